@@ -1,0 +1,35 @@
+# kolvane_library(<target> [DEPS <targets...>])
+# One static library per folder: every .cpp and .h in the folder (not in sub-folders)
+# belongs to it. New files are picked up when the build runs again.
+set(KOLVANE_LIBRARIES "" CACHE INTERNAL "")
+function(kolvane_library target)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
+  add_library(${target} STATIC ${sources})
+  # Headers are included by folder path from the project root: #include "framework/Dialogs.h"
+  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
+  target_link_libraries(${target} PUBLIC ${ARG_DEPS})
+  set(KOLVANE_LIBRARIES ${KOLVANE_LIBRARIES} ${target} CACHE INTERNAL "")
+endfunction()
+
+# kolvane_tests(LIBS <targets...>)
+# Every tst_*.cpp in the calling folder becomes one QtTest executable run by CTest
+# on the offscreen platform.
+function(kolvane_tests)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tst_*.cpp)
+  foreach(src IN LISTS tests)
+    get_filename_component(name ${src} NAME_WE)
+    add_executable(${name} ${src})
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} Qt6::Test)
+    target_compile_definitions(${name} PRIVATE
+      KOLVANE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+      KOLVANE_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}")
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_LOGGING_RULES=qt.qpa.*=false"
+      TIMEOUT 300)
+  endforeach()
+endfunction()

@@ -1,0 +1,65 @@
+#include "framework/Desktop.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QScreen>
+
+namespace fw {
+
+namespace {
+QtDesktop realDesktop;
+Desktop *current = nullptr;
+} // namespace
+
+Desktop &desktop()
+{
+    return current ? *current : realDesktop;
+}
+
+void setDesktop(Desktop *d)
+{
+    current = d;
+}
+
+QSize QtDesktop::mainScreenSize()
+{
+    const auto screens = QGuiApplication::screens();
+    return screens.isEmpty() ? QSize() : screens.first()->size();
+}
+
+bool QtDesktop::shiftKeyDown()
+{
+    return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ShiftModifier);
+}
+
+void QtDesktop::beep()
+{
+    QApplication::beep();
+}
+
+qint64 QtDesktop::ticks()
+{
+    static QElapsedTimer clock;
+    if (!clock.isValid())
+        clock.start();
+    return clock.elapsed() * 60 / 1000;
+}
+
+bool QtDesktop::openUrl(const QUrl &url)
+{
+    return QDesktopServices::openUrl(url);
+}
+
+FakeDesktop::FakeDesktop() : previous_(current)
+{
+    setDesktop(this);
+}
+
+FakeDesktop::~FakeDesktop()
+{
+    setDesktop(previous_);
+}
+
+} // namespace fw

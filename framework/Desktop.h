@@ -1,0 +1,56 @@
+#pragma once
+// What the program asks of the desktop around it: the screen, the keyboard at this
+// moment, the beep, the tick counter and the system's URL handler. Tests install a fake.
+
+#include <QSize>
+#include <QUrl>
+#include <QtGlobal>
+
+namespace fw {
+
+class Desktop {
+public:
+    virtual ~Desktop() = default;
+    virtual QSize mainScreenSize() = 0;   // size of screen 0
+    virtual bool shiftKeyDown() = 0;      // the keyboard's state now
+    virtual void beep() = 0;
+    virtual qint64 ticks() = 0;           // 1/60 s since the program started
+    virtual bool openUrl(const QUrl &url) = 0;
+};
+
+// The desktop in use: the real one unless a test installed another.
+Desktop &desktop();
+void setDesktop(Desktop *d); // not owned; nullptr restores the real one
+
+class QtDesktop : public Desktop {
+public:
+    QSize mainScreenSize() override;
+    bool shiftKeyDown() override;
+    void beep() override;
+    qint64 ticks() override;
+    bool openUrl(const QUrl &url) override;
+};
+
+// Installs itself while it lives; every answer is a field the test sets.
+class FakeDesktop : public Desktop {
+public:
+    FakeDesktop();
+    ~FakeDesktop() override;
+
+    QSize screen{1440, 900};
+    bool shift = false;
+    int beeps = 0;
+    qint64 tickCount = 0;
+    QList<QUrl> openedUrls;
+
+    QSize mainScreenSize() override { return screen; }
+    bool shiftKeyDown() override { return shift; }
+    void beep() override { ++beeps; }
+    qint64 ticks() override { return tickCount; }
+    bool openUrl(const QUrl &url) override { openedUrls << url; return true; }
+
+private:
+    Desktop *previous_;
+};
+
+} // namespace fw

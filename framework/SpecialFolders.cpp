@@ -1,0 +1,43 @@
+#include "framework/SpecialFolders.h"
+
+#include <QDir>
+#include <QHash>
+#include <QStandardPaths>
+
+namespace fw {
+
+namespace {
+QHash<int, QString> &overrides()
+{
+    static QHash<int, QString> map;
+    return map;
+}
+} // namespace
+
+QString specialFolder(SpecialFolder which)
+{
+    const QString forced = overrides().value(int(which));
+    if (!forced.isEmpty())
+        return forced;
+    switch (which) {
+    case SpecialFolder::Documents:
+        return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    case SpecialFolder::Preferences:
+        return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    case SpecialFolder::Desktop:
+        return QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    case SpecialFolder::Temporary:
+        return QDir::tempPath();
+    }
+    return {};
+}
+
+void setSpecialFolder(SpecialFolder which, const QString &path)
+{
+    if (path.isEmpty())
+        overrides().remove(int(which));
+    else
+        overrides().insert(int(which), path);
+}
+
+} // namespace fw

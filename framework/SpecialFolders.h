@@ -1,0 +1,15 @@
+#pragma once
+// The platform's special folders. Tests point them at temporary folders.
+
+#include <QString>
+
+namespace fw {
+
+enum class SpecialFolder { Documents, Preferences, Desktop, Temporary };
+
+// Absolute path of the folder (it may not exist yet).
+QString specialFolder(SpecialFolder which);
+// Points the folder at path; an empty path restores the platform's folder.
+void setSpecialFolder(SpecialFolder which, const QString &path);
+
+} // namespace fw
