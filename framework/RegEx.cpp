@@ -1,0 +1,249 @@
+#include "framework/RegEx.h"
+
+#include "framework/Exception.h"
+
+#define PCRE2_CODE_UNIT_WIDTH 32
+#include <pcre2.h>
+
+#include <QString>
+
+#include <algorithm>
+#include <list>
+#include <mutex>
+#include <unordered_map>
+
+namespace fw {
+
+namespace {
+
+// Per search and start position; generous for real patterns, a few tens of milliseconds for a
+// runaway one.
+constexpr uint32_t kMatchLimit = 1'000'000;
+constexpr uint32_t kHeapLimitKiB = 64 * 1024;
+constexpr PCRE2_SIZE kJitStackMax = 16 * 1024 * 1024;
+constexpr size_t kCacheCapacity = 256;
+
+QString engineMessage(int code)
+{
+    PCRE2_UCHAR buffer[256];
+    const int n = pcre2_get_error_message(code, buffer, 256);
+    if (n < 0)
+        return QStringLiteral("error %1").arg(code);
+    return QString::fromUcs4(reinterpret_cast<const char32_t *>(buffer), n);
+}
+
+} // namespace
+
+struct RegExCode {
+    pcre2_code *code = nullptr;
+    QString error; // why the pattern did not compile
+    ~RegExCode() { pcre2_code_free(code); }
+};
+
+namespace {
+
+std::shared_ptr<const RegExCode> compile(const std::u32string &pattern, uint32_t options)
+{
+    auto out = std::make_shared<RegExCode>();
+    pcre2_compile_context *context = pcre2_compile_context_create(nullptr);
+    pcre2_set_newline(context, PCRE2_NEWLINE_ANYCRLF);
+    int error = 0;
+    PCRE2_SIZE offset = 0;
+    out->code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(),
+                              options, &error, &offset, context);
+    pcre2_compile_context_free(context);
+    if (!out->code)
+        out->error = QStringLiteral("Regular expression error at offset %1: %2")
+                         .arg(offset).arg(engineMessage(error));
+    else
+        pcre2_jit_compile(out->code, PCRE2_JIT_COMPLETE); // without JIT the interpreter runs
+    return out;
+}
+
+// Least recently used entries leave first; objects keep the code they hold.
+class CodeCache {
+public:
+    std::shared_ptr<const RegExCode> get(const std::u32string &pattern, uint32_t options)
+    {
+        std::lock_guard lock(mutex_);
+        Key key{pattern, options};
+        if (auto it = index_.find(key); it != index_.end()) {
+            entries_.splice(entries_.begin(), entries_, it->second);
+            return it->second->second;
+        }
+        auto code = compile(pattern, options);
+        entries_.emplace_front(key, code);
+        index_.emplace(std::move(key), entries_.begin());
+        if (entries_.size() > kCacheCapacity) {
+            index_.erase(entries_.back().first);
+            entries_.pop_back();
+        }
+        return code;
+    }
+
+private:
+    using Key = std::pair<std::u32string, uint32_t>;
+    struct KeyHash {
+        size_t operator()(const Key &k) const
+        {
+            return std::hash<std::u32string>()(k.first) * 31 + k.second;
+        }
+    };
+    using Entries = std::list<std::pair<Key, std::shared_ptr<const RegExCode>>>;
+    std::mutex mutex_;
+    Entries entries_;
+    std::unordered_map<Key, Entries::iterator, KeyHash> index_;
+};
+
+CodeCache &codeCache()
+{
+    static CodeCache cache;
+    return cache;
+}
+
+// Limits, JIT stack and match data for the searches of one thread.
+class MatchEnvironment {
+public:
+    MatchEnvironment()
+        : context_(pcre2_match_context_create(nullptr)),
+          jitStack_(pcre2_jit_stack_create(32 * 1024, kJitStackMax, nullptr))
+    {
+        pcre2_set_match_limit(context_, kMatchLimit);
+        pcre2_set_heap_limit(context_, kHeapLimitKiB);
+        if (jitStack_)
+            pcre2_jit_stack_assign(context_, nullptr, jitStack_);
+    }
+    ~MatchEnvironment()
+    {
+        pcre2_match_data_free(data_);
+        pcre2_jit_stack_free(jitStack_);
+        pcre2_match_context_free(context_);
+    }
+    MatchEnvironment(const MatchEnvironment &) = delete;
+    MatchEnvironment &operator=(const MatchEnvironment &) = delete;
+
+    pcre2_match_context *context() const { return context_; }
+
+    pcre2_match_data *dataFor(const pcre2_code *code)
+    {
+        uint32_t groups = 0;
+        pcre2_pattern_info(code, PCRE2_INFO_CAPTURECOUNT, &groups);
+        if (!data_ || pairs_ < groups + 1) {
+            pcre2_match_data_free(data_);
+            pairs_ = groups + 1;
+            data_ = pcre2_match_data_create(pairs_, nullptr);
+            if (!data_)
+                throw std::bad_alloc();
+        }
+        return data_;
+    }
+
+private:
+    pcre2_match_context *context_;
+    pcre2_jit_stack *jitStack_;
+    pcre2_match_data *data_ = nullptr;
+    uint32_t pairs_ = 0;
+};
+
+MatchEnvironment &matchEnvironment()
+{
+    thread_local MatchEnvironment environment;
+    return environment;
+}
+
+const std::shared_ptr<const std::u32string> &emptyText()
+{
+    static const auto empty = std::make_shared<const std::u32string>();
+    return empty;
+}
+
+} // namespace
+
+void RegExMatch::checkIndex(int i) const
+{
+    if (i < 0 || i >= SubExpressionCount())
+        throw OutOfBoundsException(QStringLiteral("No sub-expression %1 in a match with %2")
+                                       .arg(i).arg(SubExpressionCount()));
+}
+
+std::u32string RegExMatch::SubExpressionString(int i) const
+{
+    checkIndex(i);
+    const int start = offsets_[2 * i];
+    const int end = offsets_[2 * i + 1];
+    if (start < 0 || end <= start)
+        return {};
+    return text_->substr(size_t(start), size_t(end - start));
+}
+
+int RegExMatch::SubExpressionStart(int i) const
+{
+    checkIndex(i);
+    return offsets_[2 * i];
+}
+
+RegEx::RegEx() : text_(emptyText()) {}
+
+void RegEx::setSearchPattern(std::u32string pattern)
+{
+    pattern_ = std::move(pattern);
+    code_.reset();
+}
+
+const RegExCode &RegEx::compiled()
+{
+    const uint32_t options = PCRE2_UTF | PCRE2_MATCH_INVALID_UTF
+                             | (Options.CaseSensitive ? 0 : PCRE2_CASELESS)
+                             | (Options.DotMatchAll ? PCRE2_DOTALL : 0);
+    if (!code_ || codeOptions_ != options) {
+        code_ = codeCache().get(pattern_, options);
+        codeOptions_ = options;
+    }
+    if (!code_->code)
+        throw RegExException(code_->error);
+    return *code_;
+}
+
+std::optional<RegExMatch> RegEx::Search(const std::u32string &text, int start)
+{
+    // The remembered empty match only counts in the same text.
+    if (emptyMatchAt_ < 0 || *text_ != text) {
+        text_ = std::make_shared<const std::u32string>(text);
+        emptyMatchAt_ = -1;
+    }
+    SearchStartPosition = start;
+    return Search();
+}
+
+std::optional<RegExMatch> RegEx::Search()
+{
+    const RegExCode &c = compiled();
+    const std::u32string &text = *text_;
+    const int start = std::max(SearchStartPosition, 0);
+    if (size_t(start) > text.size())
+        return std::nullopt;
+
+    MatchEnvironment &environment = matchEnvironment();
+    pcre2_match_data *data = environment.dataFor(c.code);
+    const uint32_t options = start == emptyMatchAt_ ? PCRE2_NOTEMPTY_ATSTART : 0;
+    const int rc = pcre2_match(c.code, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(),
+                               PCRE2_SIZE(start), options, data, environment.context());
+    if (rc == PCRE2_ERROR_NOMATCH)
+        return std::nullopt;
+    if (rc <= 0)
+        throw RegExException(QStringLiteral("Regular expression search failed: %1")
+                                 .arg(engineMessage(rc)));
+
+    const PCRE2_SIZE *ovector = pcre2_get_ovector_pointer(data);
+    RegExMatch match;
+    match.text_ = text_;
+    match.offsets_.resize(size_t(2 * rc));
+    for (int i = 0; i < 2 * rc; ++i)
+        match.offsets_[size_t(i)] = ovector[i] == PCRE2_UNSET ? -1 : int(ovector[i]);
+
+    SearchStartPosition = int(ovector[1]);
+    emptyMatchAt_ = ovector[0] == ovector[1] ? SearchStartPosition : -1;
+    return match;
+}
+
+} // namespace fw

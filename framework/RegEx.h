@@ -1,0 +1,92 @@
+#pragma once
+// Regular expressions (Perl-compatible, PCRE2 with 32-bit code units) over UTF-32 text.
+// Every position is a character offset in the searched text.
+//
+// An expression object keeps its search pattern, its options, the text it searched last and
+// the search start position, so a search can be continued where the last match ended:
+//
+//     fw::RegEx re;
+//     re.setSearchPattern(U"\\w+");
+//     for (auto m = re.Search(text); m; m = re.Search())
+//         use(m->SubExpressionStart(0), m->SubExpressionString(0));
+//
+// Semantics:
+// - Options default to the engine's defaults: case is ignored, a dot matches no line end.
+//   Line ends are CR, LF and CR LF (so "$" also matches before a final CR). "^" and "$" match
+//   at the start and end of the text only; \w, \d and \b know ASCII only, while ignoring case
+//   works for all letters.
+// - The leftmost match wins; among alternatives at one position the first listed wins.
+// - After a match, SearchStartPosition lies just after it. A search that finds nothing leaves
+//   SearchStartPosition where that search began. Changing the pattern or the options keeps the
+//   text and SearchStartPosition, so a search with another pattern can go on from there.
+// - The same empty match is never found twice: after an empty match at p, a search of the same
+//   text from p may still find a non-empty match starting at p, otherwise it goes on from the
+//   next character. This holds until a non-empty match or a search in another text.
+// - A pattern is compiled when it is first searched with; one that does not compile raises
+//   RegExException there, with the engine's message and the offset in the pattern. A search
+//   that the engine gives up (too much backtracking, as in "(a+)+$" on a long text, or any
+//   other engine error) raises RegExException too, so a bad user pattern cannot freeze the GUI.
+// - Code points that are not valid characters (lone surrogates, values above U+10FFFF) are
+//   never matched by anything, but they are searched past without error.
+// - Compiled code is shared between all objects through a small cache keyed by pattern and
+//   options. Objects and matches belong to one thread at a time.
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace fw {
+
+struct RegExCode; // compiled code, shared through the cache
+
+struct RegExOptions {
+    bool CaseSensitive = false;
+    bool DotMatchAll = false; // a dot also matches CR and LF
+};
+
+// One match: sub-expression 0 is the whole match, i the capture group numbered i.
+class RegExMatch {
+public:
+    // One more than the number of the highest-numbered group that took part in the match.
+    int SubExpressionCount() const { return int(offsets_.size() / 2); }
+    // Text of sub-expression i; empty for a group that took no part.
+    // i outside 0 .. SubExpressionCount() - 1 raises OutOfBoundsException.
+    std::u32string SubExpressionString(int i) const;
+    // Start of sub-expression i in the searched text; -1 for a group that took no part.
+    int SubExpressionStart(int i) const;
+
+private:
+    friend class RegEx;
+    void checkIndex(int i) const;
+    std::shared_ptr<const std::u32string> text_;
+    std::vector<int> offsets_; // start and end of each sub-expression, -1 when unset
+};
+
+class RegEx {
+public:
+    RegEx();
+
+    RegExOptions Options;
+    // Where Search() without a text begins; just after the match after a successful search.
+    int SearchStartPosition = 0;
+
+    const std::u32string &SearchPattern() const { return pattern_; }
+    void setSearchPattern(std::u32string pattern);
+
+    // Searches text from start (a start past the text's end finds nothing).
+    std::optional<RegExMatch> Search(const std::u32string &text, int start = 0);
+    // Continues in the last searched text (the empty text at first) from SearchStartPosition.
+    std::optional<RegExMatch> Search();
+
+private:
+    const RegExCode &compiled();
+
+    std::u32string pattern_;
+    std::shared_ptr<const RegExCode> code_; // for pattern_ with codeOptions_
+    unsigned codeOptions_ = 0;
+    std::shared_ptr<const std::u32string> text_;
+    int emptyMatchAt_ = -1; // end of the last match in text_ when that match was empty
+};
+
+} // namespace fw

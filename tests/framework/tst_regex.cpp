@@ -1,0 +1,250 @@
+#include "framework/Exception.h"
+#include "framework/RegEx.h"
+
+#include <QtTest>
+
+namespace {
+
+std::u32string u32(const QString &s) { return s.toStdU32String(); }
+QString q(const std::u32string &s) { return QString::fromStdU32String(s); }
+
+// "start:text" of every match, searching from `from` and then continuing.
+QStringList allMatches(fw::RegEx &re, const std::u32string &text, int from)
+{
+    QStringList out;
+    for (auto m = re.Search(text, from); m; m = re.Search()) {
+        const int start = m->SubExpressionStart(0);
+        const std::u32string whole = m->SubExpressionString(0);
+        out << QStringLiteral("%1:%2").arg(start - from).arg(q(whole));
+        // The search start lies just after the match.
+        if (re.SearchStartPosition != start + int(whole.size()))
+            return {QStringLiteral("bad search start %1").arg(re.SearchStartPosition)};
+        if (out.size() > 100)
+            break;
+    }
+    return out;
+}
+
+// "text@start" per sub-expression.
+QStringList groups(const fw::RegExMatch &m)
+{
+    QStringList out;
+    for (int i = 0; i < m.SubExpressionCount(); ++i)
+        out << q(m.SubExpressionString(i)) + QLatin1Char('@') + QString::number(m.SubExpressionStart(i));
+    return out;
+}
+
+} // namespace
+
+class TestRegEx : public QObject {
+    Q_OBJECT
+private slots:
+    // Every row runs on the plain text and behind a character outside the BMP, searched
+    // from just after it: the offsets must shift by exactly one.
+    void matchSequence_data()
+    {
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("expected");
+        struct Row { const char *tag; QString pattern, text; QStringList expected; };
+        const QList<Row> rows{
+            {"words", QStringLiteral("\\w+"), QStringLiteral("ab  cd"),
+             {QStringLiteral("0:ab"), QStringLiteral("4:cd")}},
+            {"whitespace, CR LF is one match", QStringLiteral("[ ]|\\t|\\x0A|(?:\\x0D\\x0A?)"),
+             QStringLiteral("a\tb  c\r\n"),
+             {QStringLiteral("1:\t"), QStringLiteral("3: "), QStringLiteral("4: "), QStringLiteral("6:\r\n")}},
+            {"empty matches advance", QStringLiteral("a*"), QStringLiteral("baaab"),
+             {QStringLiteral("0:"), QStringLiteral("1:aaa"), QStringLiteral("4:"), QStringLiteral("5:")}},
+            {"non-empty match after empty one at same place", QStringLiteral("a*|b"), QStringLiteral("b"),
+             {QStringLiteral("0:"), QStringLiteral("0:b"), QStringLiteral("1:")}},
+            {"first alternative wins", QStringLiteral("(ab|abc)"), QStringLiteral("abc"),
+             {QStringLiteral("0:ab")}},
+            {"characters beyond BMP count one", QStringLiteral("x"), QStringLiteral("\U0001F600x\U0001F600x"),
+             {QStringLiteral("1:x"), QStringLiteral("3:x")}},
+            {"no match", QStringLiteral("z"), QStringLiteral("abc"), {}},
+        };
+        for (const Row &r : rows) {
+            QTest::addRow("%s", r.tag) << r.pattern << r.text << r.expected;
+            QTest::addRow("%s, astral prefix", r.tag)
+                << r.pattern << QStringLiteral("\U0001D11E") + r.text << r.expected;
+        }
+    }
+    void matchSequence()
+    {
+        QFETCH(QString, pattern);
+        QFETCH(QString, text);
+        QFETCH(QStringList, expected);
+        const std::u32string t = u32(text);
+        const int from = QString::fromUtf8(QTest::currentDataTag()).endsWith(QLatin1String("prefix")) ? 1 : 0;
+        fw::RegEx re;
+        re.setSearchPattern(u32(pattern));
+        QCOMPARE(allMatches(re, t, from), expected);
+    }
+
+    void subExpressions_data()
+    {
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("expected"); // text@start of each sub-expression
+        QTest::newRow("second alternative: first group empty")
+            << QStringLiteral("(a)|(b)") << QStringLiteral("xb")
+            << QStringList{QStringLiteral("b@1"), QStringLiteral("@-1"), QStringLiteral("b@1")};
+        QTest::newRow("unused last group lowers the count")
+            << QStringLiteral("(a)|(b)") << QStringLiteral("xa")
+            << QStringList{QStringLiteral("a@1"), QStringLiteral("a@1")};
+        QTest::newRow("optional trailing group absent")
+            << QStringLiteral("(a)(x)?") << QStringLiteral("a")
+            << QStringList{QStringLiteral("a@0"), QStringLiteral("a@0")};
+        QTest::newRow("nested groups")
+            << QStringLiteral("((\\w)\\w*)\\s(\\w+)") << QStringLiteral("\U0001F600ab cd")
+            << QStringList{QStringLiteral("ab cd@1"), QStringLiteral("ab@1"), QStringLiteral("a@1"),
+                           QStringLiteral("cd@4")};
+        QTest::newRow("empty group that took part")
+            << QStringLiteral("a()b") << QStringLiteral("ab")
+            << QStringList{QStringLiteral("ab@0"), QStringLiteral("@1")};
+    }
+    void subExpressions()
+    {
+        QFETCH(QString, pattern);
+        QFETCH(QString, text);
+        QFETCH(QStringList, expected);
+        fw::RegEx re;
+        re.setSearchPattern(u32(pattern));
+        const auto m = re.Search(u32(text));
+        QVERIFY(m);
+        QCOMPARE(groups(*m), expected);
+        QVERIFY_THROWS_EXCEPTION(fw::OutOfBoundsException, m->SubExpressionString(m->SubExpressionCount()));
+    }
+
+    void searchStartAcrossPatternsAndFailures()
+    {
+        fw::RegEx re;
+        const std::u32string text = U"ab cd ab";
+        re.setSearchPattern(U"ab");
+        QCOMPARE(re.Search(text)->SubExpressionStart(0), 0);
+        QCOMPARE(re.SearchStartPosition, 2);
+
+        // A new pattern goes on in the same text from the same place.
+        re.setSearchPattern(U"CD");
+        QCOMPARE(re.SearchPattern(), std::u32string(U"CD"));
+        QCOMPARE(re.Search()->SubExpressionStart(0), 3);
+        QCOMPARE(re.SearchStartPosition, 5);
+        re.setSearchPattern(U"ab");
+        QCOMPARE(re.Search()->SubExpressionStart(0), 6);
+
+        // Nothing more: the search start stays where the failed search began.
+        QVERIFY(!re.Search());
+        QCOMPARE(re.SearchStartPosition, 8);
+        QVERIFY(!re.Search(text, 7));
+        QCOMPARE(re.SearchStartPosition, 7);
+
+        // Set by hand, it is where the next search begins.
+        re.SearchStartPosition = 1;
+        QCOMPARE(re.Search()->SubExpressionStart(0), 6);
+        QVERIFY(!re.Search(text, 100));
+        QCOMPARE(re.Search(text, 0)->SubExpressionStart(0), 0);
+    }
+
+    void emptyMatchNotRepeatedAcrossOtherSearches()
+    {
+        // An empty match at the end, then a failed search with another pattern and the search
+        // start put back: continuing must not find the same empty match again.
+        fw::RegEx re;
+        const std::u32string text = U"ab";
+        re.setSearchPattern(U"x*");
+        QCOMPARE(re.Search(text, 2)->SubExpressionStart(0), 2);
+        re.setSearchPattern(U"z");
+        QVERIFY(!re.Search(text, 2));
+        re.setSearchPattern(U"x*");
+        re.SearchStartPosition = 2;
+        QVERIFY(!re.Search());
+        // Another text starts afresh.
+        QCOMPARE(re.Search(U"cd", 2)->SubExpressionStart(0), 2);
+    }
+
+    void options_data()
+    {
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("caseSensitive");
+        QTest::addColumn<bool>("dotMatchAll");
+        QTest::addColumn<QString>("expected"); // matched text, or "-" for no match
+        const auto row = [](const char *tag, const QString &pattern, const QString &text, bool cs,
+                            bool dotAll, const QString &expected) {
+            QTest::newRow(tag) << pattern << text << cs << dotAll << expected;
+        };
+        row("case ignored by default", "abc", "xABC", false, false, "ABC");
+        row("case sensitive", "abc", "xABC", true, false, "-");
+        row("case ignored beyond ASCII", QStringLiteral("\u00e9t\u00e9"), QStringLiteral("\u00c9T\u00c9"),
+            false, false, QStringLiteral("\u00c9T\u00c9"));
+        row("dot stops at LF", "a.b", "a\nb", false, false, "-");
+        row("dot stops at CR", "a.b", "a\rb", false, false, "-");
+        row("dot matches all", "a.b", "a\r\nb a\rb", false, true, "a\rb");
+        row("$ before final CR", "a$", "a\r", false, false, "a");
+        row("$ before final CR LF", "a$", "a\r\n", false, false, "a");
+        row("$ not before inner line end", "a$", "a\r\nb", false, false, "-");
+        row("keyword alternation", "\\b(if|else)\\b", "elsewhere ELSE", false, false, "ELSE");
+    }
+    void options()
+    {
+        QFETCH(QString, pattern);
+        QFETCH(QString, text);
+        QFETCH(bool, caseSensitive);
+        QFETCH(bool, dotMatchAll);
+        QFETCH(QString, expected);
+        fw::RegEx re;
+        re.setSearchPattern(u32(pattern));
+        // Search once with the opposite options first: a change must take effect.
+        re.Options.CaseSensitive = !caseSensitive;
+        re.Options.DotMatchAll = !dotMatchAll;
+        re.Search(u32(text));
+        re.Options.CaseSensitive = caseSensitive;
+        re.Options.DotMatchAll = dotMatchAll;
+        const auto m = re.Search(u32(text));
+        QCOMPARE(m ? q(m->SubExpressionString(0)) : QStringLiteral("-"), expected);
+    }
+
+    void invalidCodePointsAreSkipped()
+    {
+        fw::RegEx re;
+        re.setSearchPattern(U"b");
+        const std::u32string text{char32_t(0xD800), U'a', char32_t(0x110000), U'b'};
+        const auto m = re.Search(text);
+        QVERIFY(m);
+        QCOMPARE(m->SubExpressionStart(0), 3);
+    }
+
+    void invalidPatternRaisesWhenSearched()
+    {
+        fw::RegEx re;
+        re.setSearchPattern(U"ab(c");
+        for (int i = 0; i < 2; ++i) { // and again on the next search
+            try {
+                re.Search(U"abc");
+                QFAIL("no exception");
+            } catch (const fw::RegExException &e) {
+                QVERIFY2(e.message().contains(QLatin1String("offset 4")), qPrintable(e.message()));
+                QVERIFY2(e.message().contains(QLatin1String("missing closing parenthesis")),
+                         qPrintable(e.message()));
+            }
+        }
+        re.setSearchPattern(U"ab");
+        QVERIFY(re.Search(U"abc"));
+    }
+
+    void runawayPatternRaises()
+    {
+        fw::RegEx re;
+        re.setSearchPattern(U"(a+)+$");
+        const std::u32string text = std::u32string(5000, U'a') + U"b";
+        try {
+            re.Search(text);
+            QFAIL("no exception");
+        } catch (const fw::RegExException &e) {
+            QVERIFY2(e.message().contains(QLatin1String("limit")), qPrintable(e.message()));
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRegEx)
+#include "tst_regex.moc"
