@@ -34,7 +34,8 @@ QString credentialService();
 void setCredentialService(const QString &service);
 
 // The system's store through QtKeychain (Secret Service on Linux). A missing store is an
-// error: secrets never fall back to a plain file. Each call waits for its job.
+// error: secrets never fall back to a plain file. Each call waits for its job in a local
+// event loop, so events (timers, input) are delivered meanwhile.
 class KeychainCredentialStore : public CredentialStore {
 public:
     // An empty service means credentialService() at the time of each call.
