@@ -1,13 +1,39 @@
 #include "app/modExtra.h"
 
 #include "app/AppVersion.h"
+#include "framework/Desktop.h"
 #include "framework/Dialogs.h"
+#include "framework/Exception.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QWidget>
 
 namespace modExtra {
 
+QStringList arDroppedFiles;
+bool pWinNewEditVisible = false;
+
 namespace {
 const QString kSendToDeveloper = QStringLiteral("Please send this error message to the developer.");
+
+template <class T>
+T *required(T *object, const char *what)
+{
+    if (!object)
+        throw fw::NilObjectException(QString::fromLatin1(what));
+    return object;
 }
+
+bool sameTag(const QVariant &tag, const QVariant &value)
+{
+    const bool tagIsText = tag.typeId() == QMetaType::QString;
+    const bool valueIsText = value.typeId() == QMetaType::QString;
+    if (tagIsText && valueIsText)
+        return tag.toString().compare(value.toString(), Qt::CaseInsensitive) == 0;
+    return tag == value;
+}
+} // namespace
 
 void MsgBoxExtra(const QString &message, const QString &explanation, int icon, const QString &title)
 {
@@ -53,6 +79,69 @@ QString GetAppVersion()
     default: break;
     }
     return text;
+}
+
+// The loops below would yield to cooperative threads after each row; they run on the
+// main thread outside any fiber, where yielding does nothing.
+
+void PopupSetText(QComboBox *popup, const QString &text)
+{
+    required(popup, "PopupSetText: no pop-up");
+    for (int i = 0; i < popup->count(); ++i) {
+        if (popup->itemText(i).compare(text, Qt::CaseInsensitive) == 0) {
+            popup->setCurrentIndex(i);
+            return;
+        }
+    }
+}
+
+void RemovePopupMenuItem(QComboBox *popup, const QVariant &value)
+{
+    required(popup, "RemovePopupMenuItem: no pop-up");
+    const QString text = value.toString();
+    for (int i = 0; i < popup->count(); ++i) {
+        if (popup->itemText(i).compare(text, Qt::CaseInsensitive) == 0) {
+            popup->removeItem(i);
+            return;
+        }
+    }
+}
+
+void SetPopupMenuSelection(QComboBox *popup, const QVariant &value)
+{
+    required(popup, "SetPopupMenuSelection: no pop-up");
+    const int rows = popup->count();
+    for (int i = 0; i < rows; ++i) {
+        const QVariant tag = popup->itemData(i, Qt::UserRole);
+        if (tag.isValid() && sameTag(tag, value)) {
+            popup->setCurrentIndex(i);
+            return;
+        }
+    }
+    popup->setCurrentIndex(0);
+}
+
+void SetPos(QWidget *window, int top, int left, int width, int height)
+{
+    required(window, "SetPos: no window")->setGeometry(left, top, width, height);
+}
+
+void WindowToBottomRight(QWidget *window)
+{
+    required(window, "WindowToBottomRight: no window");
+    const QSize screen = fw::desktop().mainScreenSize();
+    window->setGeometry(screen.width() - window->width() - 25, screen.height() - window->height() - 45,
+                        window->width(), window->height());
+}
+
+void StandardizeLabelsTextSize(QWidget *window)
+{
+    required(window, "StandardizeLabelsTextSize: no window");
+    for (QLabel *label : window->findChildren<QLabel *>()) {
+        QFont font = label->font();
+        font.setPixelSize(label->wordWrap() ? 11 : font.bold() ? 13 : 12);
+        label->setFont(font);
+    }
 }
 
 } // namespace modExtra

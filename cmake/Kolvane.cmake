@@ -14,11 +14,11 @@ function(kolvane_library target)
   set(KOLVANE_LIBRARIES ${KOLVANE_LIBRARIES} ${target} CACHE INTERNAL "")
 endfunction()
 
-# kolvane_tests(LIBS <targets...>)
+# kolvane_tests(LIBS <targets...> [WRAPPED <test> <script> ...])
 # Every tst_*.cpp in the calling folder becomes one QtTest executable run by CTest
-# on the offscreen platform.
+# on the offscreen platform. A test named in WRAPPED runs as: <script> <test binary>.
 function(kolvane_tests)
-  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LIBS;WRAPPED" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tst_*.cpp)
   foreach(src IN LISTS tests)
     get_filename_component(name ${src} NAME_WE)
@@ -27,7 +27,14 @@ function(kolvane_tests)
     target_compile_definitions(${name} PRIVATE
       KOLVANE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
       KOLVANE_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}")
-    add_test(NAME ${name} COMMAND ${name})
+    list(FIND ARG_WRAPPED ${name} wrapped)
+    if(wrapped EQUAL -1)
+      add_test(NAME ${name} COMMAND ${name})
+    else()
+      math(EXPR wrapped "${wrapped} + 1")
+      list(GET ARG_WRAPPED ${wrapped} script)
+      add_test(NAME ${name} COMMAND ${script} $<TARGET_FILE:${name}>)
+    endif()
     set_tests_properties(${name} PROPERTIES
       ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_LOGGING_RULES=qt.qpa.*=false"
       TIMEOUT 300)

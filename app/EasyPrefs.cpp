@@ -1,0 +1,220 @@
+#include "app/EasyPrefs.h"
+
+#include "framework/Desktop.h"
+#include "framework/Exception.h"
+#include "framework/SpecialFolders.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QWidget>
+
+#include <cmath>
+#include <limits>
+
+namespace EasyPrefs {
+
+QStringList prefNames;
+QStringList prefItems;
+QString prefFile;
+
+namespace {
+
+constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+int indexOf(const QString &name)
+{
+    for (int i = 0; i < prefNames.size(); ++i)
+        if (prefNames.at(i).compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+// The number a text starts with: sign, digits, fraction, exponent. Blanks are not skipped.
+qint32 leadingNumber(const QString &text)
+{
+    const auto digitAt = [&](qsizetype i) { return i < text.size() && text.at(i) >= u'0' && text.at(i) <= u'9'; };
+    qsizetype i = 0;
+    if (i < text.size() && (text.at(i) == u'+' || text.at(i) == u'-'))
+        ++i;
+    qsizetype digits = 0;
+    while (digitAt(i)) { ++i; ++digits; }
+    if (i < text.size() && text.at(i) == u'.') {
+        ++i;
+        while (digitAt(i)) { ++i; ++digits; }
+    }
+    if (digits == 0)
+        return 0;
+    if (i < text.size() && (text.at(i) == u'e' || text.at(i) == u'E')) {
+        qsizetype j = i + 1;
+        if (j < text.size() && (text.at(j) == u'+' || text.at(j) == u'-'))
+            ++j;
+        if (digitAt(j)) {
+            while (digitAt(j))
+                ++j;
+            i = j;
+        }
+    }
+    const double value = text.left(i).toDouble();
+    if (std::isnan(value))
+        return 0;
+    if (value >= double(std::numeric_limits<qint32>::max()))
+        return std::numeric_limits<qint32>::max();
+    if (value <= double(std::numeric_limits<qint32>::min()))
+        return std::numeric_limits<qint32>::min();
+    return qint32(value); // truncates toward zero
+}
+
+// Lines end at CR, LF or CR LF; a final line ending does not start another line.
+QStringList splitLines(const QString &text)
+{
+    QStringList lines;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c != u'\r' && c != u'\n')
+            continue;
+        lines << text.mid(start, i - start);
+        if (c == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < text.size())
+        lines << text.mid(start);
+    return lines;
+}
+
+} // namespace
+
+void InitPrefFile()
+{
+    InitPrefFolderFileMac(QString());
+}
+
+void InitPrefFolderFileMac(const QString &fileName)
+{
+    prefNames.clear();
+    prefItems.clear();
+    const QString name = fileName.isEmpty() ? QString::fromLatin1(kBundleIdentifier) : fileName;
+    const QString folder = fw::specialFolder(fw::SpecialFolder::Preferences);
+    prefFile = QDir(folder).filePath(name);
+
+    QFile file(prefFile);
+    if (file.exists()) {
+        // An unreadable file reads as an empty list; quit then tries to replace it.
+        if (!file.open(QIODevice::ReadOnly))
+            return;
+        for (const QString &line : splitLines(QString::fromUtf8(file.readAll()))) {
+            const qsizetype eq = line.indexOf(u'=');
+            if (eq < 0) {
+                prefNames << line;
+                prefItems << QString();
+            } else {
+                prefNames << line.left(eq);
+                prefItems << line.mid(eq + 1);
+            }
+        }
+        return;
+    }
+    QDir().mkpath(folder);
+    if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly, kOwnerOnly))
+        file.close();
+}
+
+QString GetPrefString(const QString &name, const QString &def)
+{
+    const int i = indexOf(name);
+    return i < 0 ? def : prefItems.at(i);
+}
+
+qint32 GetPrefNumber(const QString &name, qint32 def)
+{
+    return leadingNumber(GetPrefString(name, QString::number(def)));
+}
+
+bool GetPrefBoolean(const QString &name, bool def)
+{
+    const QString text = GetPrefString(name, def ? QStringLiteral("true") : QStringLiteral("false"));
+    return text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+}
+
+void GetPrefWindow(const QString &name, QWidget *window)
+{
+    if (!window)
+        throw fw::NilObjectException(QStringLiteral("GetPrefWindow: no window"));
+    const QRect current = window->geometry();
+    const QString def = QStringLiteral("%1,%2,%3,%4").arg(current.x()).arg(current.y()).arg(current.width()).arg(current.height());
+    const QStringList fields = GetPrefString(name, def).split(u',');
+    const auto field = [&](int i) { return i < fields.size() ? leadingNumber(fields.at(i)) : 0; };
+    int left = field(0), top = field(1), width = field(2), height = field(3);
+    if (height < window->minimumHeight())
+        height = window->minimumHeight();
+    if (width < window->minimumWidth())
+        width = window->minimumWidth();
+    if (top < -3000)
+        top = fw::desktop().mainScreenSize().height() / 2;
+    if (left < -3000)
+        left = 300;
+    window->setGeometry(left, top, width, height);
+}
+
+void SetPrefString(const QString &name, const QString &value)
+{
+    const int i = indexOf(name);
+    if (i < 0) {
+        prefNames << name;
+        prefItems << value;
+    } else {
+        prefItems[i] = value;
+    }
+}
+
+void SetPrefNumber(const QString &name, qint32 value)
+{
+    SetPrefString(name, QString::number(value));
+}
+
+void SetPrefBoolean(const QString &name, bool value)
+{
+    SetPrefString(name, value ? QStringLiteral("true") : QStringLiteral("false"));
+}
+
+void SetPrefWindow(const QString &name, const QWidget *window)
+{
+    if (!window) {
+        DeletePref(name);
+        return;
+    }
+    const QRect g = window->geometry();
+    SetPrefString(name, QStringLiteral("%1,%2,%3,%4").arg(g.x()).arg(g.y()).arg(g.width()).arg(g.height()));
+}
+
+void DeletePref(const QString &name)
+{
+    for (int i = prefNames.size() - 1; i >= 0; --i) {
+        if (prefNames.at(i).compare(name, Qt::CaseInsensitive) == 0) {
+            prefNames.removeAt(i);
+            prefItems.removeAt(i);
+        }
+    }
+}
+
+bool WritePrefFile()
+{
+    if (prefFile.isEmpty())
+        return false;
+    QString text;
+    for (int i = 0; i < prefNames.size(); ++i)
+        text += prefNames.at(i) + u'=' + prefItems.at(i) + u'\n';
+    QDir().mkpath(QFileInfo(prefFile).absolutePath());
+    QSaveFile file(prefFile);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    // The file may hold paths the user keeps private: owner only, also when it existed.
+    file.setPermissions(kOwnerOnly);
+    file.write(text.toUtf8());
+    return file.commit();
+}
+
+} // namespace EasyPrefs

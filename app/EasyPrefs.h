@@ -1,0 +1,53 @@
+#pragma once
+// The preference file: lines of name "=" value, read once at start into two parallel
+// lists, changed only in memory while the program runs and written back once at quit.
+// Names compare without regard to case; the first entry of a name wins; every entry,
+// duplicates and malformed lines included, is written back in list order.
+
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+namespace EasyPrefs {
+
+// Names the preference file, and the service under which the credential store keeps
+// the program's secrets.
+inline constexpr char kBundleIdentifier[] = "org.kolvane.Kolvane";
+
+extern QStringList prefNames; // entry names, in file order, new names appended
+extern QStringList prefItems; // entry values, parallel to prefNames
+extern QString prefFile;      // absolute path of the preference file
+
+// Loads the file named by the bundle identifier from the preferences folder.
+void InitPrefFile();
+// Empties the lists and loads the file of that name (empty: the bundle identifier) from
+// the preferences folder; a missing file is created empty, readable by its owner only.
+void InitPrefFolderFileMac(const QString &fileName);
+
+// Value of the first entry of that name, even when empty; def when there is none.
+QString GetPrefString(const QString &name, const QString &def);
+// The value's leading decimal number (truncated to a 32-bit integer, out-of-range values
+// clamped); a value without one reads as 0.
+qint32 GetPrefNumber(const QString &name, qint32 def);
+// True exactly when the value is "true" in any case.
+bool GetPrefBoolean(const QString &name, bool def);
+// Moves and sizes window from the stored "left,top,width,height". Sizes below the
+// window's minimum become the minimum; left or top below -3000 (off every screen) become
+// 300 and half the main screen's height.
+void GetPrefWindow(const QString &name, QWidget *window);
+
+// Sets the first entry of that name (its spelling kept), or appends one.
+void SetPrefString(const QString &name, const QString &value);
+void SetPrefNumber(const QString &name, qint32 value);
+void SetPrefBoolean(const QString &name, bool value);
+// Stores the window's bounds; with no window, removes the entry.
+void SetPrefWindow(const QString &name, const QWidget *window);
+// Removes every entry of that name.
+void DeletePref(const QString &name);
+
+// Replaces the file by the list, atomically, readable by its owner only. Returns false
+// when the file could not be written (the old file then stays as it was).
+bool WritePrefFile();
+
+} // namespace EasyPrefs

@@ -1,0 +1,62 @@
+#pragma once
+// The settings record: one global that start-up fills from the preference file, windows
+// read and change directly, and quit writes back. The user's Snipplr key is kept in the
+// credential store, never in the preference file.
+
+#include <QByteArray>
+#include <QString>
+#include <QtGlobal>
+
+// Text fields have fixed widths in UTF-8 bytes; setting a longer text keeps the longest
+// run of whole characters that fits.
+struct strucSetari {
+    QString LocatieDB() const { return QString::fromUtf8(locatieDB_); }
+    void setLocatieDB(const QString &text);
+    bool SilentUpdate = false;
+    bool CloseToTray = false;
+    bool EnableGlobalHotkeys = false;
+    QString EditorFont() const { return QString::fromUtf8(editorFont_); }
+    void setEditorFont(const QString &text);
+    qint32 EditorFontSize = 0;
+    bool AutoCloseBrackets = false;
+    QString SnipplrApi() const { return QString::fromUtf8(snipplrApi_); }
+    void setSnipplrApi(const QString &text);
+    qint32 EditorFontIndex = 0;
+    bool DisableSyntaxHighlight = false;
+    bool EnableActiveEdges = false;
+    qint32 ActiveEdgeMargin = 0;
+    bool AutoClipboard = false;
+    bool AlwaysOnTop = false;
+    bool SortType = false;
+    bool InfoPanelExpanded = false;
+
+    static constexpr int kLocatieDBBytes = 500;
+    static constexpr int kEditorFontBytes = 50;
+    static constexpr int kSnipplrApiBytes = 50;
+
+private:
+    QByteArray locatieDB_;
+    QByteArray editorFont_;
+    QByteArray snipplrApi_;
+};
+
+namespace modSetari {
+
+extern strucSetari Setari;
+// Absolute path of the folder that holds the database file.
+extern QString dbFolder;
+
+// The first maxBytes bytes of text's UTF-8 form, without a character cut in two.
+QByteArray utf8Prefix(const QString &text, int maxBytes);
+
+// Reads the sixteen settings from the loaded preference list (EasyPrefs::InitPrefFile
+// first), each with its default. A "snipplrApiKey" entry left in the list by an older
+// version moves into the credential store; it leaves the list only once the store has
+// confirmed it holds the key.
+void LoadSettings();
+// Writes the sixteen settings into the preference list (EasyPrefs::WritePrefFile then
+// writes the file). The Snipplr key goes to the credential store only. Builds other than
+// final (stage 3) always write "silentUpdate" as true.
+void SaveSettings(int buildStage);
+
+} // namespace modSetari

@@ -1,0 +1,74 @@
+#pragma once
+// Secrets (the user's service keys) live in the platform's credential store, never in a
+// plain file. The program reaches the store through this seam so tests can install a fake.
+
+#include <QHash>
+#include <QString>
+
+namespace fw {
+
+class CredentialStore {
+public:
+    enum class Status {
+        Ok,
+        NotFound,    // nothing is stored under that name
+        Unavailable, // no credential store answers on this system
+        Failed,      // the store answered with an error (denied, locked, ...)
+    };
+
+    virtual ~CredentialStore() = default;
+    virtual Status store(const QString &name, const QString &secret) = 0;
+    // secret is emptied unless the result is Ok.
+    virtual Status read(const QString &name, QString &secret) = 0;
+    virtual Status remove(const QString &name) = 0;
+    // Text of the last failure, for logs and skipped tests; never holds a secret.
+    virtual QString lastError() const = 0;
+};
+
+// The store in use: the real one unless a test installed another.
+CredentialStore &credentialStore();
+void setCredentialStore(CredentialStore *s); // not owned; nullptr restores the real one
+
+// The service name under which the real store files the program's secrets.
+QString credentialService();
+void setCredentialService(const QString &service);
+
+// The system's store through QtKeychain (Secret Service on Linux). A missing store is an
+// error: secrets never fall back to a plain file. Each call waits for its job in a local
+// event loop, so events (timers, input) are delivered meanwhile.
+class KeychainCredentialStore : public CredentialStore {
+public:
+    // An empty service means credentialService() at the time of each call.
+    explicit KeychainCredentialStore(QString service = {});
+    Status store(const QString &name, const QString &secret) override;
+    Status read(const QString &name, QString &secret) override;
+    Status remove(const QString &name) override;
+    QString lastError() const override { return lastError_; }
+
+private:
+    QString service() const;
+    QString service_;
+    QString lastError_;
+};
+
+// In-memory store for tests: installs itself while it lives. With failing set, every
+// call answers that status and changes nothing.
+class FakeCredentialStore : public CredentialStore {
+public:
+    FakeCredentialStore();
+    ~FakeCredentialStore() override;
+
+    QHash<QString, QString> secrets;
+    bool failing = false;
+    Status failure = Status::Unavailable;
+
+    Status store(const QString &name, const QString &secret) override;
+    Status read(const QString &name, QString &secret) override;
+    Status remove(const QString &name) override;
+    QString lastError() const override;
+
+private:
+    CredentialStore *previous_;
+};
+
+} // namespace fw
