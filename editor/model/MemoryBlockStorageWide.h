@@ -32,7 +32,9 @@ public:
         src->checkOffset(sourceOffset);
         checkOffset(targetOffset);
         const int32_t n = std::min({count, src->size_ - sourceOffset, size_ - targetOffset});
-        if (n > 0)
+        if (n == 1) // the gap moving by one character, as when deleting backwards
+            *cell(targetOffset) = *src->cell(sourceOffset);
+        else if (n > 0)
             std::memmove(cell(targetOffset), src->cell(sourceOffset), static_cast<std::size_t>(n) * sizeof(char32_t));
     }
 
