@@ -40,6 +40,8 @@ KOLVANE_FW_EXCEPTION(OutOfBoundsException)
 KOLVANE_FW_EXCEPTION(UnsupportedFormatException)
 KOLVANE_FW_EXCEPTION(RegExException)
 KOLVANE_FW_EXCEPTION(IOException)
+KOLVANE_FW_EXCEPTION(KeyNotFoundException)
+KOLVANE_FW_EXCEPTION(IllegalCastException)
 
 #undef KOLVANE_FW_EXCEPTION
 

@@ -1,0 +1,137 @@
+#include "editor/model/GapBuffer.h"
+
+#include "framework/Exception.h"
+
+#include <algorithm>
+
+namespace {
+constexpr int32_t kMinGap = 32;
+constexpr int32_t kMaxGap = 256;
+}
+
+GapBuffer::GapBuffer() : buffer(getBufferStorage(0))
+{
+}
+
+std::unique_ptr<MemoryBlockStorageWide> GapBuffer::getBufferStorage(int32_t size) const
+{
+    return std::make_unique<MemoryBlockStorageWide>(size);
+}
+
+void GapBuffer::resizeStorage(int32_t n)
+{
+    buffer->setSize(n);
+    cells = buffer->Size();
+}
+
+void GapBuffer::raiseOutOfBounds(int32_t index) const
+{
+    throw fw::OutOfBoundsException(QStringLiteral("Tried to access the buffer at invalid index.\nLogic length = %1, index = %2")
+                                           .arg(Length())
+                                           .arg(index));
+}
+
+void GapBuffer::setText(std::u32string_view text)
+{
+    const auto n = static_cast<int32_t>(text.size());
+    resizeStorage(n);
+    buffer->setStringValue(0, n, text);
+    gapStart = n / 2;
+    mgapEnd = n / 2;
+}
+
+void GapBuffer::replace(int32_t offset, int32_t length, std::u32string_view text)
+{
+    const auto n = static_cast<int32_t>(text.size());
+    checkBounds(offset);
+    placeGap(offset);
+    ensureBufferSize(n);
+    // Room is made before the removed characters join the gap.
+    setGapEnd(int64_t(gapEnd()) + std::max(length, 0));
+    buffer->setStringValue(offset, n, text);
+    gapStart += n;
+}
+
+bool GapBuffer::remove(int32_t offset, int32_t length)
+{
+    if (offset < 0 || offset > Length() || Length() == 0)
+        return false;
+    replace(offset, length, {});
+    return true;
+}
+
+void GapBuffer::placeGap(int32_t offset)
+{
+    if (offset == gapStart && GapLength() > 0)
+        return;
+    if (cells == 0)
+        return;
+    if (offset < gapStart) {
+        const int32_t c = gapStart - offset;
+        buffer->Copy(*buffer, offset, offset + GapLength(), c);
+        gapStart -= c;
+        mgapEnd -= c;
+    } else if (const int32_t c = offset - gapStart; c > 0) {
+        buffer->Copy(*buffer, gapEnd(), gapStart, c);
+        gapStart += c;
+        mgapEnd += c;
+    }
+}
+
+void GapBuffer::ensureBufferSize(int32_t n)
+{
+    const int32_t gap = GapLength();
+    int32_t delta;
+    if (gap < n || gap < kMinGap)
+        delta = std::max(n, kMaxGap) - gap;
+    else if (gap > kMaxGap)
+        delta = std::max(n, kMinGap) - gap;
+    else
+        return;
+    // The text after the gap moves to the new end of the storage; the text before stays.
+    const int32_t tail = cells - gapEnd();
+    if (delta > 0) {
+        resizeStorage(cells + delta);
+        buffer->Copy(*buffer, gapEnd(), gapEnd() + delta, tail);
+    } else {
+        buffer->Copy(*buffer, gapEnd(), gapEnd() + delta, tail);
+        resizeStorage(cells + delta);
+    }
+    mgapEnd += delta;
+}
+
+std::u32string GapBuffer::getText(int32_t offset, int32_t length) const
+{
+    if (length < 1 || Length() == 0)
+        return {};
+    checkBounds(offset);
+    if (int64_t(offset) + length < gapStart)
+        return buffer->StringValue(offset, length);
+    if (offset > gapStart)
+        return buffer->StringValue(offset + GapLength(), length);
+    // The range touches the gap: the part before it, then the part after it.
+    std::u32string text = buffer->StringValue(offset, gapStart - offset);
+    const int64_t after = int64_t(offset) + length - gapStart;
+    if (after > 0)
+        text += buffer->StringValue(gapEnd(), static_cast<int32_t>(std::min<int64_t>(after, cells - gapEnd())));
+    return text;
+}
+
+std::u32string GapBuffer::getCharAt(int32_t index) const
+{
+    return buffer->StringValue(index < gapStart ? index : index + GapLength(), 1);
+}
+
+int32_t GapBuffer::getByteAt(int32_t index) const
+{
+    return buffer->ByteAt(index < gapStart ? index : index + GapLength());
+}
+
+QString GapBuffer::Stats() const
+{
+    return QStringLiteral("buffer physical: %1, logical: %2, gap: %3, lastOp µs: %4")
+        .arg(cells)
+        .arg(Length())
+        .arg(GapLength())
+        .arg(lastOpMicros);
+}

@@ -1,0 +1,59 @@
+#pragma once
+// A dictionary from Variant to Variant that keeps its keys in insertion order: key(0) is the
+// oldest key still present, and setting an existing key keeps its place. Keys compare as
+// Variants do (objects by identity, numbers by value, texts without regard to case).
+//
+// A dictionary is an fw::Object, so it can itself be held in a Variant (through a shared_ptr)
+// and compared by identity. Small dictionaries (most of them: message entries, registries)
+// are searched linearly; larger ones build a hash index on demand.
+
+#include "framework/Variant.h"
+
+#include <cstddef>
+#include <memory>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace fw {
+
+class Dictionary : public Object {
+public:
+    struct Entry {
+        Variant key;
+        Variant value;
+    };
+
+    int count() const { return static_cast<int>(entries_.size()); }
+    bool hasKey(const Variant &key) const { return find(key) >= 0; }
+
+    // The value under key; raises KeyNotFoundException when there is none.
+    const Variant &value(const Variant &key) const;
+    // The value under key, or fallback when there is none.
+    Variant lookup(const Variant &key, const Variant &fallback = {}) const;
+    // Adds the entry at the end, or replaces the value of an existing key in place.
+    void setValue(const Variant &key, const Variant &value);
+    // Removes the entry; false when there was none.
+    bool remove(const Variant &key);
+    void clear();
+
+    // The key at an index (0 to count() - 1); raises OutOfBoundsException outside that range.
+    const Variant &key(int index) const;
+    std::vector<Variant> keys() const;
+    std::vector<Variant> values() const;
+
+    auto begin() const { return entries_.cbegin(); }
+    auto end() const { return entries_.cend(); }
+
+private:
+    static constexpr std::size_t kIndexFrom = 9; // below this many entries a scan is faster
+
+    int find(const Variant &key) const;
+
+    std::vector<Entry> entries_;
+    // Key -> position in entries_; built when needed, dropped on removal.
+    mutable std::unordered_map<Variant, std::size_t, VariantHash> index_;
+    mutable bool indexValid_ = false;
+};
+
+} // namespace fw

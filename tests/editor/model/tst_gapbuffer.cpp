@@ -1,0 +1,268 @@
+#include "editor/model/GapBuffer.h"
+#include "editor/model/MemoryBlockStorageWide.h"
+#include "framework/Exception.h"
+
+#include <QRandomGenerator>
+#include <QtTest>
+
+namespace {
+
+// Lets the tests see where the gap sits and how big the storage is.
+class InspectableGapBuffer : public GapBuffer {
+public:
+    int32_t gapPosition() const { return gapStart; }
+    int32_t physical() const { return buffer->Size(); }
+};
+
+std::u32string letters(int n, char32_t first = U'a')
+{
+    std::u32string s;
+    for (int i = 0; i < n; ++i)
+        s += static_cast<char32_t>(first + i % 26);
+    return s;
+}
+
+QString show(const std::u32string &s)
+{
+    return QString::fromStdU32String(s);
+}
+
+// A storage of another class, for the cast check of Copy.
+class OtherStorage : public IBufferStorage {
+public:
+    int32_t ByteAt(int32_t) const override { return 0; }
+    void Copy(const IBufferStorage &, int32_t, int32_t, int32_t) override {}
+    int32_t Size() const override { return 4; }
+    void setSize(int32_t) override {}
+    std::u32string StringValue(int32_t, int32_t) const override { return U"abcd"; }
+    void setStringValue(int32_t, int32_t, std::u32string_view) override {}
+};
+
+} // namespace
+
+class TestGapBuffer : public QObject {
+    Q_OBJECT
+private slots:
+    void newBufferIsEmpty()
+    {
+        InspectableGapBuffer b;
+        QCOMPARE(b.Length(), 0);
+        QCOMPARE(b.GapLength(), 0);
+        QCOMPARE(b.Stats(), QStringLiteral("buffer physical: 0, logical: 0, gap: 0, lastOp µs: 0"));
+        QCOMPARE(show(b.getText(0, 5)), QString());
+        QVERIFY(!b.remove(0, 1));
+    }
+
+    void firstInsertGrowsGapTo256()
+    {
+        InspectableGapBuffer b;
+        b.insert(0, U"abc");
+        QCOMPARE(b.physical(), 256);
+        QCOMPARE(b.Length(), 3);
+        QCOMPARE(b.GapLength(), 253);
+        QCOMPARE(b.gapPosition(), 3);
+        QCOMPARE(b.Stats(), QStringLiteral("buffer physical: 256, logical: 3, gap: 253, lastOp µs: 0"));
+    }
+
+    void setTextLeavesEmptyGapInMiddleThenAppendGrows()
+    {
+        InspectableGapBuffer b;
+        b.insert(0, letters(40));
+        b.setText(U"hello");
+        QCOMPARE(b.physical(), 5);
+        QCOMPARE(b.GapLength(), 0);
+        QCOMPARE(b.gapPosition(), 2);
+        QCOMPARE(show(b.getText(0, 5)), QStringLiteral("hello"));
+
+        b.insert(5, U"!");
+        QCOMPARE(b.physical(), 261);
+        QCOMPARE(b.GapLength(), 255);
+        QCOMPARE(b.gapPosition(), 6);
+        QCOMPARE(show(b.getText(0, b.Length())), QStringLiteral("hello!"));
+    }
+
+    void typingRefillsGapOnlyBelow32()
+    {
+        InspectableGapBuffer b;
+        b.insert(0, U"x");                  // gap 255
+        for (int i = 0; i < 223; ++i)       // gap falls to 32: no resize yet
+            b.insert(b.Length(), U"y");
+        QCOMPARE(b.physical(), 256);
+        QCOMPARE(b.GapLength(), 32);
+        b.insert(b.Length(), U"y");         // 32 is still enough
+        QCOMPARE(b.physical(), 256);
+        QCOMPARE(b.GapLength(), 31);
+        b.insert(b.Length(), U"y");         // below 32: refilled to 256 first
+        QCOMPARE(b.physical(), 225 + 256);
+        QCOMPARE(b.GapLength(), 255);
+    }
+
+    void largeRemovalThenInsertCutsGapTo32()
+    {
+        InspectableGapBuffer b;
+        const std::u32string text = letters(1000);
+        b.setText(text);
+        QVERIFY(b.remove(100, 500));
+        QCOMPARE(b.Length(), 500);
+        QCOMPARE(b.GapLength(), 756);   // refilled to 256 before the 500 joined
+        QCOMPARE(b.physical(), 1256);
+
+        b.insert(100, U"Z");
+        QCOMPARE(b.physical(), 532);
+        QCOMPARE(b.GapLength(), 31);
+        QCOMPARE(b.gapPosition(), 101);
+        QCOMPARE(show(b.getText(0, b.Length())), show(text.substr(0, 100) + U"Z" + text.substr(600)));
+    }
+
+    void replaceBeyondEndRemovesToEnd()
+    {
+        GapBuffer b;
+        b.setText(U"0123456789abcdefghij");
+        b.replace(10, 1000, U"");
+        QCOMPARE(b.Length(), 10);
+        QCOMPARE(show(b.getText(0, 10)), QStringLiteral("0123456789"));
+        b.replace(2, 3, U"XY");  // shrinking replacement
+        QCOMPARE(show(b.getText(0, b.Length())), QStringLiteral("01XY56789"));
+    }
+
+    void outOfBoundsRaisesAndChangesNothing_data()
+    {
+        QTest::addColumn<int>("offset");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("past end") << 6 << QStringLiteral("Tried to access the buffer at invalid index.\nLogic length = 5, index = 6");
+        QTest::newRow("negative") << -1 << QStringLiteral("Tried to access the buffer at invalid index.\nLogic length = 5, index = -1");
+    }
+    void outOfBoundsRaisesAndChangesNothing()
+    {
+        QFETCH(int, offset);
+        QFETCH(QString, message);
+        GapBuffer b;
+        b.setText(U"abcde");
+        for (int op = 0; op < 3; ++op) {
+            try {
+                if (op == 0)
+                    b.replace(offset, 1, U"x");
+                else if (op == 1)
+                    b.insert(offset, U"x");
+                else
+                    b.getText(offset, 1);
+                QFAIL("no error raised");
+            } catch (const fw::OutOfBoundsException &e) {
+                QCOMPARE(e.message(), message);
+            }
+        }
+        QVERIFY(!b.remove(offset, 1));
+        QCOMPARE(show(b.getText(0, b.Length())), QStringLiteral("abcde"));
+        // The end of the text is a valid place: it appends.
+        b.insert(5, U"f");
+        QCOMPARE(show(b.getText(0, b.Length())), QStringLiteral("abcdef"));
+        // A read of length 0 is not checked.
+        QCOMPARE(show(b.getText(offset, 0)), QString());
+    }
+
+    void readsAcrossTheGapMatchCharacterReads()
+    {
+        InspectableGapBuffer b;
+        const std::u32string text = letters(60);
+        b.setText(text);
+        b.insert(30, U"_");  // the gap now starts at 31
+        const std::u32string expected = text.substr(0, 30) + U"_" + text.substr(30);
+        QCOMPARE(b.gapPosition(), 31);
+        QVERIFY(b.GapLength() > 0);
+        for (int from = 0; from <= b.Length(); ++from) {
+            for (int len = 0; from + len <= b.Length(); len += 7) {
+                std::u32string chars;
+                for (int i = from; i < from + len; ++i)
+                    chars += b.getCharAt(i);
+                QCOMPARE(show(b.getText(from, len)), show(expected.substr(from, len)));
+                QCOMPARE(show(chars), show(expected.substr(from, len)));
+            }
+        }
+        // Ranges that end exactly at, or begin exactly at, the gap.
+        QCOMPARE(show(b.getText(21, 10)), show(expected.substr(21, 10)));
+        QCOMPARE(show(b.getText(31, 10)), show(expected.substr(31, 10)));
+        QCOMPARE(show(b.getCharAt(b.Length())), QString());
+        QCOMPARE(b.getByteAt(30), int('_'));
+    }
+
+    void charactersOutsideTheBmpCountOnce()
+    {
+        GapBuffer b;
+        const std::u32string text = U"a\U0001F600b\U0001D11E";
+        b.setText(text);
+        QCOMPARE(b.Length(), 4);
+        QCOMPARE(show(b.getCharAt(1)), QStringLiteral("\U0001F600"));
+        b.insert(2, U"\U00010348");
+        QCOMPARE(b.Length(), 5);
+        QCOMPARE(show(b.getText(1, 3)), QStringLiteral("\U0001F600\U00010348b"));
+        QCOMPARE(b.getByteAt(1), 0x00);   // lowest byte of U+1F600
+        QVERIFY(b.remove(1, 1));
+        QCOMPARE(show(b.getText(0, b.Length())), QStringLiteral("a\U00010348b\U0001D11E"));
+    }
+
+    void copyFromAnotherStorageClassFails()
+    {
+        MemoryBlockStorageWide target(8);
+        OtherStorage other;
+        QVERIFY_THROWS_EXCEPTION(fw::IllegalCastException, target.Copy(other, 0, 0, 2));
+    }
+
+    // Many edits of varied lengths at random places, against a plain string.
+    void randomEditsMatchPlainString()
+    {
+        QRandomGenerator rng(20241216);
+        InspectableGapBuffer b;
+        std::u32string model;
+        const std::u32string alphabet = U"abc \n\t\r\U0001F600\u00E9xyz";
+        auto randomText = [&](int maxLen) {
+            std::u32string s;
+            const int len = rng.bounded(maxLen + 1);
+            for (int i = 0; i < len; ++i)
+                s += alphabet[rng.bounded(static_cast<int>(alphabet.size()))];
+            return s;
+        };
+        for (int step = 0; step < 12000; ++step) {
+            const int len = static_cast<int>(model.size());
+            const int offset = rng.bounded(len + 1);
+            // Mostly short edits, now and then a long one that forces the gap to resize.
+            const int maxLen = rng.bounded(20) == 0 ? 600 : 8;
+            switch (rng.bounded(3)) {
+            case 0: {
+                const std::u32string t = randomText(maxLen);
+                b.insert(offset, t);
+                model.insert(offset, t);
+                break;
+            }
+            case 1: {
+                const int n = rng.bounded(maxLen + 1) + (len > 3000 ? 200 : 0);
+                QCOMPARE(b.remove(offset, n), len > 0);
+                if (len > 0)
+                    model.erase(offset, n);
+                break;
+            }
+            default: {
+                const int n = rng.bounded(maxLen + 1);
+                const std::u32string t = randomText(maxLen);
+                b.replace(offset, n, t);
+                model.replace(offset, std::min(n, len - offset), t);
+                break;
+            }
+            }
+            QCOMPARE(b.Length(), static_cast<int>(model.size()));
+            QCOMPARE(b.Length() + b.GapLength(), b.physical());
+            QVERIFY(b.gapPosition() >= 0 && b.GapLength() >= 0 && b.gapPosition() + b.GapLength() <= b.physical());
+            if (step % 16 == 0 || b.GapLength() > 256)
+                QCOMPARE(show(b.getText(0, b.Length())), show(model));
+            // A window around the gap.
+            if (!model.empty()) {
+                const int from = std::max(0, b.gapPosition() - rng.bounded(5));
+                const int n = std::min(rng.bounded(12), b.Length() - from);
+                QCOMPARE(show(b.getText(from, n)), show(model.substr(from, n)));
+            }
+        }
+        QCOMPARE(show(b.getText(0, b.Length())), show(model));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestGapBuffer)
+#include "tst_gapbuffer.moc"

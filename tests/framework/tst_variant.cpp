@@ -1,0 +1,143 @@
+#include "framework/Dictionary.h"
+#include "framework/Exception.h"
+#include "framework/Variant.h"
+
+#include <QtTest>
+
+namespace {
+
+struct Base : fw::Object {
+    int tag = 0;
+};
+struct Other {
+    virtual ~Other() = default;
+    int x = 0;
+};
+// The Object part is not at the start of the complete object.
+struct Derived : Other, Base {};
+
+std::shared_ptr<Derived> sharedA = std::make_shared<Derived>();
+std::shared_ptr<Derived> sharedB = std::make_shared<Derived>();
+
+} // namespace
+
+Q_DECLARE_METATYPE(fw::Variant)
+
+class TestVariant : public QObject {
+    Q_OBJECT
+private slots:
+    void equality_data()
+    {
+        QTest::addColumn<fw::Variant>("a");
+        QTest::addColumn<fw::Variant>("b");
+        QTest::addColumn<bool>("equal");
+        QTest::newRow("nil") << fw::Variant() << fw::Variant(nullptr) << true;
+        QTest::newRow("nil vs 0") << fw::Variant() << fw::Variant(0) << false;
+        QTest::newRow("int") << fw::Variant(3) << fw::Variant(qint64(3)) << true;
+        QTest::newRow("int vs double") << fw::Variant(1) << fw::Variant(1.0) << true;
+        QTest::newRow("int vs fraction") << fw::Variant(1) << fw::Variant(1.5) << false;
+        QTest::newRow("double") << fw::Variant(2.5) << fw::Variant(2.5) << true;
+        QTest::newRow("bool") << fw::Variant(true) << fw::Variant(true) << true;
+        QTest::newRow("bool vs int") << fw::Variant(true) << fw::Variant(1) << false;
+        QTest::newRow("text case") << fw::Variant("Name") << fw::Variant(QStringLiteral("nAME")) << true;
+        QTest::newRow("text accents") << fw::Variant("\u00C4rger") << fw::Variant(std::u32string(U"\u00E4RGER")) << true;
+        QTest::newRow("text differs") << fw::Variant("abc") << fw::Variant("abd") << false;
+        QTest::newRow("text vs number") << fw::Variant("1") << fw::Variant(1) << false;
+        QTest::newRow("same object, base and derived")
+            << fw::Variant(std::static_pointer_cast<Base>(sharedA)) << fw::Variant(sharedA) << true;
+        QTest::newRow("same object, raw and shared") << fw::Variant(sharedA.get()) << fw::Variant(sharedA) << true;
+        QTest::newRow("different objects") << fw::Variant(sharedA) << fw::Variant(sharedB) << false;
+        QTest::newRow("object vs nil") << fw::Variant(sharedA) << fw::Variant() << false;
+    }
+    void equality()
+    {
+        QFETCH(fw::Variant, a);
+        QFETCH(fw::Variant, b);
+        QFETCH(bool, equal);
+        QCOMPARE(a == b, equal);
+        QCOMPARE(b == a, equal);
+        if (equal)
+            QCOMPARE(a.hash(), b.hash());
+    }
+
+    void conversionsAndText()
+    {
+        QCOMPARE(fw::Variant(1.5).toString(), QStringLiteral("1.5"));
+        QCOMPARE(fw::Variant(-42).toString(), QStringLiteral("-42"));
+        QCOMPARE(fw::Variant(false).toString(), QStringLiteral("False"));
+        QCOMPARE(fw::Variant().toString(), QString());
+        QCOMPARE(fw::Variant(2.9).toInteger(), qint64(2));
+        QCOMPARE(fw::Variant(U"\U0001F600x").toU32String(), std::u32string(U"\U0001F600x"));
+        QCOMPARE(fw::Variant(sharedA).toString(), QStringLiteral("(anonymous namespace)::Derived"));
+        QCOMPARE(fw::Variant(sharedA).toObject<Base>(), static_cast<Base *>(sharedA.get()));
+        QCOMPARE(fw::Variant(std::static_pointer_cast<Base>(sharedA)).toShared<Derived>(), sharedA);
+        QCOMPARE(fw::Variant(sharedA.get()).toShared<Derived>(), nullptr); // raw: no owner
+        QCOMPARE(fw::Variant(7).toObject<Base>(), nullptr);
+    }
+
+    void objectReferencesOwnOrGuard()
+    {
+        auto made = std::make_shared<Base>();
+        std::weak_ptr<Base> watch = made;
+        fw::Variant strong(made);
+        made.reset();
+        QVERIFY(!watch.expired()); // the value keeps its object alive
+        strong = fw::Variant();
+        QVERIFY(watch.expired());
+
+        auto *obj = new QObject;
+        fw::Variant guarded(obj);
+        const fw::Variant again(obj);
+        QCOMPARE(guarded.toObject<QObject>(), obj);
+        delete obj;
+        QCOMPARE(guarded.toObject<QObject>(), nullptr);
+        QVERIFY(guarded == again); // identity still compares
+    }
+
+    void dictionaryKeepsInsertionOrder()
+    {
+        fw::Dictionary d;
+        d.setValue("b", 1);
+        d.setValue(2, "two");
+        d.setValue("a", 3);
+        d.setValue("B", 10); // same key as "b": keeps its place
+        QCOMPARE(d.count(), 3);
+        QVERIFY(d.key(0) == fw::Variant("b"));
+        QCOMPARE(d.value("b").toInteger(), qint64(10));
+        QVERIFY(d.hasKey(2.0));
+        QVERIFY(d.remove("b"));
+        QVERIFY(!d.remove("b"));
+        d.setValue("b", 4);
+        QCOMPARE(d.keys(), (std::vector<fw::Variant>{2, "a", "b"}));
+        QCOMPARE(d.values(), (std::vector<fw::Variant>{"two", 3, 4}));
+        QVERIFY(d.lookup("missing").isNil());
+        QCOMPARE(d.lookup("missing", 5).toInteger(), qint64(5));
+        QVERIFY_THROWS_EXCEPTION(fw::KeyNotFoundException, d.value("missing"));
+        QVERIFY_THROWS_EXCEPTION(fw::OutOfBoundsException, d.key(3));
+    }
+
+    void largeDictionaryFindsKeysAfterRemovals()
+    {
+        fw::Dictionary d;
+        std::vector<std::shared_ptr<Base>> objects;
+        for (int i = 0; i < 200; ++i) {
+            objects.push_back(std::make_shared<Base>());
+            d.setValue(objects.back(), i);
+            d.setValue(QStringLiteral("Key%1").arg(i), i);
+        }
+        for (int i = 0; i < 200; i += 2)
+            QVERIFY(d.remove(QStringLiteral("KEY%1").arg(i)));
+        QCOMPARE(d.count(), 300);
+        for (int i = 0; i < 200; ++i) {
+            QCOMPARE(d.lookup(objects[i]).toInteger(), qint64(i));
+            QCOMPARE(d.hasKey(QStringLiteral("key%1").arg(i)), i % 2 == 1);
+        }
+        QVERIFY(!d.hasKey(std::make_shared<Base>()));
+        d.setValue("late", 1);
+        QVERIFY(d.key(d.count() - 1) == fw::Variant("late"));
+        QCOMPARE(d.lookup("LATE").toInteger(), qint64(1));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestVariant)
+#include "tst_variant.moc"
