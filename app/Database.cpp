@@ -10,6 +10,7 @@
 #include <sqlcipher/sqlite3.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace databaseDetail {
 
@@ -172,37 +173,6 @@ bool bindAll(Connection &c, sqlite3_stmt *s, const QVariantList &params)
     return true;
 }
 
-Value readColumn(sqlite3_stmt *s, int i)
-{
-    Value v;
-    switch (sqlite3_column_type(s, i)) {
-    case SQLITE_INTEGER:
-        v.type = Value::Integer;
-        v.integer = sqlite3_column_int64(s, i);
-        break;
-    case SQLITE_FLOAT:
-        v.type = Value::Real;
-        v.real = sqlite3_column_double(s, i);
-        break;
-    case SQLITE_TEXT: {
-        v.type = Value::Text;
-        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(s, i));
-        v.bytes = QByteArray(text, sqlite3_column_bytes(s, i));
-        break;
-    }
-    case SQLITE_BLOB: {
-        v.type = Value::Blob;
-        const auto *blob = static_cast<const char *>(sqlite3_column_blob(s, i));
-        const int size = sqlite3_column_bytes(s, i);
-        v.bytes = size > 0 ? QByteArray(blob, size) : QByteArray("");
-        break;
-    }
-    default:
-        break;
-    }
-    return v;
-}
-
 QString quoteName(const QString &name)
 {
     QString quoted = name;
@@ -345,8 +315,32 @@ std::shared_ptr<RecordSet> Database::select(const QString &sql, const QVariantLi
     }
     int rc;
     while ((rc = sqlite3_step(st.stmt)) == SQLITE_ROW) {
-        for (int i = 0; i < n; ++i)
-            rs->cells_.push_back(readColumn(st.stmt, i));
+        for (int i = 0; i < n; ++i) {
+            RecordSet::Cell cell;
+            switch (sqlite3_column_type(st.stmt, i)) {
+            case SQLITE_INTEGER:
+                cell.type = Value::Integer;
+                cell.integer = sqlite3_column_int64(st.stmt, i);
+                break;
+            case SQLITE_FLOAT:
+                cell.type = Value::Real;
+                cell.real = sqlite3_column_double(st.stmt, i);
+                break;
+            case SQLITE_TEXT:
+            case SQLITE_BLOB: {
+                const bool text = sqlite3_column_type(st.stmt, i) == SQLITE_TEXT;
+                cell.type = text ? Value::Text : Value::Blob;
+                const void *data = text ? static_cast<const void *>(sqlite3_column_text(st.stmt, i))
+                                        : sqlite3_column_blob(st.stmt, i);
+                cell.size = sqlite3_column_bytes(st.stmt, i);
+                cell.data = rs->storeBytes(static_cast<const char *>(data), cell.size);
+                break;
+            }
+            default:
+                break;
+            }
+            rs->appendCell(cell);
+        }
         ++rs->rows_;
     }
     if (rc != SQLITE_DONE) {
@@ -436,7 +430,8 @@ void RecordSet::moveNext()
 RecordSet::Field RecordSet::field(const QString &name)
 {
     for (int i = 0; i < int(columns_.size()); ++i) {
-        if (columns_[i].name.compare(name, Qt::CaseInsensitive) == 0)
+        const QString &column = columns_[i].name;
+        if (column == name || column.compare(name, Qt::CaseInsensitive) == 0)
             return Field(this, i);
     }
     throw fw::NilObjectException(QStringLiteral("The record set has no field named \"%1\".").arg(name));
@@ -446,18 +441,61 @@ const RecordSet::Cell *RecordSet::currentCell(int column) const
 {
     if (eof())
         return nullptr;
-    return &cells_[size_t(current_) * columns_.size() + size_t(column)];
+    const size_t index = size_t(current_) * columns_.size() + size_t(column);
+    return &cellBlocks_[index / kCellsPerBlock][index % kCellsPerBlock];
+}
+
+void RecordSet::appendCell(const Cell &cell)
+{
+    const size_t inBlock = cellCount_ % kCellsPerBlock;
+    if (inBlock == 0)
+        cellBlocks_.push_back(std::make_unique<Cell[]>(kCellsPerBlock));
+    cellBlocks_.back()[inBlock] = cell;
+    ++cellCount_;
+}
+
+const char *RecordSet::storeBytes(const char *data, qint32 size)
+{
+    if (size <= 0)
+        return nullptr;
+    if (size_t(size) > bytesFree_) {
+        const size_t blockSize = std::max(kBytesPerBlock, size_t(size));
+        byteBlocks_.push_back(std::unique_ptr<char[]>(new char[blockSize]));
+        bytePos_ = byteBlocks_.back().get();
+        bytesFree_ = blockSize;
+    }
+    char *stored = bytePos_;
+    std::memcpy(stored, data, size_t(size));
+    bytePos_ += size;
+    bytesFree_ -= size_t(size);
+    return stored;
+}
+
+RecordSet::Cell RecordSet::makeCell(const Value &value)
+{
+    Cell cell;
+    cell.type = value.type;
+    if (value.type == Value::Real)
+        cell.real = value.real;
+    else
+        cell.integer = value.integer;
+    if (value.type == Value::Text || value.type == Value::Blob) {
+        cell.size = qint32(value.bytes.size());
+        cell.data = storeBytes(value.bytes.constData(), cell.size);
+    }
+    return cell;
 }
 
 void RecordSet::setCell(int column, const QVariant &value)
 {
     if (eof())
         return;
-    Cell cell;
-    if (!toValue(value, cell))
+    Value v;
+    if (!toValue(value, v))
         throw fw::UnsupportedFormatException(
             QStringLiteral("A value of type %1 cannot be stored.").arg(QString::fromLatin1(value.typeName())));
-    cells_[size_t(current_) * columns_.size() + size_t(column)] = std::move(cell);
+    const size_t index = size_t(current_) * columns_.size() + size_t(column);
+    cellBlocks_[index / kCellsPerBlock][index % kCellsPerBlock] = makeCell(v);
     if (editing_ && std::find(changed_.begin(), changed_.end(), column) == changed_.end())
         changed_.push_back(column);
 }
@@ -497,7 +535,7 @@ bool RecordSet::edit()
     if (keyColumn_ < 0)
         return fail("The record set holds no integer primary key, so its rows cannot be written back.");
     const Cell *key = currentCell(keyColumn_);
-    if (key->type != Cell::Integer)
+    if (key->type != Value::Integer)
         return fail("The current row has no row id.");
     editedRowId_ = key->integer;
     editing_ = true;
@@ -534,7 +572,16 @@ bool RecordSet::update()
         return false;
     int index = 1;
     for (int column : changed) {
-        if (bindValue(st.stmt, index++, *currentCell(column)) != SQLITE_OK)
+        const Cell &cell = *currentCell(column);
+        Value v;
+        v.type = cell.type;
+        if (cell.type == Value::Real)
+            v.real = cell.real;
+        else if (cell.type == Value::Integer)
+            v.integer = cell.integer;
+        else if (cell.type != Value::Null)
+            v.bytes = QByteArray::fromRawData(cell.data, cell.size);
+        if (bindValue(st.stmt, index++, v) != SQLITE_OK)
             return c->failFrom(c->handle);
     }
     if (sqlite3_bind_int64(st.stmt, index, editedRowId_) != SQLITE_OK)
@@ -546,7 +593,11 @@ bool RecordSet::update()
 
 void RecordSet::close()
 {
-    cells_.clear();
+    cellBlocks_.clear();
+    cellCount_ = 0;
+    byteBlocks_.clear();
+    bytePos_ = nullptr;
+    bytesFree_ = 0;
     rows_ = 0;
     current_ = 0;
     editing_ = false;
@@ -564,7 +615,7 @@ QString RecordSet::Field::name() const
 bool RecordSet::Field::isNull() const
 {
     const Cell *c = set_->currentCell(column_);
-    return !c || c->type == Cell::Null;
+    return !c || c->type == Value::Null;
 }
 
 QString RecordSet::Field::stringValue() const
@@ -573,16 +624,16 @@ QString RecordSet::Field::stringValue() const
     if (!c)
         return {};
     switch (c->type) {
-    case Cell::Null:
+    case Value::Null:
         return {};
-    case Cell::Integer:
+    case Value::Integer:
         return QString::number(c->integer);
-    case Cell::Real:
+    case Value::Real:
         return QString::number(c->real, 'g', 17);
-    case Cell::Text:
-    case Cell::Blob:
+    case Value::Text:
+    case Value::Blob:
         // An empty text is still a text: keep it apart from NULL.
-        return c->bytes.isEmpty() ? QStringLiteral("") : QString::fromUtf8(c->bytes);
+        return c->size == 0 ? QStringLiteral("") : QString::fromUtf8(c->data, c->size);
     }
     return {};
 }
@@ -593,13 +644,13 @@ qint64 RecordSet::Field::integerValue() const
     if (!c)
         return 0;
     switch (c->type) {
-    case Cell::Integer:
+    case Value::Integer:
         return c->integer;
-    case Cell::Real:
+    case Value::Real:
         return qint64(c->real);
-    case Cell::Text:
-    case Cell::Blob:
-        return c->bytes.trimmed().toLongLong();
+    case Value::Text:
+    case Value::Blob:
+        return QByteArray::fromRawData(c->data, c->size).trimmed().toLongLong();
     default:
         return 0;
     }
@@ -608,9 +659,9 @@ qint64 RecordSet::Field::integerValue() const
 QDateTime RecordSet::Field::dateValue() const
 {
     const Cell *c = set_->currentCell(column_);
-    if (!c || c->type != Cell::Text)
+    if (!c || c->type != Value::Text)
         return {};
-    const QString text = QString::fromUtf8(c->bytes).trimmed();
+    const QString text = stringValue().trimmed();
     QDateTime date = QDateTime::fromString(text, dateFormat());
     if (!date.isValid())
         date = QDateTime::fromString(text, Qt::ISODate);
@@ -628,16 +679,16 @@ QVariant RecordSet::Field::value() const
     if (!c)
         return {};
     switch (c->type) {
-    case Cell::Null:
+    case Value::Null:
         return {};
-    case Cell::Integer:
+    case Value::Integer:
         return QVariant(qlonglong(c->integer));
-    case Cell::Real:
+    case Value::Real:
         return QVariant(c->real);
-    case Cell::Text:
+    case Value::Text:
         return QVariant(stringValue());
-    case Cell::Blob:
-        return QVariant(c->bytes);
+    case Value::Blob:
+        return QVariant(c->size > 0 ? QByteArray(c->data, c->size) : QByteArray(""));
     }
     return {};
 }

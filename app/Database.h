@@ -23,8 +23,6 @@
 #include <utility>
 #include <vector>
 
-struct sqlite3;
-
 namespace databaseDetail {
 struct Connection;
 
@@ -91,19 +89,38 @@ private:
     friend class Database;
     friend class Field;
 
-    using Cell = databaseDetail::Value;
+    // Row values are plain data kept in blocks that never move, so a growing result is
+    // never copied; text and blob cells point into byte blocks of the same kind.
+    struct Cell {
+        union {
+            qint64 integer = 0;
+            double real;
+            const char *data;
+        };
+        qint32 size = 0;
+        databaseDetail::Value::Type type = databaseDetail::Value::Null;
+    };
+    static constexpr size_t kCellsPerBlock = 4096;
+    static constexpr size_t kBytesPerBlock = 65536;
     struct Column {
         QString name;
         QByteArray database, table, origin; // where SQLite says the column comes from
     };
 
     const Cell *currentCell(int column) const;
+    void appendCell(const Cell &cell);
+    const char *storeBytes(const char *data, qint32 size);
+    Cell makeCell(const databaseDetail::Value &value);
     void setCell(int column, const QVariant &value);
     bool fail(const char *message);
 
     std::weak_ptr<databaseDetail::Connection> connection_;
     std::vector<Column> columns_;
-    std::vector<Cell> cells_; // row-major
+    std::vector<std::unique_ptr<Cell[]>> cellBlocks_; // row-major
+    size_t cellCount_ = 0;
+    std::vector<std::unique_ptr<char[]>> byteBlocks_;
+    char *bytePos_ = nullptr;
+    size_t bytesFree_ = 0;
     int rows_ = 0;
     int current_ = 0;
     bool editing_ = false;
