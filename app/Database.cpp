@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 
 namespace databaseDetail {
 
@@ -188,6 +189,73 @@ QString quoteName(const QByteArray &name)
 } // namespace
 
 // ---------------------------------------------------------------------------------------
+// Blocks
+
+namespace {
+
+// At most 16 MB of blocks wait for the next select. The pool is never destroyed, so record
+// sets held by globals can still hand their blocks back while the program ends.
+struct BlockPool {
+    static constexpr size_t kLimit = 256;
+    std::mutex lock;
+    std::vector<char *> free;
+};
+
+BlockPool &blockPool()
+{
+    static BlockPool *pool = new BlockPool;
+    return *pool;
+}
+
+} // namespace
+
+namespace databaseDetail {
+
+char *Blocks::add()
+{
+    BlockPool &pool = blockPool();
+    char *block = nullptr;
+    {
+        std::lock_guard guard(pool.lock);
+        if (!pool.free.empty()) {
+            block = pool.free.back();
+            pool.free.pop_back();
+        }
+    }
+    if (!block)
+        block = static_cast<char *>(::operator new(kSize));
+    blocks_.push_back(block);
+    return block;
+}
+
+char *Blocks::addLarge(size_t size)
+{
+    char *block = static_cast<char *>(::operator new(size));
+    large_.push_back(block);
+    return block;
+}
+
+void Blocks::clear()
+{
+    BlockPool &pool = blockPool();
+    {
+        std::lock_guard guard(pool.lock);
+        while (!blocks_.empty() && pool.free.size() < BlockPool::kLimit) {
+            pool.free.push_back(blocks_.back());
+            blocks_.pop_back();
+        }
+    }
+    for (char *block : blocks_)
+        ::operator delete(block);
+    for (char *block : large_)
+        ::operator delete(block);
+    blocks_.clear();
+    large_.clear();
+}
+
+} // namespace databaseDetail
+
+// ---------------------------------------------------------------------------------------
 // Database
 
 Database::Database() : connection_(std::make_shared<Connection>())
@@ -316,7 +384,8 @@ std::shared_ptr<RecordSet> Database::select(const QString &sql, const QVariantLi
     int rc;
     while ((rc = sqlite3_step(st.stmt)) == SQLITE_ROW) {
         for (int i = 0; i < n; ++i) {
-            RecordSet::Cell cell;
+            RecordSet::Cell cell{};
+            cell.type = Value::Null;
             switch (sqlite3_column_type(st.stmt, i)) {
             case SQLITE_INTEGER:
                 cell.type = Value::Integer;
@@ -442,15 +511,15 @@ const RecordSet::Cell *RecordSet::currentCell(int column) const
     if (eof())
         return nullptr;
     const size_t index = size_t(current_) * columns_.size() + size_t(column);
-    return &cellBlocks_[index / kCellsPerBlock][index % kCellsPerBlock];
+    return reinterpret_cast<const Cell *>(cellBlocks_[index / kCellsPerBlock]) + index % kCellsPerBlock;
 }
 
 void RecordSet::appendCell(const Cell &cell)
 {
     const size_t inBlock = cellCount_ % kCellsPerBlock;
     if (inBlock == 0)
-        cellBlocks_.push_back(std::make_unique<Cell[]>(kCellsPerBlock));
-    cellBlocks_.back()[inBlock] = cell;
+        cellBlocks_.add();
+    reinterpret_cast<Cell *>(cellBlocks_[cellCount_ / kCellsPerBlock])[inBlock] = cell;
     ++cellCount_;
 }
 
@@ -458,11 +527,14 @@ const char *RecordSet::storeBytes(const char *data, qint32 size)
 {
     if (size <= 0)
         return nullptr;
+    if (size_t(size) > databaseDetail::Blocks::kSize) {
+        char *own = byteBlocks_.addLarge(size_t(size));
+        std::memcpy(own, data, size_t(size));
+        return own;
+    }
     if (size_t(size) > bytesFree_) {
-        const size_t blockSize = std::max(kBytesPerBlock, size_t(size));
-        byteBlocks_.push_back(std::unique_ptr<char[]>(new char[blockSize]));
-        bytePos_ = byteBlocks_.back().get();
-        bytesFree_ = blockSize;
+        bytePos_ = byteBlocks_.add();
+        bytesFree_ = databaseDetail::Blocks::kSize;
     }
     char *stored = bytePos_;
     std::memcpy(stored, data, size_t(size));
@@ -473,7 +545,7 @@ const char *RecordSet::storeBytes(const char *data, qint32 size)
 
 RecordSet::Cell RecordSet::makeCell(const Value &value)
 {
-    Cell cell;
+    Cell cell{};
     cell.type = value.type;
     if (value.type == Value::Real)
         cell.real = value.real;
@@ -495,7 +567,7 @@ void RecordSet::setCell(int column, const QVariant &value)
         throw fw::UnsupportedFormatException(
             QStringLiteral("A value of type %1 cannot be stored.").arg(QString::fromLatin1(value.typeName())));
     const size_t index = size_t(current_) * columns_.size() + size_t(column);
-    cellBlocks_[index / kCellsPerBlock][index % kCellsPerBlock] = makeCell(v);
+    reinterpret_cast<Cell *>(cellBlocks_[index / kCellsPerBlock])[index % kCellsPerBlock] = makeCell(v);
     if (editing_ && std::find(changed_.begin(), changed_.end(), column) == changed_.end())
         changed_.push_back(column);
 }

@@ -33,6 +33,27 @@ struct Value {
     double real = 0;
     QByteArray bytes; // TEXT as UTF-8, or the blob's bytes
 };
+
+// Memory for the rows of record sets: fixed-size blocks that never move, recycled through a
+// small per-thread pool so that repeated selects do not give memory back to the system and
+// fault it in again; a value larger than a block gets a block of its own.
+class Blocks {
+public:
+    static constexpr size_t kSize = 65536;
+    Blocks() = default;
+    ~Blocks() { clear(); }
+    Blocks(const Blocks &) = delete;
+    Blocks &operator=(const Blocks &) = delete;
+
+    char *add();                  // a new block of kSize bytes
+    char *addLarge(size_t size);  // a block of its own for one value
+    char *operator[](size_t i) const { return blocks_[i]; }
+    void clear();
+
+private:
+    std::vector<char *> blocks_;
+    std::vector<char *> large_;
+};
 } // namespace databaseDetail
 
 class Database;
@@ -91,17 +112,17 @@ private:
 
     // Row values are plain data kept in blocks that never move, so a growing result is
     // never copied; text and blob cells point into byte blocks of the same kind.
+    // Trivial, so a new block is not written before the rows fill it.
     struct Cell {
         union {
-            qint64 integer = 0;
+            qint64 integer;
             double real;
             const char *data;
         };
-        qint32 size = 0;
-        databaseDetail::Value::Type type = databaseDetail::Value::Null;
+        qint32 size;
+        databaseDetail::Value::Type type;
     };
-    static constexpr size_t kCellsPerBlock = 4096;
-    static constexpr size_t kBytesPerBlock = 65536;
+    static constexpr size_t kCellsPerBlock = databaseDetail::Blocks::kSize / sizeof(Cell);
     struct Column {
         QString name;
         QByteArray database, table, origin; // where SQLite says the column comes from
@@ -116,9 +137,9 @@ private:
 
     std::weak_ptr<databaseDetail::Connection> connection_;
     std::vector<Column> columns_;
-    std::vector<std::unique_ptr<Cell[]>> cellBlocks_; // row-major
+    databaseDetail::Blocks cellBlocks_; // row-major
     size_t cellCount_ = 0;
-    std::vector<std::unique_ptr<char[]>> byteBlocks_;
+    databaseDetail::Blocks byteBlocks_;
     char *bytePos_ = nullptr;
     size_t bytesFree_ = 0;
     int rows_ = 0;

@@ -179,7 +179,7 @@ void runBare(benchmark::State &state, const QString &sql)
     }
 }
 
-// Keeps each run's time per iteration so the ratios can be printed at the end.
+// Keeps each benchmark's median time per iteration so the ratios can be printed at the end.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     std::map<std::string, double> millis;
@@ -187,6 +187,8 @@ public:
     {
         ConsoleReporter::ReportRuns(runs);
         for (const Run &run : runs) {
+            if (run.run_type != Run::RT_Aggregate || run.aggregate_name != "median")
+                continue;
             // "runLayer/search/min_time:2.000" -> "runLayer/search"
             std::string name = run.benchmark_name();
             const auto second = name.find('/', name.find('/') + 1);
@@ -197,15 +199,25 @@ public:
 
 } // namespace
 
-BENCHMARK_CAPTURE(runLayer, allCategories, kAllCategories)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK_CAPTURE(runBare, allCategories, kAllCategories)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK_CAPTURE(runLayer, oneCategory, kOneCategory)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK_CAPTURE(runBare, oneCategory, kOneCategory)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK_CAPTURE(runLayer, search, kSearch)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK_CAPTURE(runBare, search, kSearch)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+// Medians of repetitions, interleaved at random (see main), so a busy machine weighs on
+// both sides alike.
+#define KOLVANE_BENCH(fn, name, sql) \
+    BENCHMARK_CAPTURE(fn, name, sql)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(9)->ReportAggregatesOnly(true)
+KOLVANE_BENCH(runLayer, allCategories, kAllCategories);
+KOLVANE_BENCH(runBare, allCategories, kAllCategories);
+KOLVANE_BENCH(runLayer, oneCategory, kOneCategory);
+KOLVANE_BENCH(runBare, oneCategory, kOneCategory);
+KOLVANE_BENCH(runLayer, search, kSearch);
+KOLVANE_BENCH(runBare, search, kSearch);
 
 int main(int argc, char **argv)
 {
+    // Interleaving is on unless the command line says otherwise (later flags win).
+    std::vector<char *> args(argv, argv + argc);
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, interleave);
+    argc = int(args.size());
+    argv = args.data();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

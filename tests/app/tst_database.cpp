@@ -177,6 +177,37 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(fw::NilObjectException, rs->field("nope"));
     }
 
+    void largeResults()
+    {
+        auto db = openNew(path("large.db"));
+        QVERIFY(db->execute("CREATE TABLE t (id INTEGER PRIMARY KEY, s TEXT, b BLOB)"));
+        QVERIFY(db->execute("begin transaction"));
+        const int rows = 5000; // more cells and bytes than one block of the record set holds
+        for (int i = 0; i < rows; ++i)
+            QVERIFY(db->execute("INSERT INTO t (s) VALUES (?)", {QStringLiteral("row %1 ").arg(i).repeated(3)}));
+        QByteArray big(300000, '\0');
+        for (int i = 0; i < big.size(); ++i)
+            big[i] = char(i * 7);
+        QVERIFY(db->execute("UPDATE t SET b = ? WHERE id = 2500", {big}));
+        QVERIFY(db->commit());
+
+        for (int pass = 0; pass < 2; ++pass) { // the second select reuses the first one's memory
+            auto rs = db->select("SELECT id, s, b FROM t ORDER BY id");
+            QCOMPARE(rs->recordCount(), rows);
+            for (int i = 0; !rs->eof(); rs->moveNext(), ++i) {
+                const bool edited = pass == 1 && i == 2499;
+                QCOMPARE(rs->field("s").stringValue(),
+                         edited ? QStringLiteral("edited") : QStringLiteral("row %1 ").arg(i).repeated(3));
+                if (i == 2499 && pass == 0) {
+                    QCOMPARE(rs->field("b").value().toByteArray(), big);
+                    QVERIFY(rs->edit());
+                    rs->field("s").setStringValue(QStringLiteral("edited"));
+                    QVERIFY(rs->update());
+                }
+            }
+        }
+    }
+
     void datesSortInTimeOrder()
     {
         auto db = openNew(path("dates.db"));
