@@ -1,0 +1,697 @@
+#include "app/Database.h"
+
+#include "framework/Exception.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+// sqlite3_key is only declared for builds with the codec, which SQLCipher always is.
+#define SQLITE_HAS_CODEC 1
+#include <sqlcipher/sqlite3.h>
+
+#include <algorithm>
+
+namespace databaseDetail {
+
+struct Connection {
+    sqlite3 *handle = nullptr;
+    bool error = false;
+    int code = 0;
+    QString message;
+
+    ~Connection()
+    {
+        if (handle)
+            sqlite3_close_v2(handle);
+    }
+    void clear()
+    {
+        error = false;
+        code = 0;
+        message.clear();
+    }
+    bool fail(int errorCode, const QString &text)
+    {
+        error = true;
+        code = errorCode;
+        message = text;
+        return false;
+    }
+    bool failFrom(sqlite3 *h)
+    {
+        return fail(sqlite3_errcode(h), QString::fromUtf8(sqlite3_errmsg(h)));
+    }
+    bool failNotConnected() { return fail(SQLITE_MISUSE, QStringLiteral("The database is not connected.")); }
+};
+
+} // namespace databaseDetail
+
+using databaseDetail::Connection;
+using databaseDetail::Value;
+
+namespace {
+
+QString dateFormat()
+{
+    return QStringLiteral("yyyy-MM-dd HH:mm:ss");
+}
+
+class Statement {
+public:
+    ~Statement() { sqlite3_finalize(stmt); }
+    sqlite3_stmt *stmt = nullptr;
+};
+
+// Prepares exactly one statement; any further statement in the text is refused.
+bool prepare(Connection &c, const QString &sql, Statement &st)
+{
+    const QByteArray utf8 = sql.toUtf8();
+    const char *tail = nullptr;
+    if (sqlite3_prepare_v2(c.handle, utf8.constData(), int(utf8.size()), &st.stmt, &tail) != SQLITE_OK)
+        return c.failFrom(c.handle);
+    if (!st.stmt)
+        return c.fail(SQLITE_MISUSE, QStringLiteral("There is no statement to run."));
+    const int rest = int(utf8.constData() + utf8.size() - tail);
+    if (tail && rest > 0) {
+        Statement next;
+        const int rc = sqlite3_prepare_v2(c.handle, tail, rest, &next.stmt, nullptr);
+        if (rc != SQLITE_OK || next.stmt)
+            return c.fail(SQLITE_MISUSE, QStringLiteral("Only one statement can run at a time."));
+    }
+    return true;
+}
+
+bool toValue(const QVariant &v, Value &out)
+{
+    out = Value();
+    if (!v.isValid() || v.isNull())
+        return true;
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+        out.type = Value::Integer;
+        out.integer = v.toBool() ? 1 : 0;
+        return true;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+        out.type = Value::Integer;
+        out.integer = v.toLongLong();
+        return true;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        out.type = Value::Real;
+        out.real = v.toDouble();
+        return true;
+    case QMetaType::QString:
+        out.type = Value::Text;
+        out.bytes = v.toString().toUtf8();
+        return true;
+    case QMetaType::QByteArray:
+        out.type = Value::Blob;
+        out.bytes = v.toByteArray();
+        return true;
+    case QMetaType::QDateTime:
+        if (v.toDateTime().isValid()) {
+            out.type = Value::Text;
+            out.bytes = Database::dateText(v.toDateTime()).toUtf8();
+        }
+        return true;
+    case QMetaType::QDate:
+        if (v.toDate().isValid()) {
+            out.type = Value::Text;
+            out.bytes = Database::dateText(v.toDate().startOfDay()).toUtf8();
+        }
+        return true;
+    default:
+        return false;
+    }
+}
+
+int bindValue(sqlite3_stmt *s, int index, const Value &v)
+{
+    switch (v.type) {
+    case Value::Null:
+        return sqlite3_bind_null(s, index);
+    case Value::Integer:
+        return sqlite3_bind_int64(s, index, v.integer);
+    case Value::Real:
+        return sqlite3_bind_double(s, index, v.real);
+    case Value::Text:
+        // constData() is never null, so an empty text stays text, not NULL.
+        return sqlite3_bind_text(s, index, v.bytes.constData(), int(v.bytes.size()), SQLITE_TRANSIENT);
+    case Value::Blob:
+        if (v.bytes.isEmpty())
+            return sqlite3_bind_zeroblob(s, index, 0);
+        return sqlite3_bind_blob(s, index, v.bytes.constData(), int(v.bytes.size()), SQLITE_TRANSIENT);
+    }
+    return SQLITE_MISUSE;
+}
+
+bool bindAll(Connection &c, sqlite3_stmt *s, const QVariantList &params)
+{
+    const int expected = sqlite3_bind_parameter_count(s);
+    if (params.size() != expected)
+        return c.fail(SQLITE_RANGE, QStringLiteral("The statement takes %1 values, %2 were given.")
+                                        .arg(expected).arg(params.size()));
+    Value v;
+    for (int i = 0; i < params.size(); ++i) {
+        if (!toValue(params[i], v))
+            return c.fail(SQLITE_MISMATCH, QStringLiteral("A value of type %1 cannot be stored.")
+                                               .arg(QString::fromLatin1(params[i].typeName())));
+        if (bindValue(s, i + 1, v) != SQLITE_OK)
+            return c.failFrom(c.handle);
+    }
+    return true;
+}
+
+Value readColumn(sqlite3_stmt *s, int i)
+{
+    Value v;
+    switch (sqlite3_column_type(s, i)) {
+    case SQLITE_INTEGER:
+        v.type = Value::Integer;
+        v.integer = sqlite3_column_int64(s, i);
+        break;
+    case SQLITE_FLOAT:
+        v.type = Value::Real;
+        v.real = sqlite3_column_double(s, i);
+        break;
+    case SQLITE_TEXT: {
+        v.type = Value::Text;
+        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(s, i));
+        v.bytes = QByteArray(text, sqlite3_column_bytes(s, i));
+        break;
+    }
+    case SQLITE_BLOB: {
+        v.type = Value::Blob;
+        const auto *blob = static_cast<const char *>(sqlite3_column_blob(s, i));
+        const int size = sqlite3_column_bytes(s, i);
+        v.bytes = size > 0 ? QByteArray(blob, size) : QByteArray("");
+        break;
+    }
+    default:
+        break;
+    }
+    return v;
+}
+
+QString quoteName(const QString &name)
+{
+    QString quoted = name;
+    quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+QString quoteName(const QByteArray &name)
+{
+    return quoteName(QString::fromUtf8(name));
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------
+// Database
+
+Database::Database() : connection_(std::make_shared<Connection>())
+{
+}
+
+Database::~Database() = default;
+
+QString Database::dateText(const QDateTime &date)
+{
+    return date.toString(dateFormat());
+}
+
+bool Database::open(bool create)
+{
+    Connection &c = *connection_;
+    if (databaseFile.isEmpty())
+        return c.fail(SQLITE_CANTOPEN, QStringLiteral("No database file was given."));
+    const bool existed = QFileInfo::exists(databaseFile);
+    sqlite3 *h = nullptr;
+    const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
+    if (sqlite3_open_v2(QFile::encodeName(databaseFile).constData(), &h, flags, nullptr) != SQLITE_OK) {
+        if (h) {
+            c.failFrom(h);
+            sqlite3_close_v2(h);
+        } else {
+            c.fail(SQLITE_NOMEM, QStringLiteral("out of memory"));
+        }
+        return false;
+    }
+    auto fail = [&] {
+        c.failFrom(h);
+        sqlite3_close_v2(h);
+        // A half-made new file would later pass for an empty database.
+        if (create && !existed)
+            QFile::remove(databaseFile);
+        return false;
+    };
+    if (!encryptionKey.isEmpty()) {
+        if (sqlite3_key(h, encryptionKey.constData(), int(encryptionKey.size())) != SQLITE_OK)
+            return fail();
+        if (sqlite3_exec(h, "PRAGMA cipher_page_size = 4096", nullptr, nullptr, nullptr) != SQLITE_OK)
+            return fail();
+    }
+    // The key is only tried at the first read.
+    if (sqlite3_exec(h, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return fail();
+    // Writing the header makes the new file exist on disk, encrypted, at once.
+    if (create && sqlite3_exec(h, "PRAGMA user_version = 0", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return fail();
+    c.handle = h;
+    return true;
+}
+
+bool Database::connect()
+{
+    connection_->clear();
+    if (connection_->handle)
+        return true;
+    return open(false);
+}
+
+bool Database::createDatabaseFile()
+{
+    connection_->clear();
+    if (connection_->handle)
+        return true;
+    return open(!QFileInfo::exists(databaseFile));
+}
+
+void Database::close()
+{
+    Connection &c = *connection_;
+    c.clear();
+    if (c.handle) {
+        sqlite3_close_v2(c.handle);
+        c.handle = nullptr;
+    }
+}
+
+bool Database::isConnected() const
+{
+    return connection_->handle != nullptr;
+}
+
+bool Database::execute(const QString &sql, const QVariantList &params)
+{
+    Connection &c = *connection_;
+    c.clear();
+    if (!c.handle)
+        return c.failNotConnected();
+    Statement st;
+    if (!prepare(c, sql, st) || !bindAll(c, st.stmt, params))
+        return false;
+    int rc;
+    while ((rc = sqlite3_step(st.stmt)) == SQLITE_ROW) {
+    }
+    if (rc != SQLITE_DONE)
+        return c.failFrom(c.handle);
+    return true;
+}
+
+std::shared_ptr<RecordSet> Database::select(const QString &sql, const QVariantList &params)
+{
+    Connection &c = *connection_;
+    c.clear();
+    if (!c.handle) {
+        c.failNotConnected();
+        return nullptr;
+    }
+    Statement st;
+    if (!prepare(c, sql, st) || !bindAll(c, st.stmt, params))
+        return nullptr;
+
+    std::shared_ptr<RecordSet> rs(new RecordSet);
+    rs->connection_ = connection_;
+    const int n = sqlite3_column_count(st.stmt);
+    rs->columns_.resize(n);
+    for (int i = 0; i < n; ++i) {
+        RecordSet::Column &col = rs->columns_[i];
+        col.name = QString::fromUtf8(sqlite3_column_name(st.stmt, i));
+        col.database = sqlite3_column_database_name(st.stmt, i);
+        col.table = sqlite3_column_table_name(st.stmt, i);
+        col.origin = sqlite3_column_origin_name(st.stmt, i);
+    }
+    int rc;
+    while ((rc = sqlite3_step(st.stmt)) == SQLITE_ROW) {
+        for (int i = 0; i < n; ++i)
+            rs->cells_.push_back(readColumn(st.stmt, i));
+        ++rs->rows_;
+    }
+    if (rc != SQLITE_DONE) {
+        c.failFrom(c.handle);
+        return nullptr;
+    }
+    return rs;
+}
+
+bool Database::insertRecord(const QString &table, const DatabaseRecord &record)
+{
+    QString sql = QStringLiteral("INSERT INTO ") + quoteName(table);
+    QVariantList values;
+    if (record.columns().isEmpty()) {
+        sql += QStringLiteral(" DEFAULT VALUES");
+    } else {
+        QStringList names, marks;
+        for (const auto &[name, value] : record.columns()) {
+            names << quoteName(name);
+            marks << QStringLiteral("?");
+            values << value;
+        }
+        sql += QStringLiteral(" (") + names.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (")
+            + marks.join(QStringLiteral(", ")) + QStringLiteral(")");
+    }
+    return execute(sql, values);
+}
+
+bool Database::commit()
+{
+    Connection &c = *connection_;
+    c.clear();
+    if (!c.handle)
+        return c.failNotConnected();
+    if (sqlite3_get_autocommit(c.handle))
+        return true;
+    return execute(QStringLiteral("COMMIT"));
+}
+
+bool Database::rollback()
+{
+    Connection &c = *connection_;
+    c.clear();
+    if (!c.handle)
+        return c.failNotConnected();
+    if (sqlite3_get_autocommit(c.handle))
+        return true;
+    return execute(QStringLiteral("ROLLBACK"));
+}
+
+bool Database::error() const
+{
+    return connection_->error;
+}
+
+int Database::errorCode() const
+{
+    return connection_->code;
+}
+
+QString Database::errorMessage() const
+{
+    return connection_->message;
+}
+
+// ---------------------------------------------------------------------------------------
+// RecordSet
+
+int RecordSet::recordCount() const
+{
+    return rows_;
+}
+
+bool RecordSet::eof() const
+{
+    return current_ >= rows_;
+}
+
+void RecordSet::moveNext()
+{
+    if (current_ < rows_)
+        ++current_;
+    editing_ = false;
+    changed_.clear();
+}
+
+RecordSet::Field RecordSet::field(const QString &name)
+{
+    for (int i = 0; i < int(columns_.size()); ++i) {
+        if (columns_[i].name.compare(name, Qt::CaseInsensitive) == 0)
+            return Field(this, i);
+    }
+    throw fw::NilObjectException(QStringLiteral("The record set has no field named \"%1\".").arg(name));
+}
+
+const RecordSet::Cell *RecordSet::currentCell(int column) const
+{
+    if (eof())
+        return nullptr;
+    return &cells_[size_t(current_) * columns_.size() + size_t(column)];
+}
+
+void RecordSet::setCell(int column, const QVariant &value)
+{
+    if (eof())
+        return;
+    Cell cell;
+    if (!toValue(value, cell))
+        throw fw::UnsupportedFormatException(
+            QStringLiteral("A value of type %1 cannot be stored.").arg(QString::fromLatin1(value.typeName())));
+    cells_[size_t(current_) * columns_.size() + size_t(column)] = std::move(cell);
+    if (editing_ && std::find(changed_.begin(), changed_.end(), column) == changed_.end())
+        changed_.push_back(column);
+}
+
+bool RecordSet::fail(const char *message)
+{
+    if (auto c = connection_.lock())
+        c->fail(SQLITE_MISUSE, QString::fromUtf8(message));
+    return false;
+}
+
+bool RecordSet::edit()
+{
+    auto c = connection_.lock();
+    if (!c)
+        return false;
+    c->clear();
+    editing_ = false;
+    changed_.clear();
+    if (eof())
+        return fail("There is no current row to edit.");
+    if (!c->handle)
+        return c->failNotConnected();
+    keyColumn_ = -1;
+    for (int i = 0; i < int(columns_.size()) && keyColumn_ < 0; ++i) {
+        const Column &col = columns_[i];
+        if (col.table.isEmpty() || col.origin.isEmpty())
+            continue;
+        const char *type = nullptr;
+        int primaryKey = 0;
+        if (sqlite3_table_column_metadata(c->handle, col.database.constData(), col.table.constData(),
+                                          col.origin.constData(), &type, nullptr, nullptr, &primaryKey, nullptr)
+                == SQLITE_OK
+            && primaryKey && type && qstricmp(type, "INTEGER") == 0)
+            keyColumn_ = i;
+    }
+    if (keyColumn_ < 0)
+        return fail("The record set holds no integer primary key, so its rows cannot be written back.");
+    const Cell *key = currentCell(keyColumn_);
+    if (key->type != Cell::Integer)
+        return fail("The current row has no row id.");
+    editedRowId_ = key->integer;
+    editing_ = true;
+    return true;
+}
+
+bool RecordSet::update()
+{
+    auto c = connection_.lock();
+    if (!c)
+        return false;
+    c->clear();
+    if (!editing_)
+        return fail("The current row is not being edited.");
+    editing_ = false;
+    std::vector<int> changed;
+    changed.swap(changed_);
+    if (changed.empty())
+        return true;
+    if (!c->handle)
+        return c->failNotConnected();
+    const Column &key = columns_[keyColumn_];
+    QStringList sets;
+    for (int column : changed) {
+        const Column &col = columns_[column];
+        if (col.table != key.table || col.database != key.database || col.origin.isEmpty())
+            return fail("A changed field does not come from the table of the row.");
+        sets << quoteName(col.origin) + QStringLiteral(" = ?");
+    }
+    const QString sql = QStringLiteral("UPDATE ") + quoteName(key.database) + QLatin1Char('.') + quoteName(key.table)
+        + QStringLiteral(" SET ") + sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE rowid = ?");
+    Statement st;
+    if (!prepare(*c, sql, st))
+        return false;
+    int index = 1;
+    for (int column : changed) {
+        if (bindValue(st.stmt, index++, *currentCell(column)) != SQLITE_OK)
+            return c->failFrom(c->handle);
+    }
+    if (sqlite3_bind_int64(st.stmt, index, editedRowId_) != SQLITE_OK)
+        return c->failFrom(c->handle);
+    if (sqlite3_step(st.stmt) != SQLITE_DONE)
+        return c->failFrom(c->handle);
+    return true;
+}
+
+void RecordSet::close()
+{
+    cells_.clear();
+    rows_ = 0;
+    current_ = 0;
+    editing_ = false;
+    changed_.clear();
+}
+
+// ---------------------------------------------------------------------------------------
+// RecordSet::Field
+
+QString RecordSet::Field::name() const
+{
+    return set_->columns_[column_].name;
+}
+
+bool RecordSet::Field::isNull() const
+{
+    const Cell *c = set_->currentCell(column_);
+    return !c || c->type == Cell::Null;
+}
+
+QString RecordSet::Field::stringValue() const
+{
+    const Cell *c = set_->currentCell(column_);
+    if (!c)
+        return {};
+    switch (c->type) {
+    case Cell::Null:
+        return {};
+    case Cell::Integer:
+        return QString::number(c->integer);
+    case Cell::Real:
+        return QString::number(c->real, 'g', 17);
+    case Cell::Text:
+    case Cell::Blob:
+        // An empty text is still a text: keep it apart from NULL.
+        return c->bytes.isEmpty() ? QStringLiteral("") : QString::fromUtf8(c->bytes);
+    }
+    return {};
+}
+
+qint64 RecordSet::Field::integerValue() const
+{
+    const Cell *c = set_->currentCell(column_);
+    if (!c)
+        return 0;
+    switch (c->type) {
+    case Cell::Integer:
+        return c->integer;
+    case Cell::Real:
+        return qint64(c->real);
+    case Cell::Text:
+    case Cell::Blob:
+        return c->bytes.trimmed().toLongLong();
+    default:
+        return 0;
+    }
+}
+
+QDateTime RecordSet::Field::dateValue() const
+{
+    const Cell *c = set_->currentCell(column_);
+    if (!c || c->type != Cell::Text)
+        return {};
+    const QString text = QString::fromUtf8(c->bytes).trimmed();
+    QDateTime date = QDateTime::fromString(text, dateFormat());
+    if (!date.isValid())
+        date = QDateTime::fromString(text, Qt::ISODate);
+    if (!date.isValid()) {
+        const QDate day = QDate::fromString(text, Qt::ISODate);
+        if (day.isValid())
+            date = day.startOfDay();
+    }
+    return date;
+}
+
+QVariant RecordSet::Field::value() const
+{
+    const Cell *c = set_->currentCell(column_);
+    if (!c)
+        return {};
+    switch (c->type) {
+    case Cell::Null:
+        return {};
+    case Cell::Integer:
+        return QVariant(qlonglong(c->integer));
+    case Cell::Real:
+        return QVariant(c->real);
+    case Cell::Text:
+        return QVariant(stringValue());
+    case Cell::Blob:
+        return QVariant(c->bytes);
+    }
+    return {};
+}
+
+void RecordSet::Field::setStringValue(const QString &text)
+{
+    set_->setCell(column_, QVariant(text));
+}
+
+void RecordSet::Field::setIntegerValue(qint64 number)
+{
+    set_->setCell(column_, QVariant(qlonglong(number)));
+}
+
+void RecordSet::Field::setDateValue(const QDateTime &date)
+{
+    set_->setCell(column_, QVariant(date));
+}
+
+void RecordSet::Field::setValue(const QVariant &value)
+{
+    set_->setCell(column_, value);
+}
+
+// ---------------------------------------------------------------------------------------
+// DatabaseRecord
+
+void DatabaseRecord::set(const QString &column, QVariant value)
+{
+    for (auto &entry : columns_) {
+        if (entry.first.compare(column, Qt::CaseInsensitive) == 0) {
+            entry.second = std::move(value);
+            return;
+        }
+    }
+    columns_.append({column, std::move(value)});
+}
+
+void DatabaseRecord::setText(const QString &column, const QString &text)
+{
+    set(column, QVariant(text));
+}
+
+void DatabaseRecord::setInteger(const QString &column, qint64 number)
+{
+    set(column, QVariant(qlonglong(number)));
+}
+
+void DatabaseRecord::setDate(const QString &column, const QDateTime &date)
+{
+    set(column, QVariant(date));
+}
+
+void DatabaseRecord::setBinary(const QString &column, const QByteArray &bytes)
+{
+    set(column, QVariant(bytes));
+}

@@ -1,0 +1,172 @@
+#pragma once
+// The program's database layer over the SQLCipher C API: an encrypted SQLite connection,
+// record sets read by field name, and typed records for inserts.
+//
+// - The key is given before anything else touches the file, together with the page size
+//   (4096), and checked at once with a read: a wrong key only shows at the first read.
+// - Every operation resets the error state first and sets flag, code and message when the
+//   database reports a failure; a later operation replaces them.
+// - Every value reaches SQLite as a bound parameter (QVariant): an invalid or null QVariant
+//   is NULL; bool and integers are INTEGER; floating point is REAL; QString is TEXT (an
+//   empty or null QString is the empty text, never NULL); QByteArray is a BLOB (an empty
+//   one stays an empty blob); QDateTime and QDate are TEXT "yyyy-MM-dd HH:mm:ss", which
+//   sorts in time order (an invalid date is NULL).
+// - One statement per call: text after the first statement is refused.
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+struct sqlite3;
+
+namespace databaseDetail {
+struct Connection;
+
+// One value as SQLite holds it.
+struct Value {
+    enum Type { Null, Integer, Real, Text, Blob } type = Null;
+    qint64 integer = 0;
+    double real = 0;
+    QByteArray bytes; // TEXT as UTF-8, or the blob's bytes
+};
+} // namespace databaseDetail
+
+class Database;
+
+// The rows of one select, read into memory when the select ran. Reading needs no open
+// statement, so a record set stays readable after its connection closed.
+class RecordSet {
+public:
+    RecordSet() = default; // empty: no rows, no connection
+
+    // One field of the current row, found by name.
+    class Field {
+    public:
+        QString name() const;
+        bool isNull() const;
+        QString stringValue() const;   // NULL gives a null QString, empty text an empty one
+        qint64 integerValue() const;   // NULL gives 0
+        QDateTime dateValue() const;   // stored text read back; NULL or other text: invalid
+        QVariant value() const;        // NULL invalid, INTEGER qlonglong, REAL double, TEXT QString, BLOB QByteArray
+
+        // Change the value in the current row. Changes made after edit() are written by
+        // update(); others stay in memory only.
+        void setStringValue(const QString &text);
+        void setIntegerValue(qint64 number);
+        void setDateValue(const QDateTime &date);
+        void setValue(const QVariant &value);
+
+    private:
+        friend class RecordSet;
+        Field(RecordSet *set, int column) : set_(set), column_(column) {}
+        RecordSet *set_;
+        int column_;
+    };
+
+    int recordCount() const;
+    bool eof() const;
+    void moveNext(); // drops an edit that was not written back
+
+    // Field by column name, without regard to case; the first column of that name wins.
+    // An unknown name throws fw::NilObjectException. Past the last row every field reads
+    // as NULL and cannot be changed.
+    Field field(const QString &name);
+
+    // Begins editing the current row. The row can be written back when the record set
+    // holds the integer primary key of the table its columns come from; otherwise, or with
+    // no current row, the connection reports an error and False comes back.
+    bool edit();
+    // Writes the fields changed since edit() back to the row; errors go to the connection.
+    bool update();
+
+    void close(); // drops the rows
+
+private:
+    friend class Database;
+    friend class Field;
+
+    using Cell = databaseDetail::Value;
+    struct Column {
+        QString name;
+        QByteArray database, table, origin; // where SQLite says the column comes from
+    };
+
+    const Cell *currentCell(int column) const;
+    void setCell(int column, const QVariant &value);
+    bool fail(const char *message);
+
+    std::weak_ptr<databaseDetail::Connection> connection_;
+    std::vector<Column> columns_;
+    std::vector<Cell> cells_; // row-major
+    int rows_ = 0;
+    int current_ = 0;
+    bool editing_ = false;
+    int keyColumn_ = -1;          // the integer primary key while editing
+    qint64 editedRowId_ = 0;
+    std::vector<int> changed_;    // columns set since edit(), in order
+};
+
+// A row being built for Database::insertRecord. Setting a column twice keeps the last value.
+class DatabaseRecord {
+public:
+    void setText(const QString &column, const QString &text);
+    void setInteger(const QString &column, qint64 number);
+    void setDate(const QString &column, const QDateTime &date);
+    void setBinary(const QString &column, const QByteArray &bytes);
+
+    const QList<std::pair<QString, QVariant>> &columns() const { return columns_; }
+
+private:
+    void set(const QString &column, QVariant value);
+    QList<std::pair<QString, QVariant>> columns_;
+};
+
+// One connection to an encrypted database file.
+class Database {
+public:
+    Database();
+    ~Database();
+    Database(const Database &) = delete;
+    Database &operator=(const Database &) = delete;
+
+    // The file and the key used by the next connect or create. An empty key means an
+    // unencrypted file.
+    QString databaseFile;
+    QByteArray encryptionKey;
+
+    // Opens the existing file and checks the key with a read. Already connected: True.
+    // Never creates the file.
+    bool connect();
+    // Creates the file encrypted and connects to it (connects when it already exists).
+    bool createDatabaseFile();
+    void close();
+    bool isConnected() const;
+
+    // Runs one statement, stepping over any rows it returns.
+    bool execute(const QString &sql, const QVariantList &params = {});
+    // Runs one statement and returns its rows; nullptr when it fails.
+    std::shared_ptr<RecordSet> select(const QString &sql, const QVariantList &params = {});
+    // INSERT INTO table with the record's columns, as bound values.
+    bool insertRecord(const QString &table, const DatabaseRecord &record);
+
+    // Without an open transaction both are successes that do nothing.
+    bool commit();
+    bool rollback();
+
+    bool error() const;
+    int errorCode() const;
+    QString errorMessage() const;
+
+    // Text form in which dates are stored.
+    static QString dateText(const QDateTime &date);
+
+private:
+    bool open(bool create);
+    std::shared_ptr<databaseDetail::Connection> connection_;
+};

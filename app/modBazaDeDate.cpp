@@ -1,0 +1,338 @@
+#include "app/modBazaDeDate.h"
+
+#include "app/QuitHook.h"
+#include "app/modErr.h"
+#include "app/modExtra.h"
+#include "framework/Desktop.h"
+#include "framework/Dialogs.h"
+#include "framework/Exception.h"
+#include "framework/SpecialFolders.h"
+
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QSaveFile>
+#include <QUrl>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <limits>
+
+namespace modBazaDeDate {
+
+std::shared_ptr<Database> KolvaneDB;
+QString dbFile;
+QString sql;
+std::shared_ptr<RecordSet> rs;
+std::shared_ptr<DatabaseRecord> dr;
+
+namespace {
+
+const QString kTitle = QStringLiteral("Houston we have a problem...");
+const QString kSaveProblem = QStringLiteral("There was a problem saving the file to disk!");
+
+// The key's one definition in the program.
+const char *const kDefaultKey = "V362H8Jc";
+
+Database &connection()
+{
+    if (!KolvaneDB)
+        throw fw::NilObjectException(QStringLiteral("The database connection does not exist."));
+    return *KolvaneDB;
+}
+
+QString errorText(const Database &db)
+{
+    return db.errorMessage() + QStringLiteral(" (") + QString::number(db.errorCode()) + QStringLiteral(")");
+}
+
+// Linux has no lock flag: a file that is immutable, or that we cannot open for writing,
+// is one the program cannot use.
+bool isLocked(const QString &path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return true;
+    int flags = 0;
+    const bool immutable = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_IMMUTABLE_FL);
+    ::close(fd);
+    if (immutable)
+        return true;
+    const int wfd = ::open(native.constData(), O_RDWR | O_CLOEXEC | O_NONBLOCK);
+    if (wfd < 0)
+        return true;
+    ::close(wfd);
+    return false;
+}
+
+void showPlainMessage(const QString &message)
+{
+    fw::MessageDialog d;
+    d.message = message;
+    fw::dialogs().showMessage(d);
+}
+
+// Writes the whole of data to path in one step, so a failure leaves no half file.
+bool writeFile(const QString &path, const QByteArray &data, bool privateFile)
+{
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly))
+        return false;
+    if (privateFile && ::fchmod(out.handle(), 0600) != 0) {
+        out.cancelWriting();
+        return false;
+    }
+    if (out.write(data) != data.size()) {
+        out.cancelWriting();
+        return false;
+    }
+    return out.commit();
+}
+
+// Where an attachment to be opened goes: its base name inside the private folder.
+// Empty when the name has no usable base name or the folder cannot be used.
+QString attachmentPath(const QString &fileName)
+{
+    const QString base = QFileInfo(fileName).fileName();
+    if (base.isEmpty() || base == QLatin1String(".") || base == QLatin1String("..")
+        || base.contains(QLatin1Char('/')) || base.contains(QChar(0)))
+        return {};
+    const QString folder = attachmentFolder();
+    if (folder.isEmpty())
+        return {};
+    const QString path = QDir(folder).filePath(base);
+    if (QDir::cleanPath(QFileInfo(path).absolutePath()) != QDir::cleanPath(folder))
+        return {};
+    return path;
+}
+
+} // namespace
+
+QByteArray databaseKey()
+{
+    const QByteArray fromEnvironment = qgetenv("KOLVANE_DB_KEY");
+    return fromEnvironment.isEmpty() ? QByteArray(kDefaultKey) : fromEnvironment;
+}
+
+void DBInit(const QString &dbFolder)
+{
+    if (dbFolder.isEmpty())
+        throw fw::NilObjectException(QStringLiteral("No database folder is set."));
+    KolvaneDB = std::make_shared<Database>();
+    dbFile = QDir(dbFolder).filePath(QStringLiteral("kv2.db"));
+    const bool exists = QFileInfo::exists(dbFile);
+    if (exists && isLocked(dbFile)) {
+        modExtra::MsgBoxExtra(
+            QStringLiteral("Kolvane has detected that the database file is locked and cannot continue."),
+            QStringLiteral("Possible reasons for this error are: \n"
+                           "An antivirus product is blocking the access to the database file;\n"
+                           "Kolvane wasn't closed properly last time when it was used;"),
+            2, kTitle);
+        quitHook::quitProgram();
+        return;
+    }
+    KolvaneDB->databaseFile = dbFile;
+    KolvaneDB->encryptionKey = databaseKey();
+    if (exists) {
+        if (!KolvaneDB->connect())
+            return;
+        UpdateDBSchema();
+    } else {
+        if (!KolvaneDB->createDatabaseFile())
+            return;
+        CreateDBSchema();
+        UpdateDBSchema();
+    }
+}
+
+void CreateDBSchema()
+{
+    static const char *const statements[] = {
+        "begin transaction",
+        "CREATE TABLE tblCategories (CatID INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL, Name TEXT(40) NOT NULL, "
+        "DefSyntax TEXT(20) NOT NULL DEFAULT None, sID INTEGER);",
+        "CREATE TABLE tblSnippets (SnipID INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL, CatID INTEGER NOT NULL, "
+        "Name TEXT(150) NOT NULL, Content TEXT NOT NULL, Notes TEXT(500), Syntax TEXT(20) NOT NULL DEFAULT None, "
+        "Tags TEXT(100), Url TEXT(150), ShellAppContent TEXT, AttachedFileName TEXT(25), AttachedFileContent BINARY, "
+        "DateCreated TIMESTAMP NOT NULL, DateLastAccess TIMESTAMP NOT NULL);",
+        "CREATE TABLE tblSmartCategories (SmartID INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL, Name TEXT(50) NOT NULL, "
+        "Command BLOB NOT NULL);",
+        "CREATE INDEX categ_idx ON tblCategories (Name ASC);",
+        "CREATE INDEX snip_idx ON tblSnippets (Name ASC, Tags ASC);",
+        "CREATE INDEX smart_idx ON tblSmartCategories (Name ASC);",
+    };
+    Database &db = connection();
+    for (const char *statement : statements) {
+        sql = QString::fromLatin1(statement);
+        db.execute(sql);
+        if (db.error())
+            break;
+    }
+    if (!db.error())
+        db.commit();
+    if (!db.error())
+        return;
+
+    const QString explanation = errorText(db);
+    db.rollback();
+    modExtra::MsgBoxExtra(QStringLiteral("There was a problem creating the database tables!"), explanation, 2, kTitle);
+    db.close();
+    QFile::remove(db.databaseFile);
+    quitHook::quitProgram();
+}
+
+void UpdateDBSchema()
+{
+    connection().connect();
+}
+
+void DBClose()
+{
+    if (KolvaneDB)
+        KolvaneDB->close();
+}
+
+bool DeleteSnippet(int snipID)
+{
+    if (!modExtra::ConfirmaStergere(QStringLiteral("Snippet")))
+        return false;
+    Database &db = connection();
+    db.execute(QStringLiteral("begin transaction"));
+    sql = QStringLiteral("DELETE FROM tblSnippets WHERE SnipID = ?");
+    db.execute(sql, {snipID});
+    if (!db.error())
+        db.commit();
+    if (!db.error())
+        return true;
+    const QString message = errorText(db);
+    db.rollback();
+    modExtra::MsgBoxExtra(message, QString(), 1, kTitle);
+    return false;
+}
+
+void CopySnippetToClipboard(int snipID)
+{
+    Database &db = connection();
+    if (!db.connect()) {
+        modExtra::MsgBoxExtra(errorText(db), QString(), 1, kTitle);
+        return;
+    }
+    sql = QStringLiteral("SELECT Content FROM tblSnippets WHERE SnipID = ?");
+    rs = db.select(sql, {snipID});
+    if (!rs)
+        throw fw::NilObjectException(QStringLiteral("The snippet's code could not be read."));
+    if (rs->eof())
+        return;
+    QString code = metLoadSAFESQL(rs->field(QStringLiteral("Content")).stringValue());
+    code.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    code.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    QGuiApplication::clipboard()->setText(code);
+}
+
+bool Vacuum()
+{
+    try {
+        Database &db = connection();
+        sql = QStringLiteral("vacuum");
+        db.execute(sql);
+        return !db.error();
+    } catch (const std::exception &e) {
+        modErr::Display(QStringLiteral("Mod Vacuum"), e, QString());
+        return false;
+    }
+}
+
+QByteArray DataToString(const QString &file)
+{
+    try {
+        if (file.isEmpty())
+            return {};
+        QFile in(file);
+        if (!in.exists())
+            return {};
+        const qint64 size = in.size();
+        if (size > std::numeric_limits<qint32>::max() || !in.open(QIODevice::ReadOnly))
+            return {};
+        QByteArray data = in.read(size);
+        if (data.size() != size)
+            return {};
+        return data;
+    } catch (const std::exception &) {
+        return {};
+    }
+}
+
+QString attachmentFolder()
+{
+    const QString temporary = fw::specialFolder(fw::SpecialFolder::Temporary);
+    if (temporary.isEmpty())
+        return {};
+    const QString folder = QDir::cleanPath(QDir(temporary).absoluteFilePath(
+        QStringLiteral("Kolvane-%1").arg(::geteuid())));
+    const QByteArray native = QFile::encodeName(folder);
+    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
+        return {};
+    struct stat st {};
+    // lstat: a symbolic link planted under our name is not a directory.
+    if (::lstat(native.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
+        return {};
+    if ((st.st_mode & 07777) != 0700 && ::chmod(native.constData(), 0700) != 0)
+        return {};
+    return folder;
+}
+
+void StringToData(const QString &fileName, const QByteArray &data, const QString &file, int noLaunch)
+{
+    const bool toPrivateFolder = file.isEmpty();
+    const QString target = toPrivateFolder ? attachmentPath(fileName) : file;
+    if (toPrivateFolder && !target.isEmpty()) {
+        // Replace whatever holds the name, a link included, rather than write through it.
+        QFile::remove(target);
+    }
+    if (target.isEmpty() || !writeFile(target, data, toPrivateFolder)) {
+        showPlainMessage(kSaveProblem);
+        return;
+    }
+    if (noLaunch != 0)
+        return;
+    if (QFileInfo::exists(target))
+        fw::desktop().openUrl(QUrl::fromLocalFile(target));
+    else
+        showPlainMessage(kSaveProblem);
+}
+
+QString mSanitizeSql(const QString &text)
+{
+    QString out = text;
+    return out.replace(QLatin1Char('\''), QLatin1String("''"));
+}
+
+QString metSaveSAFESQL(const QString &text)
+{
+    QString out = text;
+    return out.replace(QLatin1Char('\''), QLatin1String("safe-single_quotes"));
+}
+
+QString metLoadSAFESQL(const QString &text)
+{
+    QString out = text;
+    out.replace(QLatin1String("''"), QLatin1String("'"));
+    out.replace(QLatin1String("safe-single_quotes"), QLatin1String("'"), Qt::CaseInsensitive);
+    out.replace(QLatin1String("apostrofulaches"), QLatin1String("'"), Qt::CaseInsensitive);
+    return out;
+}
+
+QString mDeSanitizeSql(const QString &text)
+{
+    return metLoadSAFESQL(text);
+}
+
+} // namespace modBazaDeDate

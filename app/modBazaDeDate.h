@@ -1,0 +1,68 @@
+#pragma once
+// The snippet database: the one connection, the file "kv2.db" and its schema, the
+// operations on snippets that several windows share, and the quote conventions of the
+// stored text columns.
+//
+// The encryption key is the setting databaseKey(): the environment variable KOLVANE_DB_KEY
+// when it is set and not empty, else the built-in default. It is never written to the
+// preference file, a message, a report or a log.
+
+#include "app/Database.h"
+
+#include <QByteArray>
+#include <QString>
+#include <memory>
+
+namespace modBazaDeDate {
+
+// The module globals shared by every part of the program that runs SQL.
+extern std::shared_ptr<Database> KolvaneDB;     // the one connection; made by DBInit
+extern QString dbFile;                          // path of the database file; DBInit's own
+extern QString sql;                             // the statement its user is about to run
+extern std::shared_ptr<RecordSet> rs;           // the last select's rows
+extern std::shared_ptr<DatabaseRecord> dr;      // a record being filled for an insert
+
+// The key the database file is encrypted with.
+QByteArray databaseKey();
+
+// Opens "kv2.db" in dbFolder (the database folder setting), or creates it with its schema.
+// A locked file shows a message and asks the program to quit (quitHook). A failure to
+// connect or create shows nothing and leaves the connection unconnected. An empty folder
+// throws fw::NilObjectException.
+void DBInit(const QString &dbFolder);
+// Runs the schema on the new file in one transaction. On the first error: rolls back,
+// shows a message, deletes the file and asks the program to quit.
+void CreateDBSchema();
+// Connects the connection again; changes nothing in the schema.
+void UpdateDBSchema();
+// Closes the connection; nothing happens when DBInit never ran.
+void DBClose();
+
+// Asks for confirmation, then deletes the snippet in a transaction. False when declined or
+// when the delete or the commit failed (the transaction is then rolled back).
+bool DeleteSnippet(int snipID);
+// Puts the snippet's code on the clipboard in display form, every line end an LF. Nothing
+// is copied when connecting fails (a message says why) or no snippet has that id.
+void CopySnippetToClipboard(int snipID);
+// Runs "vacuum"; True when it succeeded. An exception goes to the error report.
+bool Vacuum();
+
+// The whole content of the file; empty when it is missing, unreadable or no file is given.
+QByteArray DataToString(const QString &file);
+// Writes data to file. With no file, writes under fileName's base name into the private
+// attachment folder. With noLaunch 0 the written file is then opened with its application.
+// A file that could not be written shows "There was a problem saving the file to disk!".
+void StringToData(const QString &fileName, const QByteArray &data, const QString &file, int noLaunch);
+// The private per-user folder (mode 0700) inside the temporary folder where attachments
+// are written to be opened; made when missing. Empty when it cannot be used safely.
+QString attachmentFolder();
+
+// Write conventions: a single quote stored doubled, or as the token "safe-single_quotes".
+QString mSanitizeSql(const QString &text);
+QString metSaveSAFESQL(const QString &text);
+// Read convention (two names, one operation): "''", "safe-single_quotes" and
+// "apostrofulaches" become a single quote, in that order, without regard to case.
+QString metLoadSAFESQL(const QString &text);
+QString mDeSanitizeSql(const QString &text);
+
+} // namespace modBazaDeDate

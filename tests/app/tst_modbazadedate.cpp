@@ -1,0 +1,470 @@
+#include "app/QuitHook.h"
+#include "app/modBazaDeDate.h"
+#include "app/modErr.h"
+#include "framework/Desktop.h"
+#include "framework/Dialogs.h"
+#include "framework/Exception.h"
+#include "framework/SpecialFolders.h"
+
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <optional>
+
+using namespace modBazaDeDate;
+
+namespace {
+
+const QString kTitle = QStringLiteral("Houston we have a problem...");
+const QString kSend = QStringLiteral("Please send this error message to the developer.");
+
+const QStringList kSchema = {
+    "CREATE TABLE tblCategories (CatID INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL, Name TEXT(40) NOT NULL, DefSyntax TEXT(20) NOT NULL DEFAULT None, sID INTEGER);",
+    "CREATE TABLE tblSnippets (SnipID INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL, CatID INTEGER NOT NULL, Name TEXT(150) NOT NULL, Content TEXT NOT NULL, Notes TEXT(500), Syntax TEXT(20) NOT NULL DEFAULT None, Tags TEXT(100), Url TEXT(150), ShellAppContent TEXT, AttachedFileName TEXT(25), AttachedFileContent BINARY, DateCreated TIMESTAMP NOT NULL, DateLastAccess TIMESTAMP NOT NULL);",
+    "CREATE TABLE tblSmartCategories (SmartID INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL, Name TEXT(50) NOT NULL, Command BLOB NOT NULL);",
+    "CREATE INDEX categ_idx ON tblCategories (Name ASC);",
+    "CREATE INDEX snip_idx ON tblSnippets (Name ASC, Tags ASC);",
+    "CREATE INDEX smart_idx ON tblSmartCategories (Name ASC);",
+};
+
+// Sets or clears the immutable attribute; false where the file system or our rights refuse.
+bool setImmutable(const QString &path, bool on)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (ok) {
+        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ::close(fd);
+    return ok;
+}
+
+int modeOf(const QString &path)
+{
+    struct stat st {};
+    ::lstat(QFile::encodeName(path).constData(), &st);
+    return int(st.st_mode & 07777);
+}
+
+} // namespace
+
+class TestModBazaDeDate : public QObject {
+    Q_OBJECT
+private:
+    std::optional<QTemporaryDir> dbDir;
+    std::optional<QTemporaryDir> tempDir;
+    int quits = 0;
+
+    QString dbPath() const { return dbDir->filePath("kv2.db"); }
+
+    int addSnippet(const QString &name, const QString &content, int catID = 1)
+    {
+        dr = std::make_shared<DatabaseRecord>();
+        dr->setInteger("CatID", catID);
+        dr->setText("Name", name);
+        dr->setText("Content", content);
+        dr->setDate("DateCreated", QDateTime::currentDateTime());
+        dr->setDate("DateLastAccess", QDateTime::currentDateTime());
+        if (!KolvaneDB->insertRecord("tblSnippets", *dr))
+            qWarning() << KolvaneDB->errorMessage();
+        KolvaneDB->commit();
+        auto last = KolvaneDB->select("SELECT max(SnipID) AS id FROM tblSnippets");
+        return int(last->field("id").integerValue());
+    }
+
+    int snippetCount()
+    {
+        auto r = KolvaneDB->select("SELECT count(*) AS n FROM tblSnippets");
+        return r ? int(r->field("n").integerValue()) : -1;
+    }
+
+private slots:
+    void init()
+    {
+        dbDir.emplace();
+        tempDir.emplace();
+        fw::setSpecialFolder(fw::SpecialFolder::Temporary, tempDir->path());
+        quits = 0;
+        quitHook::setQuitHandler([this] { ++quits; });
+        KolvaneDB.reset();
+        rs.reset();
+        dr.reset();
+    }
+    void cleanup()
+    {
+        DBClose();
+        KolvaneDB.reset();
+        rs.reset();
+        quitHook::setQuitHandler({});
+        fw::setSpecialFolder(fw::SpecialFolder::Temporary, QString());
+        if (QFile::exists(dbPath()))
+            setImmutable(dbPath(), false);
+        QFile(dbPath()).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        dbDir.reset();
+        tempDir.reset();
+    }
+
+    void newFolderGetsEncryptedSchema()
+    {
+        fw::FakeDialogs dialogs;
+        DBInit(dbDir->path());
+        QCOMPARE(dbFile, dbPath());
+        QVERIFY(QFile::exists(dbPath()));
+        QVERIFY(KolvaneDB->isConnected());
+        QVERIFY(dialogs.shown.isEmpty());
+        QCOMPARE(quits, 0);
+
+        auto master = KolvaneDB->select(
+            "SELECT sql FROM sqlite_master WHERE name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY rowid");
+        QStringList found;
+        for (; !master->eof(); master->moveNext())
+            found << master->field("sql").stringValue() + ";";
+        QCOMPARE(found, kSchema);
+
+        // Unreadable without the key.
+        Database plain;
+        plain.databaseFile = dbPath();
+        QVERIFY(!plain.connect());
+        QCOMPARE(plain.errorCode(), 26);
+
+        // A category gets the default syntax "None" and no parent.
+        dr = std::make_shared<DatabaseRecord>();
+        dr->setText("Name", metSaveSAFESQL("Bob's"));
+        QVERIFY(KolvaneDB->insertRecord("tblCategories", *dr));
+        QVERIFY(KolvaneDB->commit());
+        rs = KolvaneDB->select("SELECT * FROM tblCategories");
+        QCOMPARE(rs->field("DefSyntax").stringValue(), QStringLiteral("None"));
+        QVERIFY(rs->field("sID").isNull());
+        QCOMPARE(rs->field("Name").stringValue(), QStringLiteral("Bobsafe-single_quotess"));
+        QCOMPARE(metLoadSAFESQL(rs->field("Name").stringValue()), QStringLiteral("Bob's"));
+
+        // The next start finds the file and runs no schema (which would fail and quit).
+        const int id = addSnippet("kept", "code");
+        DBClose();
+        DBInit(dbDir->path());
+        QVERIFY(dialogs.shown.isEmpty());
+        QCOMPARE(quits, 0);
+        QVERIFY(KolvaneDB->isConnected());
+        rs = KolvaneDB->select("SELECT Name FROM tblSnippets WHERE SnipID = ?", {id});
+        QCOMPARE(rs->field("Name").stringValue(), QStringLiteral("kept"));
+    }
+
+    void keyComesFromTheSetting()
+    {
+        qputenv("KOLVANE_DB_KEY", "another key");
+        QCOMPARE(databaseKey(), QByteArray("another key"));
+        DBInit(dbDir->path());
+        QVERIFY(KolvaneDB->isConnected());
+        DBClose();
+        qunsetenv("KOLVANE_DB_KEY");
+        QCOMPARE(databaseKey(), QByteArray("V362H8Jc"));
+        Database withDefault;
+        withDefault.databaseFile = dbPath();
+        withDefault.encryptionKey = databaseKey();
+        QVERIFY(!withDefault.connect());
+    }
+
+    void schemaFailureRemovesFileAndQuits()
+    {
+        fw::FakeDialogs dialogs;
+        DBInit(dbDir->path());
+        QVERIFY(dialogs.shown.isEmpty());
+        // Running the schema a second time fails at its first table.
+        CreateDBSchema();
+        QCOMPARE(dialogs.shown.size(), 1);
+        const fw::MessageDialog &d = dialogs.shown.first();
+        QCOMPARE(d.title, kTitle);
+        QCOMPARE(d.icon, 2);
+        QCOMPARE(d.message, QStringLiteral("There was a problem creating the database tables!"));
+        QCOMPARE(d.explanation, QStringLiteral("table tblCategories already exists (1)\n\n") + kSend);
+        QCOMPARE(quits, 1);
+        QVERIFY(!QFile::exists(dbPath()));
+        QVERIFY(!QFile::exists(dbPath() + "-journal"));
+        // Whatever runs next does not bring the file back.
+        UpdateDBSchema();
+        QVERIFY(!QFile::exists(dbPath()));
+    }
+
+    void lockedFileQuits_data()
+    {
+        QTest::addColumn<bool>("immutable");
+        QTest::newRow("immutable") << true;
+        QTest::newRow("not writable") << false;
+    }
+    void lockedFileQuits()
+    {
+        QFETCH(bool, immutable);
+        DBInit(dbDir->path());
+        DBClose();
+        if (immutable) {
+            if (!setImmutable(dbPath(), true))
+                QSKIP("this file system or user cannot set the immutable attribute");
+        } else {
+            if (::geteuid() == 0)
+                QSKIP("root can open any file for writing");
+            QVERIFY(QFile(dbPath()).setPermissions(QFile::ReadOwner));
+        }
+        fw::FakeDialogs dialogs;
+        DBInit(dbDir->path());
+        QCOMPARE(quits, 1);
+        QCOMPARE(dialogs.shown.size(), 1);
+        const fw::MessageDialog &d = dialogs.shown.first();
+        QCOMPARE(d.message, QStringLiteral("Kolvane has detected that the database file is locked and cannot continue."));
+        QCOMPARE(d.explanation,
+                 QStringLiteral("Possible reasons for this error are: \nAn antivirus product is blocking the access to the "
+                                "database file;\nKolvane wasn't closed properly last time when it was used;\n\n")
+                     + kSend);
+        QCOMPARE(d.icon, 2);
+        QCOMPARE(d.title, kTitle);
+        QVERIFY(KolvaneDB->databaseFile.isEmpty());
+        QVERIFY(!KolvaneDB->isConnected());
+    }
+
+    void quoteConventions_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("doubled");
+        QTest::addColumn<QString>("token");
+        QTest::addColumn<QString>("readBack");
+        QTest::newRow("it's") << "it's" << "it''s" << "itsafe-single_quotess" << "it's";
+        QTest::newRow("two quotes") << "''" << "''''" << "safe-single_quotessafe-single_quotes" << "'";
+        QTest::newRow("empty") << "" << "" << "" << "";
+        QTest::newRow("tokens in any case") << "a SAFE-Single_Quotes b apostrofulaches c ApostroFULACHES"
+                                            << "a SAFE-Single_Quotes b apostrofulaches c ApostroFULACHES"
+                                            << "a SAFE-Single_Quotes b apostrofulaches c ApostroFULACHES"
+                                            << "a ' b ' c '";
+    }
+    void quoteConventions()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, doubled);
+        QFETCH(QString, token);
+        QFETCH(QString, readBack);
+        QCOMPARE(mSanitizeSql(text), doubled);
+        QCOMPARE(metSaveSAFESQL(text), token);
+        QCOMPARE(metLoadSAFESQL(text), readBack);
+        QCOMPARE(mDeSanitizeSql(text), readBack);
+        if (!text.contains("safe", Qt::CaseInsensitive) && !text.contains("apostrof", Qt::CaseInsensitive)) {
+            // Both stored forms read back the same; two quotes stay two quotes.
+            QCOMPARE(metLoadSAFESQL(mSanitizeSql(text)), text);
+            QCOMPARE(metLoadSAFESQL(metSaveSAFESQL(text)), text);
+        }
+    }
+
+    void deleteSnippet()
+    {
+        DBInit(dbDir->path());
+        const int id = addSnippet("doomed", "x");
+        const int other = addSnippet("stays", "y");
+
+        {   // Cancel: nothing runs, so the last error stays as it was.
+            fw::FakeDialogs dialogs;
+            dialogs.messageAnswers << "Cancel";
+            QVERIFY(!KolvaneDB->execute("no such statement"));
+            const QString before = KolvaneDB->errorMessage();
+            QVERIFY(!DeleteSnippet(id));
+            QCOMPARE(dialogs.shown.size(), 1);
+            QVERIFY(KolvaneDB->error());
+            QCOMPARE(KolvaneDB->errorMessage(), before);
+            QCOMPARE(snippetCount(), 2);
+        }
+        {
+            fw::FakeDialogs dialogs;
+            QVERIFY(DeleteSnippet(id));
+            QCOMPARE(dialogs.shown.size(), 1); // the confirmation only
+            QCOMPARE(snippetCount(), 1);
+            QVERIFY(DeleteSnippet(12345)); // no such row
+            QCOMPARE(snippetCount(), 1);
+        }
+        {   // A failing delete is reported and rolled back.
+            QVERIFY(KolvaneDB->execute("CREATE TRIGGER keep BEFORE DELETE ON tblSnippets BEGIN SELECT RAISE(ABORT, 'blocked'); END"));
+            fw::FakeDialogs dialogs;
+            QVERIFY(!DeleteSnippet(other));
+            QCOMPARE(dialogs.shown.size(), 2);
+            const fw::MessageDialog &d = dialogs.shown.last();
+            QCOMPARE(d.message, QStringLiteral("blocked (19)"));
+            QCOMPARE(d.explanation, kSend);
+            QCOMPARE(d.icon, 1);
+            QCOMPARE(d.title, kTitle);
+            // No transaction is left open.
+            QVERIFY(KolvaneDB->execute("begin transaction"));
+            QVERIFY(KolvaneDB->rollback());
+            QCOMPARE(snippetCount(), 1);
+        }
+    }
+
+    void copySnippetToClipboard()
+    {
+        fw::FakeDialogs dialogs;
+        DBInit(dbDir->path());
+        const int id = addSnippet("c", "one\r\ntwo\rthree\nit''s safe-single_quotes\r\n\r\nend\r");
+        QGuiApplication::clipboard()->setText("before");
+        CopySnippetToClipboard(id);
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("one\ntwo\nthree\nit's '\n\nend\n"));
+        QVERIFY(dialogs.shown.isEmpty());
+
+        QGuiApplication::clipboard()->setText("before");
+        CopySnippetToClipboard(id + 100); // no such snippet: the clipboard keeps its text
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
+
+        // Connecting fails: a message, nothing copied.
+        DBClose();
+        QVERIFY(QFile::remove(dbPath()));
+        CopySnippetToClipboard(id);
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
+        QCOMPARE(dialogs.shown.size(), 1);
+        QCOMPARE(dialogs.shown.first().message, QStringLiteral("unable to open database file (14)"));
+        QCOMPARE(dialogs.shown.first().icon, 1);
+        QCOMPARE(dialogs.shown.first().explanation, kSend);
+        QCOMPARE(dialogs.shown.first().title, kTitle);
+        QVERIFY(!QFile::exists(dbPath()));
+    }
+
+    void attachmentRoundTrip()
+    {
+        fw::FakeDialogs dialogs;
+        fw::FakeDesktop desktop;
+        QByteArray all;
+        for (int i = 0; i < 256; ++i)
+            all.append(char(i));
+
+        StringToData("all.bin", all, QString(), 1);
+        const QString folder = attachmentFolder();
+        QCOMPARE(QFileInfo(folder).absolutePath(), QFileInfo(tempDir->path()).absoluteFilePath());
+        QCOMPARE(modeOf(folder), 0700);
+        const QString written = QDir(folder).filePath("all.bin");
+        QCOMPARE(modeOf(written), 0600);
+        QCOMPARE(DataToString(written), all);
+        QVERIFY(desktop.openedUrls.isEmpty());
+
+        // "Open File": replaces the file of that name and opens it.
+        StringToData("all.bin", "new", QString(), 0);
+        QCOMPARE(DataToString(written), QByteArray("new"));
+        QCOMPARE(desktop.openedUrls, QList<QUrl>{QUrl::fromLocalFile(written)});
+
+        // "Save To Disk": the chosen file, not opened.
+        const QString chosen = dbDir->filePath("saved.bin");
+        StringToData("ignored", all, chosen, 1);
+        QCOMPARE(DataToString(chosen), all);
+        QCOMPARE(desktop.openedUrls.size(), 1);
+        QVERIFY(dialogs.shown.isEmpty());
+
+        QCOMPARE(DataToString(dbDir->filePath("missing")), QByteArray());
+        QCOMPARE(DataToString(QString()), QByteArray());
+        QCOMPARE(DataToString(dbDir->path()), QByteArray()); // a folder
+    }
+
+    void hostileAttachmentNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("stored"); // empty: refused
+        QTest::newRow("parent path") << "../../escape.txt" << "escape.txt";
+        QTest::newRow("absolute") << "/etc/evil.conf" << "evil.conf";
+        QTest::newRow("ends in dots") << "a/.." << "";
+        QTest::newRow("dot dot") << ".." << "";
+        QTest::newRow("dot") << "." << "";
+        QTest::newRow("empty") << "" << "";
+        QTest::newRow("folder only") << "sub/" << "";
+    }
+    void hostileAttachmentNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, stored);
+        fw::FakeDialogs dialogs;
+        fw::FakeDesktop desktop;
+        const QStringList outsideBefore = QDir(dbDir->path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries);
+
+        StringToData(name, "payload", QString(), 0);
+
+        const QString folder = attachmentFolder();
+        // Nothing lands beside the private folder, nor anywhere else we can see.
+        QCOMPARE(QDir(tempDir->path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+                 QStringList{QFileInfo(folder).fileName()});
+        QCOMPARE(QDir(dbDir->path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), outsideBefore);
+        if (stored.isEmpty()) {
+            QVERIFY(QDir(folder).isEmpty());
+            QVERIFY(desktop.openedUrls.isEmpty());
+            QCOMPARE(dialogs.shown.size(), 1);
+            QCOMPARE(dialogs.shown.first().message, QStringLiteral("There was a problem saving the file to disk!"));
+        } else {
+            QCOMPARE(QDir(folder).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{stored});
+            QCOMPARE(desktop.openedUrls, QList<QUrl>{QUrl::fromLocalFile(QDir(folder).filePath(stored))});
+            QVERIFY(dialogs.shown.isEmpty());
+        }
+    }
+
+    void plantedLinkIsNotFollowed()
+    {
+        fw::FakeDialogs dialogs;
+        fw::FakeDesktop desktop;
+        // Someone made our folder name a link to a folder of their choice.
+        const QString target = dbDir->filePath("elsewhere");
+        QVERIFY(QDir().mkdir(target));
+        const QString name = QStringLiteral("Kolvane-%1").arg(::geteuid());
+        QVERIFY(QFile::link(target, QDir(tempDir->path()).filePath(name)));
+        StringToData("a.txt", "x", QString(), 0);
+        QVERIFY(QDir(target).isEmpty());
+        QVERIFY(desktop.openedUrls.isEmpty());
+        QCOMPARE(dialogs.shown.size(), 1);
+        QVERIFY(attachmentFolder().isEmpty());
+    }
+
+    void vacuum()
+    {
+        fw::FakeDialogs dialogs;
+        DBInit(dbDir->path());
+        const int id = addSnippet("v", "kept through vacuum");
+        QVERIFY(KolvaneDB->execute("DELETE FROM tblSnippets WHERE SnipID <> ?", {id}));
+        QVERIFY(Vacuum());
+        DBClose();
+        DBInit(dbDir->path()); // still encrypted under the key, data intact
+        rs = KolvaneDB->select("SELECT Content FROM tblSnippets");
+        QCOMPARE(rs->field("Content").stringValue(), QStringLiteral("kept through vacuum"));
+
+        // A database error: False, silently.
+        QVERIFY(KolvaneDB->execute("begin transaction"));
+        QVERIFY(!Vacuum());
+        QVERIFY(dialogs.shown.isEmpty());
+        QVERIFY(KolvaneDB->rollback());
+
+        // An exception: False, and the error report gets it.
+        KolvaneDB.reset();
+        QVERIFY(!Vacuum());
+        QCOMPARE(dialogs.shown.size(), 1);
+        const fw::MessageDialog &d = dialogs.shown.first();
+        QCOMPARE(d.message, QStringLiteral("Error location: Mod Vacuum"));
+        QVERIFY(d.explanation.startsWith(QStringLiteral("Type: NilObjectException\n")));
+        QCOMPARE(d.icon, 2);
+    }
+
+    void cleanStack()
+    {
+        try {
+            throw fw::OutOfBoundsException(QStringLiteral("index 9"));
+        } catch (const std::exception &e) {
+            const QStringList lines = modErr::CleanStack(e);
+            QVERIFY(lines.contains(QStringLiteral("main")));
+            for (const QString &line : lines)
+                QVERIFY(!line.trimmed().isEmpty());
+        }
+        QVERIFY(modErr::CleanStack(std::runtime_error("plain")).isEmpty());
+    }
+};
+
+QTEST_MAIN(TestModBazaDeDate)
+#include "tst_modbazadedate.moc"
