@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 namespace fw {
 
@@ -48,9 +49,30 @@ QString QtDialogs::showMessage(const MessageDialog &d)
     return pressed ? pressed->text().remove(QLatin1Char('&')) : QString();
 }
 
-QString QtDialogs::selectFolder(const QString &prompt, const QString &initialFolder)
+QString QtDialogs::selectFolder(const FolderDialog &d)
 {
-    return QFileDialog::getExistingDirectory(QApplication::activeWindow(), prompt, initialFolder);
+    // Qt's folder dialog has no prompt line: it is embedded below one of our own.
+    QDialog frame(QApplication::activeWindow());
+    frame.setWindowTitle(d.title);
+    auto *prompt = new QLabel(d.prompt, &frame);
+    prompt->setTextFormat(Qt::PlainText);
+    prompt->setWordWrap(true);
+    auto *chooser = new QFileDialog(&frame, QString(), d.initialFolder);
+    chooser->setWindowFlags(Qt::Widget);
+    chooser->setOption(QFileDialog::DontUseNativeDialog);
+    chooser->setOption(QFileDialog::ShowDirsOnly);
+    chooser->setFileMode(QFileDialog::Directory);
+    if (!d.actionCaption.isEmpty())
+        chooser->setLabelText(QFileDialog::Accept, d.actionCaption);
+    auto *layout = new QVBoxLayout(&frame);
+    layout->addWidget(prompt);
+    layout->addWidget(chooser);
+    QObject::connect(chooser, &QFileDialog::accepted, &frame, &QDialog::accept);
+    QObject::connect(chooser, &QFileDialog::rejected, &frame, &QDialog::reject);
+    if (frame.exec() != QDialog::Accepted)
+        return {};
+    const QStringList chosen = chooser->selectedFiles();
+    return chosen.isEmpty() ? QString() : chosen.first();
 }
 
 QString QtDialogs::openFile(const QString &title, const QString &filter)
@@ -79,9 +101,10 @@ QString FakeDialogs::showMessage(const MessageDialog &d)
     return messageAnswers.isEmpty() ? d.actionCaption : messageAnswers.takeFirst();
 }
 
-QString FakeDialogs::selectFolder(const QString &prompt, const QString &)
+QString FakeDialogs::selectFolder(const FolderDialog &d)
 {
-    fileDialogTitles << prompt;
+    fileDialogTitles << d.title;
+    folderDialogs << d;
     return folderAnswers.isEmpty() ? QString() : folderAnswers.takeFirst();
 }
 

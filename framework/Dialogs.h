@@ -23,6 +23,15 @@ struct MessageDialog {
     bool alternateVisible = false;
 };
 
+// The choose-folder dialog: title bar, a prompt line above the folders, the caption of the
+// button that chooses, and the folder it starts in.
+struct FolderDialog {
+    QString title;
+    QString prompt;
+    QString actionCaption;
+    QString initialFolder;
+};
+
 class Dialogs {
 public:
     virtual ~Dialogs() = default;
@@ -30,7 +39,7 @@ public:
     // text when the dialog was closed without one.
     virtual QString showMessage(const MessageDialog &dialog) = 0;
     // Each returns the chosen path, or an empty text when the user cancelled.
-    virtual QString selectFolder(const QString &prompt, const QString &initialFolder) = 0;
+    virtual QString selectFolder(const FolderDialog &dialog) = 0;
     virtual QString openFile(const QString &title, const QString &filter) = 0;
     virtual QString saveFile(const QString &title, const QString &suggestedName, const QString &filter) = 0;
 };
@@ -44,7 +53,7 @@ void setDialogs(Dialogs *d);
 class QtDialogs : public Dialogs {
 public:
     QString showMessage(const MessageDialog &dialog) override;
-    QString selectFolder(const QString &prompt, const QString &initialFolder) override;
+    QString selectFolder(const FolderDialog &dialog) override;
     QString openFile(const QString &title, const QString &filter) override;
     QString saveFile(const QString &title, const QString &suggestedName, const QString &filter) override;
 };
@@ -61,10 +70,11 @@ public:
     QStringList messageAnswers;         // captions to press, taken from the front
     QStringList folderAnswers;          // paths to choose, taken from the front
     QStringList fileAnswers;            // paths for open and save dialogs
-    QStringList fileDialogTitles;       // titles or prompts of file dialogs shown
+    QStringList fileDialogTitles;       // titles of file and folder dialogs shown
+    QList<FolderDialog> folderDialogs;  // folder dialogs, in the order shown
 
     QString showMessage(const MessageDialog &dialog) override;
-    QString selectFolder(const QString &prompt, const QString &initialFolder) override;
+    QString selectFolder(const FolderDialog &dialog) override;
     QString openFile(const QString &title, const QString &filter) override;
     QString saveFile(const QString &title, const QString &suggestedName, const QString &filter) override;
 

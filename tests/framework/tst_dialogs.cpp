@@ -4,8 +4,13 @@
 
 #include <QApplication>
 #include <QAbstractButton>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QPushButton>
 #include <QLabel>
 #include <QMessageBox>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -46,6 +51,45 @@ private slots:
             QCOMPARE(f, Qt::PlainText);
     }
 
+    void realFolderDialogShowsItsTextsAndReturnsTheChoice()
+    {
+        QTemporaryDir dir;
+        QDir(dir.path()).mkpath(QStringLiteral("inner"));
+        fw::FolderDialog d;
+        d.title = QStringLiteral("Pick a folder");
+        d.prompt = QStringLiteral("<b>Where</b> should it go?");
+        d.actionCaption = QStringLiteral("Select");
+        d.initialFolder = dir.path();
+        QString title, prompt, accept, start;
+        QTimer::singleShot(0, [&] {
+            QWidget *frame = QApplication::activeModalWidget();
+            QVERIFY(frame);
+            // Whatever fails below, the dialog never stays open.
+            auto closeAnyway = qScopeGuard([frame] { if (frame->isVisible()) frame->close(); });
+            title = frame->windowTitle();
+            auto *label = frame->findChild<QLabel *>(QString(), Qt::FindDirectChildrenOnly);
+            QVERIFY(label);
+            QCOMPARE(label->textFormat(), Qt::PlainText);
+            prompt = label->text();
+            auto *chooser = frame->findChild<QFileDialog *>();
+            QVERIFY(chooser);
+            start = chooser->directory().absolutePath();
+            auto *box = chooser->findChild<QDialogButtonBox *>();
+            QVERIFY(box);
+            QPushButton *choose = box->button(QDialogButtonBox::Open);
+            QVERIFY(choose);
+            accept = choose->text();
+            chooser->selectFile(dir.filePath(QStringLiteral("inner")));
+            choose->click();
+        });
+        const QString chosen = fw::QtDialogs().selectFolder(d);
+        QCOMPARE(title, d.title);
+        QCOMPARE(prompt, d.prompt);
+        QCOMPARE(accept, d.actionCaption);
+        QCOMPARE(start, dir.path());
+        QCOMPARE(chosen, dir.filePath(QStringLiteral("inner")));
+    }
+
     void fakeAnswersFromScriptThenDefault()
     {
         fw::FakeDialogs fake;
@@ -55,7 +99,10 @@ private slots:
         QCOMPARE(fw::dialogs().showMessage(d), QStringLiteral("Cancel"));
         QCOMPARE(fw::dialogs().showMessage(d), QStringLiteral("Delete"));
         QCOMPARE(fake.shown.size(), 2);
-        QCOMPARE(fw::dialogs().selectFolder(QStringLiteral("Pick"), {}), QString());
+        fw::FolderDialog folder;
+        folder.title = QStringLiteral("Pick");
+        QCOMPARE(fw::dialogs().selectFolder(folder), QString());
+        QCOMPARE(fake.folderDialogs.size(), 1);
         {
             fw::FakeDialogs inner;
             QVERIFY(&fw::dialogs() == &inner);

@@ -1,0 +1,144 @@
+#include "app/App.h"
+
+#include "app/AppVersion.h"
+#include "app/EasyPrefs.h"
+#include "app/FolderPath.h"
+#include "app/MainWindowHost.h"
+#include "app/QuitHook.h"
+#include "app/modBazaDeDate.h"
+#include "app/modErr.h"
+#include "app/modExtra.h"
+#include "app/modSetari.h"
+#include "app/winWelcome.h"
+#include "framework/Desktop.h"
+#include "framework/Dialogs.h"
+#include "framework/Exception.h"
+#include "framework/SpecialFolders.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QMetaObject>
+
+App::App(int &argc, char **argv) : QApplication(argc, argv)
+{
+    setApplicationName(QStringLiteral("Kolvane"));
+    setApplicationVersion(modExtra::GetAppVersion());
+    quitHook::setQuitHandler([this] { Quit(); });
+    connect(this, &QCoreApplication::aboutToQuit, this, &App::closeOnce);
+}
+
+App::~App()
+{
+    quitHook::setQuitHandler({});
+}
+
+void App::Event_Close()
+{
+    modSetari::SaveSettings(StageCode());
+    EasyPrefs::WritePrefFile();
+    modBazaDeDate::DBClose();
+}
+
+void App::Event_Open()
+{
+    setQuitOnLastWindowClosed(true);
+
+    // The user's own syntax definitions live here; a failure is not reported.
+    const QString documents = fw::specialFolder(fw::SpecialFolder::Documents);
+    if (!documents.isEmpty())
+        QDir().mkpath(QDir(documents).filePath(QStringLiteral("Kolvane")));
+
+    EasyPrefs::InitPrefFile();
+    modSetari::LoadSettings();
+
+    if (fw::desktop().shiftKeyDown()) {
+        winWelcome::instance()->show();
+        return;
+    }
+    const QString location = modSetari::Setari.LocatieDB();
+    if (location.isEmpty()) {
+        winWelcome::instance()->show();
+        return;
+    }
+    const QString folder = folderPath::fromLocation(location);
+    if (!folder.isEmpty() && QFileInfo(folder).isDir()) {
+        MainWindowHost::instance().Show();
+        return;
+    }
+    fw::MessageDialog notFound;
+    notFound.message = QStringLiteral("The database file couldn't be found at the previous set location. "
+                                      "Press OK and select a new location.");
+    fw::dialogs().showMessage(notFound);
+    winWelcome::instance()->show();
+}
+
+bool App::Event_UnhandledException(const std::exception &error)
+{
+    const QString stack = modErr::CleanStack(error).join(QLatin1Char('\n'));
+    modErr::Display(QStringLiteral("General Exception"), error, stack);
+    return true;
+}
+
+int App::StageCode() const
+{
+    return AppVersion::current().stage;
+}
+
+int App::run()
+{
+    try {
+        Event_Open();
+    } catch (const std::exception &error) {
+        if (!Event_UnhandledException(error))
+            return 1;
+    }
+    return exec();
+}
+
+void App::Quit()
+{
+    // Queued: the request may come from inside a window's close, or before the loop runs.
+    QMetaObject::invokeMethod(this, &QCoreApplication::quit, Qt::QueuedConnection);
+}
+
+bool App::notify(QObject *receiver, QEvent *event)
+{
+    // What escapes here would unwind through the event loop; it is reported instead. When
+    // the report itself fails, or is not handled, the program ends in order.
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception &error) {
+        bool handled = false;
+        try {
+            handled = Event_UnhandledException(error);
+        } catch (...) {
+        }
+        if (!handled)
+            Quit();
+    } catch (...) {
+        bool handled = false;
+        try {
+            handled = Event_UnhandledException(fw::Exception(QStringLiteral("An exception of unknown type.")));
+        } catch (...) {
+        }
+        if (!handled)
+            Quit();
+    }
+    return false;
+}
+
+void App::closeOnce()
+{
+    if (closed_)
+        return;
+    closed_ = true;
+    // Runs after the event loop: nothing above would catch what escapes.
+    try {
+        Event_Close();
+    } catch (const std::exception &error) {
+        try {
+            Event_UnhandledException(error);
+        } catch (...) {
+        }
+    }
+}

@@ -1,0 +1,50 @@
+#pragma once
+// The application object: start-up, quit and unhandled exceptions.
+//
+// run() raises Event_Open once and then runs the event loop. When the loop ends (the last
+// window closed, or a quit request, which first closes the open windows) Event_Close runs,
+// exactly once for the life of the object. Every event goes through notify(): an exception
+// that escapes a handler ends that handler and goes to Event_UnhandledException, and the
+// event loop goes on.
+//
+// The constructor installs the quit hook (quitHook::quitProgram quits this application).
+// The main window is made through the factory of MainWindowHost, installed by the program
+// before run().
+
+#include <QApplication>
+
+#include <exception>
+
+class App : public QApplication {
+    Q_OBJECT
+public:
+    App(int &argc, char **argv);
+    ~App() override;
+
+    // Writes the settings into the preference list ("silentUpdate" as true in builds other
+    // than final), writes the preference file and closes the database.
+    void Event_Close();
+    // Prepares the user folder Documents/"Kolvane", reads the preference file into the
+    // settings, and shows the first window: the database-folder window when Shift is held,
+    // when no location is stored, or (after a message) when the stored folder is missing or
+    // is no absolute path; otherwise the main window.
+    void Event_Open();
+    // Shows the error report with the location "General Exception". True: handled, the
+    // program goes on.
+    bool Event_UnhandledException(const std::exception &error);
+
+    // The running build's stage code: 0 development, 1 alpha, 2 beta, 3 final.
+    int StageCode() const;
+
+    // Raises Open (an exception in it goes to the unhandled-exception step), then runs the
+    // event loop; returns its exit code.
+    int run();
+    // Quits once the event loop runs (a request made before it starts waits for it).
+    void Quit();
+
+    bool notify(QObject *receiver, QEvent *event) override;
+
+private:
+    void closeOnce();
+    bool closed_ = false;
+};

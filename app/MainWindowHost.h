@@ -1,0 +1,41 @@
+#pragma once
+// How start-up, the database-folder window and the snippet listing reach the main window,
+// which lives in a higher layer. The main window implements this interface and the program
+// installs a factory for it at start-up; tests install a fake.
+//
+// The window's opening runs while it is made: it restores its bounds from "mainPos", sets
+// modSetari::dbFolder from the stored location, opens or creates the database
+// (modBazaDeDate::DBInit) and lists the snippets. While that runs, instance() already
+// returns the window being made.
+
+#include <functional>
+
+class SnippetList;
+namespace XMLRPC {
+class Client; // the Snipplr service's XML-RPC client control, made by the online layer
+}
+
+class MainWindowHost {
+public:
+    using Factory = std::function<MainWindowHost *()>;
+
+    // The factory that makes the one main window (the window owns itself).
+    static void setFactory(Factory factory);
+    // The one main window, made by the factory on first use. Throws fw::NilObjectException
+    // when no factory is installed or it made no window.
+    static MainWindowHost &instance();
+    // The main window when it exists, else nullptr; never makes one.
+    static MainWindowHost *existing();
+
+    MainWindowHost();
+    virtual ~MainWindowHost(); // the next instance() makes a new window
+    MainWindowHost(const MainWindowHost &) = delete;
+    MainWindowHost &operator=(const MainWindowHost &) = delete;
+
+    // Makes the window visible and brings it to the front.
+    virtual void Show() = 0;
+    // The snippet list (lstContinutFolder).
+    virtual SnippetList *lstContinutFolder() = 0;
+    // The Snipplr client control; an opaque handle here.
+    virtual XMLRPC::Client *Snipplr() = 0;
+};

@@ -1,0 +1,19 @@
+#pragma once
+// The snippet list as the listing and the search fill it: rows of three cells (snippet id
+// as decimal text, title, syntax name), no row tags. The main window's themed list box
+// implements it; tests use a plain one.
+
+#include <QString>
+
+class SnippetList {
+public:
+    virtual ~SnippetList() = default;
+
+    // Removes every row.
+    virtual void clear() = 0;
+    // Appends a row.
+    virtual void addRow(const QString &snipID, const QString &title, const QString &syntax) = 0;
+    virtual int rowCount() const = 0;
+    // Text of one cell (column 0 to 2); empty outside the rows and columns.
+    virtual QString cell(int row, int column) const = 0;
+};

@@ -1,0 +1,154 @@
+#include "app/mSnippet.h"
+
+#include "app/MainWindowHost.h"
+#include "app/QuitHook.h"
+#include "app/SnippetList.h"
+#include "app/modBazaDeDate.h"
+#include "app/modExtra.h"
+#include "app/modSetari.h"
+#include "framework/Exception.h"
+
+namespace mSnippet {
+
+strucSnippet Snippet;
+QString pCategorieSelectata;
+qint32 pIDCategorieSelectata = 0;
+bool pSnippetEditMode = false;
+
+namespace {
+
+const QString kTitle = QStringLiteral("Houston we have a problem...");
+
+SnipplrSender &sender()
+{
+    static SnipplrSender s;
+    return s;
+}
+
+SnippetList &required(SnippetList *list)
+{
+    if (!list)
+        throw fw::NilObjectException(QStringLiteral("No snippet list is given."));
+    return *list;
+}
+
+Database &connection()
+{
+    if (!modBazaDeDate::KolvaneDB)
+        throw fw::NilObjectException(QStringLiteral("The database connection does not exist."));
+    return *modBazaDeDate::KolvaneDB;
+}
+
+// Connects again before reading; on failure shows the standard message with icon.
+bool connectOrReport(Database &db, int icon)
+{
+    if (db.connect())
+        return true;
+    modExtra::MsgBoxExtra(db.errorMessage() + QStringLiteral(" (") + QString::number(db.errorCode())
+                              + QStringLiteral(")"),
+                          QString(), icon, kTitle);
+    return false;
+}
+
+// Runs modBazaDeDate::sql; a select that gives no record set is the nil-object error the
+// program relies on, raised here rather than left to crash on use.
+void runSelect(Database &db, const QVariantList &params)
+{
+    modBazaDeDate::rs = db.select(modBazaDeDate::sql, params);
+    if (!modBazaDeDate::rs)
+        throw fw::NilObjectException(QStringLiteral("The select gave no record set: ") + db.errorMessage());
+}
+
+// One row per record, title and syntax in display form. (Rows are added on the main
+// thread outside any cooperative thread, where yielding between rows does nothing.)
+void fillFromRecordSet(SnippetList &list)
+{
+    RecordSet &r = *modBazaDeDate::rs;
+    while (!r.eof()) {
+        list.addRow(QString::number(r.field(QStringLiteral("SnipID")).integerValue()),
+                    modBazaDeDate::metLoadSAFESQL(r.field(QStringLiteral("Name")).stringValue()),
+                    modBazaDeDate::metLoadSAFESQL(r.field(QStringLiteral("Syntax")).stringValue()));
+        r.moveNext();
+    }
+}
+
+} // namespace
+
+void LoadSnippets(SnippetList *list)
+{
+    if (pCategorieSelectata.compare(QLatin1String("Snipplr Favorites"), Qt::CaseInsensitive) == 0) {
+        mSnipplr(1, QString(), MainWindowHost::instance().Snipplr());
+        return;
+    }
+    SnippetList &rows = required(list);
+    Database &db = connection();
+    if (!connectOrReport(db, 2)) {
+        quitHook::quitProgram();
+        return;
+    }
+    rows.clear();
+
+    const bool all = pCategorieSelectata.compare(QLatin1String("All Categories"), Qt::CaseInsensitive) == 0;
+    const bool byAccess = modSetari::Setari.SortType;
+    QVariantList params;
+    if (all) {
+        modBazaDeDate::sql = byAccess
+            ? QStringLiteral("SELECT tblSnippets.SnipID, tblSnippets.Name, tblSnippets.Syntax, tblSnippets.DateLastAccess "
+                             "FROM tblSnippets ORDER BY tblSnippets.DateLastAccess DESC")
+            : QStringLiteral("SELECT tblSnippets.SnipID, tblSnippets.Name, tblSnippets.Syntax "
+                             "FROM tblSnippets ORDER BY tblSnippets.Name ASC");
+    } else {
+        modBazaDeDate::sql = byAccess
+            ? QStringLiteral("SELECT tblSnippets.SnipID, tblSnippets.Name, tblSnippets.Syntax, tblSnippets.DateLastAccess "
+                             "FROM tblSnippets WHERE tblSnippets.CatID = ? ORDER BY tblSnippets.DateLastAccess DESC")
+            : QStringLiteral("SELECT tblSnippets.SnipID, tblSnippets.Name, tblSnippets.Syntax "
+                             "FROM tblSnippets WHERE tblSnippets.CatID = ? ORDER BY tblSnippets.Name ASC");
+        params << QVariant(qint64(pIDCategorieSelectata));
+    }
+    runSelect(db, params);
+    fillFromRecordSet(rows);
+}
+
+void searchSnippet(qint32 mode, const QString &text, SnippetList *list)
+{
+    SnippetList &rows = required(list);
+    rows.clear();
+    Database &db = connection();
+    if (!connectOrReport(db, 1))
+        return;
+    if (mode != 0 && mode != 1)
+        return;
+
+    // A quote is stored doubled or as the token; look for the text in both forms.
+    QStringList forms{modBazaDeDate::mSanitizeSql(text)};
+    if (text.contains(QLatin1Char('\'')))
+        forms << modBazaDeDate::metSaveSAFESQL(text);
+
+    const QString test = mode == 0 ? QStringLiteral("tblSnippets.%1 LIKE ?") : QStringLiteral("tblSnippets.%1 = ?");
+    QStringList conditions;
+    QVariantList params;
+    for (const QString &form : forms) {
+        const QString value = mode == 0 ? QStringLiteral("%") + form + QStringLiteral("%") : form;
+        for (const char *column : {"Name", "Tags", "Content"}) {
+            conditions << test.arg(QLatin1String(column));
+            params << value;
+        }
+    }
+    modBazaDeDate::sql = QStringLiteral("SELECT tblSnippets.SnipID, tblSnippets.Name, tblSnippets.Syntax FROM tblSnippets WHERE ")
+        + conditions.join(QStringLiteral(" OR "));
+    runSelect(db, params);
+    fillFromRecordSet(rows);
+}
+
+void mSnipplr(qint32 kind, const QString &id, XMLRPC::Client *client)
+{
+    if (sender())
+        sender()(kind, id, client);
+}
+
+void setSnipplrSender(SnipplrSender s)
+{
+    sender() = std::move(s);
+}
+
+} // namespace mSnippet

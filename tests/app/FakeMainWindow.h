@@ -1,0 +1,52 @@
+#pragma once
+// A stand-in for the main window in tests: a plain snippet list, and an opening that does
+// what start-up relies on (database folder from the stored location, DBInit).
+
+#include "app/FolderPath.h"
+#include "app/MainWindowHost.h"
+#include "app/SnippetList.h"
+#include "app/modBazaDeDate.h"
+#include "app/modSetari.h"
+
+#include <QList>
+#include <QStringList>
+
+class FakeSnippetList : public SnippetList {
+public:
+    QList<QStringList> rows;
+    void clear() override { rows.clear(); }
+    void addRow(const QString &a, const QString &b, const QString &c) override { rows << QStringList{a, b, c}; }
+    int rowCount() const override { return int(rows.size()); }
+    QString cell(int row, int column) const override
+    {
+        return row >= 0 && row < rows.size() && column >= 0 && column < 3 ? rows[row][column] : QString();
+    }
+    QStringList column(int c) const
+    {
+        QStringList out;
+        for (const QStringList &r : rows)
+            out << r[c];
+        return out;
+    }
+};
+
+class FakeMainWindow : public MainWindowHost {
+public:
+    static inline int made = 0;
+    bool shown = false;
+    FakeSnippetList list;
+
+    explicit FakeMainWindow(bool openDatabase = true)
+    {
+        ++made;
+        if (openDatabase) {
+            modSetari::dbFolder = folderPath::fromLocation(modSetari::Setari.LocatieDB());
+            modBazaDeDate::DBInit(modSetari::dbFolder);
+        }
+    }
+    void Show() override { shown = true; }
+    SnippetList *lstContinutFolder() override { return &list; }
+    XMLRPC::Client *Snipplr() override { return reinterpret_cast<XMLRPC::Client *>(&clientToken); }
+
+    int clientToken = 0; // its address stands for the client control
+};

@@ -1,0 +1,295 @@
+// The application object. The one QApplication of this program is an App (see main below),
+// so notify(), the quit hook and the close step at the end of the event loop are the real ones.
+
+#include "FakeMainWindow.h"
+
+#include "app/App.h"
+#include "app/AppVersion.h"
+#include "app/EasyPrefs.h"
+#include "app/QuitHook.h"
+#include "app/modBazaDeDate.h"
+#include "app/modSetari.h"
+#include "app/winWelcome.h"
+#include "framework/CredentialStore.h"
+#include "framework/Desktop.h"
+#include "framework/Dialogs.h"
+#include "framework/Exception.h"
+#include "framework/SpecialFolders.h"
+
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <optional>
+#include <stdexcept>
+
+namespace {
+
+const QString kNotFound = QStringLiteral(
+    "The database file couldn't be found at the previous set location. Press OK and select a new location.");
+
+// A window that stores its bounds when it closes, as the program's windows do.
+class BoundsWindow : public QWidget {
+protected:
+    void closeEvent(QCloseEvent *event) override
+    {
+        EasyPrefs::SetPrefWindow(QStringLiteral("mainPos"), this);
+        QWidget::closeEvent(event);
+    }
+};
+
+} // namespace
+
+class TestApp : public QObject {
+    Q_OBJECT
+
+    App *app() const { return static_cast<App *>(qApp); }
+
+    std::optional<QTemporaryDir> root;
+    std::optional<fw::FakeDialogs> dialogs;
+    std::optional<fw::FakeDesktop> desktop;
+    std::optional<fw::FakeCredentialStore> store;
+    int quits = 0;
+
+    QString documents() const { return root->filePath("Documents"); }
+    QString prefPath() const { return root->filePath(QStringLiteral("prefs/") + EasyPrefs::kBundleIdentifier); }
+    QString dbFolder() const { return root->filePath("db"); }
+
+    void writePrefs(const QByteArray &text)
+    {
+        QFile f(prefPath());
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    }
+    QStringList prefLines()
+    {
+        QFile f(prefPath());
+        if (!f.open(QIODevice::ReadOnly))
+            return {QStringLiteral("<missing>")};
+        return QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+
+private slots:
+    void init()
+    {
+        root.emplace();
+        QDir(root->path()).mkpath("Documents");
+        QDir(root->path()).mkpath("prefs");
+        QDir(root->path()).mkpath("db");
+        fw::setSpecialFolder(fw::SpecialFolder::Documents, documents());
+        fw::setSpecialFolder(fw::SpecialFolder::Preferences, root->filePath("prefs"));
+        dialogs.emplace();
+        desktop.emplace();
+        store.emplace();
+        quits = 0;
+        quitHook::setQuitHandler([this] { ++quits; });
+        modSetari::Setari = strucSetari{};
+        modBazaDeDate::KolvaneDB.reset();
+        FakeMainWindow::made = 0;
+        MainWindowHost::setFactory([] { return new FakeMainWindow; });
+    }
+
+    void cleanup()
+    {
+        delete winWelcome::existing();
+        delete MainWindowHost::existing();
+        MainWindowHost::setFactory({});
+        modBazaDeDate::DBClose();
+        modBazaDeDate::KolvaneDB.reset();
+        AppVersion::resetCurrent();
+        quitHook::setQuitHandler([] { static_cast<App *>(qApp)->Quit(); });
+        store.reset();
+        desktop.reset();
+        dialogs.reset();
+        fw::setSpecialFolder(fw::SpecialFolder::Documents, {});
+        fw::setSpecialFolder(fw::SpecialFolder::Preferences, {});
+        root.reset();
+    }
+
+    // Runs first: every later exec() of this program would end in the close step too.
+    void closeStepRunsOnceWhenTheLoopEnds()
+    {
+        EasyPrefs::InitPrefFile();
+        modSetari::LoadSettings();
+        modSetari::Setari.SortType = false;
+        modSetari::Setari.setLocatieDB(dbFolder());
+        modBazaDeDate::DBInit(dbFolder());
+        QVERIFY(modBazaDeDate::KolvaneDB->isConnected());
+        BoundsWindow window;
+        window.setGeometry(120, 80, 300, 200);
+        window.show();
+
+        QTimer::singleShot(0, app(), &App::Quit);
+        QCOMPARE(app()->exec(), 0);
+        QVERIFY(!window.isVisible()); // the windows close before the settings are written
+        const QStringList lines = prefLines();
+        QVERIFY(lines.contains(QStringLiteral("sortType=false")));
+        QVERIFY(lines.contains(QStringLiteral("dbLocation=") + dbFolder()));
+        QVERIFY(lines.contains(QStringLiteral("mainPos=120,80,300,200")));
+        QVERIFY(!modBazaDeDate::KolvaneDB->isConnected());
+
+        // A second end of the loop runs nothing again.
+        QVERIFY(QFile::remove(prefPath()));
+        modBazaDeDate::DBInit(dbFolder());
+        QTimer::singleShot(0, app(), &App::Quit);
+        QCOMPARE(app()->exec(), 0);
+        QVERIFY(!QFile::exists(prefPath()));
+        QVERIFY(modBazaDeDate::KolvaneDB->isConnected());
+    }
+
+    void firstStartWithoutPreferenceFile()
+    {
+        app()->Event_Open();
+        QVERIFY(app()->quitOnLastWindowClosed());
+        QVERIFY(QFileInfo(documents() + "/Kolvane").isDir());
+        QCOMPARE(prefLines(), QStringList());
+        QVERIFY(modSetari::Setari.LocatieDB().isEmpty());
+        QVERIFY(modSetari::Setari.SortType); // defaults read
+        QVERIFY(winWelcome::existing() && winWelcome::existing()->isVisible());
+        QCOMPARE(winWelcome::existing()->f, documents());
+        QCOMPARE(FakeMainWindow::made, 0);
+        QVERIFY(dialogs->shown.isEmpty());
+    }
+
+    void firstWindow_data()
+    {
+        QTest::addColumn<QString>("location"); // "<db>": an existing folder; "<gone>": deleted
+        QTest::addColumn<bool>("shift");
+        QTest::addColumn<bool>("message");
+        QTest::addColumn<bool>("mainWindow");
+        QTest::addColumn<QString>("proposal");
+        QTest::newRow("folder without kv2.db") << "<db>" << false << false << true << "";
+        QTest::newRow("folder deleted since") << "<gone>" << false << true << false << "<gone>";
+        QTest::newRow("relative location") << "some/folder" << false << true << false << "";
+        QTest::newRow("shift with a valid folder") << "<db>" << true << false << false << "<db>";
+        QTest::newRow("shift without a location") << "" << true << false << false << "<documents>";
+    }
+
+    void firstWindow()
+    {
+        QFETCH(QString, location);
+        QFETCH(bool, shift);
+        QFETCH(bool, message);
+        QFETCH(bool, mainWindow);
+        QFETCH(QString, proposal);
+        const QString gone = root->filePath("gone");
+        auto expand = [&](QString s) {
+            return s.replace("<db>", dbFolder()).replace("<gone>", gone).replace("<documents>", documents());
+        };
+        location = expand(location);
+        proposal = expand(proposal);
+        writePrefs("dbLocation=" + location.toUtf8() + "\n");
+        desktop->shift = shift;
+
+        app()->Event_Open();
+
+        QCOMPARE(dialogs->shown.size(), message ? 1 : 0);
+        if (message) {
+            QCOMPARE(dialogs->shown[0].message, kNotFound);
+            QCOMPARE(dialogs->shown[0].actionCaption, QStringLiteral("OK"));
+            QVERIFY(!dialogs->shown[0].cancelVisible && !dialogs->shown[0].alternateVisible);
+        }
+        QCOMPARE(FakeMainWindow::made, mainWindow ? 1 : 0);
+        QCOMPARE(QFile::exists(dbFolder() + "/kv2.db"), mainWindow);
+        if (mainWindow) {
+            QVERIFY(static_cast<FakeMainWindow *>(MainWindowHost::existing())->shown);
+            QVERIFY(!winWelcome::existing());
+            QVERIFY(modBazaDeDate::KolvaneDB->isConnected());
+        } else {
+            QVERIFY(winWelcome::existing() && winWelcome::existing()->isVisible());
+            QCOMPARE(winWelcome::existing()->f, proposal);
+        }
+        QCOMPARE(modSetari::Setari.LocatieDB(), location); // kept until a new folder is confirmed
+    }
+
+    void closeStepWritesSettings_data()
+    {
+        QTest::addColumn<int>("stage");
+        QTest::addColumn<bool>("silentUpdate");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("development, off") << 0 << false << "true";
+        QTest::newRow("beta, off") << 2 << false << "true";
+        QTest::newRow("final, off") << 3 << false << "false";
+        QTest::newRow("final, on") << 3 << true << "true";
+    }
+
+    void closeStepWritesSettings()
+    {
+        QFETCH(int, stage);
+        QFETCH(bool, silentUpdate);
+        QFETCH(QString, written);
+        AppVersion::setCurrent({1, 6, 1, stage});
+        QCOMPARE(app()->StageCode(), stage);
+        writePrefs("silentUpdate=true\n");
+        EasyPrefs::InitPrefFile();
+        modSetari::LoadSettings();
+        modSetari::Setari.SilentUpdate = silentUpdate;
+        modSetari::Setari.setSnipplrApi(QStringLiteral("k3y"));
+        modBazaDeDate::DBInit(dbFolder());
+
+        app()->Event_Close();
+
+        const QStringList lines = prefLines();
+        QCOMPARE(lines.first(), QStringLiteral("silentUpdate=") + written);
+        QCOMPARE(lines.size(), 15);
+        QCOMPARE(store->secrets.value(QStringLiteral("snipplrApiKey")), QStringLiteral("k3y"));
+        QVERIFY(!modBazaDeDate::KolvaneDB->isConnected());
+    }
+
+    void closeStepWithoutDatabase()
+    {
+        EasyPrefs::InitPrefFile();
+        modSetari::LoadSettings();
+        app()->Event_Close(); // quitting from the folder window: nothing was opened
+        QCOMPARE(prefLines().size(), 15);
+    }
+
+    void exceptionInHandlerIsReported()
+    {
+        QPushButton button(QStringLiteral("Throw"));
+        int clicks = 0;
+        connect(&button, &QPushButton::clicked, [&] {
+            ++clicks;
+            throw fw::NilObjectException(QStringLiteral("boom"));
+        });
+        button.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&button));
+        QTest::mouseClick(&button, Qt::LeftButton);
+        QCOMPARE(dialogs->shown.size(), 1);
+        QCOMPARE(dialogs->shown[0].message, QStringLiteral("Error location: General Exception"));
+        QVERIFY(dialogs->shown[0].explanation.contains(QStringLiteral("NilObjectException")));
+        // The window that raised it stays usable.
+        QTest::mouseClick(&button, Qt::LeftButton);
+        QCOMPARE(clicks, 2);
+        QCOMPARE(dialogs->shown.size(), 2);
+
+        // Inside a running loop: the loop goes on to the next event.
+        QEventLoop loop;
+        bool after = false;
+        QTimer::singleShot(0, [] { throw std::runtime_error("plain"); });
+        QTimer::singleShot(20, [&] {
+            after = true;
+            loop.quit();
+        });
+        QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+        loop.exec();
+        QVERIFY(after);
+        QCOMPARE(dialogs->shown.size(), 3);
+        QVERIFY(dialogs->shown[2].explanation.contains(QStringLiteral("runtime_error")));
+        QCOMPARE(quits, 0);
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    App app(argc, argv);
+    TestApp test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_app.moc"
