@@ -7,7 +7,11 @@ function(kolvane_library target)
   file(GLOB sources CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h
        ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
-  add_library(${target} STATIC ${sources})
+  # The file list, kept as a source of the target: moc's dependency list holds every
+  # source, so when a file joins the folder this file changes and moc looks again.
+  string(REPLACE ";" "\n// " listing "${sources}")
+  file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/${target}_sources.h CONTENT "// ${listing}\n")
+  add_library(${target} STATIC ${sources} ${CMAKE_CURRENT_BINARY_DIR}/${target}_sources.h)
   # Headers are included by folder path from the project root: #include "framework/Dialogs.h"
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
   target_link_libraries(${target} PUBLIC ${ARG_DEPS})
