@@ -42,6 +42,7 @@ KOLVANE_FW_EXCEPTION(RegExException)
 KOLVANE_FW_EXCEPTION(IOException)
 KOLVANE_FW_EXCEPTION(KeyNotFoundException)
 KOLVANE_FW_EXCEPTION(IllegalCastException)
+KOLVANE_FW_EXCEPTION(ThreadAlreadyRunningException)
 
 #undef KOLVANE_FW_EXCEPTION
 

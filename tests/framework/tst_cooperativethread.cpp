@@ -1,0 +1,406 @@
+#include "framework/CooperativeThread.h"
+#include "framework/Exception.h"
+
+#include <QtTest>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+
+using namespace std::chrono_literals;
+using fw::CooperativeThread;
+
+namespace {
+
+class TestThread : public CooperativeThread {
+public:
+    explicit TestThread(std::function<void(TestThread &)> b) : body(std::move(b)) {}
+    std::function<void(TestThread &)> body;
+
+protected:
+    void Event_Run() override { body(*this); }
+};
+
+// Sets its flag when destroyed: shows that a body's locals were unwound.
+struct Guard {
+    bool *flag;
+    ~Guard() { *flag = true; }
+};
+
+void busy(std::chrono::microseconds d)
+{
+    const auto end = std::chrono::steady_clock::now() + d;
+    while (std::chrono::steady_clock::now() < end) {
+    }
+}
+
+// Runs the event loop (a real one, as the program does) until done() holds or time is up.
+bool spinUntil(const std::function<bool()> &done, int timeoutMs = 5000)
+{
+    if (done())
+        return true;
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done())
+            loop.quit();
+    });
+    poll.start(1);
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    loop.exec();
+    return done();
+}
+
+void spinFor(int ms)
+{
+    spinUntil([] { return false; }, ms);
+}
+
+bool stopped(const CooperativeThread &t)
+{
+    return t.State() == CooperativeThread::NotRunning;
+}
+
+} // namespace
+
+class TestCooperativeThread : public QObject {
+    Q_OBJECT
+private slots:
+    void cleanup() { CooperativeThread::unhandledExceptionHandler = nullptr; }
+
+    // A long CPU-bound body that yields leaves the GUI's timers firing on time.
+    void guiStaysResponsive()
+    {
+        QElapsedTimer clock;
+        clock.start();
+        QList<qint64> ticks{0};
+        QTimer tick;
+        connect(&tick, &QTimer::timeout, this, [&] { ticks << clock.elapsed(); });
+        bool done = false;
+        TestThread t([&](TestThread &) {
+            const auto end = std::chrono::steady_clock::now() + 400ms;
+            while (std::chrono::steady_clock::now() < end) {
+                busy(200us);
+                fw::Yield();
+            }
+            done = true;
+        });
+        tick.start(10);
+        t.Run();
+        QVERIFY(spinUntil([&] { return stopped(t); }));
+        tick.stop();
+        ticks << clock.elapsed();
+        QVERIFY(done);
+        qint64 worst = 0;
+        for (qsizetype i = 1; i < ticks.size(); ++i)
+            worst = std::max(worst, ticks[i] - ticks[i - 1]);
+        QVERIFY2(worst < 50, qPrintable(QStringLiteral("longest gap %1 ms").arg(worst)));
+        QVERIFY(ticks.size() > 20);
+    }
+
+    void runsToTheEndAndAgain()
+    {
+        int passes = 0;
+        TestThread t([&](TestThread &) {
+            for (int i = 0; i < 20; ++i) {
+                ++passes;
+                busy(1ms);
+                fw::Yield();
+            }
+        });
+        QCOMPARE(t.Priority, 5);
+        QCOMPARE(t.State(), CooperativeThread::NotRunning);
+        t.Run();
+        // The body starts on the event loop, not inside Run.
+        QCOMPARE(t.State(), CooperativeThread::Running);
+        QCOMPARE(passes, 0);
+        QVERIFY_THROWS_EXCEPTION(fw::ThreadAlreadyRunningException, t.Run());
+        QVERIFY(spinUntil([&] { return stopped(t); }));
+        QCOMPARE(passes, 20);
+        QCOMPARE(int(t.State()), 4);
+        t.Run();
+        QVERIFY(spinUntil([&] { return stopped(t); }));
+        QCOMPARE(passes, 40);
+    }
+
+    void killUnwindsAndRunStartsAnew()
+    {
+        int starts = 0, passes = 0;
+        bool unwound = false, pastLoop = false, finishSoon = false;
+        TestThread t([&](TestThread &) {
+            ++starts;
+            Guard g{&unwound};
+            while (!finishSoon) {
+                ++passes;
+                busy(1ms);
+                fw::Yield();
+            }
+            pastLoop = true;
+        });
+        t.Kill(); // never ran: nothing happens
+        QCOMPARE(t.State(), CooperativeThread::NotRunning);
+
+        t.Run();
+        QVERIFY(spinUntil([&] { return passes >= 10; }));
+        QVERIFY(!unwound);
+        t.Kill();
+        // Unwound before Kill returns, so the caller may run it again at once.
+        QVERIFY(unwound);
+        QVERIFY(!pastLoop);
+        QCOMPARE(t.State(), CooperativeThread::NotRunning);
+        const int killedAt = passes;
+        spinFor(30);
+        QCOMPARE(passes, killedAt);
+
+        unwound = false;
+        t.Run();
+        QVERIFY(spinUntil([&] { return passes > killedAt; }));
+        QCOMPARE(starts, 2);
+        finishSoon = true;
+        QVERIFY(spinUntil([&] { return stopped(t); }));
+        QVERIFY(pastLoop);
+
+        // Killed after Run but before its body started: the body never runs.
+        t.Run();
+        t.Kill();
+        spinFor(30);
+        QCOMPARE(starts, 2);
+        QCOMPARE(t.State(), CooperativeThread::NotRunning);
+    }
+
+    void killFromABody_data()
+    {
+        QTest::addColumn<bool>("fromOtherThread");
+        QTest::newRow("itself") << false;
+        QTest::newRow("another thread") << true;
+    }
+    void killFromABody()
+    {
+        QFETCH(bool, fromOtherThread);
+        int reported = 0;
+        CooperativeThread::unhandledExceptionHandler = [&](std::exception_ptr) { ++reported; };
+        int passes = 0;
+        bool unwound = false, afterKill = false, killerWentOn = false, unwoundWhenKillReturned = false;
+        TestThread victim([&](TestThread &self) {
+            Guard g{&unwound};
+            for (int i = 0;; ++i) {
+                ++passes;
+                if (!fromOtherThread && i == 3) {
+                    self.Kill();
+                    afterKill = true;
+                }
+                busy(1ms);
+                fw::Yield();
+            }
+        });
+        TestThread killer([&](TestThread &) {
+            while (passes < 8)
+                fw::Yield();
+            victim.Kill();
+            unwoundWhenKillReturned = unwound;
+            killerWentOn = true;
+        });
+        victim.Run();
+        if (fromOtherThread)
+            killer.Run();
+        QVERIFY(spinUntil([&] { return stopped(victim) && stopped(killer); }));
+        QVERIFY(unwound);
+        QVERIFY(!afterKill);
+        QCOMPARE(reported, 0);
+        QCOMPARE(killerWentOn, fromOtherThread);
+        QCOMPARE(unwoundWhenKillReturned, fromOtherThread);
+        if (fromOtherThread)
+            QVERIFY(passes >= 8);
+        else
+            QCOMPARE(passes, 4);
+    }
+
+    void destroyingAThreadUnwindsIt()
+    {
+        int passes = 0, starts = 0;
+        bool unwound = false;
+        auto body = [&](TestThread &) {
+            ++starts;
+            Guard g{&unwound};
+            for (;;) {
+                ++passes;
+                busy(1ms);
+                fw::Yield();
+            }
+        };
+        auto t = std::make_unique<TestThread>(body);
+        t->Run();
+        QVERIFY(spinUntil([&] { return passes >= 10; }));
+        t.reset();
+        QVERIFY(unwound);
+        const int at = passes;
+        spinFor(20);
+        QCOMPARE(passes, at);
+
+        // Destroyed with its start still pending.
+        t = std::make_unique<TestThread>(body);
+        t->Run();
+        t.reset();
+        spinFor(20);
+        QCOMPARE(starts, 1);
+    }
+
+    void exceptionReachesTheHandler_data()
+    {
+        QTest::addColumn<bool>("ours");
+        QTest::newRow("framework exception") << true;
+        QTest::newRow("anything else") << false;
+    }
+    void exceptionReachesTheHandler()
+    {
+        QFETCH(bool, ours);
+        int reported = 0;
+        QString className;
+        bool stoppedWhenReported = false;
+        bool unwound = false;
+        TestThread *tp = nullptr;
+        CooperativeThread::unhandledExceptionHandler = [&](std::exception_ptr e) {
+            ++reported;
+            stoppedWhenReported = stopped(*tp);
+            try {
+                std::rethrow_exception(e);
+            } catch (const std::exception &x) {
+                className = fw::exceptionClassName(x);
+            } catch (int) {
+                className = QStringLiteral("int");
+            }
+        };
+        TestThread t([&](TestThread &) {
+            Guard g{&unwound};
+            busy(6ms);
+            fw::Yield();
+            if (ours)
+                throw fw::NilObjectException(QStringLiteral("no editor"));
+            throw 42;
+        });
+        tp = &t;
+        t.Run();
+        QVERIFY(spinUntil([&] { return stopped(t); }));
+        QVERIFY(unwound);
+        QCOMPARE(reported, 1);
+        QVERIFY(stoppedWhenReported);
+        QCOMPARE(className, ours ? QStringLiteral("NilObjectException") : QStringLiteral("int"));
+    }
+
+    void exceptionWithoutHandlerIsLogged()
+    {
+        TestThread t([](TestThread &) { throw fw::OutOfBoundsException(QStringLiteral("line 7")); });
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("OutOfBoundsException.*line 7"));
+        t.Run();
+        QVERIFY(spinUntil([&] { return stopped(t); }));
+    }
+
+    void yieldOutsideABodyReturnsAtOnce()
+    {
+        bool fired = false;
+        QTimer::singleShot(0, this, [&] { fired = true; });
+        int passes = 0;
+        TestThread t([&](TestThread &) { ++passes; });
+        t.Run();
+        QElapsedTimer clock;
+        clock.start();
+        for (int i = 0; i < 100000; ++i)
+            fw::Yield();
+        QVERIFY(clock.elapsed() < 1000);
+        QVERIFY(!fired);
+        QCOMPARE(passes, 0);
+        QVERIFY(spinUntil([&] { return stopped(t) && fired; }));
+    }
+
+    void twoThreadsInterleave()
+    {
+        QString log;
+        auto body = [&](QChar c) {
+            return [&log, c](TestThread &) {
+                for (int i = 0; i < 30; ++i) {
+                    log += c;
+                    busy(1ms);
+                    fw::Yield();
+                }
+            };
+        };
+        TestThread a(body(QLatin1Char('a'))), b(body(QLatin1Char('b')));
+        a.Run();
+        b.Run();
+        QVERIFY(spinUntil([&] { return stopped(a) && stopped(b); }));
+        QCOMPARE(log.count(QLatin1Char('a')), 30);
+        QCOMPARE(log.count(QLatin1Char('b')), 30);
+        int switches = 0;
+        for (qsizetype i = 1; i < log.size(); ++i)
+            switches += log[i] != log[i - 1];
+        QVERIFY2(switches >= 4, qPrintable(log));
+    }
+
+    void priorityScalesTheSlice()
+    {
+        int high = 0, low = 0;
+        bool stop = false;
+        auto body = [&stop](int &count) {
+            return [&stop, &count](TestThread &) {
+                while (!stop) {
+                    ++count;
+                    busy(100us);
+                    fw::Yield();
+                }
+            };
+        };
+        TestThread h(body(high)), l(body(low));
+        h.Priority = 10;
+        h.Run();
+        l.Run();
+        spinFor(300);
+        stop = true;
+        QVERIFY(spinUntil([&] { return stopped(h) && stopped(l); }));
+        QVERIFY2(high > low * 1.25, qPrintable(QStringLiteral("%1 vs %2").arg(high).arg(low)));
+    }
+
+    // A body that runs an event loop of its own (a modal dialog, say): no other thread is
+    // resumed inside it, a Yield from one of its handlers stays put, and the others go on
+    // once it has ended.
+    void nestedEventLoopInABody()
+    {
+        int otherPasses = 0, otherDuringNested = -1, afterNested = 0;
+        bool nestedDone = false, handlerSwitched = false, handlerRan = false;
+        TestThread other([&](TestThread &) {
+            for (;;) {
+                ++otherPasses;
+                busy(200us);
+                fw::Yield();
+                if (nestedDone && ++afterNested >= 5)
+                    break;
+            }
+        });
+        TestThread withLoop([&](TestThread &) {
+            busy(6ms);
+            fw::Yield();
+            const int before = otherPasses;
+            QEventLoop loop;
+            QTimer::singleShot(0, &loop, [&] {
+                busy(10ms);
+                const int p = otherPasses;
+                fw::Yield();
+                handlerSwitched = otherPasses != p;
+                handlerRan = true;
+            });
+            QTimer::singleShot(40, &loop, &QEventLoop::quit);
+            loop.exec();
+            otherDuringNested = otherPasses - before;
+            nestedDone = true;
+        });
+        other.Run();
+        withLoop.Run();
+        QVERIFY(spinUntil([&] { return stopped(other) && stopped(withLoop); }));
+        QVERIFY(handlerRan);
+        QVERIFY(!handlerSwitched);
+        QCOMPARE(otherDuringNested, 0);
+        QCOMPARE(afterNested, 5);
+    }
+};
+
+QTEST_MAIN(TestCooperativeThread)
+#include "tst_cooperativethread.moc"
