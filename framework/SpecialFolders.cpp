@@ -1,5 +1,6 @@
 #include "framework/SpecialFolders.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QHash>
 #include <QStandardPaths>
@@ -28,6 +29,8 @@ QString specialFolder(SpecialFolder which)
         return QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
     case SpecialFolder::Temporary:
         return QDir::tempPath();
+    case SpecialFolder::Resources:
+        return QCoreApplication::applicationDirPath() + QStringLiteral("/Resources");
     }
     return {};
 }

@@ -1,11 +1,12 @@
 #pragma once
-// The platform's special folders. Tests point them at temporary folders.
+// The platform's special folders, and the Resources folder beside the executable (pictures,
+// syntax definitions). Tests point them at temporary folders.
 
 #include <QString>
 
 namespace fw {
 
-enum class SpecialFolder { Documents, Preferences, Desktop, Temporary };
+enum class SpecialFolder { Documents, Preferences, Desktop, Temporary, Resources };
 
 // Absolute path of the folder (it may not exist yet).
 QString specialFolder(SpecialFolder which);

@@ -1,0 +1,29 @@
+#pragma once
+// Drawing helpers shared by the code editor and its line painting: colour shades and the
+// marker picture drawn after the text of a folded line.
+
+#include "editor/model/Color.h"
+
+#include <QImage>
+#include <QString>
+
+#include <cstdint>
+
+namespace EditFieldGlobals {
+
+// Each of red, green and blue reduced by amount, kept within 0..255.
+Color DarkerColor(Color colour, int32_t amount);
+// (255 - red, 255 - green, 255 - blue).
+Color InvertColor(Color colour);
+
+// "blockFoldedTrailMarker.bmp" from the Resources folder as a masked picture, loaded on
+// first use and kept for the rest of the program. nullptr while the file cannot be loaded;
+// the next call tries again.
+const QImage *BlockFoldedTrailImage();
+
+// A picture file whose left half is the image and whose right half is its grey mask, as an
+// ARGB picture of half the file's width: alpha = 255 - the mask's grey (black opaque, white
+// transparent). A null image when the file cannot be read or is narrower than 2 pixels.
+QImage loadMaskedPicture(const QString &path);
+
+} // namespace EditFieldGlobals

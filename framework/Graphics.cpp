@@ -1,0 +1,193 @@
+#include "framework/Graphics.h"
+
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPalette>
+
+#include <algorithm>
+
+namespace fw {
+
+namespace {
+
+// The rounded rectangle of w x h pixels with corner diameters limited to the sides.
+void addRoundRect(QPainterPath &path, int x, int y, int w, int h, int arcWidth, int arcHeight)
+{
+    const double rx = std::clamp(arcWidth, 0, w) / 2.0;
+    const double ry = std::clamp(arcHeight, 0, h) / 2.0;
+    path.addRoundedRect(QRectF(x, y, w, h), rx, ry);
+}
+
+} // namespace
+
+// ---- QPainterGraphics
+
+int QPainterGraphics::Width() const
+{
+    return painter_.device() ? painter_.device()->width() : 0;
+}
+
+int QPainterGraphics::Height() const
+{
+    return painter_.device() ? painter_.device()->height() : 0;
+}
+
+QColor QPainterGraphics::HighlightColor() const
+{
+    return QGuiApplication::palette().color(QPalette::Highlight);
+}
+
+QFont QPainterGraphics::font() const
+{
+    QFont f = QGuiApplication::font();
+    if (!TextFont.isEmpty())
+        f.setFamilies({TextFont});
+    f.setPixelSize(TextSize > 0 ? TextSize : QFontInfo(QGuiApplication::font()).pixelSize());
+    f.setBold(Bold);
+    f.setItalic(Italic);
+    f.setUnderline(Underline);
+    return f;
+}
+
+double QPainterGraphics::StringWidth(const QString &text)
+{
+    return QFontMetricsF(font(), painter_.device()).horizontalAdvance(text);
+}
+
+int QPainterGraphics::TextAscent()
+{
+    return QFontMetrics(font(), painter_.device()).ascent();
+}
+
+int QPainterGraphics::TextHeight()
+{
+    return QFontMetrics(font(), painter_.device()).height();
+}
+
+void QPainterGraphics::drawString(const QString &text, int x, int y)
+{
+    painter_.setFont(font());
+    painter_.setPen(ForeColor);
+    painter_.drawText(QPoint(x, y), text);
+}
+
+void QPainterGraphics::fillRect(int x, int y, int w, int h)
+{
+    if (w > 0 && h > 0)
+        painter_.fillRect(QRect(x, y, w, h), ForeColor);
+}
+
+void QPainterGraphics::drawRect(int x, int y, int w, int h)
+{
+    const int pw = std::max(PenWidth, 0);
+    const int ph = std::max(PenHeight, 0);
+    if (w <= 0 || h <= 0 || (pw == 0 && ph == 0))
+        return;
+    if (2 * pw >= w || 2 * ph >= h) {
+        fillRect(x, y, w, h);
+        return;
+    }
+    fillRect(x, y, w, ph);
+    fillRect(x, y + h - ph, w, ph);
+    fillRect(x, y + ph, pw, h - 2 * ph);
+    fillRect(x + w - pw, y + ph, pw, h - 2 * ph);
+}
+
+void QPainterGraphics::fillRoundRect(int x, int y, int w, int h, int arcWidth, int arcHeight)
+{
+    if (w <= 0 || h <= 0)
+        return;
+    QPainterPath path;
+    addRoundRect(path, x, y, w, h, arcWidth, arcHeight);
+    painter_.save();
+    painter_.setRenderHint(QPainter::Antialiasing);
+    painter_.fillPath(path, ForeColor);
+    painter_.restore();
+}
+
+void QPainterGraphics::drawRoundRect(int x, int y, int w, int h, int arcWidth, int arcHeight)
+{
+    const int pw = std::max(PenWidth, 0);
+    const int ph = std::max(PenHeight, 0);
+    if (w <= 0 || h <= 0 || (pw == 0 && ph == 0))
+        return;
+    if (2 * pw >= w || 2 * ph >= h) {
+        fillRoundRect(x, y, w, h, arcWidth, arcHeight);
+        return;
+    }
+    // The ring between the rectangle and the one inset by the pen.
+    QPainterPath path;
+    path.setFillRule(Qt::OddEvenFill);
+    addRoundRect(path, x, y, w, h, arcWidth, arcHeight);
+    addRoundRect(path, x + pw, y + ph, w - 2 * pw, h - 2 * ph, arcWidth - 2 * pw,
+                 arcHeight - 2 * ph);
+    painter_.save();
+    painter_.setRenderHint(QPainter::Antialiasing);
+    painter_.fillPath(path, ForeColor);
+    painter_.restore();
+}
+
+void QPainterGraphics::drawPicture(const QImage &picture, int x, int y)
+{
+    if (!picture.isNull())
+        painter_.drawImage(QPoint(x, y), picture);
+}
+
+// ---- RecordingGraphics
+
+double RecordingGraphics::StringWidth(const QString &text)
+{
+    measured << text;
+    return advance * double(text.toUcs4().size());
+}
+
+RecordingGraphics::Call &RecordingGraphics::record(const QString &op, QList<int> args)
+{
+    Call c;
+    c.op = op;
+    c.args = std::move(args);
+    c.color = ForeColor;
+    c.font = TextFont;
+    c.size = TextSize;
+    c.bold = Bold;
+    c.italic = Italic;
+    c.underline = Underline;
+    calls << c;
+    return calls.last();
+}
+
+void RecordingGraphics::drawString(const QString &text, int x, int y)
+{
+    record(QStringLiteral("DrawString"), {x, y}).text = text;
+}
+
+void RecordingGraphics::fillRect(int x, int y, int w, int h)
+{
+    record(QStringLiteral("FillRect"), {x, y, w, h});
+}
+
+void RecordingGraphics::drawRect(int x, int y, int w, int h)
+{
+    record(QStringLiteral("DrawRect"), {x, y, w, h});
+}
+
+void RecordingGraphics::fillRoundRect(int x, int y, int w, int h, int arcWidth, int arcHeight)
+{
+    record(QStringLiteral("FillRoundRect"), {x, y, w, h, arcWidth, arcHeight});
+}
+
+void RecordingGraphics::drawRoundRect(int x, int y, int w, int h, int arcWidth, int arcHeight)
+{
+    record(QStringLiteral("DrawRoundRect"), {x, y, w, h, arcWidth, arcHeight});
+}
+
+void RecordingGraphics::drawPicture(const QImage &picture, int x, int y)
+{
+    record(QStringLiteral("DrawPicture"), {x, y}).pictureSize = picture.size();
+}
+
+} // namespace fw

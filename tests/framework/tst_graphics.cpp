@@ -1,0 +1,188 @@
+#include "framework/Convert.h"
+#include "framework/Graphics.h"
+
+#include <QPainter>
+#include <QtTest>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+constexpr QRgb paper = 0xFFFFFFFF;
+
+QImage canvas(int dpi = 96)
+{
+    QImage img(40, 30, QImage::Format_ARGB32);
+    img.fill(paper);
+    const int dpm = qRound(dpi / 0.0254);
+    img.setDotsPerMeterX(dpm);
+    img.setDotsPerMeterY(dpm);
+    return img;
+}
+
+// The smallest rectangle holding every pixel that is no longer paper.
+QRect paintedBounds(const QImage &img)
+{
+    QRect r;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (img.pixel(x, y) != paper)
+                r |= QRect(x, y, 1, 1);
+    return r;
+}
+
+} // namespace
+
+class TestGraphics : public QObject {
+    Q_OBJECT
+private slots:
+    void toInt32_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<int>("expected");
+        const double inf = std::numeric_limits<double>::infinity();
+        QTest::newRow("whole") << 7.0 << 7;
+        QTest::newRow("fraction truncates") << 7.99 << 7;
+        QTest::newRow("negative truncates toward zero") << -7.99 << -7;
+        QTest::newRow("small negative") << -0.5 << 0;
+        QTest::newRow("NaN") << std::nan("") << 0;
+        QTest::newRow("largest") << 2147483647.9 << INT32_MAX;
+        QTest::newRow("too large") << 3e9 << INT32_MAX;
+        QTest::newRow("too small") << -3e9 << INT32_MIN;
+        QTest::newRow("+inf") << inf << INT32_MAX;
+        QTest::newRow("-inf") << -inf << INT32_MIN;
+    }
+    void toInt32()
+    {
+        QFETCH(double, value);
+        QFETCH(int, expected);
+        QCOMPARE(fw::toInt32(value), expected);
+    }
+
+    // A rectangle of width w covers w pixels, filled or outlined, whatever the pen; rounded
+    // corners stay inside it.
+    void shapesCoverTheirRectangle_data()
+    {
+        QTest::addColumn<QString>("op");
+        QTest::addColumn<int>("pen");
+        QTest::newRow("FillRect") << "FillRect" << 1;
+        QTest::newRow("DrawRect") << "DrawRect" << 1;
+        QTest::newRow("DrawRect thick") << "DrawRect" << 3;
+        QTest::newRow("FillRoundRect") << "FillRoundRect" << 1;
+        QTest::newRow("DrawRoundRect") << "DrawRoundRect" << 1;
+        QTest::newRow("DrawRoundRect thick") << "DrawRoundRect" << 2;
+    }
+    void shapesCoverTheirRectangle()
+    {
+        QFETCH(QString, op);
+        QFETCH(int, pen);
+        QImage img = canvas();
+        {
+            QPainter p(&img);
+            fw::QPainterGraphics g(p);
+            g.ForeColor = Qt::blue;
+            g.PenWidth = g.PenHeight = pen;
+            // Fractions are cut off: the rectangle is (3, 4, 20, 10).
+            if (op == "FillRect")
+                g.FillRect(3.9, 4.2, 20.7, 10.5);
+            else if (op == "DrawRect")
+                g.DrawRect(3.9, 4.2, 20.7, 10.5);
+            else if (op == "FillRoundRect")
+                g.FillRoundRect(3.9, 4.2, 20.7, 10.5, 6, 6);
+            else
+                g.DrawRoundRect(3.9, 4.2, 20.7, 10.5, 6, 6);
+        }
+        QCOMPARE(paintedBounds(img), QRect(3, 4, 20, 10));
+        // Straight edges are whole pixels at the very rows and columns of the rectangle.
+        QCOMPARE(img.pixel(3, 9), qRgb(0, 0, 255));
+        QCOMPARE(img.pixel(22, 9), qRgb(0, 0, 255));
+        QCOMPARE(img.pixel(13, 4), qRgb(0, 0, 255));
+        QCOMPARE(img.pixel(13, 13), qRgb(0, 0, 255));
+        if (op.startsWith("Draw")) {
+            // The outline lies inside, pen pixels wide, hanging right and down from the top
+            // left edges.
+            QCOMPARE(img.pixel(3 + pen - 1, 9), qRgb(0, 0, 255));
+            QCOMPARE(img.pixel(3 + pen, 9), paper);
+            QCOMPARE(img.pixel(13, 4 + pen - 1), qRgb(0, 0, 255));
+            QCOMPARE(img.pixel(13, 4 + pen), paper);
+            QCOMPARE(img.pixel(22 - pen, 9), paper);
+        }
+    }
+
+    // Corner sizes are diameters: an 8 x 8 corner rounds off a radius of 4.
+    void roundRectCornersAreDiameters()
+    {
+        QImage img(20, 20, QImage::Format_ARGB32);
+        img.fill(Qt::transparent);
+        {
+            QPainter p(&img);
+            fw::QPainterGraphics g(p);
+            g.FillRoundRect(0, 0, 20, 20, 8, 8);
+        }
+        QCOMPARE(qAlpha(img.pixel(0, 0)), 0);
+        QVERIFY(qAlpha(img.pixel(1, 1)) > 128); // outside a corner of radius 8
+        QCOMPARE(qAlpha(img.pixel(4, 0)), 255);
+    }
+
+    // Sizes are pixels, so a device of twice the resolution gives the same metrics.
+    void textSizeIsPixels()
+    {
+        int heights[2];
+        double widths[2];
+        int i = 0;
+        for (int dpi : {96, 192}) {
+            QImage img = canvas(dpi);
+            QPainter p(&img);
+            fw::QPainterGraphics g(p);
+            g.TextFont = QStringLiteral("DejaVu Sans");
+            g.TextSize = 20;
+            QCOMPARE(g.font().pixelSize(), 20);
+            heights[i] = g.TextHeight();
+            widths[i] = g.StringWidth(U"mmmm");
+            ++i;
+        }
+        QCOMPARE(heights[0], heights[1]);
+        QCOMPARE(widths[0], widths[1]);
+        QVERIFY2(heights[0] >= 20 && heights[0] <= 26, qPrintable(QString::number(heights[0])));
+    }
+
+    // The text stands on its baseline: a capital's lowest pixels are just above y.
+    void drawStringAtBaseline()
+    {
+        QImage img = canvas();
+        {
+            QPainter p(&img);
+            fw::QPainterGraphics g(p);
+            g.TextFont = QStringLiteral("DejaVu Sans");
+            g.TextSize = 16;
+            g.DrawString(QStringLiteral("H"), 5, 20);
+        }
+        const QRect ink = paintedBounds(img);
+        QCOMPARE(ink.bottom(), 19);
+        QVERIFY(ink.top() < 10);
+    }
+
+    // The recording stand-in keeps whole-pixel arguments and the state of each call.
+    void recordingGraphicsKeepsCallsAndState()
+    {
+        fw::RecordingGraphics g;
+        g.ForeColor = Qt::red;
+        g.Bold = true;
+        QCOMPARE(g.StringWidth(U"a\u279D"), 14.0); // per character, not per UTF-16 unit
+        g.DrawString(U"a\u279D", 1.7, -2.5);
+        g.Bold = false;
+        g.FillRoundRect(0.5, 1, 30.9, 14, 13, 13);
+        QCOMPARE(g.measured, QStringList{QString::fromUcs4(U"a\u279D")});
+        QCOMPARE(g.calls.size(), 2);
+        QCOMPARE(g.calls[0].op, QStringLiteral("DrawString"));
+        QCOMPARE(g.calls[0].args, (QList<int>{1, -2}));
+        QCOMPARE(g.calls[0].color, QColor(Qt::red));
+        QVERIFY(g.calls[0].bold);
+        QCOMPARE(g.calls[1].args, (QList<int>{0, 1, 30, 14, 13, 13}));
+        QVERIFY(!g.calls[1].bold);
+    }
+};
+
+QTEST_MAIN(TestGraphics)
+#include "tst_graphics.moc"
