@@ -438,7 +438,8 @@ bool Database::insertRecord(const QString &table, const DatabaseRecord &record)
     return execute(sql, values);
 }
 
-bool Database::commit()
+// Most writers commit without "begin": with no transaction open there is nothing to end.
+bool Database::endTransaction(const QString &statement)
 {
     Connection &c = *connection_;
     c.clear();
@@ -446,18 +447,17 @@ bool Database::commit()
         return c.failNotConnected();
     if (sqlite3_get_autocommit(c.handle))
         return true;
-    return execute(QStringLiteral("COMMIT"));
+    return execute(statement);
+}
+
+bool Database::commit()
+{
+    return endTransaction(QStringLiteral("COMMIT"));
 }
 
 bool Database::rollback()
 {
-    Connection &c = *connection_;
-    c.clear();
-    if (!c.handle)
-        return c.failNotConnected();
-    if (sqlite3_get_autocommit(c.handle))
-        return true;
-    return execute(QStringLiteral("ROLLBACK"));
+    return endTransaction(QStringLiteral("ROLLBACK"));
 }
 
 bool Database::error() const

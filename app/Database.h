@@ -206,5 +206,6 @@ public:
 
 private:
     bool open(bool create);
+    bool endTransaction(const QString &statement);
     std::shared_ptr<databaseDetail::Connection> connection_;
 };

@@ -1,3 +1,4 @@
+#include "tests/support/FileAttributes.h"
 #include "app/QuitHook.h"
 #include "app/modBazaDeDate.h"
 #include "app/modErr.h"
@@ -38,21 +39,6 @@ const QStringList kSchema = {
     "CREATE INDEX smart_idx ON tblSmartCategories (Name ASC);",
 };
 
-// Sets or clears the immutable attribute; false where the file system or our rights refuse.
-bool setImmutable(const QString &path, bool on)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
-    if (fd < 0)
-        return false;
-    int flags = 0;
-    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-    if (ok) {
-        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-        ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    }
-    ::close(fd);
-    return ok;
-}
 
 int modeOf(const QString &path)
 {
@@ -113,7 +99,7 @@ private slots:
         quitHook::setQuitHandler({});
         fw::setSpecialFolder(fw::SpecialFolder::Temporary, QString());
         if (QFile::exists(dbPath()))
-            setImmutable(dbPath(), false);
+            testsupport::setImmutable(dbPath(), false);
         QFile(dbPath()).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
         dbDir.reset();
         tempDir.reset();
@@ -212,7 +198,7 @@ private slots:
         DBInit(dbDir->path());
         DBClose();
         if (immutable) {
-            if (!setImmutable(dbPath(), true))
+            if (!testsupport::setImmutable(dbPath(), true))
                 QSKIP("this file system or user cannot set the immutable attribute");
         } else {
             if (::geteuid() == 0)

@@ -1,5 +1,6 @@
 // The database-folder window on the offscreen platform, with scripted dialogs.
 
+#include "tests/support/FileAttributes.h"
 #include "FakeMainWindow.h"
 
 #include "app/EasyPrefs.h"
@@ -32,20 +33,6 @@ namespace {
 
 const QString kPrompt = QStringLiteral("Please select a folder as the database location.");
 
-bool setImmutable(const QString &path, bool on)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY);
-    if (fd < 0)
-        return false;
-    int flags = 0;
-    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-    if (ok) {
-        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-        ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    }
-    ::close(fd);
-    return ok;
-}
 
 QRect inWindow(QWidget *control, QWidget *window)
 {
@@ -116,7 +103,7 @@ private slots:
         fw::setSpecialFolder(fw::SpecialFolder::Preferences, {});
         const QString readOnly = root->filePath("readonly");
         if (QFileInfo::exists(readOnly)) {
-            setImmutable(readOnly, false);
+            testsupport::setImmutable(readOnly, false);
             QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         }
         root.reset();
@@ -285,7 +272,7 @@ private slots:
         if (case_ == "readonly") {
             location = folder("readonly");
             QFile::setPermissions(location, QFile::ReadOwner | QFile::ExeOwner);
-            if (QFileInfo(location).isWritable() && !setImmutable(location, true))
+            if (QFileInfo(location).isWritable() && !testsupport::setImmutable(location, true))
                 QSKIP("this user can write to any folder and the file system has no immutable flag");
         } else if (case_ == "gone") {
             location = root->filePath("gone");
