@@ -182,6 +182,14 @@ int RegExMatch::SubExpressionStart(int i) const
     return offsets_[2 * i];
 }
 
+int RegExMatch::SubExpressionLength(int i) const
+{
+    checkIndex(i);
+    const int start = offsets_[2 * i];
+    const int end = offsets_[2 * i + 1];
+    return start < 0 || end <= start ? 0 : end - start;
+}
+
 RegEx::RegEx() : text_(emptyText()) {}
 
 void RegEx::setSearchPattern(std::u32string pattern)
@@ -210,6 +218,19 @@ std::optional<RegExMatch> RegEx::Search(const std::u32string &text, int start)
     if (emptyMatchAt_ < 0 || *text_ != text) {
         text_ = std::make_shared<const std::u32string>(text);
         emptyMatchAt_ = -1;
+    }
+    SearchStartPosition = start;
+    return Search();
+}
+
+std::optional<RegExMatch> RegEx::Search(std::shared_ptr<const std::u32string> text, int start)
+{
+    if (!text)
+        text = emptyText();
+    if (text != text_) {
+        if (emptyMatchAt_ >= 0 && *text_ != *text)
+            emptyMatchAt_ = -1;
+        text_ = std::move(text);
     }
     SearchStartPosition = start;
     return Search();

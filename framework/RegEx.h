@@ -10,6 +10,10 @@
 //     for (auto m = re.Search(text); m; m = re.Search())
 //         use(m->SubExpressionStart(0), m->SubExpressionString(0));
 //
+// Search(text) keeps its own copy of the text. A caller that searches one text many times
+// (the highlighting searches each line with several expressions) hands it over once as a
+// shared_ptr instead: nothing is copied, and matches refer to that same text.
+//
 // Semantics:
 // - Options default to the engine's defaults: case is ignored, a dot matches no line end.
 //   Line ends are CR, LF and CR LF (so "$" also matches before a final CR). "^" and "$" match
@@ -55,6 +59,8 @@ public:
     std::u32string SubExpressionString(int i) const;
     // Start of sub-expression i in the searched text; -1 for a group that took no part.
     int SubExpressionStart(int i) const;
+    // Length of sub-expression i; 0 for a group that took no part.
+    int SubExpressionLength(int i) const;
 
 private:
     friend class RegEx;
@@ -76,6 +82,9 @@ public:
 
     // Searches text from start (a start past the text's end finds nothing).
     std::optional<RegExMatch> Search(const std::u32string &text, int start = 0);
+    // The same without a copy: the object keeps a reference to text (nullptr is the empty
+    // text). The text must not change while it is referred to.
+    std::optional<RegExMatch> Search(std::shared_ptr<const std::u32string> text, int start = 0);
     // Continues in the last searched text (the empty text at first) from SearchStartPosition.
     std::optional<RegExMatch> Search();
 
