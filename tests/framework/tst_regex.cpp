@@ -99,6 +99,11 @@ private slots:
             << QStringLiteral("((\\w)\\w*)\\s(\\w+)") << QStringLiteral("\U0001F600ab cd")
             << QStringList{QStringLiteral("ab cd@1"), QStringLiteral("ab@1"), QStringLiteral("a@1"),
                            QStringLiteral("cd@4")};
+        QStringList many{QString(40, QLatin1Char('a')) + QStringLiteral("@0")};
+        for (int i = 0; i < 40; ++i)
+            many << QStringLiteral("a@%1").arg(i);
+        QTest::newRow("more groups than are kept inline")
+            << QStringLiteral("(a)").repeated(40) << QString(40, QLatin1Char('a')) << many;
         QTest::newRow("empty group that took part")
             << QStringLiteral("a()b") << QStringLiteral("ab")
             << QStringList{QStringLiteral("ab@0"), QStringLiteral("@1")};
