@@ -66,11 +66,13 @@ public:
     std::shared_ptr<const RegExCode> get(const std::u32string &pattern, uint32_t options)
     {
         std::lock_guard lock(mutex_);
-        Key key{pattern, options};
-        if (auto it = index_.find(key); it != index_.end()) {
+        // Looked up without copying the pattern: objects made per call (marker and symbol
+        // searches) hit the cache on every line.
+        if (auto it = index_.find(KeyView{pattern, options}); it != index_.end()) {
             entries_.splice(entries_.begin(), entries_, it->second);
             return it->second->second;
         }
+        Key key{pattern, options};
         auto code = compile(pattern, options);
         entries_.emplace_front(key, code);
         index_.emplace(std::move(key), entries_.begin());
@@ -83,16 +85,26 @@ public:
 
 private:
     using Key = std::pair<std::u32string, uint32_t>;
+    using KeyView = std::pair<std::u32string_view, uint32_t>;
     struct KeyHash {
-        size_t operator()(const Key &k) const
+        using is_transparent = void;
+        size_t operator()(const KeyView &k) const
         {
-            return std::hash<std::u32string>()(k.first) * 31 + k.second;
+            return std::hash<std::u32string_view>()(k.first) * 31 + k.second;
         }
+        size_t operator()(const Key &k) const { return (*this)(KeyView{k.first, k.second}); }
+    };
+    struct KeyEqual {
+        using is_transparent = void;
+        static KeyView view(const Key &k) { return {k.first, k.second}; }
+        static const KeyView &view(const KeyView &k) { return k; }
+        template <class A, class B>
+        bool operator()(const A &a, const B &b) const { return view(a) == view(b); }
     };
     using Entries = std::list<std::pair<Key, std::shared_ptr<const RegExCode>>>;
     std::mutex mutex_;
     Entries entries_;
-    std::unordered_map<Key, Entries::iterator, KeyHash> index_;
+    std::unordered_map<Key, Entries::iterator, KeyHash, KeyEqual> index_;
 };
 
 CodeCache &codeCache()
@@ -159,27 +171,18 @@ const std::shared_ptr<const std::u32string> &emptyText()
 
 } // namespace
 
-void RegExMatch::checkIndex(int i) const
+void RegExMatch::throwOutOfBounds(int i) const
 {
-    if (i < 0 || i >= SubExpressionCount())
-        throw OutOfBoundsException(QStringLiteral("No sub-expression %1 in a match with %2")
-                                       .arg(i).arg(SubExpressionCount()));
+    throw OutOfBoundsException(QStringLiteral("No sub-expression %1 in a match with %2")
+                                   .arg(i).arg(SubExpressionCount()));
 }
 
 std::u32string RegExMatch::SubExpressionString(int i) const
 {
-    checkIndex(i);
-    const int start = offsets_[2 * i];
-    const int end = offsets_[2 * i + 1];
-    if (start < 0 || end <= start)
+    const int length = SubExpressionLength(i);
+    if (length == 0)
         return {};
-    return text_->substr(size_t(start), size_t(end - start));
-}
-
-int RegExMatch::SubExpressionStart(int i) const
-{
-    checkIndex(i);
-    return offsets_[2 * i];
+    return text_->substr(size_t(offsets()[2 * i]), size_t(length));
 }
 
 RegEx::RegEx() : text_(emptyText()) {}
@@ -215,6 +218,19 @@ std::optional<RegExMatch> RegEx::Search(const std::u32string &text, int start)
     return Search();
 }
 
+std::optional<RegExMatch> RegEx::Search(std::shared_ptr<const std::u32string> text, int start)
+{
+    if (!text)
+        text = emptyText();
+    if (text != text_) {
+        if (emptyMatchAt_ >= 0 && *text_ != *text)
+            emptyMatchAt_ = -1;
+        text_ = std::move(text);
+    }
+    SearchStartPosition = start;
+    return Search();
+}
+
 std::optional<RegExMatch> RegEx::Search()
 {
     const RegExCode &c = compiled();
@@ -237,9 +253,14 @@ std::optional<RegExMatch> RegEx::Search()
     const PCRE2_SIZE *ovector = pcre2_get_ovector_pointer(data);
     RegExMatch match;
     match.text_ = text_;
-    match.offsets_.resize(size_t(2 * rc));
+    match.count_ = rc;
+    int *offsets = match.inline_.data();
+    if (2 * rc > RegExMatch::kInlineOffsets) {
+        match.heap_.resize(size_t(2 * rc));
+        offsets = match.heap_.data();
+    }
     for (int i = 0; i < 2 * rc; ++i)
-        match.offsets_[size_t(i)] = ovector[i] == PCRE2_UNSET ? -1 : int(ovector[i]);
+        offsets[i] = ovector[i] == PCRE2_UNSET ? -1 : int(ovector[i]);
 
     SearchStartPosition = int(ovector[1]);
     emptyMatchAt_ = ovector[0] == ovector[1] ? SearchStartPosition : -1;

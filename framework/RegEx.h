@@ -10,6 +10,10 @@
 //     for (auto m = re.Search(text); m; m = re.Search())
 //         use(m->SubExpressionStart(0), m->SubExpressionString(0));
 //
+// Search(text) keeps its own copy of the text. A caller that searches one text many times
+// (the highlighting searches each line with several expressions) hands it over once as a
+// shared_ptr instead: nothing is copied, and matches refer to that same text.
+//
 // Semantics:
 // - Options default to the engine's defaults: case is ignored, a dot matches no line end.
 //   Line ends are CR, LF and CR LF (so "$" also matches before a final CR). "^" and "$" match
@@ -31,6 +35,7 @@
 // - Compiled code is shared between all objects through a small cache keyed by pattern and
 //   options. Objects and matches belong to one thread at a time.
 
+#include <array>
 #include <memory>
 #include <optional>
 #include <string>
@@ -46,21 +51,48 @@ struct RegExOptions {
 };
 
 // One match: sub-expression 0 is the whole match, i the capture group numbered i.
+// Accessors are inline and the offsets of up to 32 sub-expressions are kept without a heap
+// block: the highlighting reads several groups of every match of every line.
 class RegExMatch {
 public:
     // One more than the number of the highest-numbered group that took part in the match.
-    int SubExpressionCount() const { return int(offsets_.size() / 2); }
+    int SubExpressionCount() const { return count_; }
     // Text of sub-expression i; empty for a group that took no part.
     // i outside 0 .. SubExpressionCount() - 1 raises OutOfBoundsException.
     std::u32string SubExpressionString(int i) const;
     // Start of sub-expression i in the searched text; -1 for a group that took no part.
-    int SubExpressionStart(int i) const;
+    int SubExpressionStart(int i) const
+    {
+        checkIndex(i);
+        return offsets()[2 * i];
+    }
+    // Length of sub-expression i; 0 for a group that took no part.
+    int SubExpressionLength(int i) const
+    {
+        checkIndex(i);
+        const int start = offsets()[2 * i];
+        const int end = offsets()[2 * i + 1];
+        return start < 0 || end <= start ? 0 : end - start;
+    }
 
 private:
     friend class RegEx;
-    void checkIndex(int i) const;
+    static constexpr int kInlineOffsets = 64;
+
+    void checkIndex(int i) const
+    {
+        if (unsigned(i) >= unsigned(count_))
+            throwOutOfBounds(i);
+    }
+    [[noreturn]] void throwOutOfBounds(int i) const;
+    const int *offsets() const { return heap_.empty() ? inline_.data() : heap_.data(); }
+
     std::shared_ptr<const std::u32string> text_;
-    std::vector<int> offsets_; // start and end of each sub-expression, -1 when unset
+    int count_ = 0;
+    // Start and end of each sub-expression, -1 when unset: in inline_, or in heap_ when
+    // there are more than fit.
+    std::array<int, kInlineOffsets> inline_;
+    std::vector<int> heap_;
 };
 
 class RegEx {
@@ -76,6 +108,9 @@ public:
 
     // Searches text from start (a start past the text's end finds nothing).
     std::optional<RegExMatch> Search(const std::u32string &text, int start = 0);
+    // The same without a copy: the object keeps a reference to text (nullptr is the empty
+    // text). The text must not change while it is referred to.
+    std::optional<RegExMatch> Search(std::shared_ptr<const std::u32string> text, int start = 0);
     // Continues in the last searched text (the empty text at first) from SearchStartPosition.
     std::optional<RegExMatch> Search();
 

@@ -99,6 +99,11 @@ private slots:
             << QStringLiteral("((\\w)\\w*)\\s(\\w+)") << QStringLiteral("\U0001F600ab cd")
             << QStringList{QStringLiteral("ab cd@1"), QStringLiteral("ab@1"), QStringLiteral("a@1"),
                            QStringLiteral("cd@4")};
+        QStringList many{QString(40, QLatin1Char('a')) + QStringLiteral("@0")};
+        for (int i = 0; i < 40; ++i)
+            many << QStringLiteral("a@%1").arg(i);
+        QTest::newRow("more groups than are kept inline")
+            << QStringLiteral("(a)").repeated(40) << QString(40, QLatin1Char('a')) << many;
         QTest::newRow("empty group that took part")
             << QStringLiteral("a()b") << QStringLiteral("ab")
             << QStringList{QStringLiteral("ab@0"), QStringLiteral("@1")};
@@ -113,6 +118,8 @@ private slots:
         const auto m = re.Search(u32(text));
         QVERIFY(m);
         QCOMPARE(groups(*m), expected);
+        for (int i = 0; i < m->SubExpressionCount(); ++i)
+            QCOMPARE(m->SubExpressionLength(i), int(m->SubExpressionString(i).size()));
         QVERIFY_THROWS_EXCEPTION(fw::OutOfBoundsException, m->SubExpressionString(m->SubExpressionCount()));
     }
 
@@ -160,6 +167,29 @@ private slots:
         QVERIFY(!re.Search());
         // Another text starts afresh.
         QCOMPARE(re.Search(U"cd", 2)->SubExpressionStart(0), 2);
+    }
+
+    void sharedTextRestartedWhereTheLastSearchEnded()
+    {
+        // The highlighting restarts each search in its shared line at SearchStartPosition:
+        // the empty-match rule must hold across such restarts, so the scan ends.
+        fw::RegEx re;
+        re.setSearchPattern(U"a*");
+        auto text = std::make_shared<const std::u32string>(U"baab");
+        QStringList found;
+        for (auto m = re.Search(text, 0); m && found.size() < 20; m = re.Search(text, re.SearchStartPosition))
+            found << QStringLiteral("%1:%2").arg(m->SubExpressionStart(0)).arg(q(m->SubExpressionString(0)));
+        QCOMPARE(found, (QStringList{QStringLiteral("0:"), QStringLiteral("1:aa"), QStringLiteral("3:"),
+                                     QStringLiteral("4:")}));
+        // The same content in another object is the same text; other content starts afresh.
+        QVERIFY(!re.Search(std::make_shared<const std::u32string>(U"baab"), 4));
+        QCOMPARE(re.Search(std::make_shared<const std::u32string>(U"cdab"), 4)->SubExpressionStart(0), 4);
+        // Matches keep their text alive; nullptr searches the empty text.
+        re.setSearchPattern(U"b+");
+        const auto m = re.Search(std::make_shared<const std::u32string>(U"abba"));
+        QCOMPARE(q(m->SubExpressionString(0)), QStringLiteral("bb"));
+        re.setSearchPattern(U"^$");
+        QVERIFY(re.Search(std::shared_ptr<const std::u32string>(), 0));
     }
 
     void options_data()

@@ -1,0 +1,228 @@
+#include "editor/syntax/HighlightContext.h"
+
+#include "editor/syntax/MatchGroups.h"
+
+using namespace syntaxMatching;
+
+const std::u32string HighlightContext::WhitespaceName = U"fieldwhitespace";
+const std::u32string HighlightContext::WhitespaceRegEx = U"([ ]|\\t|\\x0A|(?:\\x0D\\x0A?))";
+
+HighlightContext::HighlightContext(bool caseSensitive, bool whitespaceContext)
+{
+    scanner_.Options.CaseSensitive = caseSensitive;
+    scanner_.Options.DotMatchAll = true;
+    if (whitespaceContext) {
+        auto whitespace = std::make_shared<HighlightContext>(false, false);
+        whitespace->EntryRegEx = WhitespaceRegEx;
+        whitespace->Name = WhitespaceName;
+        addSubContext(std::move(whitespace));
+    }
+}
+
+void HighlightContext::setBackgroundColor(Color value)
+{
+    mBackgroundcolor = value;
+    if (!subContexts_.empty() && equalIgnoringCase(subContexts_.front()->Name, WhitespaceName))
+        subContexts_.front()->setBackgroundColor(value);
+    mHasbackgroundcolor = value != 0;
+}
+
+void HighlightContext::setPlaceholderContextDef(std::shared_ptr<HighlightContext> context)
+{
+    if (mPlaceholderContextDef)
+        return;
+    mPlaceholderContextDef = context;
+    addSubContext(context);
+    for (const auto &nested : subContexts_)
+        if (nested != context)
+            nested->setPlaceholderContextDef(context);
+}
+
+void HighlightContext::addKeyword(std::u32string keyword)
+{
+    if (!keyword.empty())
+        keywords_.push_back(std::move(keyword));
+}
+
+void HighlightContext::addRegEx(std::u32string expression)
+{
+    if (!expression.empty())
+        regexes_.push_back(std::move(expression));
+}
+
+void HighlightContext::addSubContext(std::shared_ptr<HighlightContext> context)
+{
+    if (!context)
+        return;
+    subContexts_.push_back(context);
+    subExpressionCount_ += 1;
+    subExpressionIndex_.push_back(subExpressionCount_);
+    const std::u32string expression = context->ContextRegEx();
+    if (!searchPattern_.empty())
+        searchPattern_ += U'|';
+    searchPattern_ += U'(' + expression + U')';
+    fixSubExpressionCount(expression);
+    // Set once here: highlighting never changes this scanner's pattern.
+    scanner_.setSearchPattern(searchPattern_);
+}
+
+void HighlightContext::fixSubExpressionCount(const std::u32string &expression)
+{
+    subExpressionCount_ += countCaptureGroups(expression);
+}
+
+namespace {
+
+std::u32string joined(const std::vector<std::u32string> &parts)
+{
+    std::u32string out;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        if (i > 0)
+            out += U'|';
+        out += parts[i];
+    }
+    return out;
+}
+
+} // namespace
+
+std::u32string HighlightContext::ContextRegEx() const
+{
+    if (!StartRegEx.empty())
+        return StartRegEx;
+    if (!EntryRegEx.empty())
+        return EntryRegEx;
+    if (!_contextRegEx.empty())
+        return _contextRegEx;
+    if (!keywords_.empty())
+        _contextRegEx = U"\\b(" + joined(keywords_) + U")\\b";
+    else if (!regexes_.empty())
+        _contextRegEx = U"(" + joined(regexes_) + U")";
+    else
+        _contextRegEx = subContextRegEx();
+    return _contextRegEx;
+}
+
+std::u32string HighlightContext::subContextRegEx() const
+{
+    if (!_subContextRegEx.empty() || subContexts_.empty())
+        return _subContextRegEx;
+    std::vector<std::u32string> expressions;
+    for (const auto &nested : subContexts_)
+        expressions.push_back(nested->ContextRegEx());
+    _subContextRegEx = U"(" + joined(expressions) + U")";
+    return _subContextRegEx;
+}
+
+std::vector<std::shared_ptr<HighlightContext>> HighlightContext::Contexts() const
+{
+    std::vector<std::shared_ptr<HighlightContext>> out;
+    for (const auto &nested : subContexts_)
+        if (!equalIgnoringCase(nested->Name, WhitespaceName))
+            out.push_back(nested);
+    return out;
+}
+
+void HighlightContext::ListKeywords(std::vector<std::u32string> &list) const
+{
+    list.insert(list.end(), keywords_.begin(), keywords_.end());
+    for (const auto &nested : subContexts_)
+        nested->ListKeywords(list);
+}
+
+void HighlightContext::appendTextSegment(Segments &segments, int offset, int length) const
+{
+    segments.push_back(std::make_shared<TextSegment>(offset, length, TextSegment::TypeText,
+                                                     HighlightColor, mBackgroundcolor, Bold,
+                                                     Italic, Underline));
+}
+
+void HighlightContext::appendPlaceholder(const HighlightContext &placeholderContext,
+                                         const fw::RegExMatch &match, int textOffset,
+                                         Segments &segments, Placeholders &placeholders)
+{
+    const int label = match.SubExpressionCount() - 1;
+    auto placeholder = std::make_shared<TextPlaceholder>(
+        textOffset + match.SubExpressionStart(0), match.SubExpressionLength(0),
+        textOffset + match.SubExpressionStart(label), match.SubExpressionLength(label),
+        placeholderContext.HighlightColor, placeholderContext.mBackgroundcolor,
+        placeholderContext.Bold, placeholderContext.Italic, placeholderContext.Underline);
+    segments.push_back(placeholder);
+    placeholders.push_back(std::move(placeholder));
+}
+
+bool HighlightContext::highlight(const std::shared_ptr<const std::u32string> &text,
+                                 int textOffset, int matchStart, int matchLength,
+                                 fw::RegEx &scanner, Segments &segments,
+                                 Placeholders &placeholders)
+{
+    bool open = false;
+    const int textLength = int(text->size());
+
+    if (!EndRegEx.empty() && !trimmed(StartRegEx).empty()) {
+        // The end is searched in the caller's text with the caller's options; a scanner of
+        // our own keeps the caller's pattern (and its compiled code) untouched.
+        endScanner_.Options = scanner.Options;
+        if (endScanner_.SearchPattern() != EndRegEx)
+            endScanner_.setSearchPattern(EndRegEx);
+        if (const auto end = endScanner_.Search(text, matchStart + matchLength)) {
+            const int endPosition = end->SubExpressionStart(0) + end->SubExpressionLength(0);
+            matchLength = endPosition - matchStart;
+            scanner.SearchStartPosition = endPosition;
+        } else {
+            matchLength = textLength - matchStart;
+            scanner.SearchStartPosition = textLength;
+            open = true;
+        }
+    }
+
+    const int at = textOffset + matchStart; // line position of the covered text
+
+    if (!searchPattern_.empty()) {
+        // The covered text is searched as a text of its own, as the nested expressions
+        // (anchors, look-arounds) expect.
+        const auto covered = matchStart == 0 && matchLength == textLength
+            ? text
+            : std::make_shared<const std::u32string>(text->substr(size_t(matchStart), size_t(matchLength)));
+        int last = 0;
+        for (auto match = scanner_.Search(covered, 0); match;
+             match = scanner_.Search(covered, scanner_.SearchStartPosition)) {
+            const int group = groupEqualToMatch(*match, *covered);
+            const int k = group == 0 ? 0 : positionOfGroup(subExpressionIndex_, group);
+            if (k < 0)
+                break; // a miscounted group: the rest becomes one segment
+            const int start = match->SubExpressionStart(0);
+            if (start - last > 0)
+                appendTextSegment(segments, at + last, start - last);
+            HighlightContext &nested = *subContexts_[size_t(k)];
+            if (nested.isPlaceholder)
+                appendPlaceholder(nested, *match, at, segments, placeholders);
+            else
+                nested.highlight(covered, at, start, match->SubExpressionLength(0), scanner_,
+                                 segments, placeholders); // a nested context never stays open
+            // After an empty match the engine moves on by itself, so this loop ends.
+            last = scanner_.SearchStartPosition;
+        }
+        if (matchLength - last > 0)
+            appendTextSegment(segments, at + last, matchLength - last);
+        return open;
+    }
+
+    if (matchLength == 0)
+        return open;
+    int type = TextSegment::TypeText;
+    const char32_t first = (*text)[size_t(matchStart)];
+    if (matchLength == 1 && first == U' ')
+        type = TextSegment::TypeSpace;
+    else if (matchLength == 1 && first == U'\t')
+        type = TextSegment::TypeTab;
+    else if ((matchLength == 1 && (first == U'\n' || first == U'\r'))
+             || (matchLength == 2 && first == U'\r' && (*text)[size_t(matchStart) + 1] == U'\n'))
+        type = TextSegment::TypeLineEnd;
+    if (type == TextSegment::TypeText)
+        appendTextSegment(segments, at, matchLength);
+    else
+        segments.push_back(std::make_shared<TextSegment>(at, matchLength, type, HighlightColor,
+                                                         mBackgroundcolor, false, false, false));
+    return open;
+}

@@ -1,0 +1,138 @@
+#pragma once
+// One syntactic element of a language (a comment, a string, a group of keywords, a number, a
+// placeholder): its name, colours and font styles, the expressions that recognise it and the
+// contexts nested inside it. A context splits the text a match of it covers into styled
+// segments and placeholders.
+//
+// Building (the syntax-definition reader): construct, set the properties, addKeyword /
+// addRegEx / addSubContext, then hand the context to its parent's addSubContext or to the
+// definition's addContext, which read its ContextRegEx (and so fix its cached expression) and
+// give it the placeholder context. After that nothing changes but the search state of the
+// scanners.
+//
+// The context's own expression (ContextRegEx), first rule that applies:
+//   StartRegEx not empty -> StartRegEx; EntryRegEx not empty -> EntryRegEx;
+//   keywords -> "\b(" + keywords joined by "|" + ")\b" (keywords are expressions, unescaped);
+//   regexes -> "(" + regexes joined by "|" + ")";
+//   otherwise the alternation of the nested contexts' expressions (possibly "").
+// The last three are cached on first use: anything added later changes searchPattern only.
+//
+// Nested contexts are found with one combined expression, searchPattern: each nested
+// context's expression in a capture group, joined by "|", in the order added (the
+// "fieldwhitespace" context first, the placeholder context last). subExpressionIndex holds the
+// wrapping group number of each, counted with syntaxMatching::countCaptureGroups.
+//
+// Offsets are characters (code points): the engine works on UTF-32 text, so the engine's
+// positions need no conversion.
+//
+// Sharing: one definition and its contexts serve every editor that shows it, and the
+// scanners keep search state; highlighting runs on the GUI thread and one line's highlighting
+// never yields, so two highlightings never interleave. An expression the engine rejects
+// raises fw::RegExException out of highlight; nothing here catches it.
+
+#include "editor/model/Color.h"
+#include "editor/model/TextPlaceholder.h"
+#include "editor/model/TextSegment.h"
+#include "framework/RegEx.h"
+#include "framework/Variant.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class HighlightContext : public fw::Object {
+public:
+    using Segments = std::vector<std::shared_ptr<TextSegment>>;
+    using Placeholders = std::vector<std::shared_ptr<TextPlaceholder>>;
+
+    // Name and expression of the whitespace context that starts every context of a file's
+    // tree: one space, tab, LF, or CR with an optional LF.
+    static const std::u32string WhitespaceName;
+    static const std::u32string WhitespaceRegEx;
+
+    // caseSensitive: the scanner's option (a dot always matches line ends too).
+    // whitespaceContext: start with a nested "fieldwhitespace" context.
+    explicit HighlightContext(bool caseSensitive = false, bool whitespaceContext = false);
+
+    std::u32string Name;
+    Color HighlightColor = 0;
+    bool Bold = false;
+    bool Italic = false;
+    bool Underline = false;
+    std::u32string StartRegEx;
+    std::u32string EndRegEx;
+    std::u32string EntryRegEx;
+    // True only for the definition's placeholder context: it is never asked to cover text,
+    // its matches become TextPlaceholders.
+    bool isPlaceholder = false;
+
+    Color BackgroundColor() const { return mBackgroundcolor; }
+    // 0 means none. Also colours a leading "fieldwhitespace" context, so white space inside
+    // this context is drawn on the same background.
+    void setBackgroundColor(Color value);
+    bool HasBackgroundColor() const { return mHasbackgroundcolor; }
+
+    const std::shared_ptr<HighlightContext> &PlaceholderContextDef() const
+    {
+        return mPlaceholderContextDef;
+    }
+    // Only the first non-nil value counts: it is added as the last nested context, and given
+    // in turn to every nested context, so placeholders are found at every depth.
+    void setPlaceholderContextDef(std::shared_ptr<HighlightContext> context);
+
+    // Empty texts and nil are ignored.
+    void addKeyword(std::u32string keyword);
+    void addRegEx(std::u32string expression);
+    void addSubContext(std::shared_ptr<HighlightContext> context);
+
+    std::u32string ContextRegEx() const;
+    // The nested contexts in order, without any named "fieldwhitespace" (in any case).
+    std::vector<std::shared_ptr<HighlightContext>> Contexts() const;
+    // Appends this context's keywords, then those of the nested contexts, depth first.
+    void ListKeywords(std::vector<std::u32string> &list) const;
+
+    // Covers one match of this context: text[matchStart, matchStart + matchLength) of the
+    // text that scanner searched, where text starts at line position textOffset. Appends the
+    // segments (line positions, in line order) and placeholders (each also to segments).
+    // A context with StartRegEx (not blank) and EndRegEx extends the match to the end of the
+    // first EndRegEx match after it (searched with scanner's options), or to the end of text
+    // when there is none and then answers True: it stays open at the end of the line.
+    // On return scanner.SearchStartPosition lies after what was covered.
+    bool highlight(const std::shared_ptr<const std::u32string> &text, int textOffset,
+                   int matchStart, int matchLength, fw::RegEx &scanner, Segments &segments,
+                   Placeholders &placeholders);
+
+    // The combined expression of the nested contexts and its bookkeeping, read-only.
+    const std::u32string &searchPattern() const { return searchPattern_; }
+    const std::vector<int> &subExpressionIndex() const { return subExpressionIndex_; }
+    int subExpressionCount() const { return subExpressionCount_; }
+    const std::vector<std::u32string> &keywords() const { return keywords_; }
+    const std::vector<std::u32string> &regexes() const { return regexes_; }
+
+    // A placeholder covering a match of a placeholder context: its label is the match's
+    // last sub-expression that took part (the whole match when the expression has no group).
+    // Offsets in the match are shifted by textOffset.
+    static void appendPlaceholder(const HighlightContext &placeholderContext,
+                                  const fw::RegExMatch &match, int textOffset,
+                                  Segments &segments, Placeholders &placeholders);
+
+private:
+    std::u32string subContextRegEx() const;
+    void fixSubExpressionCount(const std::u32string &expression);
+    void appendTextSegment(Segments &segments, int offset, int length) const;
+
+    Color mBackgroundcolor = 0;
+    bool mHasbackgroundcolor = false;
+    std::shared_ptr<HighlightContext> mPlaceholderContextDef;
+
+    std::vector<std::u32string> keywords_;
+    std::vector<std::u32string> regexes_;
+    std::vector<std::shared_ptr<HighlightContext>> subContexts_;
+    std::vector<int> subExpressionIndex_;
+    int subExpressionCount_ = 0;
+    std::u32string searchPattern_;
+    fw::RegEx scanner_;    // searchPattern_ over the covered text
+    fw::RegEx endScanner_; // EndRegEx, with the caller's options
+    mutable std::u32string _contextRegEx;
+    mutable std::u32string _subContextRegEx;
+};

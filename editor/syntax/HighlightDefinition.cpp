@@ -1,0 +1,238 @@
+#include "editor/syntax/HighlightDefinition.h"
+
+#include "editor/syntax/MatchGroups.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+using namespace syntaxMatching;
+
+HighlightDefinition::HighlightDefinition()
+{
+    scanner_.Options.DotMatchAll = true;
+    auto whitespace = std::make_shared<HighlightContext>(false, false);
+    whitespace->EntryRegEx = HighlightContext::WhitespaceRegEx;
+    whitespace->Name = HighlightContext::WhitespaceName;
+    addContext(std::move(whitespace));
+}
+
+void HighlightDefinition::setCaseSensitive(bool value)
+{
+    _caseSensitive = value;
+    scanner_.Options.CaseSensitive = value;
+}
+
+void HighlightDefinition::addContext(std::shared_ptr<HighlightContext> context)
+{
+    if (!context)
+        return;
+    subContexts_.push_back(context);
+    if (context != mPlaceholderContextDef)
+        context->setPlaceholderContextDef(mPlaceholderContextDef);
+    subExpressionCount_ += 1;
+    subExpressionIndex_.push_back(subExpressionCount_);
+    const std::u32string expression = context->ContextRegEx();
+    if (!searchPattern_.empty())
+        searchPattern_ += U'|';
+    searchPattern_ += U'(' + expression + U')';
+    fixSubExpressionCount(expression);
+    scanner_.setSearchPattern(searchPattern_);
+}
+
+void HighlightDefinition::addSymbol(std::shared_ptr<SymbolsDefinition> kind)
+{
+    if (!kind)
+        return;
+    Symbols_.push_back(kind);
+    symbolCount_ += 1;
+    symbolIndex_.push_back(symbolCount_);
+    if (!symbolPattern_.empty())
+        symbolPattern_ += U'|';
+    symbolPattern_ += U'(' + kind->EntryRegex + U')';
+    fixSymbolCount(kind->EntryRegex);
+}
+
+void HighlightDefinition::fixSubExpressionCount(const std::u32string &expression)
+{
+    subExpressionCount_ += countCaptureGroups(expression);
+}
+
+void HighlightDefinition::fixSymbolCount(const std::u32string &expression)
+{
+    symbolCount_ += countCaptureGroups(expression);
+}
+
+void HighlightDefinition::appendTextSegment(Segments &segments, int offset, int length) const
+{
+    segments.push_back(std::make_shared<TextSegment>(offset, length, TextSegment::TypeText,
+                                                     DefaultColor, 0, false, false, false));
+}
+
+std::shared_ptr<HighlightContext>
+HighlightDefinition::Highlight(const std::u32string &text, Segments &segments,
+                               Placeholders &placeholders, std::shared_ptr<HighlightContext> open)
+{
+    return Highlight(std::make_shared<const std::u32string>(text), segments, placeholders,
+                     std::move(open));
+}
+
+std::shared_ptr<HighlightContext>
+HighlightDefinition::Highlight(const std::shared_ptr<const std::u32string> &text,
+                               Segments &segments, Placeholders &placeholders,
+                               std::shared_ptr<HighlightContext> open)
+{
+    std::shared_ptr<HighlightContext> result;
+    int last = 0;
+    std::optional<fw::RegExMatch> match;
+    if (!open)
+        match = scanner_.Search(text, 0);
+    else
+        scanner_.SearchStartPosition = 0; // the open context moves it past what it covers
+
+    while (open || match) {
+        std::shared_ptr<HighlightContext> context;
+        if (open) {
+            context = std::move(open);
+            open.reset();
+        } else {
+            const int group = groupEqualToMatch(*match, *text);
+            const int k = group == 0 ? 0 : positionOfGroup(subExpressionIndex_, group);
+            if (k < 0)
+                break; // a miscounted group: the rest becomes one segment
+            context = subContexts_[size_t(k)];
+        }
+        const int start = match ? match->SubExpressionStart(0) : 0;
+        const int length = match ? match->SubExpressionLength(0) : 0;
+        if (start - last > 0)
+            appendTextSegment(segments, last, start - last);
+
+        if (context->isPlaceholder) {
+            if (match) // never handed in as an open context, but a caller might
+                HighlightContext::appendPlaceholder(*context, *match, 0, segments, placeholders);
+        } else if (context->highlight(text, 0, start, length, scanner_, segments, placeholders))
+            result = context;
+        last = scanner_.SearchStartPosition;
+
+        // Restarted in the same text object: the engine keeps its empty-match state and
+        // moves past an empty match, so the loop ends.
+        match = scanner_.Search(text, scanner_.SearchStartPosition);
+    }
+
+    if (int(text->size()) - last > 0)
+        appendTextSegment(segments, last, int(text->size()) - last);
+    return result;
+}
+
+namespace {
+
+int toInt32(const fw::Variant &value)
+{
+    if (value.type() == fw::Variant::Type::Double) {
+        const double d = value.toDouble();
+        if (std::isnan(d))
+            return 0;
+        return int(std::clamp(std::round(d), double(INT_MIN), double(INT_MAX)));
+    }
+    return int(std::clamp<std::int64_t>(value.toInteger(), INT_MIN, INT_MAX));
+}
+
+// The first marker of markers matches the line: its value, else nothing.
+std::optional<fw::Variant> firstMarkerMatch(const fw::Dictionary &markers, const std::u32string &lineText)
+{
+    if (markers.count() == 0)
+        return std::nullopt;
+    fw::RegEx expression; // the engine's defaults: case ignored, a dot stops at line ends
+    const fw::Variant &key = markers.key(0);
+    expression.setSearchPattern(key.toU32String());
+    if (!expression.Search(lineText))
+        return std::nullopt;
+    return markers.value(key);
+}
+
+} // namespace
+
+int HighlightDefinition::IsBlockStart(const std::u32string &lineText) const
+{
+    const auto indent = firstMarkerMatch(blockStartDef, lineText);
+    return indent ? toInt32(*indent) : 0;
+}
+
+bool HighlightDefinition::IsBlockEnd(const std::u32string &lineText) const
+{
+    return firstMarkerMatch(blockEndDef, lineText).has_value();
+}
+
+int HighlightDefinition::IsLineContinuation(const std::u32string &lineText) const
+{
+    const auto indent = firstMarkerMatch(lineContinuationDef, lineText);
+    return indent ? toInt32(*indent) : 0;
+}
+
+int HighlightDefinition::LineContinuationIndent() const
+{
+    if (lineContinuationDef.count() == 0)
+        return 0;
+    return toInt32(lineContinuationDef.value(lineContinuationDef.key(0)));
+}
+
+bool HighlightDefinition::SupportsCodeBlocks() const
+{
+    return blockStartDef.count() > 0 && blockEndDef.count() > 0;
+}
+
+std::vector<std::shared_ptr<HighlightContext>> HighlightDefinition::Contexts() const
+{
+    std::vector<std::shared_ptr<HighlightContext>> out;
+    for (const auto &context : subContexts_)
+        if (!equalIgnoringCase(context->Name, HighlightContext::WhitespaceName))
+            out.push_back(context);
+    return out;
+}
+
+std::vector<std::u32string> HighlightDefinition::Keywords() const
+{
+    std::vector<std::u32string> out;
+    for (const auto &context : subContexts_)
+        context->ListKeywords(out);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+std::u32string HighlightDefinition::syntaxRegEx() const
+{
+    std::u32string out = U"(";
+    for (size_t i = 0; i < subContexts_.size(); ++i) {
+        if (i > 0)
+            out += U'|';
+        out += subContexts_[i]->ContextRegEx();
+    }
+    return out + U')';
+}
+
+std::shared_ptr<fw::Dictionary> HighlightDefinition::ScanSymbols(const std::u32string &text) const
+{
+    if (symbolPattern_.empty())
+        return nullptr;
+    fw::RegEx expression; // the engine's defaults: case ignored, a dot stops at line ends
+    expression.setSearchPattern(symbolPattern_);
+    const auto shared = std::make_shared<const std::u32string>(text);
+    auto symbols = std::make_shared<fw::Dictionary>();
+    int k = 0; // kind of the current match; kept when no group tells
+    for (auto match = expression.Search(shared, 0); match;
+         match = expression.Search(shared, expression.SearchStartPosition)) {
+        if (const int group = groupEqualToMatch(*match, *shared))
+            k = positionOfGroup(symbolIndex_, group);
+        if (k < 0)
+            break;
+        const std::u32string name = trimmed(
+            std::u32string_view(*shared).substr(size_t(match->SubExpressionStart(0)),
+                                                size_t(match->SubExpressionLength(0))));
+        if (!name.empty())
+            symbols->setValue(fw::Variant(name),
+                              fw::Variant(std::make_shared<DocumentSymbol>(
+                                  name, match->SubExpressionStart(0), Symbols_[size_t(k)]->Type)));
+        // Other cooperative threads get their turn here once the framework offers a yield.
+    }
+    return symbols->count() > 0 ? symbols : nullptr;
+}

@@ -1,0 +1,133 @@
+#pragma once
+// One loaded syntax definition, one language: its name, the colour of plain text, its case
+// sensitivity, its top-level highlight contexts (the built-in "fieldwhitespace" context first,
+// made by the constructor), its optional placeholder context, its block-start, block-end and
+// line-continuation markers and its symbol kinds.
+//
+// Building (the syntax-definition reader): construct; set Name, the markers (the three public
+// dictionaries: key = expression text, value = indent as a number; blockEndDef values are not
+// read), setPlaceholderContextDef and then addContext with it, DefaultColor, setCaseSensitive
+// (before the contexts are made), addContext for each context, addSymbol for each symbol kind.
+// After that a definition does not change; it is shared (std::shared_ptr) by every syntax
+// list row and editor that shows it.
+//
+// Highlighting: Highlight(line text + one CR, segments, placeholders, open context) finds the
+// next context anywhere in the line with one combined expression (searchPattern; among
+// alternatives matching at one place the first added wins), hands each match to that
+// context's highlight and fills the gaps with text segments in DefaultColor. The segments
+// cover the whole text in line order; the last one is the added CR's. It answers the context
+// still open at the end of the line (only a top-level multi-line context), which the caller
+// stores and passes back for the next line, or nullptr.
+//
+// Offsets are characters (code points) of the UTF-32 text: the engine's positions are
+// already characters.
+//
+// One definition's scanners keep search state: all highlighting runs on the GUI thread and a
+// line's Highlight never yields, so two highlightings never interleave. ScanSymbols and the
+// marker questions use expression objects of their own and keep no state. Expressions are
+// not checked when added: one the engine rejects raises fw::RegExException from the search
+// that uses it, and that reaches the caller.
+
+#include "editor/syntax/DocumentSymbol.h"
+#include "editor/syntax/HighlightContext.h"
+#include "editor/syntax/SymbolsDefinition.h"
+#include "framework/Dictionary.h"
+#include "framework/RegEx.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class HighlightDefinition : public fw::Object {
+public:
+    using Segments = HighlightContext::Segments;
+    using Placeholders = HighlightContext::Placeholders;
+
+    HighlightDefinition();
+
+    std::u32string Name;
+    Color DefaultColor = 0; // text colour of what no context covers
+
+    bool CaseSensitive() const { return _caseSensitive; }
+    // Also the option of the line scanner; contexts take theirs from their constructor.
+    void setCaseSensitive(bool value);
+
+    // The placeholder context; only stored here: the reader then adds it with addContext.
+    const std::shared_ptr<HighlightContext> &PlaceholderContextDef() const
+    {
+        return mPlaceholderContextDef;
+    }
+    void setPlaceholderContextDef(std::shared_ptr<HighlightContext> context)
+    {
+        mPlaceholderContextDef = std::move(context);
+    }
+
+    // Markers; only the first key of each (in insertion order) is ever searched.
+    fw::Dictionary blockStartDef;
+    fw::Dictionary blockEndDef;
+    fw::Dictionary lineContinuationDef;
+
+    // Appends a top-level context (nil is ignored). Unless it is the placeholder context
+    // itself it first receives the placeholder context of this moment, so a context added
+    // before the placeholder context never recognises placeholders.
+    void addContext(std::shared_ptr<HighlightContext> context);
+    // Appends a symbol kind (nil is ignored).
+    void addSymbol(std::shared_ptr<SymbolsDefinition> kind);
+
+    // Appends the segments and placeholders of one line (see the header comment); open is the
+    // context the previous line left open, or nullptr. The shared form avoids copying text.
+    std::shared_ptr<HighlightContext> Highlight(const std::shared_ptr<const std::u32string> &text,
+                                                Segments &segments, Placeholders &placeholders,
+                                                std::shared_ptr<HighlightContext> open);
+    std::shared_ptr<HighlightContext> Highlight(const std::u32string &text, Segments &segments,
+                                                Placeholders &placeholders,
+                                                std::shared_ptr<HighlightContext> open);
+
+    // The marker questions search the line (its own delimiter included) with the first marker
+    // of their kind, ignoring case whatever CaseSensitive says, with a new expression object.
+    // IsBlockStart and IsLineContinuation answer that marker's indent (rounded to a whole
+    // number) when it matches, else 0: a marker with indent 0 cannot be told from no match.
+    int IsBlockStart(const std::u32string &lineText) const;
+    bool IsBlockEnd(const std::u32string &lineText) const;
+    int IsLineContinuation(const std::u32string &lineText) const;
+    // The first line-continuation marker's indent, 0 when there is none.
+    int LineContinuationIndent() const;
+    // At least one block-start and one block-end marker.
+    bool SupportsCodeBlocks() const;
+
+    // The top-level contexts in order, without any named "fieldwhitespace" (in any case).
+    std::vector<std::shared_ptr<HighlightContext>> Contexts() const;
+    // All keywords of all contexts, sorted by code point; duplicates stay.
+    std::vector<std::u32string> Keywords() const;
+    // "(" + every top-level context's expression joined by "|" + ")".
+    std::u32string syntaxRegEx() const;
+
+    // The symbols of one line's text: a dictionary from name to DocumentSymbol (see
+    // DocumentSymbol.h), nullptr when there are none. Matching ignores case whatever
+    // CaseSensitive says; a later symbol of the same name replaces an earlier one's value.
+    std::shared_ptr<fw::Dictionary> ScanSymbols(const std::u32string &text) const;
+
+    // The combined expressions and their bookkeeping, read-only.
+    const std::u32string &searchPattern() const { return searchPattern_; }
+    const std::vector<int> &subExpressionIndex() const { return subExpressionIndex_; }
+    const std::vector<std::shared_ptr<SymbolsDefinition>> &Symbols() const { return Symbols_; }
+    const std::u32string &symbolPattern() const { return symbolPattern_; }
+    const std::vector<int> &symbolIndex() const { return symbolIndex_; }
+
+private:
+    void fixSubExpressionCount(const std::u32string &expression);
+    void fixSymbolCount(const std::u32string &expression);
+    void appendTextSegment(Segments &segments, int offset, int length) const;
+
+    bool _caseSensitive = false;
+    std::shared_ptr<HighlightContext> mPlaceholderContextDef;
+    std::vector<std::shared_ptr<HighlightContext>> subContexts_;
+    std::vector<int> subExpressionIndex_;
+    int subExpressionCount_ = 0;
+    std::u32string searchPattern_;
+    fw::RegEx scanner_; // searchPattern_ over each line; its pattern never changes otherwise
+    std::vector<std::shared_ptr<SymbolsDefinition>> Symbols_;
+    std::u32string symbolPattern_;
+    std::vector<int> symbolIndex_;
+    int symbolCount_ = 0;
+};

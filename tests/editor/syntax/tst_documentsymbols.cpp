@@ -1,0 +1,75 @@
+#include "editor/syntax/HighlightDefinition.h"
+
+#include <QtTest>
+
+class TestDocumentSymbols : public QObject {
+    Q_OBJECT
+private slots:
+    void scan_data()
+    {
+        QTest::addColumn<QStringList>("kinds"); // type=expression, in the order declared
+        QTest::addColumn<bool>("caseSensitive");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("expected"); // name@offset:type in dictionary order; "nil"
+
+        const QStringList function{QStringLiteral("function=function \\w+")};
+        QTest::newRow("no symbol kinds") << QStringList{} << false << "function foo()\n" << QStringList{"nil"};
+        QTest::newRow("nothing matches") << function << false << "var x = 1\n" << QStringList{"nil"};
+        QTest::newRow("at the start") << function << false << "function foo()\n"
+                                      << QStringList{"function foo@0:function"};
+        QTest::newRow("after letters outside ASCII")
+            << function << false << QStringLiteral("\u00e4\U0001D49C function foo")
+            << QStringList{"function foo@3:function"};
+        QTest::newRow("leading spaces counted, name trimmed")
+            << QStringList{"sub= *sub \\w+ *"} << false << "  sub go  \n" << QStringList{"sub go@0:sub"};
+        QTest::newRow("same name again: the last one stays")
+            << QStringList{"sub=sub \\w+"} << false << "sub a; SUB A; sub b\n"
+            << QStringList{"SUB A@7:sub", "sub b@14:sub"};
+        QTest::newRow("white space only adds nothing")
+            << QStringList{"gap= +", "fn=fn \\w+"} << false << "fn a   fn b"
+            << QStringList{"fn a@0:fn", "fn b@7:fn"};
+        QTest::newRow("expression matching empty text ends")
+            << QStringList{"word=\\w*"} << false << "ab  cd\n" << QStringList{"ab@0:word", "cd@4:word"};
+        QTest::newRow("case ignored in a case-sensitive definition")
+            << function << true << "FUNCTION Foo" << QStringList{"FUNCTION Foo@0:function"};
+        QTest::newRow("first declared kind wins at one place")
+            << QStringList{"a=fo\\w*", "b=foo"} << false << "foo" << QStringList{"foo@0:a"};
+        QTest::newRow("inner groups of earlier kinds counted")
+            << QStringList{"class=class \\w+", "def=def (\\w+)", "var=var \\w+"} << false << "def go; var x"
+            << QStringList{"def go@0:def", "var x@8:var"};
+        QTest::newRow("miscounted group ends the scan")
+            << QStringList{"sub=sub \\w+", "odd=\\\\(a)", "var=var \\w+"} << false << "sub s; var x"
+            << QStringList{"sub s@0:sub"};
+    }
+    void scan()
+    {
+        QFETCH(QStringList, kinds);
+        QFETCH(bool, caseSensitive);
+        QFETCH(QString, text);
+        HighlightDefinition d;
+        d.setCaseSensitive(caseSensitive);
+        for (const QString &k : kinds) {
+            auto kind = std::make_shared<SymbolsDefinition>();
+            kind->Type = k.section(QLatin1Char('='), 0, 0).toStdU32String();
+            kind->EntryRegex = k.section(QLatin1Char('='), 1).toStdU32String();
+            d.addSymbol(kind);
+        }
+        d.addSymbol(nullptr);
+        const auto symbols = d.ScanSymbols(text.toStdU32String());
+        QStringList found;
+        if (!symbols)
+            found << QStringLiteral("nil");
+        else
+            for (const auto &entry : *symbols) {
+                const auto *s = entry.value.toObject<DocumentSymbol>();
+                QVERIFY(s);
+                QVERIFY(entry.key == fw::Variant(s->Name));
+                found << QStringLiteral("%1@%2:%3").arg(QString::fromStdU32String(s->Name)).arg(s->Offset)
+                             .arg(QString::fromStdU32String(s->Type));
+            }
+        QTEST(found, "expected");
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDocumentSymbols)
+#include "tst_documentsymbols.moc"

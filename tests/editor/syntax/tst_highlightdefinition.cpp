@@ -1,0 +1,400 @@
+#include "editor/syntax/HighlightDefinition.h"
+#include "framework/Exception.h"
+
+#include <QtTest>
+
+namespace {
+
+std::u32string u32(const QString &s) { return s.toStdU32String(); }
+QString q(const std::u32string &s) { return QString::fromStdU32String(s); }
+
+constexpr Color kDefault = 0x111111;
+constexpr Color kComment = 0x008000;
+constexpr Color kCommentBackground = 0xEEEEEE;
+constexpr Color kPlaceholder = 0x0000FF;
+
+// "offset+length kind", then the colours and styles that are set, then a placeholder's label.
+QString describe(const TextSegment &s)
+{
+    static const char *const kinds[] = {"text", "space", "tab", "end", "ph"};
+    QString out = QStringLiteral("%1+%2 %3").arg(s.Offset).arg(s.Length()).arg(QLatin1String(kinds[s.Type]));
+    if (s.TextColor)
+        out += QStringLiteral(" #%1").arg(s.TextColor, 6, 16, QLatin1Char('0'));
+    if (s.HasBackgroundColor)
+        out += QStringLiteral(" bg#%1").arg(s.BackgroundColor, 6, 16, QLatin1Char('0'));
+    if (s.Bold)
+        out += QStringLiteral(" B");
+    if (s.Italic)
+        out += QStringLiteral(" I");
+    if (s.Underline)
+        out += QStringLiteral(" U");
+    if (auto *p = dynamic_cast<const TextPlaceholder *>(&s))
+        out += QStringLiteral(" label %1+%2").arg(p->textRange.Offset).arg(p->textRange.Length());
+    return out;
+}
+
+std::shared_ptr<HighlightContext> fileContext(const char32_t *name, Color colour)
+{
+    auto c = std::make_shared<HighlightContext>(false, true);
+    c->Name = name;
+    c->HighlightColor = colour;
+    return c;
+}
+
+std::shared_ptr<HighlightContext> blockComment()
+{
+    auto c = fileContext(U"comment", kComment);
+    c->StartRegEx = U"/\\*";
+    c->EndRegEx = U"\\*/";
+    c->Italic = true;
+    c->setBackgroundColor(kCommentBackground);
+    return c;
+}
+
+std::shared_ptr<HighlightContext> placeholderContext(const char32_t *expression)
+{
+    auto p = std::make_shared<HighlightContext>(false, false);
+    p->EntryRegEx = expression;
+    p->isPlaceholder = true;
+    p->Name = U"Placeholders";
+    p->HighlightColor = kPlaceholder;
+    p->Bold = true;
+    return p;
+}
+
+// Definitions as the file reader assembles them.
+std::shared_ptr<HighlightDefinition> makeDefinition(const QString &name)
+{
+    auto d = std::make_shared<HighlightDefinition>();
+    if (name == QLatin1String("plain"))
+        return d;
+    d->DefaultColor = kDefault;
+    if (name.startsWith(QLatin1String("placeholder"))) {
+        d->setPlaceholderContextDef(placeholderContext(name == QLatin1String("placeholder")
+                                                           ? U"\\{\\{(\\w+)\\}\\}"
+                                                           : U"\\{\\{\\w+\\}\\}"));
+        d->addContext(d->PlaceholderContextDef());
+        d->addContext(blockComment());
+    } else if (name == QLatin1String("comment")) {
+        d->addContext(blockComment());
+    } else if (name == QLatin1String("nested")) {
+        auto block = fileContext(U"block", 0x0000AA);
+        block->StartRegEx = U"\\[";
+        block->EndRegEx = U"\\]";
+        auto quoted = fileContext(U"quoted", 0xAA0000);
+        quoted->StartRegEx = U"'";
+        quoted->EndRegEx = U"'";
+        block->addSubContext(quoted);
+        d->addContext(block);
+    } else if (name == QLatin1String("empty matches")) {
+        auto as = fileContext(U"as", 0xAAAAAA);
+        as->EntryRegEx = U"a*";
+        d->addContext(as);
+        auto angle = fileContext(U"angle", 0x00AAAA);
+        angle->StartRegEx = U"<";
+        angle->EndRegEx = U">";
+        auto xs = fileContext(U"xs", 0xBBBBBB);
+        xs->EntryRegEx = U"x*";
+        angle->addSubContext(xs);
+        d->addContext(angle);
+    } else if (name == QLatin1String("miscounted")) {
+        // The counting rule sees no group in \\(q); the engine sees one, so the keyword
+        // context's wrapping group is recorded one too low.
+        auto odd = fileContext(U"odd", 0xAAAAAA);
+        odd->EntryRegEx = U"\\\\(q)";
+        d->addContext(odd);
+        auto keywords = fileContext(U"keywords", 0x0000AA);
+        keywords->addKeyword(U"if");
+        d->addContext(keywords);
+    } else if (name == QLatin1String("case sensitive")) {
+        d->setCaseSensitive(true);
+        auto keywords = fileContext(U"keywords", 0x0000AA);
+        keywords->addKeyword(U"if");
+        d->addContext(keywords);
+    }
+    return d;
+}
+
+std::shared_ptr<HighlightContext> contextNamed(const HighlightDefinition &d, const QString &name)
+{
+    for (const auto &c : d.Contexts())
+        if (q(c->Name) == name)
+            return c;
+    return nullptr;
+}
+
+struct Result {
+    QStringList segments;
+    QString open;
+};
+
+Result highlight(HighlightDefinition &d, const QString &text, const QString &open)
+{
+    HighlightContext::Segments s;
+    HighlightContext::Placeholders p;
+    const auto result = d.Highlight(u32(text), s, p, open.isEmpty() ? nullptr : contextNamed(d, open));
+    Result out;
+    out.open = result ? q(result->Name) : QString();
+    int next = 0;
+    size_t placeholder = 0;
+    for (const auto &segment : s) {
+        out.segments << describe(*segment);
+        // Segments follow each other without gaps; every placeholder is in both lists.
+        if (segment->Offset != next || segment->Length() <= 0)
+            out.segments << QStringLiteral("!gap or empty");
+        next = segment->EndOffset();
+        if (segment->Type == TextSegment::TypePlaceholder
+            && (placeholder >= p.size() || p[placeholder++] != segment))
+            out.segments << QStringLiteral("!placeholder list");
+    }
+    if (size_t(next) != text.toStdU32String().size() || placeholder != p.size())
+        out.segments << QStringLiteral("!coverage");
+    return out;
+}
+
+} // namespace
+
+class TestHighlightDefinition : public QObject {
+    Q_OBJECT
+private slots:
+    void segments_data()
+    {
+        QTest::addColumn<QString>("definition");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("open"); // context handed in, by name
+        QTest::addColumn<QStringList>("segments");
+        QTest::addColumn<QString>("result");
+        // With a character outside the Basic Multilingual Plane in front, every offset moves
+        // by exactly one; that character joins a leading text segment, or becomes a plain text
+        // segment of its own when the line starts with a context or an empty match (which
+        // covers nothing but ends the plain run before it) follows it.
+        QTest::addColumn<bool>("astralAlone");
+
+        const QString ital = QStringLiteral(" #008000 bg#eeeeee I");
+        const QString wsInComment = QStringLiteral(" bg#eeeeee");
+        QTest::newRow("only constructed") << "plain" << "a b\r" << ""
+            << QStringList{"0+1 text", "1+1 space", "2+1 text", "3+1 end"} << "" << false;
+        QTest::newRow("tab and CR LF") << "plain" << "a\tb\r\n" << ""
+            << QStringList{"0+1 text", "1+1 tab", "2+1 text", "3+2 end"} << "" << false;
+        QTest::newRow("comment opens")
+            << "comment" << "x /* y\r" << ""
+            << QStringList{"0+1 text #111111", "1+1 space", "2+2 text" + ital, "4+1 space" + wsInComment,
+                           "5+1 text" + ital, "6+1 end" + wsInComment}
+            << "comment" << false;
+        QTest::newRow("comment continues and closes")
+            << "comment" << "z */ w\r" << "comment"
+            << QStringList{"0+1 text" + ital, "1+1 space" + wsInComment, "2+2 text" + ital, "4+1 space",
+                           "5+1 text #111111", "6+1 end"}
+            << "" << false;
+        QTest::newRow("comment covers a whole line")
+            << "comment" << "still\tin\r" << "comment"
+            << QStringList{"0+5 text" + ital, "5+1 tab" + wsInComment, "6+2 text" + ital, "8+1 end" + wsInComment}
+            << "comment" << false;
+        QTest::newRow("comment on one line")
+            << "comment" << "a/*b*/c\r" << ""
+            << QStringList{"0+1 text #111111", "1+5 text" + ital, "6+1 text #111111", "7+1 end"} << "" << false;
+        QTest::newRow("placeholder with a label group")
+            << "placeholder" << "x {{id}} y\r" << ""
+            << QStringList{"0+1 text #111111", "1+1 space", "2+6 ph #0000ff B label 4+2", "8+1 space",
+                           "9+1 text #111111", "10+1 end"}
+            << "" << false;
+        QTest::newRow("placeholder without a group: the label is all of it")
+            << "placeholder plain" << "x {{id}} y\r" << ""
+            << QStringList{"0+1 text #111111", "1+1 space", "2+6 ph #0000ff B label 2+6", "8+1 space",
+                           "9+1 text #111111", "10+1 end"}
+            << "" << false;
+        // With a placeholder context given, white space inside a context is a text segment in
+        // the whitespace context's colours.
+        QTest::newRow("placeholder inside a comment")
+            << "placeholder" << "/*a {{id}}*/\r" << ""
+            << QStringList{"0+3 text" + ital, "3+1 text" + wsInComment, "4+6 ph #0000ff B label 6+2",
+                           "10+2 text" + ital, "12+1 end"}
+            << "" << true;
+        QTest::newRow("nested multi-line context inside a line")
+            << "nested" << "ab [x 'y z' w] q\r" << ""
+            << QStringList{"0+2 text #111111", "2+1 space", "3+2 text #0000aa", "5+1 space",
+                           "6+2 text #aa0000", "8+1 space", "9+2 text #aa0000", "11+1 space",
+                           "12+2 text #0000aa", "14+1 space", "15+1 text #111111", "16+1 end"}
+            << "" << false;
+        QTest::newRow("nested context left open ends with its enclosing text")
+            << "nested" << "[x 'y] z\r" << ""
+            << QStringList{"0+2 text #0000aa", "2+1 space", "3+3 text #aa0000", "6+1 space",
+                           "7+1 text #111111", "8+1 end"}
+            << "" << true;
+        QTest::newRow("empty matches are passed over")
+            << "empty matches" << "baab <xyx>\r" << ""
+            << QStringList{"0+1 text #111111", "1+2 text #aaaaaa", "3+1 text #111111", "4+1 space",
+                           "5+1 text #00aaaa", "6+1 text #bbbbbb", "7+1 text #00aaaa", "8+1 text #bbbbbb",
+                           "9+1 text #00aaaa", "10+1 end"}
+            << "" << true;
+        QTest::newRow("miscounted group ends the scan")
+            << "miscounted" << "x if y\r" << ""
+            << QStringList{"0+1 text #111111", "1+1 space", "2+5 text #111111"} << "" << false;
+        QTest::newRow("case-sensitive definition")
+            << "case sensitive" << "IF if\r" << ""
+            << QStringList{"0+2 text #111111", "2+1 space", "3+2 text #0000aa", "5+1 end"} << "" << false;
+    }
+    void segments()
+    {
+        QFETCH(QString, definition);
+        QFETCH(QString, text);
+        QFETCH(QString, open);
+        QFETCH(QStringList, segments);
+        QFETCH(QString, result);
+        QFETCH(bool, astralAlone);
+        auto d = makeDefinition(definition);
+        const Result plain = highlight(*d, text, open);
+        QCOMPARE(plain.segments, segments);
+        QCOMPARE(plain.open, result);
+
+        QVERIFY(segments.first().contains(QLatin1String(" text")));
+        QStringList shifted;
+        if (astralAlone)
+            shifted << QStringLiteral("0+1 text #111111");
+        static const QRegularExpression numbers(QStringLiteral("(\\d+)\\+(\\d+)"));
+        for (int i = 0; i < segments.size(); ++i) {
+            QString s = segments[i];
+            QString out;
+            int at = 0;
+            for (auto it = numbers.globalMatch(s); it.hasNext();) {
+                const auto m = it.next();
+                int offset = m.captured(1).toInt();
+                int length = m.captured(2).toInt();
+                if (i == 0 && m.capturedStart() == 0 && !astralAlone)
+                    ++length;
+                else
+                    ++offset;
+                out += s.mid(at, m.capturedStart() - at) + QStringLiteral("%1+%2").arg(offset).arg(length);
+                at = m.capturedEnd();
+            }
+            shifted << out + s.mid(at);
+        }
+        const Result astral = highlight(*d, QStringLiteral("\U0001F600") + text, open);
+        QCOMPARE(astral.segments, shifted);
+        QCOMPARE(astral.open, result);
+    }
+
+    void markers_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QStringList>("markers"); // expression=indent
+        QTest::addColumn<bool>("caseSensitive");
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("start matches") << "start" << QStringList{"\\{=1"} << false << "if (x) {\n" << 1;
+        QTest::newRow("start does not match") << "start" << QStringList{"\\{=1"} << false << "x\n" << 0;
+        QTest::newRow("start with indent 0") << "start" << QStringList{"\\{=0"} << false << "{\n" << 0;
+        QTest::newRow("fractional indent rounds") << "start" << QStringList{"\\{=1.6"} << false << "{" << 2;
+        QTest::newRow("only the first start marker")
+            << "start" << QStringList{"\\{=1", "begin=2"} << false << "begin\n" << 0;
+        QTest::newRow("case ignored although the definition is case-sensitive")
+            << "start" << QStringList{"begin=2"} << true << "BEGIN\n" << 2;
+        QTest::newRow("no start marker") << "start" << QStringList{} << false << "{\n" << 0;
+        QTest::newRow("end matches") << "end" << QStringList{"\\}", "end"} << false << "  }\n" << 1;
+        QTest::newRow("only the first end marker") << "end" << QStringList{"\\}", "end"} << false << "end\n" << 0;
+        QTest::newRow("end ignores case") << "end" << QStringList{"^end"} << true << "END if\n" << 1;
+        QTest::newRow("no end marker") << "end" << QStringList{} << false << "}\n" << 0;
+        QTest::newRow("continuation before the line end")
+            << "continuation" << QStringList{"\\\\$=4"} << false << "a \\\r\n" << 4;
+        QTest::newRow("no continuation") << "continuation" << QStringList{"\\\\$=4"} << false << "a\n" << 0;
+    }
+    void markers()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QStringList, markers);
+        QFETCH(bool, caseSensitive);
+        QFETCH(QString, line);
+        HighlightDefinition d;
+        d.setCaseSensitive(caseSensitive);
+        fw::Dictionary &dictionary = kind == QLatin1String("start") ? d.blockStartDef
+            : kind == QLatin1String("end")                          ? d.blockEndDef
+                                                                    : d.lineContinuationDef;
+        for (const QString &m : markers) {
+            const QStringList parts = m.split(QLatin1Char('='));
+            // Indents are stored as the reader stores them: floating-point numbers.
+            dictionary.setValue(parts[0], parts.size() > 1 ? fw::Variant(parts[1].toDouble()) : fw::Variant());
+        }
+        const std::u32string text = u32(line);
+        const int answer = kind == QLatin1String("start") ? d.IsBlockStart(text)
+            : kind == QLatin1String("end")                 ? int(d.IsBlockEnd(text))
+                                                           : d.IsLineContinuation(text);
+        QTEST(answer, "expected");
+    }
+
+    void definitionQuestions()
+    {
+        HighlightDefinition d;
+        QVERIFY(!d.SupportsCodeBlocks());
+        QCOMPARE(d.LineContinuationIndent(), 0);
+        d.blockStartDef.setValue("\\{", 1.0);
+        QVERIFY(!d.SupportsCodeBlocks());
+        QCOMPARE(d.LineContinuationIndent(), 0);
+        d.blockEndDef.setValue("\\}", fw::Variant());
+        QVERIFY(d.SupportsCodeBlocks());
+        d.lineContinuationDef.setValue("\\\\$", 3.0);
+        d.lineContinuationDef.setValue("_$", 5.0);
+        QCOMPARE(d.LineContinuationIndent(), 3);
+
+        // Contexts: in the order added, the placeholder context where it was added, never the
+        // whitespace context.
+        auto placeholder = placeholderContext(U"<\\w+>");
+        d.setPlaceholderContextDef(placeholder);
+        d.addContext(placeholder);
+        auto comment = blockComment();
+        d.addContext(comment);
+        d.addContext(nullptr);
+        const auto contexts = d.Contexts();
+        QCOMPARE(contexts.size(), size_t(2));
+        QCOMPARE(contexts[0], placeholder);
+        QCOMPARE(contexts[1], comment);
+        const QString ws = QStringLiteral("([ ]|\\t|\\x0A|(?:\\x0D\\x0A?))");
+        QCOMPARE(q(d.searchPattern()), "(" + ws + ")|(<\\w+>)|(/\\*)");
+        QCOMPARE(QList<int>(d.subExpressionIndex().begin(), d.subExpressionIndex().end()), (QList<int>{1, 3, 4}));
+        QCOMPARE(q(d.syntaxRegEx()), "(" + ws + "|<\\w+>|/\\*)");
+    }
+
+    void badExpressionsRaise_data()
+    {
+        QTest::addColumn<QString>("where");
+        QTest::newRow("context") << "context";
+        QTest::newRow("nested context") << "nested";
+        QTest::newRow("end expression") << "end";
+        QTest::newRow("marker") << "marker";
+        QTest::newRow("symbol kind") << "symbol";
+    }
+    void badExpressionsRaise()
+    {
+        QFETCH(QString, where);
+        const std::u32string bad = U"ab(c";
+        HighlightDefinition d;
+        auto c = fileContext(U"c", 0);
+        if (where == QLatin1String("context")) {
+            c->EntryRegEx = bad;
+        } else if (where == QLatin1String("nested")) {
+            c->EntryRegEx = U"x";
+            auto nested = std::make_shared<HighlightContext>();
+            nested->EntryRegEx = bad;
+            c->addSubContext(nested);
+        } else {
+            c->StartRegEx = U"x";
+            c->EndRegEx = bad;
+        }
+        d.addContext(c);
+        d.blockStartDef.setValue(QString::fromStdU32String(bad), 1.0);
+        auto kind = std::make_shared<SymbolsDefinition>();
+        kind->EntryRegex = bad;
+        d.addSymbol(kind);
+
+        HighlightContext::Segments s;
+        HighlightContext::Placeholders p;
+        if (where == QLatin1String("marker"))
+            QVERIFY_THROWS_EXCEPTION(fw::RegExException, d.IsBlockStart(U"x"));
+        else if (where == QLatin1String("symbol"))
+            QVERIFY_THROWS_EXCEPTION(fw::RegExException, d.ScanSymbols(U"x"));
+        else
+            QVERIFY_THROWS_EXCEPTION(fw::RegExException, d.Highlight(U"a x b\r", s, p, nullptr));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestHighlightDefinition)
+#include "tst_highlightdefinition.moc"
