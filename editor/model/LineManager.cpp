@@ -45,9 +45,22 @@ void LineManager::setTabWidth(int32_t n)
 
 // --- messages -----------------------------------------------------------------------------
 
+std::shared_ptr<Message> LineManager::newMessage()
+{
+    // A message that nobody kept after its delivery is filled anew: typing sends one or two
+    // messages per key, and making each would cost more than the rest of the edit.
+    if (lastMessage && lastMessage.use_count() == 1) {
+        lastMessage->clear();
+        return lastMessage;
+    }
+    lastMessage = std::make_shared<Message>(self, self);
+    lastMessage->reserve(3);
+    return lastMessage;
+}
+
 void LineManager::send(int32_t code, const fw::Variant &a, const fw::Variant &b)
 {
-    auto msg = std::make_shared<Message>(self, self);
+    const auto msg = newMessage();
     msg->AddInfo(1, code);
     msg->AddInfo(2, a);
     if (!b.isNil())
@@ -73,9 +86,9 @@ void LineManager::NotifyMaxLineLengthChanged(int32_t index)
 void LineManager::RemoveLineSymbols(int32_t first, int32_t last)
 {
     std::shared_ptr<fw::Dictionary> removed; // made only when a line has symbols
-    for (int32_t i = first; i <= last; ++i) {
-        auto line = getLine(i);
-        if (!line || !line->LineSymbols || line->LineSymbols->count() == 0)
+    for (int32_t i = std::max(first, 0); i <= last && i < Count(); ++i) {
+        const auto &line = lines[static_cast<std::size_t>(i)];
+        if (!line->LineSymbols || line->LineSymbols->count() == 0)
             continue;
         if (!removed)
             removed = std::make_shared<fw::Dictionary>();
@@ -83,7 +96,7 @@ void LineManager::RemoveLineSymbols(int32_t first, int32_t last)
     }
     if (!removed)
         return;
-    auto msg = std::make_shared<Message>(self, self);
+    const auto msg = newMessage();
     msg->AddInfo(1, kLineSymbolsRemoved);
     msg->AddInfo(2, fw::Variant(removed));
     // A large edit should not stop for the editor's symbol bookkeeping.
@@ -351,9 +364,9 @@ void LineManager::replace(int32_t offset, int32_t length, std::u32string_view te
 {
     int32_t line = getLineNumberForOffset(offset, length);
     const int32_t countBefore = Count();
-    auto first = getLine(line);
-    if (!first)
+    if (line < 0 || line >= countBefore)
         throw fw::NilObjectException(QStringLiteral("The line table holds no line at offset %1.").arg(offset));
+    TextLine *first = lines[static_cast<std::size_t>(line)].get();
     const auto n = static_cast<int32_t>(text.size());
     // Where the edit starts inside the line's delimiter: on it (a removed character is a line
     // end), or strictly inside it (between the CR and the LF of a pair).
@@ -365,10 +378,10 @@ void LineManager::replace(int32_t offset, int32_t length, std::u32string_view te
     if (length > 0) {
         // Merge the lines that the removed range touches into the first.
         const int32_t number = getNumberOfAffectedLines(line, offset, length);
-        const auto last = lines[static_cast<std::size_t>(line + number - 1)];
-        carried = last->Context;
-        first->setLength(last->Offset + last->Length() - first->Offset);
-        first->delimiterLength = last->delimiterLength;
+        const TextLine &last = *lines[static_cast<std::size_t>(line + number - 1)];
+        carried = last.Context;
+        first->setLength(last.Offset + last.Length() - first->Offset);
+        first->delimiterLength = last.delimiterLength;
         RemoveLineSlice(lines, line + 1, line + number);
     }
 
@@ -400,15 +413,18 @@ void LineManager::replace(int32_t offset, int32_t length, std::u32string_view te
     } else {
         if (joinsCR) {
             --line;
-            const auto before = lines[static_cast<std::size_t>(line)];
-            before->setLength(before->Length() + first->Length());
-            before->delimiterLength = first->delimiterLength;
+            TextLine &before = *lines[static_cast<std::size_t>(line)];
+            before.setLength(before.Length() + first->Length());
+            before.delimiterLength = first->delimiterLength;
             RemoveLineSlice(lines, line + 1, line + 2);
-            first = before;
+            first = &before;
         }
+        const int32_t start = first->Offset;
         const int32_t newLength = first->Length() + n - length;
+        const int32_t indent = first->indent;
+        const int32_t continuedFrom = first->isContinuedFromLine;
         removeLine(line);
-        const int32_t made = createLines(line, first->Offset, newLength, first->indent, first->isContinuedFromLine);
+        const int32_t made = createLines(line, start, newLength, indent, continuedFrom);
         if (newLength != 0)
             fixOffsets(line + made, lines[static_cast<std::size_t>(std::max(line + made - 1, 0))]->EndOffset());
         if (carried) {

@@ -32,6 +32,7 @@
 #include <vector>
 
 class GapBuffer;
+class Message;
 
 class LineManager : public fw::Object {
 public:
@@ -116,6 +117,8 @@ protected:
 private:
     // Appends the length and delimiter length of each line of text; sets lineEnding.
     void FindLineLengths(std::u32string_view text, std::vector<int32_t> &lengths, std::vector<int32_t> &delimiters);
+    // An empty message from the table (a new one, or the last one when nobody kept it).
+    std::shared_ptr<Message> newMessage();
     void send(int32_t code, const fw::Variant &a, const fw::Variant &b = {});
     // The text of the buffer ends a line with a lone CR just before position.
     bool endsWithLoneCR(const TextLine &line) const;
@@ -127,4 +130,5 @@ private:
     bool needsLongestRescan = false;
     std::shared_ptr<GapBuffer> TextStorage;
     fw::Variant self; // type and sender of the messages
+    std::shared_ptr<Message> lastMessage;
 };

@@ -382,6 +382,27 @@ private slots:
         QCOMPARE(e.recorder.log, (QStringList{"2(3,1)", "3(1)"}));
     }
 
+    // The table refills a message that nobody kept; one a receiver holds on to stays as it was.
+    void messagesKeptByAReceiverStayIntact()
+    {
+        struct Keeper : MessageReceiver {
+            std::vector<std::shared_ptr<Message>> kept;
+            void receiveMessage(const std::shared_ptr<Message> &msg) override { kept.push_back(msg); }
+        } keeper;
+        Editor e(U"ab\ncd");
+        MessageCenter::registerForMessage(&keeper, fw::Variant(&e.table));
+        e.edit(0, 0, U"x");
+        e.edit(5, 0, U"y");
+        e.edit(0, 0, U"\n");
+        QStringList seen;
+        for (const auto &msg : keeper.kept) {
+            QCOMPARE(msg->Sender(), fw::Variant(&e.table));
+            QCOMPARE(msg->MessageType(), fw::Variant(&e.table));
+            seen << QStringLiteral("%1(%2,%3)").arg(msg->Info(1).toInteger()).arg(msg->Info(2).toInteger()).arg(msg->Info(3).toString());
+        }
+        QCOMPARE(seen, (QStringList{"2(0,1)", "3(0,)", "2(1,1)", "2(0,2)", "3(1,)", "1(3,)"}));
+    }
+
     void markAllAndClearDirty()
     {
         Editor e(U"a\nb\nc");
