@@ -49,7 +49,7 @@ QString layoutOf(const LineManager &table)
     return parts.join(QLatin1Char('|'));
 }
 
-QString visible(std::u32string s)
+QString escaped(std::u32string s)
 {
     QString out;
     for (char32_t c : s)
@@ -148,7 +148,7 @@ private slots:
         e.recorder.log.clear();
         e.setText(text.toStdU32String());
         QCOMPARE(e.layout(), layout);
-        QCOMPARE(visible(e.table.lineEnding), visible(lineEnding.toStdU32String()));
+        QCOMPARE(escaped(e.table.lineEnding), escaped(lineEnding.toStdU32String()));
         QCOMPARE(e.recorder.log, messages);
     }
 
@@ -267,7 +267,7 @@ private slots:
         e.edit(offset, length, insert.toStdU32String());
         QCOMPARE(e.layout(), layout);
         QCOMPARE(e.freshLayout(), layout);
-        QCOMPARE(visible(e.table.lineEnding), visible(lineEnding.toStdU32String()));
+        QCOMPARE(escaped(e.table.lineEnding), escaped(lineEnding.toStdU32String()));
     }
 
     void lineEndingFollowsTheRebuiltText()
@@ -427,7 +427,7 @@ private slots:
         QRandomGenerator rng(seed);
         Editor e(U"start\r\nof the\ntext\r");
         const std::u32string alphabet = U"abc xyz\t\r\n";
-        for (int step = 0; step < 6000; ++step) {
+        for (int step = 0; step < 6000;) {
             const int length = e.buffer->Length();
             const int offset = int(rng.bounded(length + 1));
             const int kind = int(rng.bounded(10));
@@ -447,7 +447,7 @@ private slots:
                 remove = std::min(length - offset, 1);
                 break;
             case 6:
-                remove = std::min(length - offset, 1 + int(rng.bounded(25)));
+                remove = std::min(length - offset, 1 + int(rng.bounded(40)));
                 break;
             case 7:
                 remove = std::min(length - offset, 1 + int(rng.bounded(4)));
@@ -459,10 +459,11 @@ private slots:
             if (remove == 0 && insert.empty())
                 continue;
             e.edit(offset, remove, insert);
+            ++step;
 
             const QString context = QStringLiteral("seed %1, step %2: replace(%3, %4, \"%5\") in \"%6\"")
                                         .arg(seed).arg(step).arg(offset).arg(remove)
-                                        .arg(visible(insert), visible(e.text()));
+                                        .arg(escaped(insert), escaped(e.text()));
             const QString fresh = e.freshLayout();
             if (e.layout() != fresh)
                 QFAIL(qPrintable(context + QStringLiteral("\n  table %1\n  fresh %2").arg(e.layout(), fresh)));
