@@ -18,9 +18,11 @@
 //                             examined lines, through the queue for more
 // Codes 1 to 3 are always sent at once, on the caller's thread.
 //
-// Typing or deleting one ordinary character takes a shortcut: one line's length changes and
-// the lines after it move, with no text read and no line made. Everything else (line ends,
-// pastes, removals across lines) rebuilds the touched lines from the buffer.
+// Typing or deleting one character that is not a line end takes a shortcut: one line's length
+// changes and the lines after it move, with no text read and no line made. Everything else
+// (line ends, pastes, removals across lines, and single characters that would split or join a
+// CR LF pair) rebuilds the touched lines from the buffer, so the table always equals a fresh
+// scan of the text.
 
 #include "editor/model/TextLine.h"
 #include "framework/Variant.h"
