@@ -1,4 +1,5 @@
 #include "editor/model/LineManager.h"
+#include "framework/CooperativeThread.h"
 
 #include "editor/model/GapBuffer.h"
 #include "editor/model/Message.h"
@@ -37,9 +38,10 @@ int32_t LineManager::TextLength() const
 void LineManager::setTabWidth(int32_t n)
 {
     mTabwidth = n;
-    for (const auto &line : lines) {
-        line->setTabWidth(n);
-        // yield point, once per line (no cooperative threads yet)
+    // By index, read afresh each pass: another thread may edit the table at a yield.
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        lines[i]->setTabWidth(n);
+        fw::Yield();
     }
 }
 
@@ -113,9 +115,9 @@ void LineManager::MarkAllLinesAsChanged()
 
 void LineManager::clearDirtyLines()
 {
-    for (const auto &line : lines) {
-        line->isDirty = false;
-        // yield point, once per line (no cooperative threads yet)
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        lines[i]->isDirty = false;
+        fw::Yield();
     }
 }
 
@@ -196,7 +198,7 @@ void LineManager::rescanLengths()
             longestLineIndex = i;
             longestLineLength = length;
         }
-        // yield point, once per line (no cooperative threads yet)
+        fw::Yield();
     }
     needsLongestRescan = false;
     if (longestLineIndex >= 0)
@@ -205,11 +207,11 @@ void LineManager::rescanLengths()
 
 void LineManager::fixOffsets(int32_t index, int32_t start)
 {
-    for (auto it = lines.begin() + index; it != lines.end(); ++it) {
-        TextLine &line = **it;
+    for (std::size_t i = std::size_t(index); i < lines.size(); ++i) {
+        TextLine &line = *lines[i];
         line.Offset = start;
         start += line.Length();
-        // yield point, once per line (no cooperative threads yet)
+        fw::Yield();
     }
 }
 

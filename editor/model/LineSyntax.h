@@ -25,12 +25,12 @@ public:
     virtual std::shared_ptr<HighlightContext> Highlight(const std::u32string &text,
                                                         std::vector<std::shared_ptr<TextSegment>> &segments,
                                                         std::vector<std::shared_ptr<TextPlaceholder>> &placeholders,
-                                                        const std::shared_ptr<HighlightContext> &openContext) = 0;
+                                                        std::shared_ptr<HighlightContext> openContext) = 0;
     // The indent of the first block-start marker when the line matches it, else 0.
-    virtual int32_t IsBlockStart(const std::u32string &text) = 0;
+    virtual int IsBlockStart(const std::u32string &text) const = 0;
     // The line matches the first block-end marker.
-    virtual bool IsBlockEnd(const std::u32string &text) = 0;
+    virtual bool IsBlockEnd(const std::u32string &text) const = 0;
     // The symbols of the line: name -> document symbol; null when there are none (never an
     // empty dictionary).
-    virtual std::shared_ptr<fw::Dictionary> ScanSymbols(const std::u32string &text) = 0;
+    virtual std::shared_ptr<fw::Dictionary> ScanSymbols(const std::u32string &text) const = 0;
 };

@@ -1,4 +1,5 @@
 #include "editor/model/TextLine.h"
+#include "framework/CooperativeThread.h"
 
 #include "editor/model/GapBuffer.h"
 #include "editor/model/LineSyntax.h"
@@ -24,9 +25,10 @@ void TextLine::LengthChanged()
 void TextLine::setTabWidth(int32_t n)
 {
     TABCHAR = n < 1 ? QString() : QString(n, QLatin1Char(' '));
-    for (const auto &s : words) {
-        s->Width = -1;
-        // yield point, once per segment (no cooperative threads yet)
+    // By index, read afresh each pass: another thread may rebuild the line at a yield.
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        words[i]->Width = -1;
+        fw::Yield();
     }
 }
 
@@ -72,7 +74,7 @@ void TextLine::ParseLine(const GapBuffer &buffer, Color colour)
         piece(i, n, type);
         pos = i + n;
         i += n - 1;
-        // yield point, once per match (no cooperative threads yet)
+        fw::Yield();
     }
     if (pos < size)
         piece(pos, size - pos, TypeText);
@@ -106,30 +108,33 @@ std::shared_ptr<HighlightContext> TextLine::Highlight(LineSyntax *definition, co
 
 void TextLine::AppendHighlightedWords(std::vector<std::shared_ptr<CharSelection>> &list, int32_t lineIndex) const
 {
-    for (const auto &s : words) {
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        const std::shared_ptr<TextSegment> s = words[i];
         if (s->HasBackgroundColor)
             list.push_back(std::make_shared<CharSelection>(Offset + s->Offset, s->Length(), lineIndex,
                                                            lineIndex, s->BackgroundColor));
-        // yield point, once per segment (no cooperative threads yet)
+        fw::Yield();
     }
 }
 
 std::shared_ptr<TextPlaceholder> TextLine::PlaceholderForOffset(int32_t offset) const
 {
-    for (const auto &p : placeholders) {
+    for (std::size_t i = 0; i < placeholders.size(); ++i) {
+        const std::shared_ptr<TextPlaceholder> p = placeholders[i];
         if (p->InRange(offset - Offset))
             return p;
-        // yield point, once per placeholder (no cooperative threads yet)
+        fw::Yield();
     }
     return nullptr;
 }
 
 std::shared_ptr<TextPlaceholder> TextLine::NextPlaceholderFromOffset(int32_t offset) const
 {
-    for (const auto &p : placeholders) {
+    for (std::size_t i = 0; i < placeholders.size(); ++i) {
+        const std::shared_ptr<TextPlaceholder> p = placeholders[i];
         if (int64_t(Offset) + p->Offset > offset)
             return p;
-        // yield point, once per placeholder (no cooperative threads yet)
+        fw::Yield();
     }
     return nullptr;
 }

@@ -1,4 +1,5 @@
 #include "editor/syntax/HighlightDefinition.h"
+#include "framework/CooperativeThread.h"
 
 #include "editor/syntax/MatchGroups.h"
 
@@ -232,7 +233,7 @@ std::shared_ptr<fw::Dictionary> HighlightDefinition::ScanSymbols(const std::u32s
             symbols->setValue(fw::Variant(name),
                               fw::Variant(std::make_shared<DocumentSymbol>(
                                   name, match->SubExpressionStart(0), Symbols_[size_t(k)]->Type)));
-        // Other cooperative threads get their turn here once the framework offers a yield.
+        fw::Yield();
     }
     return symbols->count() > 0 ? symbols : nullptr;
 }

@@ -33,7 +33,7 @@ public:
     std::shared_ptr<HighlightContext> Highlight(const std::u32string &text,
                                                 std::vector<std::shared_ptr<TextSegment>> &segments,
                                                 std::vector<std::shared_ptr<TextPlaceholder>> &placeholders,
-                                                const std::shared_ptr<HighlightContext> &openContext) override
+                                                std::shared_ptr<HighlightContext> openContext) override
     {
         given << QString::fromStdU32String(text);
         bool inComment = openContext == comment;
@@ -73,13 +73,13 @@ public:
         return inComment ? comment : nullptr;
     }
 
-    int32_t IsBlockStart(const std::u32string &text) override
+    int IsBlockStart(const std::u32string &text) const override
     {
         return text.find(U'{') != std::u32string::npos ? 1 : 0;
     }
-    bool IsBlockEnd(const std::u32string &text) override { return text.find(U'}') != std::u32string::npos; }
+    bool IsBlockEnd(const std::u32string &text) const override { return text.find(U'}') != std::u32string::npos; }
 
-    std::shared_ptr<fw::Dictionary> ScanSymbols(const std::u32string &text) override
+    std::shared_ptr<fw::Dictionary> ScanSymbols(const std::u32string &text) const override
     {
         if (!text.starts_with(U"fn "))
             return nullptr;
