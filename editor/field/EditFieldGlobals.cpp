@@ -2,30 +2,9 @@
 
 #include "framework/SpecialFolders.h"
 
-#include <algorithm>
 #include <memory>
 
 namespace EditFieldGlobals {
-
-namespace {
-int32_t part(Color colour, int shift) { return int32_t((colour >> shift) & 0xFF); }
-Color rgb(int64_t r, int64_t g, int64_t b)
-{
-    auto channel = [](int64_t v) { return Color(std::clamp<int64_t>(v, 0, 255)); };
-    return channel(r) << 16 | channel(g) << 8 | channel(b);
-}
-} // namespace
-
-Color DarkerColor(Color colour, int32_t amount)
-{
-    return rgb(int64_t(part(colour, 16)) - amount, int64_t(part(colour, 8)) - amount,
-               int64_t(part(colour, 0)) - amount);
-}
-
-Color InvertColor(Color colour)
-{
-    return rgb(255 - part(colour, 16), 255 - part(colour, 8), 255 - part(colour, 0));
-}
 
 const QImage *BlockFoldedTrailImage()
 {

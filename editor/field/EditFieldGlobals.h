@@ -11,10 +11,9 @@
 
 namespace EditFieldGlobals {
 
-// Each of red, green and blue reduced by amount, kept within 0..255.
-Color DarkerColor(Color colour, int32_t amount);
-// (255 - red, 255 - green, 255 - blue).
-Color InvertColor(Color colour);
+// The colour shades (editor/model/Color.h), under the names the editor's code uses.
+using ::DarkerColor;
+using ::InvertColor;
 
 // "blockFoldedTrailMarker.bmp" from the Resources folder as a masked picture, loaded on
 // first use and kept for the rest of the program. nullptr while the file cannot be loaded;

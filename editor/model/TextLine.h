@@ -27,6 +27,9 @@
 class GapBuffer;
 class HighlightContext;
 class LineSyntax;
+namespace fw {
+class Graphics;
+}
 
 class TextLine : public TextSegment {
 public:
@@ -81,6 +84,56 @@ public:
     // The line's Width (accumulated by its last painting) as a whole number.
     int32_t TotalWidth() const;
     int32_t ScreenWidth() const { return TotalWidth(); }
+
+    // ---- Painting and measuring (TextLinePainting.cpp)
+    //
+    // Each segment is drawn and measured as one string: a word its characters, a space " ",
+    // a tab TABCHAR (no tab stops), a line end "¶" while invisibles are shown (else nothing),
+    // a placeholder two spaces, its label, two spaces, inside a rounded box. Shown
+    // invisibles draw "·" for a space and "➝" for a tab at the start of their room, all
+    // three in the system highlight colour darkened by 50. Segment widths are cached with
+    // the font name and size they were measured in (Width, lastFont, lastSize) and measured
+    // again when those, the tab width or the show-invisibles flag change. A line without
+    // segments is split plainly first. Nothing here yields.
+
+    // Draws the line with its text from x + indent and its baseline at y. The selection is
+    // absolute; a placeholder wholly inside it is drawn darker with its label inverted.
+    // Without drawLeadingBlanks the blanks before the first word or placeholder take no
+    // room at all. Segments off the drawing area are measured but not drawn. A folded line
+    // gets foldedTrail 3 pixels after its text, centred on the text height (1 pixel lower);
+    // the picture belongs to the editor's drawing helpers a layer above, so the editor hands
+    // in EditFieldGlobals::BlockFoldedTrailImage() (null draws no marker). Width becomes the
+    // sum of the widths processed.
+    void Paint(const GapBuffer &buffer, fw::Graphics &g, double x, double y, Color textColor,
+               bool showInvisibles, int32_t selStart, int32_t selLength, bool drawLeadingBlanks,
+               const QImage *foldedTrail);
+
+    // Draws the line on a printer page from x, first baseline at y, within wrapWidth pixels
+    // of x; returns the rows used. Works on copies of the segments, so their caches stay as
+    // painting left them. A segment wider than the whole width is cut to the characters that
+    // fit, but keeps at least one; what cannot be cut (one character, a blank, a placeholder)
+    // is printed whole, on a row of its own when the row already holds something. Without
+    // wrap the rest of a cut segment is dropped and printing stops at the first segment that
+    // does not fit the row; with wrap the rest goes on on new rows. Segment backgrounds and
+    // placeholder boxes are drawn; indent shifts the drawing but not the wrapping.
+    int32_t PrinterPaint(const GapBuffer &buffer, fw::Graphics &g, double x, double y, int32_t wrapWidth,
+                         Color textColor, bool showInvisibles, bool wrap);
+
+    // Width in g's font of the line's first upTo characters (relative to the line start; a
+    // negative upTo is the whole line, which comes from the cached Width while the font is
+    // unchanged and it is not 0). Only a word is measured in part: a blank or a placeholder
+    // holding the position counts whole.
+    float TextWidth(const GapBuffer &buffer, fw::Graphics &g, bool showInvisibles, int32_t upTo);
+
+    // What stands for the character at index (relative to the line start) when measuring:
+    // a space " ", a tab TABCHAR, CR or LF "¶" while invisibles are shown (else ""), any
+    // other character itself.
+    QString CharToDisplayAt(const GapBuffer &buffer, int32_t index, bool showInvisibles) const;
+
+    // The segment under pixel x (from the left end of the first segment), by the widths the
+    // last painting cached; on a boundary the left one, outside the line the last one, null
+    // when there are no segments.
+    std::shared_ptr<TextSegment> LocalSegmentForXPos(int32_t x) const;
 
 protected:
     // Rebuilds words by splitting the line at spaces, tabs and line ends (CR LF is one line
