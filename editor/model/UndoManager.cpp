@@ -1,4 +1,5 @@
 #include "editor/model/UndoManager.h"
+#include "framework/CooperativeThread.h"
 
 namespace {
 // Marks the manager as replaying for one record, and clears the mark however the replay
@@ -49,7 +50,8 @@ void UndoManager::Undo(int32_t eventID)
                 action->Undo();
             }
         }
-        // Other threads are to get their turn here, with undoing already cleared.
+        // Other threads get their turn here, with undoing already cleared.
+        fw::Yield();
         if (!moved || eventID == 0 || !CanUndo())
             break;
     }
@@ -78,6 +80,7 @@ void UndoManager::Redo(int32_t eventID)
                 action->Redo();
             }
         }
+        fw::Yield();
         if (!moved || eventID == 0 || !CanRedo())
             break;
     }
