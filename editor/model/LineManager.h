@@ -121,7 +121,8 @@ public:
     // line (none: -1). line itself while nothing is hidden.
     int32_t nextVisibleLine(int32_t line) const;
     int32_t previousVisibleLine(int32_t line) const;
-    // The line shown at the 0-based screen row; Count - 1 past the last visible line.
+    // The line shown at the 0-based screen row. Past the last visible line: Count - 1 while
+    // lines are hidden, else row itself (nothing is hidden: rows are lines).
     int32_t getNumberOfLinesNeededToView(int32_t row) const;
     // The screen row of line; for a hidden line the row of the nearest visible line above.
     int32_t getNumberOfVisibleLinesUpToLine(int32_t line) const;

@@ -213,6 +213,18 @@ int32_t LineManager::getNumberOfVisibleLinesUpToLine(int32_t line) const
 
 void LineManager::unfoldForRebuild(int32_t first, int32_t last)
 {
-    (void)first;
-    (void)last;
+    bool folding = false;
+    for (int32_t i = first; i <= last && !folding; ++i) {
+        const TextLine &l = *lines[static_cast<std::size_t>(i)];
+        folding = l.folded || !l.visible;
+    }
+    if (!folding)
+        return;
+    // Open the blocks around the first line, then each folded block among the lines, top
+    // down: each is visible by the time it is reached, so its body is shown correctly.
+    revealLine(first);
+    for (int32_t i = first; i <= last && i < Count(); ++i) {
+        if (lines[static_cast<std::size_t>(i)]->folded)
+            toggleLineFolding(i);
+    }
 }
