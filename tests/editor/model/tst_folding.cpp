@@ -3,10 +3,12 @@
 #include "editor/model/Message.h"
 #include "editor/model/MessageCenter.h"
 #include "editor/model/MessageReceiver.h"
+#include "framework/CooperativeThread.h"
 
 #include <QRandomGenerator>
 #include <QtTest>
 
+#include <chrono>
 #include <map>
 
 namespace {
@@ -263,6 +265,22 @@ struct Model {
     }
 };
 
+// Folds the block of line 0 on a cooperative thread, after spending its first time slice.
+struct FoldingThread : fw::CooperativeThread {
+    LineManager *table = nullptr;
+    int result = -2;
+    ~FoldingThread() override { Kill(); }
+
+protected:
+    void Event_Run() override
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(3);
+        while (std::chrono::steady_clock::now() < end) {
+        }
+        result = table->toggleLineFolding(0);
+    }
+};
+
 } // namespace
 
 class TestFolding : public QObject {
@@ -511,6 +529,38 @@ private slots:
         QCOMPARE(checkRows(f.table), QString());
         f.edit(offset, length, text.toStdU32String());
         QCOMPARE(shown(f.table), QStringLiteral(".F--."));
+        QCOMPARE(checkRows(f.table), QString());
+    }
+
+    // The main thread removes most of the lines while a toggle on another thread waits at a
+    // yield: the toggle ends cleanly and the table keeps the fold rules.
+    void anEditAtAYieldOfAToggle()
+    {
+        const int lines = 100000;
+        Folding f(QLatin1Char('S') + QString(lines - 2, u'.') + QLatin1Char('E'));
+        FoldingThread thread;
+        thread.table = &f.table;
+        thread.Priority = 1;
+        bool edited = false;
+        QEventLoop loop;
+        QTimer poll; // a 0 ms timer runs between two slices of the thread
+        connect(&poll, &QTimer::timeout, &loop, [&] {
+            if (!edited && f.table.getLine(0)->folded && f.table.getLine(lines - 1)->visible) {
+                f.edit(3, f.buffer->Length() - 3, U"");
+                edited = true;
+            }
+            if (thread.State() == fw::CooperativeThread::NotRunning)
+                loop.quit();
+        });
+        poll.start(0);
+        QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+        thread.Run();
+        loop.exec();
+        QCOMPARE(thread.State(), fw::CooperativeThread::NotRunning);
+        QVERIFY(edited);
+        QCOMPARE(thread.result, 0);
+        QCOMPARE(f.table.Count(), 2);
+        QCOMPARE(checkFolds(f.table), QString());
         QCOMPARE(checkRows(f.table), QString());
     }
 
