@@ -298,6 +298,7 @@ void LineManager::clear()
     longestLineIndex = -1;
     longestLineLength = 0;
     lineEnding = U"\n";
+    currentInvisibleLines = -1;
 }
 
 // --- finding lines ------------------------------------------------------------------------
@@ -376,10 +377,27 @@ void LineManager::replace(int32_t offset, int32_t length, std::u32string_view te
     const bool removesLineEnd = offset >= delimiterStart;
     const bool insideDelimiter = offset > delimiterStart;
 
+    // An LF now at the start of the line right after a line that ends with a lone CR: the two
+    // become one CR LF, so the line before is rebuilt as well.
+    const bool joinsCR = line > 0 && offset == first->Offset && offset < TextLength()
+        && TextStorage->getByteAt(offset) == '\n' && TextStorage->getCharAt(offset) == U"\n"
+        && endsWithLoneCR(*lines[static_cast<std::size_t>(line - 1)]);
+    // Typing or deleting one character that is not a line end only changes one line's length.
+    const bool typing = length == 0 && n == 1 && text != lineEnding && !isLineBreak(text[0]) && !insideDelimiter;
+    const bool deleting = !typing && length == 1 && n == 0 && !removesLineEnd && !joinsCR;
+    // The lines whose text the edit touches; more than one only for the general path.
+    const int32_t number = length > 0 ? getNumberOfAffectedLines(line, offset, length) : 1;
+
+    if (!typing && !deleting) {
+        // Rebuilt lines are new, visible and unfolded: open what folds or hides the old ones
+        // first, so no body line is left hidden without its fold.
+        unfoldForRebuild(joinsCR ? line - 1 : line, line + number - 1);
+        first = lines[static_cast<std::size_t>(line)].get();
+    }
+
     std::shared_ptr<HighlightContext> carried;
     if (length > 0) {
         // Merge the lines that the removed range touches into the first.
-        const int32_t number = getNumberOfAffectedLines(line, offset, length);
         const TextLine &last = *lines[static_cast<std::size_t>(line + number - 1)];
         carried = last.Context;
         first->setLength(last.Offset + last.Length() - first->Offset);
@@ -387,13 +405,7 @@ void LineManager::replace(int32_t offset, int32_t length, std::u32string_view te
         RemoveLineSlice(lines, line + 1, line + number);
     }
 
-    // An LF now at the start of the line right after a line that ends with a lone CR: the two
-    // become one CR LF, so the line before is rebuilt as well.
-    const bool joinsCR = line > 0 && offset == first->Offset && offset < TextLength()
-        && TextStorage->getByteAt(offset) == '\n' && TextStorage->getCharAt(offset) == U"\n"
-        && endsWithLoneCR(*lines[static_cast<std::size_t>(line - 1)]);
-
-    if (length == 0 && n == 1 && text != lineEnding && !isLineBreak(text[0]) && !insideDelimiter) {
+    if (typing) {
         // Typing one character: the line grows by one.
         RemoveLineSymbols(line, line);
         first->setLength(first->Length() + 1);
@@ -404,7 +416,7 @@ void LineManager::replace(int32_t offset, int32_t length, std::u32string_view te
             longestLineLength = first->Length();
             NotifyMaxLineLengthChanged(line);
         }
-    } else if (length == 1 && n == 0 && !removesLineEnd && !joinsCR) {
+    } else if (deleting) {
         // Deleting one character that is not a line end: the line shrinks by one.
         RemoveLineSymbols(line, line);
         first->setLength(first->Length() - 1);
@@ -437,6 +449,10 @@ void LineManager::replace(int32_t offset, int32_t length, std::u32string_view te
 
     if (needsLongestRescan)
         rescanLengths();
-    if (Count() != countBefore)
+    if (Count() != countBefore) {
+        // The rows after the edit moved; the hidden lines stayed as they were, since the
+        // rebuilt ones were unfolded first.
+        forgetRows();
         NotifyLineCountChanged();
+    }
 }
