@@ -298,6 +298,7 @@ void LineManager::clear()
     longestLineIndex = -1;
     longestLineLength = 0;
     lineEnding = U"\n";
+    currentInvisibleLines = -1;
 }
 
 // --- finding lines ------------------------------------------------------------------------

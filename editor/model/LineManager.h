@@ -23,6 +23,14 @@
 // (line ends, pastes, removals across lines, and single characters that would split or join a
 // CR LF pair) rebuilds the touched lines from the buffer, so the table always equals a fresh
 // scan of the text.
+//
+// Folding. Blocks are not stored: they are matched on demand from the isBlockStart and
+// isBlockEnd marks that the highlighter sets, with a nesting counter (a line with both marks
+// closes one block and opens the next). A folded block has folded set on its start line, which
+// stays visible, and visible cleared on every line after it up to and including its end line;
+// a nested block keeps its own folded flag while hidden. Screen rows are the visible lines
+// counted from the top. Before an edit rebuilds lines through the general path, the folded or
+// hidden lines among them are unfolded, so no body line stays hidden without its fold.
 
 #include "editor/model/TextLine.h"
 #include "framework/Variant.h"
@@ -31,6 +39,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 class GapBuffer;
@@ -86,7 +95,41 @@ public:
     // Clears isDirty on every line; sends nothing.
     void clearDirtyLines();
 
+    // --- folding (line loops that show or hide lines yield after each line) ---------------
+
+    // Folds the block of line when it is unfolded, unfolds it when folded; line may be the
+    // block's start or its end. Unfolding keeps the bodies of folded nested blocks hidden.
+    // Sends code 1 and returns the block's start line; -1 when nothing was toggled: no such
+    // line, no block mark, or no matching line (the unmatched mark is then cleared).
+    int32_t toggleLineFolding(int32_t line);
+    // Folds every block that is not folded, outer blocks first.
+    void foldAll();
+    // Shows every line and clears every folded flag; code 1 when the visible lines changed.
+    void unfoldAll();
+    // Unfolds the folded lines from line upwards until a visible line is reached (that one
+    // included when it is folded).
+    void revealLine(int32_t line);
+    // The end of the block that line opens (anyLine false: line must be a block start), or
+    // with anyLine the first block end at depth 0 after line; -1 when none.
+    int32_t nextBlockEndLine(int32_t line, bool anyLine) const;
+    // The mirror image: the start of the block that line closes (anyLine false: line must be
+    // a block end), or with anyLine the first block start at depth 0 before line; -1 when none.
+    int32_t previousBlockStartLine(int32_t line, bool anyLine) const;
+    // Number of lines hidden by folding; counted again after a change of folding.
+    int32_t invisibleLines() const;
+    // The nearest visible line at or after line (none: previousVisibleLine), at or before
+    // line (none: -1). line itself while nothing is hidden.
+    int32_t nextVisibleLine(int32_t line) const;
+    int32_t previousVisibleLine(int32_t line) const;
+    // The line shown at the 0-based screen row; Count - 1 past the last visible line.
+    int32_t getNumberOfLinesNeededToView(int32_t row) const;
+    // The screen row of line; for a hidden line the row of the nearest visible line above.
+    int32_t getNumberOfVisibleLinesUpToLine(int32_t line) const;
+
 protected:
+    // Empties the row memos and counts the hidden lines.
+    int32_t calcInvisibleLines() const;
+
     // Put the line at the end, or at index; a line longer than the longest becomes the
     // longest (code 3).
     void appendLine(std::shared_ptr<TextLine> line);
@@ -124,6 +167,10 @@ private:
     void send(int32_t code, const fw::Variant &a, const fw::Variant &b = {});
     // The text of the buffer ends a line with a lone CR just before position.
     bool endsWithLoneCR(const TextLine &line) const;
+    // Before lines first .. last are rebuilt: unfolds what hides or folds any of them.
+    void unfoldForRebuild(int32_t first, int32_t last);
+    // Forgets the row memos (the rows moved, the hidden lines did not change).
+    void forgetRows() const;
 
     std::vector<std::shared_ptr<TextLine>> lines;
     int32_t longestLineIndex = 0;
@@ -131,6 +178,12 @@ private:
     int32_t mTabwidth = 0;
     bool needsLongestRescan = false;
     std::shared_ptr<GapBuffer> TextStorage;
+    // Hidden lines; -1 = count again at the next read (which empties the row memos).
+    mutable int32_t currentInvisibleLines = -1;
+    // Memos of getNumberOfLinesNeededToView (row -> line) and getNumberOfVisibleLinesUpToLine
+    // (line -> row) while lines are hidden: the editor asks for every row it paints.
+    mutable std::unordered_map<int32_t, int32_t> neededCache;
+    mutable std::unordered_map<int32_t, int32_t> visibleCache;
     fw::Variant self; // type and sender of the messages
     std::shared_ptr<Message> lastMessage;
 };
