@@ -581,14 +581,16 @@ private slots:
             }
             text += U'\n';
         }
+        const auto definition = cDefinition();
+        // Loading the text is the editor's own work on the main thread; the pass starts on
+        // the event loop.
+        FakeEditor e(text, definition);
         QElapsedTimer clock;
         clock.start();
         QList<qint64> ticks{0};
         QTimer tick;
         connect(&tick, &QTimer::timeout, this, [&] { ticks << clock.elapsed(); });
         tick.start(10);
-        const auto definition = cDefinition();
-        FakeEditor e(text, definition);
         QVERIFY(e.waitDone());
         tick.stop();
         ticks << clock.elapsed();
