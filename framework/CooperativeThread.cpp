@@ -50,7 +50,9 @@ int currentLoopLevel()
     return QThread::currentThread()->loopLevel();
 }
 
-void reportUnhandled(std::exception_ptr error)
+} // namespace
+
+void CooperativeThread::reportUnhandledException(std::exception_ptr error)
 {
     if (CooperativeThread::unhandledExceptionHandler) {
         CooperativeThread::unhandledExceptionHandler(error);
@@ -65,8 +67,6 @@ void reportUnhandled(std::exception_ptr error)
         qWarning("Unhandled exception in a cooperative thread: unknown exception");
     }
 }
-
-} // namespace
 
 struct CooperativeThread::Fiber {
     QTimer timer;
@@ -192,7 +192,7 @@ void CooperativeThread::finish()
     killRequested_ = false;
     f_->timer.stop();
     if (std::exception_ptr error = std::exchange(f_->error, nullptr))
-        reportUnhandled(error);
+        reportUnhandledException(error);
 }
 
 void Yield()

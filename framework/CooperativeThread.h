@@ -71,6 +71,9 @@ public:
 
     // The application's unhandled-exception step for exceptions escaping a body.
     static std::function<void(std::exception_ptr)> unhandledExceptionHandler;
+    // Hands error to unhandledExceptionHandler, or logs a warning when none is installed.
+    // For errors a body catches but must still bring to the user.
+    static void reportUnhandledException(std::exception_ptr error);
 
 protected:
     // The thread's body.

@@ -1,0 +1,251 @@
+#include "editor/syntax/LineHighlighter.h"
+
+#include "editor/model/GapBuffer.h"
+#include "editor/model/LineManager.h"
+#include "editor/model/Message.h"
+#include "editor/model/MessageCenter.h"
+#include "editor/model/ModifiedLineRangeManager.h"
+#include "editor/model/TextLine.h"
+#include "editor/syntax/HighlightDefinition.h"
+#include "editor/syntax/LineHighlighterOwner.h"
+#include "framework/Exception.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+// Definitions whose failure was already reported: one report per definition, for every
+// editor that shows it, not one per line or keystroke.
+std::vector<std::weak_ptr<const HighlightDefinition>> &reportedDefinitions()
+{
+    static std::vector<std::weak_ptr<const HighlightDefinition>> reported;
+    return reported;
+}
+
+void reportBadDefinition(const std::shared_ptr<const HighlightDefinition> &definition, std::exception_ptr error)
+{
+    auto &reported = reportedDefinitions();
+    std::erase_if(reported, [](const auto &w) { return w.expired(); });
+    for (const auto &w : reported)
+        if (w.lock() == definition)
+            return;
+    reported.push_back(definition);
+    // On the main loop, like errors that escape a thread's body: never in the middle of an
+    // edit or of a pass.
+    if (QCoreApplication *app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(
+            app, [error] { fw::CooperativeThread::reportUnhandledException(error); }, Qt::QueuedConnection);
+    else
+        fw::CooperativeThread::reportUnhandledException(error);
+}
+
+} // namespace
+
+LineHighlighter::LineHighlighter(LineHighlighterOwner *owner, std::shared_ptr<HighlightDefinition> definition,
+                                 std::shared_ptr<ModifiedLineRangeManager> changedLines,
+                                 std::shared_ptr<GapBuffer> buffer, const std::shared_ptr<LineManager> &lines)
+    : definition(std::move(definition))
+    , buffer(std::move(buffer))
+    , changedLines(std::move(changedLines))
+    , mLines(lines)
+    , mOwner(owner)
+    , mOwnerLife(owner ? owner->life() : std::weak_ptr<const char>())
+    , self(this)
+{
+    Priority = 5;
+    Run();
+}
+
+LineHighlighter::~LineHighlighter()
+{
+    Kill();
+}
+
+LineHighlighterOwner *LineHighlighter::owner() const
+{
+    return mOwnerLife.expired() ? nullptr : mOwner;
+}
+
+void LineHighlighter::Event_Run()
+{
+    LineHighlighterOwner *editor = owner();
+    if (!editor)
+        return;
+    int32_t lowest = editor->LineCount();
+    int32_t highest = -1;
+    bool undoing = editor->IsUndoing();
+    bool screenBatch = false;
+
+    // The count is read again before each run: runs added meanwhile join this pass.
+    while (changedLines->RangeCount() >= 1) {
+        const std::shared_ptr<ModifiedLineRange> run = changedLines->NextRange();
+        DoneSet done;
+        if (editor->IsUndoing())
+            undoing = true;
+        while (run->NextIndex()) {
+            // The lines on screen first; the editor may move the range at any yield.
+            for (;;) {
+                const std::shared_ptr<ModifiedLineRange> screen = editor->VisibleLineRange();
+                if (!screen || !screen->NextIndex())
+                    break;
+                HighlightLine(screen->CurrentIndex(), &done);
+                fw::Yield();
+                screenBatch = true;
+            }
+            if (screenBatch) {
+                DoneWithScreenLines();
+                screenBatch = false;
+            }
+            const int32_t line = run->CurrentIndex();
+            HighlightLine(line, &done);
+            fw::Yield();
+            lowest = std::min(lowest, line);
+            highest = std::max(highest, line);
+        }
+        fw::Yield();
+    }
+
+    HighlightingDone();
+    if (editor->KeepEntireTextIndented() && lowest <= highest && (!undoing || editor->IndentVisually())) {
+        const int32_t first = editor->IndentVisually() ? lowest : editor->CaretLine() + 1;
+        StartReindenting(first, highest);
+    }
+}
+
+void LineHighlighter::HighlightLine(int32_t index, DoneSet *done)
+{
+    LineHighlighterOwner *editor = owner();
+    const bool editorFolds = editor && editor->EnableLineFoldings();
+    const std::shared_ptr<LineManager> lines = mLines.lock();
+    if (!lines)
+        return;
+    std::shared_ptr<TextLine> line = lines->getLine(index);
+    if (!line)
+        return;
+    if (done && done->contains(index))
+        return;
+
+    std::shared_ptr<HighlightContext> carried;
+    if (const auto previous = lines->getLine(index - 1))
+        carried = previous->Context;
+    const std::shared_ptr<HighlightContext> oldEnd = line->Context;
+    carried = highlightText(*line, carried);
+    if (done)
+        done->insert(index);
+
+    // Bring the block's fold state in line with the block marks just found: a folded line
+    // that lost its block start is unfolded, and a block whose end was hidden or shown behind
+    // the fold's back is toggled back into agreement.
+    if (editorFolds && (line->isBlockStart || line->folded)) {
+        const auto end = lines->getLine(lines->nextBlockEndLine(index, true));
+        if (end && (line->folded == end->visible || (line->folded && !line->isBlockStart))) {
+            line->isBlockStart = true;
+            lines->toggleLineFolding(index);
+        }
+    }
+    LineHighlighted(index);
+
+    if (carried) {
+        // The line now ends inside a context: carry it on until a line closes it. A line that
+        // already ends inside the carried context is passed over, but the walk goes on.
+        for (;;) {
+            ++index;
+            const auto next = lines->getLine(index);
+            if (!next)
+                break;
+            if (next->Context != carried) {
+                carried = highlightText(*next, carried);
+                LineHighlighted(index);
+                if (done)
+                    done->insert(index);
+            }
+            fw::Yield();
+            if (!carried)
+                break;
+        }
+        if (lines->getLine(index + 1)) {
+            if (LineHighlighterOwner *e = owner())
+                e->InvalidateLine(index + 1);
+            changedLines->AddRange(std::make_shared<ModifiedLineRange>(index + 1, 1));
+        }
+    } else if (oldEnd) {
+        // The line used to end inside a context and no longer does: the lines that ended
+        // inside it only because of this one follow.
+        ++index;
+        auto next = lines->getLine(index);
+        while (next && next->Context == oldEnd) {
+            if (done)
+                done->insert(index);
+            carried = highlightText(*next, carried);
+            LineHighlighted(index);
+            ++index;
+            next = lines->getLine(index);
+            fw::Yield();
+        }
+        if (next) {
+            changedLines->AddRange(std::make_shared<ModifiedLineRange>(index, 1));
+            if (LineHighlighterOwner *e = owner())
+                e->InvalidateLine(index);
+        }
+    }
+}
+
+std::shared_ptr<HighlightContext> LineHighlighter::highlightText(TextLine &line,
+                                                                 const std::shared_ptr<HighlightContext> &open)
+{
+    const std::shared_ptr<HighlightDefinition> def = definition;
+    std::exception_ptr error;
+    try {
+        return line.Highlight(def.get(), *buffer, open, 0);
+    } catch (const fw::RegExException &) {
+        error = std::current_exception();
+    }
+    // Outside the handler, so that the plain split may yield. A plainly split line has no
+    // open context and no block marks, so nothing is carried or folded on a failed match.
+    line.Context = nullptr;
+    line.isBlockStart = false;
+    line.isBlockEnd = false;
+    line.Highlight(nullptr, *buffer, nullptr, 0);
+    reportBadDefinition(def, error);
+    return nullptr;
+}
+
+std::shared_ptr<Message> LineHighlighter::newMessage(int32_t code) const
+{
+    auto msg = std::make_shared<Message>(self, self);
+    msg->AddInfo(1, code);
+    return msg;
+}
+
+void LineHighlighter::LineHighlighted(int32_t line)
+{
+    auto msg = newMessage(kLineHighlighted);
+    msg->AddInfo(2, line);
+    MessageCenter::sendMessage(msg);
+}
+
+void LineHighlighter::DoneWithScreenLines()
+{
+    MessageCenter::sendMessage(newMessage(kDoneWithScreenLines));
+}
+
+void LineHighlighter::HighlightingDone()
+{
+    if (MessageCenter::isMessageInQueue(self, 1, int32_t(kHighlightingDone)))
+        return;
+    MessageCenter::queueMessage(newMessage(kHighlightingDone));
+}
+
+void LineHighlighter::StartReindenting(int32_t first, int32_t last)
+{
+    if (MessageCenter::isMessageInQueue(self, 1, int32_t(kStartReindenting)))
+        return;
+    auto msg = newMessage(kStartReindenting);
+    msg->AddInfo(2, first);
+    msg->AddInfo(3, last);
+    MessageCenter::queueMessage(msg);
+}

@@ -1,0 +1,97 @@
+#pragma once
+// The background highlighter of one editor: a cooperative thread that works off the editor's
+// dirty line runs, newest run first, highlighting the lines on screen before every line of a
+// run, carrying an open multi-line context (an unterminated comment or string) on to the
+// following lines, and keeping folded blocks in step with the block marks it finds.
+//
+// The editor makes it with itself, its definition, its dirty runs, its buffer and its line
+// table; the constructor starts a pass. The editor then raises Priority to 10, registers for
+// messages whose type is the highlighter, and runs it again (when it is not running) after
+// every edit. A pass ends when no dirty run is left.
+//
+// Messages: type and sender are both the highlighter (a plain reference: the editor
+// unregisters before it drops the highlighter); the code is in Info(1).
+//   0  pass done              queued; not made while one waits in the queue
+//   1  line highlighted       sent at once; Info(2) = the line
+//   2  on-screen batch done   sent at once; the editor redraws
+//   3  re-indent lines        queued, only with KeepEntireTextIndented; Info(2) = first,
+//                             Info(3) = last; not made while one waits in the queue
+// Codes 1 and 2 are handled by the editor on the highlighter's thread, before the call that
+// sends them returns.
+//
+// Yield points: after each on-screen line, after each line of a run, after each line reached
+// while carrying a context, at the end of each run, and wherever the code it calls yields
+// (the definition's symbol scan, the line table's folding). Everything it shares with the
+// editor (lines, runs, on-screen range) is read afresh after a yield.
+//
+// A definition that the regular-expression engine rejects (or that exceeds its match limit)
+// does not stop the highlighting: the line is split plainly, as without a definition, and the
+// error goes to the application's unhandled-exception step once per definition, on the main
+// loop.
+
+#include "framework/CooperativeThread.h"
+
+#include <cstdint>
+#include <memory>
+#include <unordered_set>
+
+class GapBuffer;
+class HighlightContext;
+class HighlightDefinition;
+class LineHighlighterOwner;
+class LineManager;
+class Message;
+class ModifiedLineRangeManager;
+class TextLine;
+
+class LineHighlighter : public fw::CooperativeThread {
+public:
+    enum MessageCode : int32_t {
+        kHighlightingDone = 0,
+        kLineHighlighted = 1,
+        kDoneWithScreenLines = 2,
+        kStartReindenting = 3,
+    };
+
+    // Lines highlighted within one dirty run.
+    using DoneSet = std::unordered_set<int32_t>;
+
+    // Holds the editor and the line table weakly, the rest strongly; sets Priority to 5 and
+    // starts a pass.
+    LineHighlighter(LineHighlighterOwner *owner, std::shared_ptr<HighlightDefinition> definition,
+                    std::shared_ptr<ModifiedLineRangeManager> changedLines,
+                    std::shared_ptr<GapBuffer> buffer, const std::shared_ptr<LineManager> &lines);
+    // Unwinds a running pass while the members it uses are still there.
+    ~LineHighlighter() override;
+
+    // The definition of every line; null means plain text. The editor replaces it only while
+    // the thread is not running.
+    std::shared_ptr<HighlightDefinition> definition;
+
+    // Highlights the line and whatever its change of open context drags along. A line outside
+    // the table, or one in done, is left alone; done may be null (the editor's own call, on the
+    // main thread).
+    virtual void HighlightLine(int32_t index, DoneSet *done);
+
+protected:
+    void Event_Run() override;
+
+private:
+    LineHighlighterOwner *owner() const;
+    // The line's Highlight; when the engine fails, the plain split instead (see above).
+    std::shared_ptr<HighlightContext> highlightText(TextLine &line,
+                                                    const std::shared_ptr<HighlightContext> &open);
+
+    std::shared_ptr<Message> newMessage(int32_t code) const;
+    void LineHighlighted(int32_t line);
+    void DoneWithScreenLines();
+    void HighlightingDone();
+    void StartReindenting(int32_t first, int32_t last);
+
+    std::shared_ptr<GapBuffer> buffer;
+    std::shared_ptr<ModifiedLineRangeManager> changedLines;
+    std::weak_ptr<LineManager> mLines;
+    LineHighlighterOwner *mOwner = nullptr;
+    std::weak_ptr<const char> mOwnerLife;
+    fw::Variant self; // type and sender of the messages
+};

@@ -1,0 +1,611 @@
+// The background highlighter against a real line table, buffer and definition, with a small
+// editor that does what the editor control does: turns the table's changed lines into dirty
+// runs, restarts the highlighter after each edit and logs what the highlighter tells it.
+#include "editor/model/GapBuffer.h"
+#include "editor/model/LineManager.h"
+#include "editor/model/Message.h"
+#include "editor/model/MessageCenter.h"
+#include "editor/model/MessageQueue.h"
+#include "editor/model/MessageReceiver.h"
+#include "editor/model/ModifiedLineRangeManager.h"
+#include "editor/model/TextLine.h"
+#include "editor/syntax/HighlightContext.h"
+#include "editor/syntax/HighlightDefinition.h"
+#include "editor/syntax/LineHighlighter.h"
+#include "editor/syntax/LineHighlighterOwner.h"
+#include "framework/Exception.h"
+
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+using fw::CooperativeThread;
+
+namespace {
+
+// Runs the event loop until done() holds or time is up.
+bool spinUntil(const std::function<bool()> &done, int timeoutMs = 10000)
+{
+    if (done())
+        return true;
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done())
+            loop.quit();
+    });
+    poll.start(1);
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    loop.exec();
+    return done();
+}
+
+void spinFor(int ms)
+{
+    spinUntil([] { return false; }, ms);
+}
+
+// "/* ... */" across lines; "{" and "}" mark blocks.
+std::shared_ptr<HighlightDefinition> cDefinition()
+{
+    auto comment = std::make_shared<HighlightContext>(false, true);
+    comment->Name = U"comment";
+    comment->HighlightColor = 0x008000;
+    comment->StartRegEx = U"/\\*";
+    comment->EndRegEx = U"\\*/";
+    auto keywords = std::make_shared<HighlightContext>();
+    keywords->Name = U"keyword";
+    keywords->HighlightColor = 0x0000FF;
+    for (const char32_t *k : {U"int", U"return", U"if", U"while"})
+        keywords->addKeyword(k);
+    auto definition = std::make_shared<HighlightDefinition>();
+    definition->Name = U"C";
+    definition->DefaultColor = 0x000001;
+    definition->blockStartDef.setValue(QStringLiteral("\\{"), 1);
+    definition->blockEndDef.setValue(QStringLiteral("\\}"), 0);
+    definition->addContext(comment);
+    definition->addContext(keywords);
+    return definition;
+}
+
+std::shared_ptr<HighlightContext> commentOf(const HighlightDefinition &definition)
+{
+    for (const auto &c : definition.Contexts())
+        if (c->Name == U"comment")
+            return c;
+    return nullptr;
+}
+
+std::u32string numberedLines(int n)
+{
+    std::u32string text;
+    for (int i = 0; i < n; ++i) {
+        if (i)
+            text += U'\n';
+        text += U"line " + QString::number(i).toStdU32String();
+    }
+    return text;
+}
+
+// What the editor control does for its highlighter, and a log of the highlighter's messages:
+// "1(5)" for code 1 with line 5, "2", "0", "3(4,9)".
+class FakeEditor : public LineHighlighterOwner, public MessageReceiver {
+public:
+    FakeEditor(const std::u32string &text, std::shared_ptr<HighlightDefinition> def)
+        : definition(std::move(def))
+    {
+        MessageCenter::registerForMessage(this, fw::Variant(lines.get()));
+        // A screen range that has handed out its lines: only tests that scroll show lines.
+        screen->CurrentIndex();
+        buffer->setText(text);
+        lines->setText(buffer->Length());
+        highLighter();
+    }
+    ~FakeEditor() override
+    {
+        MessageCenter::unregisterReceiver(this);
+        if (hl)
+            hl->Kill();
+        hl.reset();
+    }
+
+    LineHighlighter &highLighter()
+    {
+        if (!hl) {
+            hl = std::make_unique<LineHighlighter>(this, definition, changed, buffer, lines);
+            hl->Priority = 10;
+            MessageCenter::registerForMessage(this, fw::Variant(hl.get()));
+        }
+        return *hl;
+    }
+    void Highlight()
+    {
+        if (highLighter().State() == CooperativeThread::NotRunning)
+            highLighter().Run();
+    }
+    // An edit as the control makes it: buffer, line table, then highlighting.
+    void edit(int32_t offset, int32_t length, const std::u32string &text)
+    {
+        buffer->replace(offset, length, text);
+        lines->replace(offset, length, text);
+        Highlight();
+    }
+    int32_t lineStart(int i) const { return lines->getLine(i)->Offset; }
+    int32_t lineEnd(int i) const
+    {
+        const auto l = lines->getLine(i);
+        return l->Offset + l->Length() - l->delimiterLength;
+    }
+    bool idle() const { return hl->State() == CooperativeThread::NotRunning; }
+    // Runs the loop until the pass has ended and its code 0 arrived.
+    bool waitDone() { return spinUntil([&] { return idle() && log.contains(QStringLiteral("0")); }); }
+
+    std::shared_ptr<ModifiedLineRange> VisibleLineRange() override { return screen; }
+    int32_t CaretLine() const override { return caretLine; }
+    bool KeepEntireTextIndented() const override { return keepIndented; }
+    bool IndentVisually() const override { return indentVisually; }
+    int32_t LineCount() const override { return lines->Count(); }
+    bool IsUndoing() const override { return undoing; }
+    bool EnableLineFoldings() const override { return foldings; }
+    void InvalidateLine(int32_t line) override { invalidated << line; }
+
+    void receiveMessage(const std::shared_ptr<Message> &msg) override
+    {
+        const int code = int(msg->Info(1).toInteger());
+        if (msg->Sender() == fw::Variant(lines.get())) {
+            if (code == 2)
+                changed->AddRange(std::make_shared<ModifiedLineRange>(int32_t(msg->Info(2).toInteger()),
+                                                                      int32_t(msg->Info(3).toInteger())));
+            return;
+        }
+        QString entry = QString::number(code);
+        if (code == 1 || code == 3)
+            entry += QStringLiteral("(%1").arg(msg->Info(2).toInteger());
+        if (code == 3)
+            entry += QStringLiteral(",%1").arg(msg->Info(3).toInteger());
+        if (code == 1 || code == 3)
+            entry += QLatin1Char(')');
+        log << entry;
+        if (onMessage)
+            onMessage(code, int(msg->Info(2).toInteger()));
+    }
+
+    std::shared_ptr<GapBuffer> buffer = std::make_shared<GapBuffer>();
+    std::shared_ptr<LineManager> lines = std::make_shared<LineManager>(buffer, 4);
+    std::shared_ptr<ModifiedLineRangeManager> changed = std::make_shared<ModifiedLineRangeManager>();
+    std::shared_ptr<ModifiedLineRange> screen = std::make_shared<ModifiedLineRange>();
+    std::shared_ptr<HighlightDefinition> definition;
+    std::unique_ptr<LineHighlighter> hl;
+
+    int32_t caretLine = 0;
+    bool keepIndented = false;
+    bool indentVisually = false;
+    bool undoing = false;
+    bool foldings = false;
+    QStringList log;
+    QList<int> invalidated;
+    std::function<void(int code, int line)> onMessage;
+};
+
+QStringList highlighted(int from, int to)
+{
+    QStringList out;
+    for (int i = from; i <= to; ++i)
+        out << QStringLiteral("1(%1)").arg(i);
+    return out;
+}
+
+// The lines first .. last end inside the context (or, for nullptr, outside any).
+bool linesEndIn(const FakeEditor &e, int first, int last, const std::shared_ptr<HighlightContext> &context)
+{
+    for (int i = first; i <= last; ++i)
+        if (e.lines->getLine(i)->Context != context) {
+            qWarning("line %d ends in the wrong context", i);
+            return false;
+        }
+    return true;
+}
+
+// Holds back the bus's queue timer, as a busy main loop would.
+class HoldQueue : public QObject {
+public:
+    explicit HoldQueue(QObject *queue) : queue_(queue) { queue_->installEventFilter(this); }
+    ~HoldQueue() override { queue_->removeEventFilter(this); }
+    bool eventFilter(QObject *, QEvent *event) override { return event->type() == QEvent::Timer; }
+
+private:
+    QObject *queue_;
+};
+
+} // namespace
+
+class TestLineHighlighter : public QObject {
+    Q_OBJECT
+private slots:
+    void cleanup()
+    {
+        CooperativeThread::unhandledExceptionHandler = nullptr;
+        // Nothing queued by one test reaches the next.
+        spinUntil([] { return !QCoreApplication::instance()->findChild<MessageQueue *>() ||
+                              !QCoreApplication::instance()->findChild<MessageQueue *>()->isActive(); });
+    }
+
+    // An opener carried to the end, a closer typed further down, the opener removed again,
+    // and typed once more above the closer.
+    void blockCommentCarriedAndWithdrawn()
+    {
+        const auto definition = cDefinition();
+        const auto comment = commentOf(*definition);
+        FakeEditor e(numberedLines(100), definition);
+        QVERIFY(e.waitDone());
+        QCOMPARE(e.log, highlighted(0, 99) << QStringLiteral("0"));
+        QVERIFY(linesEndIn(e, 0, 99, nullptr));
+
+        // "/*" typed at the start of line 5, with no closer after it.
+        e.log.clear();
+        e.edit(e.lineStart(5), 0, U"/");
+        e.edit(e.lineStart(5) + 1, 0, U"*");
+        QVERIFY(e.waitDone());
+        QCOMPARE(e.log, highlighted(5, 99) << QStringLiteral("0"));
+        QVERIFY(linesEndIn(e, 0, 4, nullptr));
+        QVERIFY(linesEndIn(e, 5, 99, comment));
+        QVERIFY(e.invalidated.isEmpty());
+        QCOMPARE(e.changed->RangeCount(), 0);
+
+        // "*/" typed at the end of line 20: the comment ends there, and the lines after it
+        // that only ended inside it because of line 5 are highlighted again.
+        e.log.clear();
+        e.edit(e.lineEnd(20), 0, U"*");
+        e.edit(e.lineEnd(20), 0, U"/");
+        QVERIFY(e.waitDone());
+        QCOMPARE(e.log, highlighted(20, 99) << QStringLiteral("0"));
+        QVERIFY(linesEndIn(e, 5, 19, comment));
+        QVERIFY(linesEndIn(e, 20, 99, nullptr));
+
+        // Removing "/*": lines 6 to 19 still ended in the old comment; line 20 did not, so
+        // the walk stops there and leaves it as a one-line run of the same pass.
+        e.log.clear();
+        e.edit(e.lineStart(5) + 1, 1, U"");
+        e.edit(e.lineStart(5), 1, U"");
+        QVERIFY(e.waitDone());
+        QCOMPARE(e.log, highlighted(5, 20) << QStringLiteral("0"));
+        QCOMPARE(e.invalidated, QList<int>{20});
+        QVERIFY(linesEndIn(e, 0, 99, nullptr));
+
+        // Typed again above the closer: lines 6 to 20 go inside the comment, the walk stops
+        // after line 20, and line 21 becomes a one-line run of the same pass.
+        e.log.clear();
+        e.invalidated.clear();
+        e.edit(e.lineStart(5), 0, U"/*");
+        QVERIFY(e.waitDone());
+        QCOMPARE(e.log, highlighted(5, 21) << QStringLiteral("0"));
+        QCOMPARE(e.invalidated, QList<int>{21});
+        QVERIFY(linesEndIn(e, 5, 19, comment));
+        QVERIFY(linesEndIn(e, 20, 99, nullptr));
+        QCOMPARE(e.changed->RangeCount(), 0);
+    }
+
+    // Before each line of a dirty run the highlighter finishes the lines on screen, read
+    // afresh at every step, and a redraw (code 2) follows each batch.
+    void linesOnScreenFirst()
+    {
+        FakeEditor e(numberedLines(100), cDefinition());
+        QVERIFY(e.waitDone());
+        e.log.clear();
+
+        e.screen->Offset = 40;
+        e.screen->setLength(5);
+        // The view scrolls while line 10 is highlighted.
+        e.onMessage = [&](int code, int line) {
+            if (code == 1 && line == 10) {
+                e.screen->Offset = 70;
+                e.screen->ResetIndex();
+            }
+        };
+        e.lines->MarkAllLinesAsChanged();
+        e.Highlight();
+        QVERIFY(e.waitDone());
+        const QStringList expected = QStringList() << highlighted(40, 44) << QStringLiteral("2")
+                                                   << highlighted(0, 10) << highlighted(70, 74)
+                                                   << QStringLiteral("2") << highlighted(11, 39)
+                                                   << highlighted(45, 69) << highlighted(75, 99)
+                                                   << QStringLiteral("0");
+        QCOMPARE(e.log, expected);
+    }
+
+    void reindentAfterPass_data()
+    {
+        QTest::addColumn<bool>("edit");
+        QTest::addColumn<bool>("keepIndented");
+        QTest::addColumn<bool>("indentVisually");
+        QTest::addColumn<bool>("undoing");
+        QTest::addColumn<QStringList>("expected");
+        const QString done = QStringLiteral("0");
+        QTest::newRow("not kept indented") << true << false << true << false << QStringList{done};
+        QTest::newRow("drawn indent: changed lines")
+            << true << true << true << false << QStringList{done, QStringLiteral("3(3,7)")};
+        QTest::newRow("stored indent: from the caret line on")
+            << true << true << false << false << QStringList{done, QStringLiteral("3(100,7)")};
+        QTest::newRow("undo with stored indent") << true << true << false << true << QStringList{done};
+        QTest::newRow("undo with drawn indent")
+            << true << true << true << true << QStringList{done, QStringLiteral("3(3,7)")};
+        QTest::newRow("no dirty run") << false << true << true << false << QStringList{done};
+    }
+    void reindentAfterPass()
+    {
+        QFETCH(bool, edit);
+        QFETCH(bool, keepIndented);
+        QFETCH(bool, indentVisually);
+        QFETCH(bool, undoing);
+        QFETCH(QStringList, expected);
+        FakeEditor e(numberedLines(100), cDefinition());
+        QVERIFY(e.waitDone());
+        e.log.clear();
+        e.keepIndented = keepIndented;
+        e.indentVisually = indentVisually;
+        e.undoing = undoing;
+        e.caretLine = 99;
+        if (edit) {
+            e.edit(e.lineEnd(3), 0, U"x");
+            e.edit(e.lineEnd(7), 0, U"x");
+        } else {
+            e.Highlight();
+        }
+        QVERIFY(spinUntil([&] { return e.idle() && e.log.size() >= expected.size() + (edit ? 2 : 0); }));
+        spinFor(20);
+        QStringList withoutLines = e.log.filter(QRegularExpression(QStringLiteral("^[023]")));
+        QCOMPARE(withoutLines, expected);
+        QCOMPARE(e.log.size() - withoutLines.size(), edit ? 2 : 0);
+    }
+
+    // Two passes that end while the first one's code 0 still waits leave one code 0; the
+    // same holds for code 3.
+    void oneDoneMessageForPassesEndingWhileQueued()
+    {
+        FakeEditor e(numberedLines(20), cDefinition());
+        QVERIFY(e.waitDone());
+        e.log.clear();
+        e.keepIndented = true;
+        e.indentVisually = true;
+        QObject *queue = QCoreApplication::instance()->findChild<MessageQueue *>();
+        QVERIFY(queue);
+        {
+            HoldQueue hold(queue);
+            e.edit(e.lineEnd(3), 0, U"x");
+            QVERIFY(spinUntil([&] { return e.idle(); }));
+            e.edit(e.lineEnd(9), 0, U"x");
+            QVERIFY(spinUntil([&] { return e.idle(); }));
+            QCOMPARE(e.log, (QStringList{QStringLiteral("1(3)"), QStringLiteral("1(9)")}));
+        }
+        QVERIFY(spinUntil([&] { return e.log.size() >= 4; }));
+        spinFor(30);
+        QCOMPARE(e.log, (QStringList{QStringLiteral("1(3)"), QStringLiteral("1(9)"), QStringLiteral("0"),
+                                     QStringLiteral("3(3,3)")}));
+    }
+
+    // A pass brings a folded block in line with the block marks it finds on its first line.
+    void foldsFollowBlockMarks_data()
+    {
+        QTest::addColumn<bool>("foldings");
+        QTest::addColumn<bool>("removeOpener");
+        QTest::addColumn<bool>("folded");
+        QTest::newRow("start line loses its block mark") << true << true << false;
+        QTest::newRow("start line keeps its block mark") << true << false << true;
+        QTest::newRow("folding switched off") << false << true << true;
+    }
+    void foldsFollowBlockMarks()
+    {
+        QFETCH(bool, foldings);
+        QFETCH(bool, removeOpener);
+        QFETCH(bool, folded);
+        FakeEditor e(U"int f() {\n  a;\n  b;\n}\nint c;", cDefinition());
+        e.foldings = foldings;
+        QVERIFY(e.waitDone());
+        QVERIFY(e.lines->getLine(0)->isBlockStart);
+        QCOMPARE(e.lines->toggleLineFolding(0), 0);
+        QCOMPARE(e.lines->invisibleLines(), 3);
+
+        e.log.clear();
+        if (removeOpener)
+            e.edit(e.lineEnd(0) - 1, 1, U"");
+        else
+            e.edit(e.lineStart(0), 0, U"x");
+        QVERIFY(e.lines->getLine(0)->folded); // the edit itself leaves the fold alone
+        QVERIFY(e.waitDone());
+        QCOMPARE(e.log, highlighted(0, 0) << QStringLiteral("0"));
+        QCOMPARE(e.lines->getLine(0)->folded, folded);
+        QCOMPARE(e.lines->invisibleLines(), folded ? 3 : 0);
+        for (int i = 1; i <= 3; ++i)
+            QCOMPARE(e.lines->getLine(i)->visible, !folded);
+    }
+
+    // Kill in the middle of a pass unwinds it at once, from the main loop or from the
+    // editor's handling of a line's message (on the highlighter's thread); the run it held is
+    // dropped, and Highlight runs the same object again once the editor marks the lines.
+    void killDuringPass_data()
+    {
+        QTest::addColumn<bool>("carried");
+        QTest::addColumn<bool>("fromHandler");
+        QTest::newRow("carrying a comment, from the main loop") << true << false;
+        QTest::newRow("carrying a comment, from the editor's handler") << true << true;
+        QTest::newRow("in a dirty run, from the main loop") << false << false;
+    }
+    void killDuringPass()
+    {
+        QFETCH(bool, carried);
+        QFETCH(bool, fromHandler);
+        constexpr int kLines = 50000;
+        // With an opener on line 0 the whole pass is one walk inside HighlightLine(0).
+        FakeEditor e((carried ? U"/*" : U"") + numberedLines(kLines), cDefinition());
+        if (fromHandler)
+            e.onMessage = [&](int code, int line) {
+                if (code == 1 && line == 1000)
+                    e.hl->Kill();
+            };
+        QVERIFY(spinUntil([&] { return e.log.size() >= 1000; }));
+        if (!fromHandler)
+            e.hl->Kill();
+        QVERIFY(e.idle());
+        const qsizetype killedAt = e.log.size();
+        QVERIFY(killedAt < kLines);
+        spinFor(50);
+        QCOMPARE(e.log.size(), killedAt);
+        QVERIFY(!e.log.contains(QStringLiteral("0")));
+        if (carried)
+            QCOMPARE(e.lines->getLine(kLines - 1)->Context, nullptr);
+
+        // Restarted as the editor does when its definition changes: all lines marked.
+        const auto next = cDefinition();
+        e.hl->definition = next;
+        e.onMessage = nullptr;
+        e.log.clear();
+        e.lines->MarkAllLinesAsChanged();
+        e.Highlight();
+        QVERIFY(e.waitDone());
+        QCOMPARE(e.log.size(), kLines + 1);
+        QCOMPARE(e.lines->getLine(kLines - 1)->Context, carried ? commentOf(*next) : nullptr);
+    }
+
+    // The editor closes (killing its highlighter) in the middle of a pass; a highlighter
+    // whose editor is gone ends its next pass without touching a line or sending anything.
+    void editorGoneDuringPass()
+    {
+        const auto definition = cDefinition();
+        auto e = std::make_unique<FakeEditor>(U"/*" + numberedLines(50000), definition);
+        QVERIFY(spinUntil([&] { return e->log.size() >= 1000; }));
+        const auto lines = e->lines;
+        e.reset();
+        spinFor(20);
+        QCOMPARE(lines->getLine(49999)->Context, nullptr);
+
+        e = std::make_unique<FakeEditor>(numberedLines(10), definition);
+        QVERIFY(e->waitDone());
+        MessageCenter::unregisterReceiver(e.get());
+        QStringList orphanLog;
+        LineHighlighter orphan(e.get(), definition, e->changed, e->buffer, e->lines);
+        struct Recorder : MessageReceiver {
+            QStringList *log;
+            void receiveMessage(const std::shared_ptr<Message> &m) override { *log << m->Info(1).toString(); }
+        } recorder;
+        recorder.log = &orphanLog;
+        MessageCenter::registerForMessage(&recorder, fw::Variant(&orphan));
+        const auto buffer = e->buffer;
+        const auto table = e->lines;
+        const auto changed = e->changed;
+        buffer->replace(0, 0, U"/*");
+        table->replace(0, 0, U"/*");
+        changed->AddRange(std::make_shared<ModifiedLineRange>(0, 1));
+        e.reset(); // the editor goes before the orphan's pass starts
+        QVERIFY(spinUntil([&] { return orphan.State() == CooperativeThread::NotRunning; }));
+        spinFor(20);
+        QVERIFY(orphanLog.isEmpty());
+        QCOMPARE(table->getLine(0)->Context, nullptr);
+        QCOMPARE(changed->RangeCount(), 1);
+    }
+
+    // A definition the engine fails on: the line is split plainly, the pass goes on, and the
+    // error is reported once per definition, not per line or per keystroke.
+    void badDefinitionReportedOnce_data()
+    {
+        QTest::addColumn<QString>("expression");
+        QTest::addColumn<bool>("everyLine");
+        QTest::newRow("invalid expression") << QStringLiteral("(unclosed") << true;
+        QTest::newRow("match limit on one line") << QStringLiteral("(a|a)+x") << false;
+    }
+    void badDefinitionReportedOnce()
+    {
+        QFETCH(QString, expression);
+        QFETCH(bool, everyLine);
+        QStringList reports;
+        CooperativeThread::unhandledExceptionHandler = [&](std::exception_ptr error) {
+            try {
+                std::rethrow_exception(error);
+            } catch (const fw::Exception &x) {
+                reports << x.className();
+            }
+        };
+        auto makeDefinition = [&] {
+            auto definition = cDefinition();
+            auto bad = std::make_shared<HighlightContext>();
+            bad->Name = U"bad";
+            bad->addRegEx(expression.toStdU32String());
+            definition->addContext(bad);
+            return definition;
+        };
+        const auto definition = makeDefinition();
+        const auto comment = commentOf(*definition);
+        // Line 3 needs 2^30 steps to fail: beyond the engine's match limit.
+        const std::u32string text = U"int a {\n/* x\n*/\n" + std::u32string(30, U'a') + U"!x {\n}\nint b;";
+        FakeEditor e(text, definition);
+        QVERIFY(e.waitDone());
+        // With a working comment, line 3 follows the closer once more as a run of its own.
+        QCOMPARE(e.log, highlighted(0, 5) << (everyLine ? QStringList() : highlighted(3, 3)) << QStringLiteral("0"));
+        QVERIFY(spinUntil([&] { return !reports.isEmpty(); }));
+        QCOMPARE(reports, QStringList{QStringLiteral("RegExException")});
+        // The failed lines carry no context and no block marks; the others are highlighted.
+        QCOMPARE(e.lines->getLine(1)->Context, everyLine ? nullptr : comment);
+        QCOMPARE(e.lines->getLine(3)->Context, nullptr);
+        QVERIFY(!e.lines->getLine(3)->isBlockStart);
+        QCOMPARE(e.lines->getLine(0)->isBlockStart, !everyLine);
+
+        // Keystrokes on the failing line and a second editor showing the same definition.
+        for (int i = 0; i < 3; ++i) {
+            e.log.clear();
+            e.edit(e.lineStart(3), 0, U"a");
+            QVERIFY(e.waitDone());
+        }
+        FakeEditor other(text, definition);
+        QVERIFY(other.waitDone());
+        spinFor(20);
+        QCOMPARE(reports.size(), 1);
+
+        // Another definition object is reported on its own.
+        FakeEditor third(text, makeDefinition());
+        QVERIFY(third.waitDone());
+        QVERIFY(spinUntil([&] { return reports.size() == 2; }));
+    }
+
+    // A 50,000-line text is highlighted while a 10 ms timer of the GUI keeps firing on time.
+    void guiStaysResponsive()
+    {
+        std::u32string text;
+        for (int i = 0; i < 50000; ++i) {
+            switch (i % 100) {
+            case 10: text += U"/* a comment that runs"; break;
+            case 15: text += U"   over several lines */ int x;"; break;
+            case 20: text += U"int f(int a) {"; break;
+            case 21: text += U"\treturn a + 1; // one"; break;
+            case 22: text += U"}"; break;
+            default: text += U"while (i < n) i = i + " + QString::number(i).toStdU32String() + U";";
+            }
+            text += U'\n';
+        }
+        const auto definition = cDefinition();
+        // Loading the text is the editor's own work on the main thread; the pass starts on
+        // the event loop.
+        FakeEditor e(text, definition);
+        QElapsedTimer clock;
+        clock.start();
+        QList<qint64> ticks{0};
+        QTimer tick;
+        connect(&tick, &QTimer::timeout, this, [&] { ticks << clock.elapsed(); });
+        tick.start(10);
+        QVERIFY(e.waitDone());
+        tick.stop();
+        ticks << clock.elapsed();
+        // Every line (the empty last one too), the line after each of the 500 closers again
+        // as a run of its own, and code 0.
+        QCOMPARE(e.log.size(), 50001 + 500 + 1);
+        QCOMPARE(e.lines->getLine(12)->Context, commentOf(*definition));
+        QVERIFY(e.lines->getLine(20)->isBlockStart);
+        qint64 worst = 0;
+        for (qsizetype i = 1; i < ticks.size(); ++i)
+            worst = std::max(worst, ticks[i] - ticks[i - 1]);
+        QVERIFY2(worst <= 50, qPrintable(QStringLiteral("longest gap %1 ms over %2 ticks").arg(worst).arg(ticks.size())));
+        QVERIFY(ticks.size() > 5);
+    }
+};
+
+QTEST_MAIN(TestLineHighlighter)
+#include "tst_linehighlighter.moc"
