@@ -1,4 +1,5 @@
 #include "editor/model/CharSelectionManager.h"
+#include "framework/CooperativeThread.h"
 
 #include "framework/Exception.h"
 
@@ -13,7 +14,8 @@ std::shared_ptr<CharSelection> CharSelectionManager::AddSelection(std::shared_pt
         return nullptr;
 
     // Index walk with the bound read at every pass: pieces appended below are visited too.
-    for (std::ptrdiff_t i = 0; i < std::ptrdiff_t(Selections.size()); ++i) {
+    // Other threads get a turn at the end of every pass.
+    for (std::ptrdiff_t i = 0; i < std::ptrdiff_t(Selections.size()); ++i, fw::Yield()) {
         const std::shared_ptr<CharSelection> e = Selections[size_t(i)];
         const int32_t code = e->OverlapsSelection(n);
         if (code == 0)
@@ -65,8 +67,8 @@ void CharSelectionManager::Clear()
 std::vector<std::shared_ptr<CharSelection>> CharSelectionManager::SelectionsForLine(int32_t line) const
 {
     std::vector<std::shared_ptr<CharSelection>> result;
-    for (const auto &s : Selections)
-        if (s->IsLineIndexInRange(line))
-            result.push_back(s);
+    for (std::size_t i = 0; i < Selections.size(); ++i, fw::Yield())
+        if (Selections[i]->IsLineIndexInRange(line))
+            result.push_back(Selections[i]);
     return result;
 }

@@ -1,4 +1,5 @@
 #include "editor/model/ModifiedLineRangeManager.h"
+#include "framework/CooperativeThread.h"
 
 #include "framework/Exception.h"
 
@@ -12,7 +13,9 @@ std::shared_ptr<ModifiedLineRange> ModifiedLineRangeManager::AddRange(std::share
     if (r.Length() == 0)
         return nullptr;
 
-    for (std::ptrdiff_t i = 0; i < std::ptrdiff_t(Ranges.size()); ++i) {
+    // Other threads get a turn at the end of every pass (continue included); the bound is
+    // read afresh because they may change the list meanwhile.
+    for (std::ptrdiff_t i = 0; i < std::ptrdiff_t(Ranges.size()); ++i, fw::Yield()) {
         const ModifiedLineRange &e = *Ranges[size_t(i)];
         if (e.OverlapsRange(r) == 0)
             continue;
