@@ -1,0 +1,44 @@
+#pragma once
+// A small read-only XML node tree, built with QXmlStreamReader, that keeps the nodes the way
+// the program's file readers expect them (Qt's DOM differs on two points):
+//   - The XML declaration is not a node. Comments, processing instructions and a document
+//     type declaration before the root element are children of the document, in order.
+//   - Whitespace-only text between elements is not a node, so indentation does not matter;
+//     whitespace-only text that is the whole content of an element is kept, so
+//     <string> </string> holds one text node " ".
+// Text runs next to each other become one text node; a CDATA section is a node of its own.
+// Entities are resolved; nothing is trimmed.
+
+#include <QList>
+#include <QString>
+
+#include <utility>
+
+namespace fw {
+
+struct XmlNode {
+    enum class Type { Document, Element, Text, CData, Comment, ProcessingInstruction, DocumentType };
+
+    Type type = Type::Document;
+    // An element's or processing instruction's name as written (prefix included);
+    // "#text", "#cdata-section", "#comment", "#document", "#doctype" for the others.
+    QString name;
+    // The text of a text, CDATA or comment node, a processing instruction's data, a
+    // document type declaration's text; empty for elements and the document.
+    QString value;
+    QList<std::pair<QString, QString>> attributes; // in document order
+
+    QList<XmlNode> children;
+
+    bool isElement() const { return type == Type::Element; }
+    // The attribute's value, matched by exact name; empty when absent.
+    QString attribute(const QString &attributeName) const;
+    // Whether the attribute is present.
+    bool hasAttribute(const QString &attributeName) const;
+};
+
+// Parses a whole document; the result is the document node. Text that is not well-formed
+// XML raises UnsupportedFormatException with the parser's message and position.
+XmlNode parseXml(const QString &text);
+
+} // namespace fw
