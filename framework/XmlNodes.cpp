@@ -39,7 +39,110 @@ XmlNode leaf(XmlNode::Type type, const QString &name, const QString &value)
     return node;
 }
 
+// Escapes one text or attribute value; see writeXml.
+void appendEscaped(QString &out, const QString &value, bool inAttribute)
+{
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const QChar c = value.at(i);
+        const char16_t u = c.unicode();
+        if (c.isHighSurrogate() && i + 1 < value.size() && value.at(i + 1).isLowSurrogate()) {
+            out += c;
+            out += value.at(++i);
+            continue;
+        }
+        switch (u) {
+        case u'&': out += QLatin1String("&amp;"); continue;
+        case u'<': out += QLatin1String("&lt;"); continue;
+        case u'>': out += QLatin1String("&gt;"); continue;
+        case u'\r': out += QLatin1String("&#13;"); continue;
+        default: break;
+        }
+        if (inAttribute) {
+            switch (u) {
+            case u'"': out += QLatin1String("&quot;"); continue;
+            case u'\t': out += QLatin1String("&#9;"); continue;
+            case u'\n': out += QLatin1String("&#10;"); continue;
+            default: break;
+            }
+        }
+        if ((u < 0x20 && u != u'\t' && u != u'\n') || c.isSurrogate() || u == 0xFFFE || u == 0xFFFF)
+            throw UnsupportedFormatException(
+                QStringLiteral("The character U+%1 cannot be written in XML.").arg(int(u), 4, 16, QLatin1Char('0')));
+        out += c;
+    }
+}
+
+void write(QString &out, const XmlNode &node)
+{
+    switch (node.type) {
+    case XmlNode::Type::Document:
+        for (const XmlNode &child : node.children)
+            write(out, child);
+        break;
+    case XmlNode::Type::Element:
+        out += QLatin1Char('<') + node.name;
+        for (const auto &[key, value] : node.attributes) {
+            out += QLatin1Char(' ') + key + QLatin1String("=\"");
+            appendEscaped(out, value, true);
+            out += QLatin1Char('"');
+        }
+        if (node.children.isEmpty()) {
+            out += QLatin1String("/>");
+            break;
+        }
+        out += QLatin1Char('>');
+        for (const XmlNode &child : node.children)
+            write(out, child);
+        out += QLatin1String("</") + node.name + QLatin1Char('>');
+        break;
+    case XmlNode::Type::Text:
+        appendEscaped(out, node.value, false);
+        break;
+    case XmlNode::Type::CData:
+        out += QLatin1String("<![CDATA[")
+            + QString(node.value).replace(QLatin1String("]]>"), QLatin1String("]]]]><![CDATA[>"))
+            + QLatin1String("]]>");
+        break;
+    case XmlNode::Type::Comment:
+        out += QLatin1String("<!--") + node.value + QLatin1String("-->");
+        break;
+    case XmlNode::Type::ProcessingInstruction:
+        out += QLatin1String("<?") + node.name;
+        if (!node.value.isEmpty())
+            out += QLatin1Char(' ') + node.value;
+        out += QLatin1String("?>");
+        break;
+    case XmlNode::Type::DocumentType:
+        out += node.value;
+        break;
+    }
+}
+
 } // namespace
+
+XmlNode XmlNode::element(const QString &elementName)
+{
+    XmlNode node;
+    node.type = Type::Element;
+    node.name = elementName;
+    return node;
+}
+
+XmlNode XmlNode::text(const QString &textValue)
+{
+    return leaf(Type::Text, QStringLiteral("#text"), textValue);
+}
+
+void XmlNode::setAttribute(const QString &attributeName, const QString &attributeValue)
+{
+    for (auto &entry : attributes) {
+        if (entry.first == attributeName) {
+            entry.second = attributeValue;
+            return;
+        }
+    }
+    attributes.append({attributeName, attributeValue});
+}
 
 QString XmlNode::attribute(const QString &attributeName) const
 {
@@ -129,6 +232,13 @@ XmlNode parseXml(const QString &text)
                                              .arg(reader.lineNumber())
                                              .arg(reader.columnNumber()));
     return open.takeFirst();
+}
+
+QString writeXml(const XmlNode &node)
+{
+    QString out;
+    write(out, node);
+    return out;
 }
 
 } // namespace fw

@@ -1,5 +1,5 @@
 #pragma once
-// A small read-only XML node tree, built with QXmlStreamReader, that keeps the nodes the way
+// A small XML node tree. Reading (parseXml, over QXmlStreamReader) keeps the nodes the way
 // the program's file readers expect them (Qt's DOM differs on two points):
 //   - The XML declaration is not a node. Comments, processing instructions and a document
 //     type declaration before the root element are children of the document, in order.
@@ -8,6 +8,10 @@
 //     <string> </string> holds one text node " ".
 // Text runs next to each other become one text node; a CDATA section is a node of its own.
 // Entities are resolved; nothing is trimmed.
+//
+// Writing (writeXml) puts out exactly the nodes of the tree, attributes in their order (Qt's
+// DOM writes attributes in hash order), and no whitespace of its own: layout is the caller's
+// text nodes.
 
 #include <QList>
 #include <QString>
@@ -30,7 +34,12 @@ struct XmlNode {
 
     QList<XmlNode> children;
 
+    static XmlNode element(const QString &elementName);
+    static XmlNode text(const QString &textValue);
+
     bool isElement() const { return type == Type::Element; }
+    // Sets the attribute, keeping its place when it is there already.
+    void setAttribute(const QString &attributeName, const QString &attributeValue);
     // The attribute's value, matched by exact name; empty when absent.
     QString attribute(const QString &attributeName) const;
     // Whether the attribute is present.
@@ -40,5 +49,11 @@ struct XmlNode {
 // Parses a whole document; the result is the document node. Text that is not well-formed
 // XML raises UnsupportedFormatException with the parser's message and position.
 XmlNode parseXml(const QString &text);
+
+// The node as XML text, without a declaration. In text "&", "<" and ">" are escaped, and CR
+// as a character reference so that it survives reading; in attribute values also the quote,
+// tab, LF and CR. A character that XML cannot hold (a control character other than tab, LF
+// and CR, a lone surrogate, U+FFFE, U+FFFF) raises UnsupportedFormatException.
+QString writeXml(const XmlNode &node);
 
 } // namespace fw

@@ -75,6 +75,45 @@ private slots:
         QFETCH(QString, text);
         QVERIFY_THROWS_EXCEPTION(fw::UnsupportedFormatException, fw::parseXml(text));
     }
+
+    void writesExactlyTheTreeAndReadsBack()
+    {
+        fw::XmlNode document;
+        document.children.append(fw::XmlNode::text(QStringLiteral("\n")));
+        fw::XmlNode root = fw::XmlNode::element(QStringLiteral("r"));
+        root.setAttribute(QStringLiteral("z"), QStringLiteral("a\"<&>\t\r\nb"));
+        root.setAttribute(QStringLiteral("a"), QStringLiteral("1"));
+        root.setAttribute(QStringLiteral("z"), QStringLiteral("a\"<&>\t\r\nb")); // keeps its place
+        fw::XmlNode item = fw::XmlNode::element(QStringLiteral("i"));
+        item.children.append(fw::XmlNode::text(QStringLiteral(" x<y & ]]> \r\n\t\U0001F600")));
+        root.children.append(fw::XmlNode::text(QStringLiteral("\n\t")));
+        root.children.append(item);
+        root.children.append(fw::XmlNode::element(QStringLiteral("e")));
+        root.children.append(fw::XmlNode::text(QStringLiteral("\n")));
+        document.children.append(root);
+
+        const QString written = fw::writeXml(document);
+        QCOMPARE(written, QStringLiteral("\n<r z=\"a&quot;&lt;&amp;&gt;&#9;&#13;&#10;b\" a=\"1\">\n\t"
+                                         "<i> x&lt;y &amp; ]]&gt; &#13;\n\t\U0001F600</i><e/>\n</r>"));
+        const fw::XmlNode back = fw::parseXml(written).children.first();
+        QCOMPARE(back.attribute(QStringLiteral("z")), QStringLiteral("a\"<&>\t\r\nb"));
+        QCOMPARE(back.children.first().children.first().value, QStringLiteral(" x<y & ]]> \r\n\t\U0001F600"));
+    }
+
+    void unwritableCharacterRaises_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::newRow("control") << QStringLiteral("a\x01");
+        QTest::newRow("lone surrogate") << QString(QChar(0xD800));
+        QTest::newRow("FFFE") << QString(QChar(0xFFFE));
+    }
+    void unwritableCharacterRaises()
+    {
+        QFETCH(QString, value);
+        fw::XmlNode root = fw::XmlNode::element(QStringLiteral("r"));
+        root.children.append(fw::XmlNode::text(value));
+        QVERIFY_THROWS_EXCEPTION(fw::UnsupportedFormatException, fw::writeXml(root));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestXmlNodes)
