@@ -36,6 +36,8 @@ public:
     // Removes the entry; false when there was none.
     bool remove(const Variant &key);
     void clear();
+    // Makes room for n entries, so that filling a dictionary of known size allocates once.
+    void reserve(int n) { entries_.reserve(n > 0 ? static_cast<std::size_t>(n) : 0); }
 
     // The key at an index (0 to count() - 1); raises OutOfBoundsException outside that range.
     const Variant &key(int index) const;

@@ -104,7 +104,12 @@ void sendMessage(const std::shared_ptr<Message> &msg)
     if (it == messages->end())
         return;
     // The receivers at this moment: registering or unregistering during the delivery does not
-    // change who gets this message.
+    // change who gets this message. A single receiver (the usual case: the editor that owns
+    // the sender) needs no list.
+    if (it->receivers.size() == 1) {
+        it->receivers.front()->receiveMessage(msg);
+        return;
+    }
     std::vector<std::pair<MessageReceiver *, std::weak_ptr<char>>> snapshot;
     snapshot.reserve(it->receivers.size());
     for (MessageReceiver *r : it->receivers)

@@ -46,6 +46,7 @@
 #include "editor/syntax/DocumentSymbol.h"
 #include "editor/syntax/HighlightContext.h"
 #include "editor/syntax/SymbolsDefinition.h"
+#include "editor/model/LineSyntax.h"
 #include "framework/Dictionary.h"
 #include "framework/RegEx.h"
 
@@ -57,7 +58,7 @@
 
 class QFileInfo;
 
-class HighlightDefinition : public fw::Object {
+class HighlightDefinition : public fw::Object, public LineSyntax {
 public:
     using Segments = HighlightContext::Segments;
     using Placeholders = HighlightContext::Placeholders;
@@ -100,14 +101,14 @@ public:
                                                 std::shared_ptr<HighlightContext> open);
     std::shared_ptr<HighlightContext> Highlight(const std::u32string &text, Segments &segments,
                                                 Placeholders &placeholders,
-                                                std::shared_ptr<HighlightContext> open);
+                                                std::shared_ptr<HighlightContext> open) override;
 
     // The marker questions search the line (its own delimiter included) with the first marker
     // of their kind, ignoring case whatever CaseSensitive says, with a new expression object.
     // IsBlockStart and IsLineContinuation answer that marker's indent (rounded to a whole
     // number) when it matches, else 0: a marker with indent 0 cannot be told from no match.
-    int IsBlockStart(const std::u32string &lineText) const;
-    bool IsBlockEnd(const std::u32string &lineText) const;
+    int IsBlockStart(const std::u32string &lineText) const override;
+    bool IsBlockEnd(const std::u32string &lineText) const override;
     int IsLineContinuation(const std::u32string &lineText) const;
     // The first line-continuation marker's indent, 0 when there is none.
     int LineContinuationIndent() const;
@@ -124,7 +125,7 @@ public:
     // The symbols of one line's text: a dictionary from name to DocumentSymbol (see
     // DocumentSymbol.h), nullptr when there are none. Matching ignores case whatever
     // CaseSensitive says; a later symbol of the same name replaces an earlier one's value.
-    std::shared_ptr<fw::Dictionary> ScanSymbols(const std::u32string &text) const;
+    std::shared_ptr<fw::Dictionary> ScanSymbols(const std::u32string &text) const override;
 
     // Reads the definition from a ".lst" file (UTF-8). False when no file is given, it cannot
     // be opened, or its text is refused.

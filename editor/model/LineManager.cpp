@@ -1,0 +1,442 @@
+#include "editor/model/LineManager.h"
+#include "framework/CooperativeThread.h"
+
+#include "editor/model/GapBuffer.h"
+#include "editor/model/Message.h"
+#include "editor/model/MessageCenter.h"
+#include "framework/Exception.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr int32_t kLineCountChanged = 1;
+constexpr int32_t kLinesChanged = 2;
+constexpr int32_t kLongestLineChanged = 3;
+constexpr int32_t kLineSymbolsRemoved = 4;
+
+bool isLineBreak(char32_t c)
+{
+    return c == U'\r' || c == U'\n';
+}
+
+} // namespace
+
+LineManager::LineManager(std::shared_ptr<GapBuffer> buffer, int32_t tabWidth)
+    : lineEnding(U"\n"), TextStorage(std::move(buffer)), self(this)
+{
+    if (!TextStorage)
+        throw fw::NilObjectException(QStringLiteral("A line table needs a text buffer."));
+    setTabWidth(tabWidth);
+}
+
+int32_t LineManager::TextLength() const
+{
+    return TextStorage->Length();
+}
+
+void LineManager::setTabWidth(int32_t n)
+{
+    mTabwidth = n;
+    // By index, read afresh each pass: another thread may edit the table at a yield.
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        lines[i]->setTabWidth(n);
+        fw::Yield();
+    }
+}
+
+// --- messages -----------------------------------------------------------------------------
+
+std::shared_ptr<Message> LineManager::newMessage()
+{
+    // A message that nobody kept after its delivery is filled anew: typing sends one or two
+    // messages per key, and making each would cost more than the rest of the edit.
+    if (lastMessage && lastMessage.use_count() == 1) {
+        lastMessage->clear();
+        return lastMessage;
+    }
+    lastMessage = std::make_shared<Message>(self, self);
+    lastMessage->reserve(3);
+    return lastMessage;
+}
+
+void LineManager::send(int32_t code, const fw::Variant &a, const fw::Variant &b)
+{
+    const auto msg = newMessage();
+    msg->AddInfo(1, code);
+    msg->AddInfo(2, a);
+    if (!b.isNil())
+        msg->AddInfo(3, b);
+    MessageCenter::sendMessage(msg);
+}
+
+void LineManager::NotifyLineCountChanged()
+{
+    send(kLineCountChanged, Count());
+}
+
+void LineManager::NotifyLineChangedRange(int32_t first, int32_t count)
+{
+    send(kLinesChanged, first, count);
+}
+
+void LineManager::NotifyMaxLineLengthChanged(int32_t index)
+{
+    send(kLongestLineChanged, index);
+}
+
+void LineManager::RemoveLineSymbols(int32_t first, int32_t last)
+{
+    std::shared_ptr<fw::Dictionary> removed; // made only when a line has symbols
+    for (int32_t i = std::max(first, 0); i <= last && i < Count(); ++i) {
+        const auto &line = lines[static_cast<std::size_t>(i)];
+        if (!line->LineSymbols || line->LineSymbols->count() == 0)
+            continue;
+        if (!removed)
+            removed = std::make_shared<fw::Dictionary>();
+        removed->setValue(fw::Variant(line), fw::Variant());
+    }
+    if (!removed)
+        return;
+    const auto msg = newMessage();
+    msg->AddInfo(1, kLineSymbolsRemoved);
+    msg->AddInfo(2, fw::Variant(removed));
+    // A large edit should not stop for the editor's symbol bookkeeping.
+    if (int64_t(last) - first <= 2)
+        MessageCenter::sendMessage(msg);
+    else
+        MessageCenter::queueMessage(msg);
+}
+
+void LineManager::MarkAllLinesAsChanged()
+{
+    NotifyLineChangedRange(0, Count());
+}
+
+void LineManager::clearDirtyLines()
+{
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        lines[i]->isDirty = false;
+        fw::Yield();
+    }
+}
+
+// --- the table ----------------------------------------------------------------------------
+
+std::shared_ptr<TextLine> LineManager::getLine(int32_t index) const
+{
+    if (index < 0 || index >= Count())
+        return nullptr;
+    return lines[static_cast<std::size_t>(index)];
+}
+
+std::shared_ptr<TextLine> LineManager::getLongestLine() const
+{
+    return getLine(longestLineIndex);
+}
+
+void LineManager::appendLine(std::shared_ptr<TextLine> line)
+{
+    const int32_t length = line->Length();
+    lines.push_back(std::move(line));
+    if (length > longestLineLength) {
+        longestLineIndex = Count() - 1;
+        longestLineLength = length;
+        NotifyMaxLineLengthChanged(longestLineIndex);
+    }
+}
+
+void LineManager::insertLine(int32_t index, std::shared_ptr<TextLine> line)
+{
+    const int32_t length = line->Length();
+    lines.insert(lines.begin() + index, std::move(line));
+    // The recorded longest line moves up with the lines after the new one.
+    if (longestLineIndex >= index)
+        ++longestLineIndex;
+    if (length > longestLineLength) {
+        longestLineIndex = index;
+        longestLineLength = length;
+        NotifyMaxLineLengthChanged(longestLineIndex);
+    }
+}
+
+void LineManager::removeLine(int32_t index)
+{
+    RemoveLineSymbols(index, index);
+    lines.erase(lines.begin() + index);
+    if (index == longestLineIndex)
+        needsLongestRescan = true;
+    else if (index < longestLineIndex)
+        --longestLineIndex;
+}
+
+void LineManager::RemoveLineSlice(std::vector<std::shared_ptr<TextLine>> &arr, int32_t from, int32_t to)
+{
+    const auto c = static_cast<int32_t>(arr.size());
+    if (from < 0)
+        from += c;
+    if (to < 1)
+        to += c;
+    if (from >= to)
+        return;
+    RemoveLineSymbols(from, to - 1);
+    if (from <= longestLineIndex && longestLineIndex <= to)
+        needsLongestRescan = true;
+    // The recorded longest line moves down with the lines after the slice.
+    if (longestLineIndex >= to)
+        longestLineIndex -= to - from;
+    arr.erase(arr.begin() + from, arr.begin() + std::min(to, c));
+}
+
+void LineManager::rescanLengths()
+{
+    longestLineIndex = -1;
+    longestLineLength = -1;
+    for (int32_t i = 0; i < Count(); ++i) {
+        const int32_t length = lines[static_cast<std::size_t>(i)]->Length();
+        if (length > longestLineLength) {
+            longestLineIndex = i;
+            longestLineLength = length;
+        }
+        fw::Yield();
+    }
+    needsLongestRescan = false;
+    if (longestLineIndex >= 0)
+        NotifyMaxLineLengthChanged(longestLineIndex);
+}
+
+void LineManager::fixOffsets(int32_t index, int32_t start)
+{
+    for (std::size_t i = std::size_t(index); i < lines.size(); ++i) {
+        TextLine &line = *lines[i];
+        line.Offset = start;
+        start += line.Length();
+        fw::Yield();
+    }
+}
+
+// --- scanning -----------------------------------------------------------------------------
+
+void LineManager::FindLineLengths(std::u32string_view text, std::vector<int32_t> &lengths,
+                                  std::vector<int32_t> &delimiters)
+{
+    std::u32string remembered = std::move(lineEnding);
+    lineEnding.clear();
+    const auto size = static_cast<int32_t>(text.size());
+    int32_t start = 0; // the first character of the current line
+    for (int32_t i = 0; i < size; ++i) {
+        const char32_t c = text[static_cast<std::size_t>(i)];
+        if (!isLineBreak(c))
+            continue;
+        int32_t delimiter = 1;
+        const char32_t *found = U"\n";
+        if (c == U'\r') {
+            if (i + 1 < size && text[static_cast<std::size_t>(i) + 1] == U'\n') {
+                delimiter = 2;
+                found = U"\r\n";
+            } else {
+                found = U"\r";
+            }
+        }
+        if (lineEnding.empty())
+            lineEnding = found;
+        i += delimiter - 1;
+        lengths.push_back(i + 1 - start);
+        delimiters.push_back(delimiter);
+        start = i + 1;
+    }
+    lengths.push_back(size - start);
+    delimiters.push_back(0);
+    if (lineEnding.empty())
+        lineEnding = remembered.empty() ? std::u32string(U"\n") : std::move(remembered);
+}
+
+int32_t LineManager::createLines(int32_t index, int32_t offset, int32_t length, int32_t indent,
+                                 int32_t continuedFromLine)
+{
+    std::vector<int32_t> lengths;
+    std::vector<int32_t> delimiters;
+    FindLineLengths(TextStorage->getText(offset, length), lengths, delimiters);
+
+    int32_t sum = 0;
+    int32_t made = 0;
+    const auto scanned = static_cast<int32_t>(lengths.size());
+    for (int32_t k = 0; k + 1 < scanned; ++k) {
+        const auto at = static_cast<std::size_t>(k);
+        auto line = std::make_shared<TextLine>(offset + sum, lengths[at], delimiters[at], mTabwidth,
+                                               indent, continuedFromLine);
+        if (Count() - 1 < index + made)
+            appendLine(std::move(line));
+        else
+            insertLine(index + made, std::move(line));
+        sum += lengths[at];
+        ++made;
+    }
+    // The text after the last delimiter is a line of its own only at the end of the table;
+    // callers rebuilding lines in the middle pass ranges that end with a delimiter.
+    if (Count() - 1 < index + made) {
+        appendLine(std::make_shared<TextLine>(offset + sum, length - sum, 0, mTabwidth, indent,
+                                              continuedFromLine));
+        ++made;
+    }
+    NotifyLineChangedRange(index, made);
+    return made;
+}
+
+void LineManager::setText(int32_t length)
+{
+    clear();
+    createLines(0, 0, length, 0, -1);
+    NotifyLineCountChanged();
+    NotifyMaxLineLengthChanged(longestLineIndex);
+}
+
+void LineManager::clear()
+{
+    RemoveLineSymbols(0, Count() - 1);
+    lines.clear();
+    longestLineIndex = -1;
+    longestLineLength = 0;
+    lineEnding = U"\n";
+}
+
+// --- finding lines ------------------------------------------------------------------------
+
+int32_t LineManager::getLineNumberForOffset(int32_t offset, int32_t adjust) const
+{
+    if (offset == 0)
+        return 0;
+    if (int64_t(offset) == int64_t(adjust) + TextLength()) {
+        if (lines.empty())
+            return 0;
+        return lines.back()->delimiterLength < 1 ? Count() - 1 : Count();
+    }
+    return findLineNumberForOffset(offset);
+}
+
+int32_t LineManager::findLineNumberForOffset(int32_t offset) const
+{
+    if (lines.empty())
+        return -1;
+    int32_t lo = 0;
+    int32_t hi = Count() - 1;
+    while (lo < hi) {
+        const int32_t mid = lo + (hi - lo) / 2;
+        const int32_t start = lines[static_cast<std::size_t>(mid)]->Offset;
+        if (offset < start) {
+            hi = mid - 1;
+        } else if (start == offset) {
+            lo = mid;
+            break;
+        } else {
+            lo = mid + 1;
+        }
+    }
+    return offset < lines[static_cast<std::size_t>(lo)]->Offset ? lo - 1 : lo;
+}
+
+int32_t LineManager::getNumberOfAffectedLines(int32_t line, int32_t offset, int32_t length) const
+{
+    if (length == 0)
+        return 1;
+    const TextLine &l = *lines[static_cast<std::size_t>(line)];
+    if (l.delimiterLength == 0)
+        return 1;
+    const int64_t end = int64_t(offset) + length;
+    if (end < l.EndOffset())
+        return 1;
+    if (end == l.EndOffset())
+        return 2;
+    // end is a position in the text before the edit: search it directly (the end-of-text
+    // rule of getLineNumberForOffset looks at the edited text's length).
+    return findLineNumberForOffset(static_cast<int32_t>(end)) - line + 1;
+}
+
+// --- editing ------------------------------------------------------------------------------
+
+bool LineManager::endsWithLoneCR(const TextLine &line) const
+{
+    if (line.delimiterLength != 1)
+        return false;
+    const int32_t at = line.EndOffset() - 1;
+    return TextStorage->getByteAt(at) == '\r' && TextStorage->getCharAt(at) == U"\r";
+}
+
+void LineManager::replace(int32_t offset, int32_t length, std::u32string_view text)
+{
+    int32_t line = getLineNumberForOffset(offset, length);
+    const int32_t countBefore = Count();
+    if (line < 0 || line >= countBefore)
+        throw fw::NilObjectException(QStringLiteral("The line table holds no line at offset %1.").arg(offset));
+    TextLine *first = lines[static_cast<std::size_t>(line)].get();
+    const auto n = static_cast<int32_t>(text.size());
+    // Where the edit starts inside the line's delimiter: on it (a removed character is a line
+    // end), or strictly inside it (between the CR and the LF of a pair).
+    const int32_t delimiterStart = first->EndOffset() - first->delimiterLength;
+    const bool removesLineEnd = offset >= delimiterStart;
+    const bool insideDelimiter = offset > delimiterStart;
+
+    std::shared_ptr<HighlightContext> carried;
+    if (length > 0) {
+        // Merge the lines that the removed range touches into the first.
+        const int32_t number = getNumberOfAffectedLines(line, offset, length);
+        const TextLine &last = *lines[static_cast<std::size_t>(line + number - 1)];
+        carried = last.Context;
+        first->setLength(last.Offset + last.Length() - first->Offset);
+        first->delimiterLength = last.delimiterLength;
+        RemoveLineSlice(lines, line + 1, line + number);
+    }
+
+    // An LF now at the start of the line right after a line that ends with a lone CR: the two
+    // become one CR LF, so the line before is rebuilt as well.
+    const bool joinsCR = line > 0 && offset == first->Offset && offset < TextLength()
+        && TextStorage->getByteAt(offset) == '\n' && TextStorage->getCharAt(offset) == U"\n"
+        && endsWithLoneCR(*lines[static_cast<std::size_t>(line - 1)]);
+
+    if (length == 0 && n == 1 && text != lineEnding && !isLineBreak(text[0]) && !insideDelimiter) {
+        // Typing one character: the line grows by one.
+        RemoveLineSymbols(line, line);
+        first->setLength(first->Length() + 1);
+        fixOffsets(line + 1, first->EndOffset());
+        NotifyLineChangedRange(line, 1);
+        if (first->Length() > longestLineLength) {
+            longestLineIndex = line;
+            longestLineLength = first->Length();
+            NotifyMaxLineLengthChanged(line);
+        }
+    } else if (length == 1 && n == 0 && !removesLineEnd && !joinsCR) {
+        // Deleting one character that is not a line end: the line shrinks by one.
+        RemoveLineSymbols(line, line);
+        first->setLength(first->Length() - 1);
+        fixOffsets(line + 1, first->EndOffset());
+        NotifyLineChangedRange(line, 1);
+        if (line == longestLineIndex)
+            needsLongestRescan = true;
+    } else {
+        if (joinsCR) {
+            --line;
+            TextLine &before = *lines[static_cast<std::size_t>(line)];
+            before.setLength(before.Length() + first->Length());
+            before.delimiterLength = first->delimiterLength;
+            RemoveLineSlice(lines, line + 1, line + 2);
+            first = &before;
+        }
+        const int32_t start = first->Offset;
+        const int32_t newLength = first->Length() + n - length;
+        const int32_t indent = first->indent;
+        const int32_t continuedFrom = first->isContinuedFromLine;
+        removeLine(line);
+        const int32_t made = createLines(line, start, newLength, indent, continuedFrom);
+        if (newLength != 0)
+            fixOffsets(line + made, lines[static_cast<std::size_t>(std::max(line + made - 1, 0))]->EndOffset());
+        if (carried) {
+            lines[static_cast<std::size_t>(line)]->Context = carried;
+            NotifyLineChangedRange(line, 1);
+        }
+    }
+
+    if (needsLongestRescan)
+        rescanLengths();
+    if (Count() != countBefore)
+        NotifyLineCountChanged();
+}

@@ -1,0 +1,136 @@
+#pragma once
+// The line table of one editor: the TextLines that cut the text of its GapBuffer into lines,
+// kept up to date edit by edit. Line 0 starts at 0, each line starts where the one before
+// ends, every line but the last ends with its delimiter (CR LF, CR or LF, counted in its
+// Length) and the last has none; a text ending with a delimiter has an empty last line, and
+// the empty text has one empty line.
+//
+// The editor changes its buffer first and then calls replace (insert, remove) here with the
+// same arguments; the table reads the buffer but never writes it. It tells the editor what
+// changed through the message bus; each message has the table as type and sender (a plain,
+// non-owning reference: the editor unregisters before it drops the table), the code in
+// Info(1) and its arguments in Info(2) and Info(3):
+//   1  line count changed     Info(2) = Count
+//   2  lines changed          Info(2) = first line, Info(3) = number of lines
+//   3  longest line changed   Info(2) = index of the longest line (may be -1)
+//   4  line symbols removed   Info(2) = a dictionary whose keys are the lines (TextLine
+//                             objects) that carried symbols; sent at once for at most 3
+//                             examined lines, through the queue for more
+// Codes 1 to 3 are always sent at once, on the caller's thread.
+//
+// Typing or deleting one character that is not a line end takes a shortcut: one line's length
+// changes and the lines after it move, with no text read and no line made. Everything else
+// (line ends, pastes, removals across lines, and single characters that would split or join a
+// CR LF pair) rebuilds the touched lines from the buffer, so the table always equals a fresh
+// scan of the text.
+
+#include "editor/model/TextLine.h"
+#include "framework/Variant.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class GapBuffer;
+class Message;
+
+class LineManager : public fw::Object {
+public:
+    // An empty table over buffer; lineEnding starts as LF.
+    LineManager(std::shared_ptr<GapBuffer> buffer, int32_t tabWidth);
+    // The messages name the table by its address.
+    LineManager(const LineManager &) = delete;
+    LineManager &operator=(const LineManager &) = delete;
+
+    // The text's line delimiter, the one the editor inserts for Return: CR, LF or CR LF. Each
+    // scan that finds a line break makes it the first delimiter of the text scanned (the whole
+    // text for setText, the rebuilt lines for an edit); LF again after clear.
+    std::u32string lineEnding;
+
+    // Number of lines, hidden ones included; 0 before the first setText.
+    int32_t Count() const { return static_cast<int32_t>(lines.size()); }
+
+    int32_t TabWidth() const { return mTabwidth; }
+    // Stores n and passes it to every line.
+    void setTabWidth(int32_t n);
+
+    // Rebuilds the table for the first length characters of the buffer. Sends code 3 for
+    // each new longest line met, code 2 (0, Count), code 1, then code 3 once more.
+    void setText(int32_t length);
+    // Empties the table (reporting the symbols of its lines).
+    void clear();
+    // Follows the edit that replaced the length characters at offset by text in the buffer;
+    // the table must describe the text as it was before that edit.
+    void replace(int32_t offset, int32_t length, std::u32string_view text);
+    void insert(int32_t offset, std::u32string_view text) { replace(offset, 0, text); }
+    void remove(int32_t offset, int32_t length) { replace(offset, length, {}); }
+
+    // The line at index; null outside the table.
+    std::shared_ptr<TextLine> getLine(int32_t index) const;
+    // The line holding the character offset: a line's start, inside it or on its delimiter
+    // gives that line. 0 for offset 0; for offset = adjust + the text's length the last line
+    // (Count when it had a delimiter, 0 for an empty table); -1 for a negative offset.
+    int32_t getLineNumberForOffset(int32_t offset, int32_t adjust) const;
+
+    // The longest line (delimiter counted): of equal lengths the one recorded first stays.
+    std::shared_ptr<TextLine> getLongestLine() const;
+    int32_t LongestLineIdx() const { return longestLineIndex; }
+    // Finds the longest line again (the first of the greatest length); sends code 3 when
+    // there is one.
+    void rescanLengths();
+
+    // Sends code 2 (0, Count), so every line is highlighted again.
+    void MarkAllLinesAsChanged();
+    // Clears isDirty on every line; sends nothing.
+    void clearDirtyLines();
+
+protected:
+    // Put the line at the end, or at index; a line longer than the longest becomes the
+    // longest (code 3).
+    void appendLine(std::shared_ptr<TextLine> line);
+    void insertLine(int32_t index, std::shared_ptr<TextLine> line);
+    // Reports the line's symbols and removes it.
+    void removeLine(int32_t index);
+    // Removes arr[from .. to - 1] (a negative from, and a to below 1, count from the end).
+    void RemoveLineSlice(std::vector<std::shared_ptr<TextLine>> &arr, int32_t from, int32_t to);
+    // Sends code 4 for the lines first .. last that carry symbols (none: no message).
+    void RemoveLineSymbols(int32_t first, int32_t last);
+    // Builds lines for offset .. offset + length - 1 of the buffer from index on; the text
+    // after the last delimiter becomes a line only when no line follows. Sends code 2
+    // (index, made) and returns made.
+    int32_t createLines(int32_t index, int32_t offset, int32_t length, int32_t indent, int32_t continuedFromLine);
+    // Renumbers the lines from index on, the first starting at start.
+    void fixOffsets(int32_t index, int32_t start);
+    // How many lines, from line on, removing length characters at offset touches (a removal
+    // of a line's delimiter also touches the line after it).
+    int32_t getNumberOfAffectedLines(int32_t line, int32_t offset, int32_t length) const;
+    // Binary search: the last line whose Offset is at most offset; -1 for an empty table or
+    // an offset before line 0.
+    int32_t findLineNumberForOffset(int32_t offset) const;
+
+    void NotifyLineCountChanged();
+    void NotifyLineChangedRange(int32_t first, int32_t count);
+    void NotifyMaxLineLengthChanged(int32_t index);
+
+    int32_t TextLength() const;
+
+private:
+    // Appends the length and delimiter length of each line of text; sets lineEnding.
+    void FindLineLengths(std::u32string_view text, std::vector<int32_t> &lengths, std::vector<int32_t> &delimiters);
+    // An empty message from the table (a new one, or the last one when nobody kept it).
+    std::shared_ptr<Message> newMessage();
+    void send(int32_t code, const fw::Variant &a, const fw::Variant &b = {});
+    // The text of the buffer ends a line with a lone CR just before position.
+    bool endsWithLoneCR(const TextLine &line) const;
+
+    std::vector<std::shared_ptr<TextLine>> lines;
+    int32_t longestLineIndex = 0;
+    int32_t longestLineLength = 0;
+    int32_t mTabwidth = 0;
+    bool needsLongestRescan = false;
+    std::shared_ptr<GapBuffer> TextStorage;
+    fw::Variant self; // type and sender of the messages
+    std::shared_ptr<Message> lastMessage;
+};

@@ -1,0 +1,36 @@
+#pragma once
+// What a line asks of a syntax definition when it highlights itself. The definitions live a
+// layer above the text model, so the model knows them only through this interface; the
+// contexts they carry from line to line stay opaque here (stored, compared, handed back).
+
+#include "framework/Dictionary.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class HighlightContext;
+class TextPlaceholder;
+class TextSegment;
+
+class LineSyntax {
+public:
+    virtual ~LineSyntax() = default;
+
+    // Appends the segments of text (one line followed by one CR) to segments, and each
+    // placeholder to both lists; starts inside openContext when it is not null. Returns the
+    // context still open at the end of the text, or null. The last segment appended is
+    // always the one of the added CR.
+    virtual std::shared_ptr<HighlightContext> Highlight(const std::u32string &text,
+                                                        std::vector<std::shared_ptr<TextSegment>> &segments,
+                                                        std::vector<std::shared_ptr<TextPlaceholder>> &placeholders,
+                                                        std::shared_ptr<HighlightContext> openContext) = 0;
+    // The indent of the first block-start marker when the line matches it, else 0.
+    virtual int IsBlockStart(const std::u32string &text) const = 0;
+    // The line matches the first block-end marker.
+    virtual bool IsBlockEnd(const std::u32string &text) const = 0;
+    // The symbols of the line: name -> document symbol; null when there are none (never an
+    // empty dictionary).
+    virtual std::shared_ptr<fw::Dictionary> ScanSymbols(const std::u32string &text) const = 0;
+};
