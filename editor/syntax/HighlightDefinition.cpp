@@ -59,6 +59,7 @@ void HighlightDefinition::addSymbol(std::shared_ptr<SymbolsDefinition> kind)
         symbolPattern_ += U'|';
     symbolPattern_ += U'(' + kind->EntryRegex + U')';
     fixSymbolCount(kind->EntryRegex);
+    symbolScanner_.reset();
 }
 
 void HighlightDefinition::fixSubExpressionCount(const std::u32string &expression)
@@ -222,8 +223,18 @@ std::shared_ptr<fw::Dictionary> HighlightDefinition::ScanSymbols(const std::u32s
 {
     if (symbolPattern_.empty())
         return nullptr;
-    fw::RegEx expression; // the engine's defaults: case ignored, a dot stops at line ends
-    expression.setSearchPattern(symbolPattern_);
+    if (!symbolScanner_) {
+        // Compiled once (the engine's defaults: case ignored, a dot stops at line ends); each
+        // scan works on a copy, which shares the compiled code, so the long combined pattern
+        // is not looked up again for every line. A search of the empty text compiles it (an
+        // invalid pattern raises here, at the first scan); the empty match it may leave
+        // behind only bars an empty match, which names no symbol anyway.
+        fw::RegEx prototype;
+        prototype.setSearchPattern(symbolPattern_);
+        prototype.Search(std::u32string());
+        symbolScanner_ = std::make_unique<const fw::RegEx>(std::move(prototype));
+    }
+    fw::RegEx expression = *symbolScanner_;
     const auto shared = std::make_shared<const std::u32string>(text);
     auto symbols = std::make_shared<fw::Dictionary>();
     int k = 0; // kind of the current match; kept when no group tells

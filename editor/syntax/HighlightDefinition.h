@@ -24,7 +24,8 @@
 //   </highlightDefinition>
 // Unknown elements and attributes are ignored; comments and other non-element nodes
 // directly inside symbols and contexts are skipped. ToXML writes this layout: every element
-// on a line of its own, indented by one tab per depth, and only the first marker of each kind.
+// on a line of its own, indented by one tab per depth; only the first marker of each kind,
+// and a block-end marker only together with a block-start marker.
 //
 // Highlighting: Highlight(line text + one CR, segments, placeholders, open context) finds the
 // next context anywhere in the line with one combined expression (searchPattern; among
@@ -39,7 +40,8 @@
 //
 // One definition's scanners keep search state: all highlighting runs on the GUI thread and a
 // line's Highlight never yields, so two highlightings never interleave. ScanSymbols and the
-// marker questions use expression objects of their own and keep no state. Expressions are
+// marker questions use expression objects of their own and keep no search state (ScanSymbols
+// copies one compiled at its first call, kept until a symbol kind is added). Expressions are
 // not checked when added: one the engine rejects raises fw::RegExException from the search
 // that uses it, and that reaches the caller.
 
@@ -171,4 +173,5 @@ private:
     std::u32string symbolPattern_;
     std::vector<int> symbolIndex_;
     int symbolCount_ = 0;
+    mutable std::unique_ptr<const fw::RegEx> symbolScanner_; // compiled symbolPattern_, copied per scan
 };
