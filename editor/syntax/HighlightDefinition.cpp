@@ -232,7 +232,7 @@ std::shared_ptr<fw::Dictionary> HighlightDefinition::ScanSymbols(const std::u32s
         fw::RegEx prototype;
         prototype.setSearchPattern(symbolPattern_);
         prototype.Search(std::u32string());
-        symbolScanner_ = std::make_unique<const fw::RegEx>(std::move(prototype));
+        symbolScanner_ = std::make_shared<const fw::RegEx>(std::move(prototype));
     }
     fw::RegEx expression = *symbolScanner_;
     const auto shared = std::make_shared<const std::u32string>(text);

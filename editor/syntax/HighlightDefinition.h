@@ -173,5 +173,5 @@ private:
     std::u32string symbolPattern_;
     std::vector<int> symbolIndex_;
     int symbolCount_ = 0;
-    mutable std::unique_ptr<const fw::RegEx> symbolScanner_; // compiled symbolPattern_, copied per scan
+    mutable std::shared_ptr<const fw::RegEx> symbolScanner_; // compiled symbolPattern_, copied per scan
 };
