@@ -1,11 +1,18 @@
 #include "app/modExtra.h"
 
 #include "app/AppVersion.h"
+#include "app/QuitHook.h"
+#include "app/modBazaDeDate.h"
+#include "editor/syntax/HighlightDefinition.h"
+#include "framework/CooperativeThread.h"
 #include "framework/Desktop.h"
 #include "framework/Dialogs.h"
 #include "framework/Exception.h"
+#include "framework/SpecialFolders.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QWidget>
 
@@ -118,6 +125,69 @@ void SetPopupMenuSelection(QComboBox *popup, const QVariant &value)
             return;
         }
     }
+    popup->setCurrentIndex(0);
+}
+
+void LoadCategories(QComboBox *popup)
+{
+    required(popup, "LoadCategories: no pop-up");
+    Database &db = *required(modBazaDeDate::KolvaneDB.get(), "LoadCategories: no database connection");
+    if (!db.connect()) {
+        MsgBoxExtra(QStringLiteral("We got an error while loading the categories."),
+                    db.errorMessage() + QStringLiteral(" (") + QString::number(db.errorCode()) + QStringLiteral(")"),
+                    1, QStringLiteral("Houston we have a problem..."));
+        quitHook::quitProgram();
+        return;
+    }
+    // A select that gives no record set is the nil-object error the program relies on.
+    auto select = [&db](const QString &sql) -> RecordSet & {
+        modBazaDeDate::sql = sql;
+        modBazaDeDate::rs = db.select(sql);
+        if (!modBazaDeDate::rs)
+            throw fw::NilObjectException(QStringLiteral("The select gave no record set: ") + db.errorMessage());
+        return *modBazaDeDate::rs;
+    };
+    if (select(QStringLiteral("SELECT * FROM tblCategories")).eof())
+        return;
+    popup->clear();
+    RecordSet &rows = select(QStringLiteral("SELECT * FROM tblCategories ORDER BY Name ASC"));
+    while (!rows.eof()) {
+        popup->addItem(modBazaDeDate::metLoadSAFESQL(rows.field(QStringLiteral("Name")).stringValue()),
+                       QVariant(qint32(rows.field(QStringLiteral("CatID")).integerValue())));
+        rows.moveNext();
+        fw::Yield();
+    }
+    popup->setCurrentIndex(0);
+}
+
+void forEachSyntaxDefinition(const std::function<void(std::shared_ptr<HighlightDefinition>)> &use)
+{
+    const QString folders[] = {
+        fw::specialFolder(fw::SpecialFolder::Resources),
+        QDir(fw::specialFolder(fw::SpecialFolder::Documents)).filePath(QStringLiteral("Kolvane")),
+    };
+    for (const QString &folder : folders) {
+        // Name order, so that of two definitions of one name the same one always comes first.
+        const QFileInfoList items = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden, QDir::Name);
+        for (const QFileInfo &item : items) {
+            if (item.fileName().endsWith(QLatin1String(".lst"), Qt::CaseInsensitive)) {
+                auto definition = std::make_shared<HighlightDefinition>();
+                if (definition->LoadFromXml(item))
+                    use(std::move(definition));
+            }
+            fw::Yield();
+        }
+    }
+}
+
+void LoadSyntaxes(QComboBox *popup)
+{
+    required(popup, "LoadSyntaxes: no pop-up");
+    popup->clear();
+    popup->addItem(QStringLiteral("None"));
+    forEachSyntaxDefinition([popup](std::shared_ptr<HighlightDefinition> definition) {
+        popup->addItem(QString::fromStdU32String(definition->Name), QVariant::fromValue(std::move(definition)));
+    });
     popup->setCurrentIndex(0);
 }
 

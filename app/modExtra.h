@@ -6,6 +6,10 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
+#include <memory>
+
+class HighlightDefinition;
 class QComboBox;
 class QWidget;
 
@@ -30,6 +34,24 @@ void RemovePopupMenuItem(QComboBox *popup, const QVariant &value);
 // Selects the first row whose tag (Qt::UserRole data) is set and equals value; texts
 // compare without regard to case. No match selects row 0.
 void SetPopupMenuSelection(QComboBox *popup, const QVariant &value);
+
+// Fills the pop-up with every category of the snippet database, sorted by stored name, each
+// row showing the name in display form with its CatID (qint32) as tag, and selects row 0.
+// A database without categories leaves the pop-up as it was. When connecting fails it shows
+// "We got an error while loading the categories." and asks the program to quit.
+void LoadCategories(QComboBox *popup);
+// Fills the pop-up with "None" (no tag) and every syntax definition that loads (see
+// forEachSyntaxDefinition), each row showing the definition's Name with the definition
+// itself as tag, and selects row 0. Each call loads definitions of its own. The tag holds a
+// std::shared_ptr<HighlightDefinition>:
+//     popup->itemData(row).value<std::shared_ptr<HighlightDefinition>>()
+void LoadSyntaxes(QComboBox *popup);
+// Loads every ".lst" file (extension in any case) of the Resources folder, then of the
+// folder "Kolvane" in the user's Documents folder, each folder in file-name order, into a
+// new definition and hands each one that loads to use; files that do not load are skipped
+// without a message, a missing folder adds nothing. Other cooperative threads get a turn
+// after each file. The syntax pop-ups of the windows fill themselves through this too.
+void forEachSyntaxDefinition(const std::function<void(std::shared_ptr<HighlightDefinition>)> &use);
 
 // Windows. Left and top are those of the window's client area (QWidget::geometry).
 // Note the argument order: top before left.

@@ -1,6 +1,8 @@
 #include "editor/syntax/HighlightContext.h"
 
 #include "editor/syntax/MatchGroups.h"
+#include "editor/syntax/SyntaxFile.h"
+#include "framework/CooperativeThread.h"
 
 using namespace syntaxMatching;
 
@@ -225,4 +227,81 @@ bool HighlightContext::highlight(const std::shared_ptr<const std::u32string> &te
         segments.push_back(std::make_shared<TextSegment>(at, matchLength, type, HighlightColor,
                                                          mBackgroundcolor, false, false, false));
     return open;
+}
+
+void HighlightContext::LoadFromXmlNode(const fw::XmlNode &node)
+{
+    using namespace syntaxFile;
+    Name = node.attribute(QStringLiteral("name")).toStdU32String();
+    HighlightColor = readColor(node.attribute(QStringLiteral("highlightColor")));
+    const QString background = node.attribute(QStringLiteral("backgroundColor"));
+    if (!background.isEmpty())
+        setBackgroundColor(readColor(background));
+    readStyles(node, Bold, Italic, Underline);
+
+    for (const fw::XmlNode &child : node.children) {
+        if (isElementNamed(child, QStringLiteral("startRegEx"))) {
+            StartRegEx = elementText(child);
+        } else if (isElementNamed(child, QStringLiteral("endRegEx"))) {
+            EndRegEx = elementText(child);
+        } else if (isElementNamed(child, QStringLiteral("entryRegEx"))) {
+            EntryRegEx = elementText(child);
+        } else if (isElementNamed(child, QStringLiteral("keywords"))) {
+            for (const fw::XmlNode &item : child.children) {
+                if (!isSkippedItem(item))
+                    addKeyword(elementText(item));
+                fw::Yield();
+            }
+        } else if (isElementNamed(child, QStringLiteral("regExes"))) {
+            for (const fw::XmlNode &item : child.children) {
+                if (!isSkippedItem(item))
+                    addRegEx(elementText(item));
+                fw::Yield();
+            }
+        } else if (isElementNamed(child, QStringLiteral("highlightContext"))) {
+            auto nested = std::make_shared<HighlightContext>(scanner_.Options.CaseSensitive, true);
+            nested->LoadFromXmlNode(child);
+            addSubContext(std::move(nested));
+        }
+        fw::Yield();
+    }
+}
+
+void HighlightContext::appendToXMLNode(fw::XmlNode &parent, int level) const
+{
+    using namespace syntaxFile;
+    fw::XmlNode element = fw::XmlNode::element(QStringLiteral("highlightContext"));
+    element.setAttribute(QStringLiteral("name"), QString::fromStdU32String(Name));
+    element.setAttribute(QStringLiteral("highlightColor"), colorText(HighlightColor));
+    if (mHasbackgroundcolor)
+        element.setAttribute(QStringLiteral("backgroundColor"), colorText(mBackgroundcolor));
+    writeStyles(element, Bold, Italic, Underline);
+
+    if (!StartRegEx.empty())
+        IndentNode(element, textElement(QStringLiteral("startRegEx"), StartRegEx), level + 1, false);
+    if (!EndRegEx.empty())
+        IndentNode(element, textElement(QStringLiteral("endRegEx"), EndRegEx), level + 1, false);
+    if (!EntryRegEx.empty())
+        IndentNode(element, textElement(QStringLiteral("entryRegEx"), EntryRegEx), level + 1, false);
+
+    auto appendList = [&](const QString &name, const std::vector<std::u32string> &items) {
+        if (items.empty())
+            return;
+        fw::XmlNode list = fw::XmlNode::element(name);
+        for (const std::u32string &item : items) {
+            IndentNode(list, textElement(QStringLiteral("string"), item), level + 2, false);
+            fw::Yield();
+        }
+        IndentNode(element, std::move(list), level + 1, true);
+    };
+    appendList(QStringLiteral("keywords"), keywords_);
+    appendList(QStringLiteral("regExes"), regexes_);
+
+    for (const auto &nested : subContexts_) {
+        if (nested->isPlaceholder || equalIgnoringCase(nested->Name, WhitespaceName))
+            continue;
+        nested->appendToXMLNode(element, level + 1);
+        fw::Yield();
+    }
+    IndentNode(parent, std::move(element), level, true);
 }

@@ -40,6 +40,10 @@
 #include <string>
 #include <vector>
 
+namespace fw {
+struct XmlNode;
+}
+
 class HighlightContext : public fw::Object {
 public:
     using Segments = std::vector<std::shared_ptr<TextSegment>>;
@@ -101,6 +105,19 @@ public:
     bool highlight(const std::shared_ptr<const std::u32string> &text, int textOffset,
                    int matchStart, int matchLength, fw::RegEx &scanner, Segments &segments,
                    Placeholders &placeholders);
+
+    // File form (see SyntaxFile.h for the values). Fills this context, just constructed, from
+    // a highlightContext element: attributes name, highlightColor, backgroundColor (only when
+    // not empty), bold, italic, underline; children startRegEx, endRegEx, entryRegEx (the last
+    // one counts), keywords and regExes (every item but comments, whatever its name; the
+    // lists add up), and nested highlightContext elements, made with this context's case
+    // sensitivity and a whitespace context and added when complete. Other children are
+    // ignored. An element without the text it should hold raises
+    // fw::UnsupportedFormatException; the context keeps what was read before.
+    void LoadFromXmlNode(const fw::XmlNode &node);
+    // Appends this context to parent as a highlightContext element laid out at depth level,
+    // with its nested contexts but without "fieldwhitespace" and placeholder contexts.
+    void appendToXMLNode(fw::XmlNode &parent, int level) const;
 
     // The combined expression of the nested contexts and its bookkeeping, read-only.
     const std::u32string &searchPattern() const { return searchPattern_; }

@@ -1,7 +1,14 @@
 #include "editor/syntax/HighlightDefinition.h"
-#include "framework/CooperativeThread.h"
 
 #include "editor/syntax/MatchGroups.h"
+#include "editor/syntax/SyntaxFile.h"
+#include "framework/CooperativeThread.h"
+#include "framework/XmlNodes.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStringDecoder>
 
 #include <algorithm>
 #include <climits>
@@ -52,6 +59,7 @@ void HighlightDefinition::addSymbol(std::shared_ptr<SymbolsDefinition> kind)
         symbolPattern_ += U'|';
     symbolPattern_ += U'(' + kind->EntryRegex + U')';
     fixSymbolCount(kind->EntryRegex);
+    symbolScanner_.reset();
 }
 
 void HighlightDefinition::fixSubExpressionCount(const std::u32string &expression)
@@ -215,8 +223,18 @@ std::shared_ptr<fw::Dictionary> HighlightDefinition::ScanSymbols(const std::u32s
 {
     if (symbolPattern_.empty())
         return nullptr;
-    fw::RegEx expression; // the engine's defaults: case ignored, a dot stops at line ends
-    expression.setSearchPattern(symbolPattern_);
+    if (!symbolScanner_) {
+        // Compiled once (the engine's defaults: case ignored, a dot stops at line ends); each
+        // scan works on a copy, which shares the compiled code, so the long combined pattern
+        // is not looked up again for every line. A search of the empty text compiles it (an
+        // invalid pattern raises here, at the first scan); the empty match it may leave
+        // behind only bars an empty match, which names no symbol anyway.
+        fw::RegEx prototype;
+        prototype.setSearchPattern(symbolPattern_);
+        prototype.Search(std::u32string());
+        symbolScanner_ = std::make_shared<const fw::RegEx>(std::move(prototype));
+    }
+    fw::RegEx expression = *symbolScanner_;
     const auto shared = std::make_shared<const std::u32string>(text);
     auto symbols = std::make_shared<fw::Dictionary>();
     int k = 0; // kind of the current match; kept when no group tells
@@ -236,4 +254,182 @@ std::shared_ptr<fw::Dictionary> HighlightDefinition::ScanSymbols(const std::u32s
         fw::Yield();
     }
     return symbols->count() > 0 ? symbols : nullptr;
+}
+
+// ---- The file ----------------------------------------------------------------------------
+
+QString HighlightDefinition::bool2YN(bool value)
+{
+    return value ? QStringLiteral("yes") : QStringLiteral("no");
+}
+
+bool HighlightDefinition::YN2Bool(const QString &text)
+{
+    return text.compare(QLatin1String("yes"), Qt::CaseInsensitive) == 0;
+}
+
+bool HighlightDefinition::LoadFromXml(const QFileInfo &file)
+{
+    if (file.filePath().isEmpty())
+        return false;
+    QFile in(file.filePath());
+    if (!in.open(QIODevice::ReadOnly)) // the XML parser reads every line end
+        return false;
+    const QByteArray bytes = in.readAll();
+    in.close();
+    QStringDecoder utf8(QStringDecoder::Utf8); // drops a byte-order mark
+    return LoadFromXml(QString(utf8(bytes)));
+}
+
+bool HighlightDefinition::LoadFromXml(const QString &text)
+{
+    using namespace syntaxFile;
+    // Every failure of the reader is a refused file. (A cooperative thread's kill is no
+    // std::exception and passes.)
+    try {
+        const fw::XmlNode document = fw::parseXml(text);
+        const fw::XmlNode &root = document.children.first(); // a well-formed text has one
+        if (!isElementNamed(root, QStringLiteral("highlightDefinition")))
+            return false;
+        if (leadingNumber(root.attribute(QStringLiteral("version"))) > 1.2)
+            return false;
+
+        for (const fw::XmlNode &child : root.children) {
+            if (isElementNamed(child, QStringLiteral("name"))) {
+                Name = elementText(child);
+            } else if (isElementNamed(child, QStringLiteral("blockStartMarker"))) {
+                blockStartDef.setValue(fw::Variant(elementText(child)),
+                                       fw::Variant(leadingNumber(child.attribute(QStringLiteral("indent")))));
+            } else if (isElementNamed(child, QStringLiteral("blockEndMarker"))) {
+                blockEndDef.setValue(fw::Variant(elementText(child)), fw::Variant());
+            } else if (isElementNamed(child, QStringLiteral("lineContinuationMarker"))) {
+                lineContinuationDef.setValue(fw::Variant(elementText(child)),
+                                             fw::Variant(leadingNumber(child.attribute(QStringLiteral("indent")))));
+            } else if (isElementNamed(child, QStringLiteral("symbols"))) {
+                for (const fw::XmlNode &item : child.children) {
+                    if (!item.isElement())
+                        continue;
+                    auto kind = std::make_shared<SymbolsDefinition>();
+                    kind->loadFromXmlNode(item);
+                    addSymbol(std::move(kind));
+                    fw::Yield();
+                }
+            } else if (isElementNamed(child, QStringLiteral("placeholders"))) {
+                readPlaceholders(child);
+            } else if (isElementNamed(child, QStringLiteral("contexts"))) {
+                readContexts(child);
+            }
+            fw::Yield();
+        }
+        return true;
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+void HighlightDefinition::readPlaceholders(const fw::XmlNode &node)
+{
+    using namespace syntaxFile;
+    auto placeholders = std::make_shared<HighlightContext>(false, false);
+    setPlaceholderContextDef(placeholders);
+    placeholders->EntryRegEx = elementText(node);
+    placeholders->isPlaceholder = true;
+    placeholders->Name = U"Placeholders";
+    const QString color = node.attribute(QStringLiteral("highlightColor"));
+    if (!color.isEmpty())
+        placeholders->HighlightColor = readColor(color);
+    const QString background = node.attribute(QStringLiteral("backgroundColor"));
+    if (!background.isEmpty())
+        placeholders->setBackgroundColor(readColor(background));
+    readStyles(node, placeholders->Bold, placeholders->Italic, placeholders->Underline);
+    addContext(std::move(placeholders));
+}
+
+void HighlightDefinition::readContexts(const fw::XmlNode &node)
+{
+    using namespace syntaxFile;
+    DefaultColor = readColor(node.attribute(QStringLiteral("defaultColor")));
+    setCaseSensitive(YN2Bool(node.attribute(QStringLiteral("caseSensitive"))));
+    for (const fw::XmlNode &item : node.children) {
+        if (!item.isElement())
+            continue;
+        auto context = std::make_shared<HighlightContext>(CaseSensitive(), true);
+        context->LoadFromXmlNode(item);
+        addContext(std::move(context));
+        fw::Yield();
+    }
+}
+
+QString HighlightDefinition::ToXML() const
+{
+    using namespace syntaxFile;
+    fw::XmlNode root = fw::XmlNode::element(QStringLiteral("highlightDefinition"));
+    root.setAttribute(QStringLiteral("version"), QStringLiteral("1.2"));
+    IndentNode(root, textElement(QStringLiteral("name"), Name), 1, false);
+
+    auto appendMarker = [&](const QString &name, const fw::Dictionary &markers, bool indent) {
+        const fw::Variant &key = markers.key(0);
+        fw::XmlNode marker = textElement(name, key.toU32String());
+        if (indent)
+            marker.setAttribute(QStringLiteral("indent"), numberText(markers.value(key).toDouble()));
+        IndentNode(root, std::move(marker), 1, false);
+    };
+    if (blockStartDef.count() > 0) {
+        appendMarker(QStringLiteral("blockStartMarker"), blockStartDef, true);
+        if (blockEndDef.count() > 0) // without one there is no end marker to write
+            appendMarker(QStringLiteral("blockEndMarker"), blockEndDef, false);
+    }
+    if (lineContinuationDef.count() > 0)
+        appendMarker(QStringLiteral("lineContinuationMarker"), lineContinuationDef, true);
+
+    fw::XmlNode symbols = fw::XmlNode::element(QStringLiteral("symbols"));
+    for (const auto &kind : Symbols_) {
+        kind->appendToXMLNode(symbols, 2);
+        fw::Yield();
+    }
+    IndentNode(root, std::move(symbols), 1, true);
+
+    if (mPlaceholderContextDef) {
+        const HighlightContext &p = *mPlaceholderContextDef;
+        fw::XmlNode placeholders = textElement(QStringLiteral("placeholders"), p.EntryRegEx);
+        placeholders.setAttribute(QStringLiteral("highlightColor"), colorText(p.HighlightColor));
+        if (p.HasBackgroundColor())
+            placeholders.setAttribute(QStringLiteral("backgroundColor"), colorText(p.BackgroundColor()));
+        writeStyles(placeholders, p.Bold, p.Italic, p.Underline);
+        IndentNode(root, std::move(placeholders), 1, false);
+    }
+
+    fw::XmlNode contexts = fw::XmlNode::element(QStringLiteral("contexts"));
+    contexts.setAttribute(QStringLiteral("defaultColor"), colorText(DefaultColor));
+    contexts.setAttribute(QStringLiteral("caseSensitive"), bool2YN(_caseSensitive));
+    for (const auto &context : subContexts_) {
+        if (context->isPlaceholder || equalIgnoringCase(context->Name, HighlightContext::WhitespaceName))
+            continue;
+        context->appendToXMLNode(contexts, 2);
+        fw::Yield();
+    }
+    IndentNode(root, std::move(contexts), 1, true);
+
+    fw::XmlNode document;
+    IndentNode(document, std::move(root), 0, true);
+    return fw::writeXml(document);
+}
+
+bool HighlightDefinition::SaveAsXml(const QFileInfo &file) const
+{
+    if (file.filePath().isEmpty())
+        return false;
+    // The text first: a definition that cannot be written leaves the old file alone.
+    QByteArray bytes;
+    try {
+        bytes = ToXML().toUtf8();
+    } catch (const std::exception &) {
+        return false;
+    }
+    QSaveFile out(file.filePath());
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size()) {
+        out.cancelWriting();
+        return false;
+    }
+    return out.commit();
 }

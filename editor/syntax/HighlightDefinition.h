@@ -4,12 +4,28 @@
 // made by the constructor), its optional placeholder context, its block-start, block-end and
 // line-continuation markers and its symbol kinds.
 //
-// Building (the syntax-definition reader): construct; set Name, the markers (the three public
-// dictionaries: key = expression text, value = indent as a number; blockEndDef values are not
-// read), setPlaceholderContextDef and then addContext with it, DefaultColor, setCaseSensitive
-// (before the contexts are made), addContext for each context, addSymbol for each symbol kind.
-// After that a definition does not change; it is shared (std::shared_ptr) by every syntax
-// list row and editor that shows it.
+// Building: construct, then LoadFromXml (file or text) once. The reader sets Name, the
+// markers (the three public dictionaries: key = expression text, value = indent as a number;
+// blockEndDef values are not read), setPlaceholderContextDef and then addContext with it,
+// DefaultColor, setCaseSensitive (before the contexts are made), addContext for each context,
+// addSymbol for each symbol kind. After that a definition does not change; it is shared
+// (std::shared_ptr) by every syntax list row and editor that shows it.
+//
+// The file (".lst", UTF-8 XML; values as SyntaxFile.h describes):
+//   <highlightDefinition version="1.2">        root, matched without regard to case; a
+//                                              version above 1.2 is refused
+//     <name>C++</name>
+//     <blockStartMarker indent="1">\{</blockStartMarker>     repeatable, as the two below
+//     <blockEndMarker>\}</blockEndMarker>
+//     <lineContinuationMarker indent="1">\\$</lineContinuationMarker>
+//     <symbols><symbol type="Class"><entryRegEx>..</entryRegEx></symbol></symbols>
+//     <placeholders highlightColor="#FF" bold="true">\{\{(\w+)\}\}</placeholders>
+//     <contexts defaultColor="#0" caseSensitive="yes"> <highlightContext ...> </contexts>
+//   </highlightDefinition>
+// Unknown elements and attributes are ignored; comments and other non-element nodes
+// directly inside symbols and contexts are skipped. ToXML writes this layout: every element
+// on a line of its own, indented by one tab per depth; only the first marker of each kind,
+// and a block-end marker only together with a block-start marker.
 //
 // Highlighting: Highlight(line text + one CR, segments, placeholders, open context) finds the
 // next context anywhere in the line with one combined expression (searchPattern; among
@@ -24,7 +40,8 @@
 //
 // One definition's scanners keep search state: all highlighting runs on the GUI thread and a
 // line's Highlight never yields, so two highlightings never interleave. ScanSymbols and the
-// marker questions use expression objects of their own and keep no state. Expressions are
+// marker questions use expression objects of their own and keep no search state (ScanSymbols
+// copies one compiled at its first call, kept until a symbol kind is added). Expressions are
 // not checked when added: one the engine rejects raises fw::RegExException from the search
 // that uses it, and that reaches the caller.
 
@@ -35,9 +52,13 @@
 #include "framework/Dictionary.h"
 #include "framework/RegEx.h"
 
+#include <QString>
+
 #include <memory>
 #include <string>
 #include <vector>
+
+class QFileInfo;
 
 class HighlightDefinition : public fw::Object, public LineSyntax {
 public:
@@ -108,6 +129,22 @@ public:
     // CaseSensitive says; a later symbol of the same name replaces an earlier one's value.
     std::shared_ptr<fw::Dictionary> ScanSymbols(const std::u32string &text) const override;
 
+    // Reads the definition from a ".lst" file (UTF-8). False when no file is given, it cannot
+    // be opened, or its text is refused.
+    bool LoadFromXml(const QFileInfo &file);
+    // Reads the definition from the text of such a file. False, without a message, when the
+    // text is not well-formed XML, the root is not highlightDefinition (a comment or
+    // instruction before it counts as the root; an XML declaration does not), the version is
+    // above 1.2, or an element has no text where one is read. What was read before a failure
+    // stays: callers drop such a definition. Other cooperative threads get turns in between.
+    bool LoadFromXml(const QString &text);
+    // The definition as the text of a ".lst" file. Raises fw::UnsupportedFormatException for
+    // a character that XML cannot hold.
+    QString ToXML() const;
+    // Writes ToXML into the file, replacing it atomically: on any failure the file is left
+    // as it was. False when no file is given or the text or the file cannot be written.
+    bool SaveAsXml(const QFileInfo &file) const;
+
     // The combined expressions and their bookkeeping, read-only.
     const std::u32string &searchPattern() const { return searchPattern_; }
     const std::vector<int> &subExpressionIndex() const { return subExpressionIndex_; }
@@ -116,6 +153,11 @@ public:
     const std::vector<int> &symbolIndex() const { return symbolIndex_; }
 
 private:
+    static QString bool2YN(bool value);
+    static bool YN2Bool(const QString &text);
+    void readPlaceholders(const fw::XmlNode &node);
+    void readContexts(const fw::XmlNode &node);
+
     void fixSubExpressionCount(const std::u32string &expression);
     void fixSymbolCount(const std::u32string &expression);
     void appendTextSegment(Segments &segments, int offset, int length) const;
@@ -131,4 +173,5 @@ private:
     std::u32string symbolPattern_;
     std::vector<int> symbolIndex_;
     int symbolCount_ = 0;
+    mutable std::shared_ptr<const fw::RegEx> symbolScanner_; // compiled symbolPattern_, copied per scan
 };

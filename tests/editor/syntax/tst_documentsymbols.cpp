@@ -55,6 +55,8 @@ private slots:
             d.addSymbol(kind);
         }
         d.addSymbol(nullptr);
+        d.ScanSymbols(U"");
+        d.ScanSymbols(text.toStdU32String()); // an earlier scan leaves nothing behind
         const auto symbols = d.ScanSymbols(text.toStdU32String());
         QStringList found;
         if (!symbols)
@@ -68,6 +70,23 @@ private slots:
                              .arg(QString::fromStdU32String(s->Type));
             }
         QTEST(found, "expected");
+    }
+
+    void kindAddedAfterAScanCounts()
+    {
+        HighlightDefinition d;
+        auto sub = std::make_shared<SymbolsDefinition>();
+        sub->Type = U"sub";
+        sub->EntryRegex = U"sub \\w+";
+        d.addSymbol(sub);
+        QVERIFY(!d.ScanSymbols(U"def go"));
+        auto def = std::make_shared<SymbolsDefinition>();
+        def->Type = U"def";
+        def->EntryRegex = U"def \\w+";
+        d.addSymbol(def);
+        const auto symbols = d.ScanSymbols(U"def go");
+        QVERIFY(symbols && symbols->count() == 1);
+        QCOMPARE(symbols->values().front().toObject<DocumentSymbol>()->Type, std::u32string(U"def"));
     }
 };
 
