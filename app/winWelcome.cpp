@@ -9,7 +9,7 @@
 #include "framework/Canvas.h"
 #include "framework/Desktop.h"
 #include "framework/Dialogs.h"
-#include "framework/Resources.h"
+#include "framework/SpecialFolders.h"
 #include "framework/SpecialFolders.h"
 #include "framework/WindowGeometry.h"
 

@@ -43,4 +43,9 @@ void setSpecialFolder(SpecialFolder which, const QString &path)
         overrides().insert(int(which), path);
 }
 
+QString resourceFile(const QString &name)
+{
+    return QDir(specialFolder(SpecialFolder::Resources)).filePath(name);
+}
+
 } // namespace fw

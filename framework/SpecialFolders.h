@@ -12,5 +12,7 @@ enum class SpecialFolder { Documents, Preferences, Desktop, Temporary, Resources
 QString specialFolder(SpecialFolder which);
 // Points the folder at path; an empty path restores the platform's folder.
 void setSpecialFolder(SpecialFolder which, const QString &path);
+// Path of the named file inside the Resources folder (it may not exist).
+QString resourceFile(const QString &name);
 
 } // namespace fw

@@ -11,7 +11,7 @@
 #include "framework/CredentialStore.h"
 #include "framework/Desktop.h"
 #include "framework/Dialogs.h"
-#include "framework/Resources.h"
+#include "framework/SpecialFolders.h"
 #include "framework/SpecialFolders.h"
 
 #include <QDir>
@@ -72,7 +72,7 @@ class TestWinWelcome : public QObject {
 private slots:
     void initTestCase()
     {
-        fw::setResourcesFolder(QStringLiteral(KOLVANE_SOURCE_DIR "/resources"));
+        fw::setSpecialFolder(fw::SpecialFolder::Resources, QStringLiteral(KOLVANE_SOURCE_DIR "/resources"));
     }
 
     void init()
