@@ -10,7 +10,6 @@
 #include "framework/Desktop.h"
 #include "framework/Dialogs.h"
 #include "framework/SpecialFolders.h"
-#include "framework/SpecialFolders.h"
 #include "framework/WindowGeometry.h"
 
 #include <QCloseEvent>

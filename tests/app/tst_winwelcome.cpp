@@ -12,7 +12,6 @@
 #include "framework/Desktop.h"
 #include "framework/Dialogs.h"
 #include "framework/SpecialFolders.h"
-#include "framework/SpecialFolders.h"
 
 #include <QDir>
 #include <QFile>
