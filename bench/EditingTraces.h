@@ -7,6 +7,9 @@
 // one, the first "data/editing-traces" or "shared/data/editing-traces" found in the source
 // folder or one of its parents.
 
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -95,6 +98,34 @@ inline std::vector<Trace> loadTraces(int argc, char **argv)
         }
     }
     return traces;
+}
+
+// Counts the edits of one replay and prints the time per edit ("13.7n" = 13.7 ns).
+inline void reportPerEdit(benchmark::State &state, const Trace &t)
+{
+    const double edits = static_cast<double>(t.edits.size());
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * t.edits.size()));
+    state.counters["edits"] = edits;
+    state.counters["time_per_edit"] = benchmark::Counter(
+        edits, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+// The main of a trace benchmark: one benchmark "<prefix>/<trace>" per trace found.
+inline int runTraceBenchmarks(int argc, char **argv, const QString &prefix,
+                              void (*replay)(benchmark::State &, const Trace *))
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    static std::vector<Trace> all = loadTraces(argc, argv);
+    if (all.empty())
+        return 1;
+    for (const Trace &t : all) {
+        const QString name = prefix + QLatin1Char('/') + t.name;
+        benchmark::RegisterBenchmark(name.toStdString().c_str(), replay, &t)->Unit(benchmark::kMillisecond);
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
 }
 
 } // namespace traces

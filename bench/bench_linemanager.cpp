@@ -81,28 +81,12 @@ void benchTrace(benchmark::State &state, const Trace *t)
         e.replay(*t);
         benchmark::DoNotOptimize(e.receiver.sum);
     }
-    const double edits = static_cast<double>(t->edits.size());
-    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * t->edits.size()));
-    state.counters["edits"] = edits;
-    // Seconds per edit; printed with its SI prefix ("213n" = 213 ns).
-    state.counters["time_per_edit"] = benchmark::Counter(edits, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    traces::reportPerEdit(state, *t);
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-
-    static std::vector<Trace> all = traces::loadTraces(argc, argv);
-    if (all.empty())
-        return 1;
-    for (const Trace &t : all) {
-        const QString name = QStringLiteral("LineManager/") + t.name;
-        benchmark::RegisterBenchmark(name.toStdString().c_str(), benchTrace, &t)->Unit(benchmark::kMillisecond);
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return traces::runTraceBenchmarks(argc, argv, QStringLiteral("LineManager"), benchTrace);
 }

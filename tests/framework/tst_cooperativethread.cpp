@@ -1,3 +1,4 @@
+#include "tests/support/EventLoop.h"
 #include "framework/CooperativeThread.h"
 #include "framework/Exception.h"
 
@@ -34,27 +35,8 @@ void busy(std::chrono::microseconds d)
     }
 }
 
-// Runs the event loop (a real one, as the program does) until done() holds or time is up.
-bool spinUntil(const std::function<bool()> &done, int timeoutMs = 5000)
-{
-    if (done())
-        return true;
-    QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (done())
-            loop.quit();
-    });
-    poll.start(1);
-    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
-    loop.exec();
-    return done();
-}
-
-void spinFor(int ms)
-{
-    spinUntil([] { return false; }, ms);
-}
+using testsupport::spinFor;
+using testsupport::spinUntil;
 
 bool stopped(const CooperativeThread &t)
 {

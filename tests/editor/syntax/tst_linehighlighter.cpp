@@ -1,6 +1,7 @@
 // The background highlighter against a real line table, buffer and definition, with a small
 // editor that does what the editor control does: turns the table's changed lines into dirty
 // runs, restarts the highlighter after each edit and logs what the highlighter tells it.
+#include "tests/support/EventLoop.h"
 #include "editor/model/GapBuffer.h"
 #include "editor/model/LineManager.h"
 #include "editor/model/Message.h"
@@ -24,26 +25,12 @@ using fw::CooperativeThread;
 
 namespace {
 
-// Runs the event loop until done() holds or time is up.
+using testsupport::spinFor;
+
+// The highlighter tests wait longer than the default.
 bool spinUntil(const std::function<bool()> &done, int timeoutMs = 10000)
 {
-    if (done())
-        return true;
-    QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (done())
-            loop.quit();
-    });
-    poll.start(1);
-    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
-    loop.exec();
-    return done();
-}
-
-void spinFor(int ms)
-{
-    spinUntil([] { return false; }, ms);
+    return testsupport::spinUntil(done, timeoutMs);
 }
 
 // "/* ... */" across lines; "{" and "}" mark blocks.
