@@ -39,8 +39,6 @@ namespace {
 // Thrown at a body's yield point to unwind it on Kill; never leaves the fiber.
 struct ThreadKill {};
 
-// The body that is executing now (innermost, when one was switched into to be killed).
-thread_local CooperativeThread *t_current = nullptr;
 // Threads whose timer fired inside a body's nested event loop; resumed once control is back
 // on the main loop.
 thread_local std::vector<CooperativeThread *> t_deferred;
@@ -108,7 +106,7 @@ void CooperativeThread::Kill()
     if (f_->active) {
         // From the body itself: unwind right here unless that would throw through a
         // destructor or a nested event loop; the next Yield does it then.
-        if (t_current == this && std::uncaught_exceptions() == 0 && currentLoopLevel() == f_->loopLevel)
+        if (detail::currentThread == this && std::uncaught_exceptions() == 0 && currentLoopLevel() == f_->loopLevel)
             throw ThreadKill{};
         return;
     }
@@ -132,7 +130,7 @@ CooperativeThread::ThreadState CooperativeThread::State() const
 
 void CooperativeThread::timerFired()
 {
-    if (t_current) {
+    if (detail::currentThread) {
         // A body started an event loop of its own; only the main loop resumes bodies.
         f_->timer.stop();
         if (std::find(t_deferred.begin(), t_deferred.end(), this) == t_deferred.end())
@@ -167,12 +165,12 @@ void CooperativeThread::timerFired()
 
 void CooperativeThread::switchIn()
 {
-    CooperativeThread *outer = t_current;
-    t_current = this;
+    CooperativeThread *outer = detail::currentThread;
+    detail::currentThread = this;
     f_->active = true;
     f_->body = std::move(f_->body).resume();
     f_->active = false;
-    t_current = outer;
+    detail::currentThread = outer;
     if (!outer) {
         const auto waiting = std::exchange(t_deferred, {});
         for (CooperativeThread *t : waiting)
@@ -195,9 +193,9 @@ void CooperativeThread::finish()
         reportUnhandledException(error);
 }
 
-void Yield()
+void detail::yieldInBody()
 {
-    CooperativeThread *t = t_current;
+    CooperativeThread *t = detail::currentThread;
     if (!t)
         return;
     CooperativeThread::Fiber &f = *t->f_;

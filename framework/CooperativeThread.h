@@ -45,6 +45,11 @@
 
 namespace fw {
 
+class CooperativeThread;
+namespace detail {
+void yieldInBody();
+}
+
 class CooperativeThread : public Object {
 public:
     // Numbered as the old framework's thread states; 1 to 3 (waiting, suspended, sleeping)
@@ -80,7 +85,7 @@ protected:
     virtual void Event_Run() = 0;
 
 private:
-    friend void Yield();
+    friend void detail::yieldInBody();
     struct Fiber;
 
     void timerFired();
@@ -93,7 +98,24 @@ private:
     bool killRequested_ = false;
 };
 
-// The yield point of cooperative threads; see above.
-void Yield();
+namespace detail {
+// The body executing now (innermost, when one was switched into to be killed); null on the
+// main loop. Every cooperative thread lives on the GUI thread, so one global serves.
+inline CooperativeThread *currentThread = nullptr;
+} // namespace detail
+
+// True inside a thread's body, where Yield can switch.
+inline bool insideCooperativeThread()
+{
+    return detail::currentThread != nullptr;
+}
+
+// The yield point of cooperative threads; see above. Inline: model loops call it once per
+// line, almost always outside any body, where it must cost next to nothing.
+inline void Yield()
+{
+    if (detail::currentThread)
+        detail::yieldInBody();
+}
 
 } // namespace fw

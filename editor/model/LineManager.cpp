@@ -207,6 +207,16 @@ void LineManager::rescanLengths()
 
 void LineManager::fixOffsets(int32_t index, int32_t start)
 {
+    // Runs on every edit over every line below it: outside a cooperative thread, where a
+    // yield does nothing, skip the per-line yield check.
+    if (!fw::insideCooperativeThread()) {
+        for (auto it = lines.begin() + index; it != lines.end(); ++it) {
+            TextLine &line = **it;
+            line.Offset = start;
+            start += line.Length();
+        }
+        return;
+    }
     for (std::size_t i = std::size_t(index); i < lines.size(); ++i) {
         TextLine &line = *lines[i];
         line.Offset = start;
