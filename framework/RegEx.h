@@ -39,6 +39,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace fw {
@@ -110,9 +111,13 @@ public:
     std::optional<RegExMatch> Search(const std::u32string &text, int start = 0);
     // The same without a copy: the object keeps a reference to text (nullptr is the empty
     // text). The text must not change while it is referred to.
-    std::optional<RegExMatch> Search(std::shared_ptr<const std::u32string> text, int start = 0);
+    std::optional<RegExMatch> Search(const std::shared_ptr<const std::u32string> &text, int start = 0);
     // Continues in the last searched text (the empty text at first) from SearchStartPosition.
     std::optional<RegExMatch> Search();
+    // Whether the pattern matches somewhere in text, searched from its start. Uses no search
+    // state and keeps nothing: the last searched text and SearchStartPosition stay as they
+    // were. Compiles and raises exactly as Search does.
+    bool matches(std::u32string_view text);
 
 private:
     const RegExCode &compiled();
