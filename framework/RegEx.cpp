@@ -187,10 +187,10 @@ std::u32string RegExMatch::SubExpressionString(int i) const
     const int length = SubExpressionLength(i);
     if (length == 0)
         return {};
-    return text_->substr(size_t(offsets()[2 * i]), size_t(length));
+    return text_->substr(size_t(base_ + offsets()[2 * i]), size_t(length));
 }
 
-RegEx::RegEx() : text_(emptyText()) {}
+RegEx::RegEx() : text_(emptyText()), subject_(*text_) {}
 
 void RegEx::setSearchPattern(std::u32string pattern)
 {
@@ -212,11 +212,22 @@ const RegExCode &RegEx::compiled()
     return *code_;
 }
 
+void RegEx::setSubject(const std::shared_ptr<const std::u32string> &text, std::u32string_view part)
+{
+    if (text != text_ || part.data() != subject_.data() || part.size() != subject_.size()) {
+        // The remembered empty match only counts in the same text.
+        if (emptyMatchAt_ >= 0 && part != subject_)
+            emptyMatchAt_ = -1;
+        text_ = text;
+        subject_ = part;
+    }
+}
+
 std::optional<RegExMatch> RegEx::Search(const std::u32string &text, int start)
 {
-    // The remembered empty match only counts in the same text.
-    if (emptyMatchAt_ < 0 || *text_ != text) {
+    if (emptyMatchAt_ < 0 || subject_ != text) {
         text_ = std::make_shared<const std::u32string>(text);
+        subject_ = *text_;
         emptyMatchAt_ = -1;
     }
     SearchStartPosition = start;
@@ -226,11 +237,16 @@ std::optional<RegExMatch> RegEx::Search(const std::u32string &text, int start)
 std::optional<RegExMatch> RegEx::Search(const std::shared_ptr<const std::u32string> &text, int start)
 {
     const std::shared_ptr<const std::u32string> &given = text ? text : emptyText();
-    if (given != text_) {
-        if (emptyMatchAt_ >= 0 && *text_ != *given)
-            emptyMatchAt_ = -1;
-        text_ = given;
-    }
+    setSubject(given, *given);
+    SearchStartPosition = start;
+    return Search();
+}
+
+std::optional<RegExMatch> RegEx::Search(const std::shared_ptr<const std::u32string> &text, int offset,
+                                        int length, int start)
+{
+    const std::shared_ptr<const std::u32string> &given = text ? text : emptyText();
+    setSubject(given, std::u32string_view(*given).substr(size_t(offset), size_t(length)));
     SearchStartPosition = start;
     return Search();
 }
@@ -261,7 +277,7 @@ int runEngine(const RegExCode &c, std::u32string_view subject, size_t start, uin
 std::optional<RegExMatch> RegEx::Search()
 {
     const RegExCode &c = compiled();
-    const std::u32string &text = *text_;
+    const std::u32string_view text = subject_;
     const int start = std::max(SearchStartPosition, 0);
     if (size_t(start) > text.size())
         return std::nullopt;
@@ -277,6 +293,7 @@ std::optional<RegExMatch> RegEx::Search()
     std::optional<RegExMatch> result(std::in_place);
     RegExMatch &match = *result;
     match.text_ = text_;
+    match.base_ = int(subject_.data() - text_->data());
     match.count_ = rc;
     int *offsets = match.inline_.data();
     if (2 * rc > RegExMatch::kInlineOffsets) {

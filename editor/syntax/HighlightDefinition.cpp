@@ -251,7 +251,7 @@ std::shared_ptr<fw::Dictionary> HighlightDefinition::ScanSymbols(const std::shar
     }
     fw::RegEx expression = *symbolScanner_;
     const std::shared_ptr<const std::u32string> shared = text ? text : std::make_shared<const std::u32string>();
-    auto symbols = std::make_shared<fw::Dictionary>();
+    std::shared_ptr<fw::Dictionary> symbols; // made with the first symbol: most lines have none
     int k = 0; // kind of the current match; kept when no group tells
     for (auto match = expression.Search(shared, 0); match;
          match = expression.Search(shared, expression.SearchStartPosition)) {
@@ -262,13 +262,16 @@ std::shared_ptr<fw::Dictionary> HighlightDefinition::ScanSymbols(const std::shar
         const std::u32string name = trimmed(
             std::u32string_view(*shared).substr(size_t(match->SubExpressionStart(0)),
                                                 size_t(match->SubExpressionLength(0))));
-        if (!name.empty())
+        if (!name.empty()) {
+            if (!symbols)
+                symbols = std::make_shared<fw::Dictionary>();
             symbols->setValue(fw::Variant(name),
                               fw::Variant(std::make_shared<DocumentSymbol>(
                                   name, match->SubExpressionStart(0), Symbols_[size_t(k)]->Type)));
+        }
         fw::Yield();
     }
-    return symbols->count() > 0 ? symbols : nullptr;
+    return symbols;
 }
 
 // ---- The file ----------------------------------------------------------------------------
