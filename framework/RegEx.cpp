@@ -276,22 +276,24 @@ int runEngine(const RegExCode &c, std::u32string_view subject, size_t start, uin
 
 std::optional<RegExMatch> RegEx::Search()
 {
+    // One result object for every way out, so it is built in place in the caller's (a match
+    // is a few hundred bytes).
+    std::optional<RegExMatch> result;
     const RegExCode &c = compiled();
     const std::u32string_view text = subject_;
     const int start = std::max(SearchStartPosition, 0);
     if (size_t(start) > text.size())
-        return std::nullopt;
+        return result;
 
     MatchEnvironment &environment = matchEnvironment();
     pcre2_match_data *data = environment.dataFor(c);
     const uint32_t options = start == emptyMatchAt_ ? PCRE2_NOTEMPTY_ATSTART : 0;
     const int rc = runEngine(c, text, size_t(start), options, data, environment.context());
     if (rc == 0)
-        return std::nullopt;
+        return result;
 
     const PCRE2_SIZE *ovector = pcre2_get_ovector_pointer(data);
-    std::optional<RegExMatch> result(std::in_place);
-    RegExMatch &match = *result;
+    RegExMatch &match = result.emplace();
     match.text_ = text_;
     match.base_ = int(subject_.data() - text_->data());
     match.count_ = rc;

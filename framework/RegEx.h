@@ -59,6 +59,10 @@ struct RegExOptions {
 // block: the highlighting reads several groups of every match of every line.
 class RegExMatch {
 public:
+    // Leaves the offsets uninitialised: a search fills what it reports, and zeroing them on
+    // every match would cost more than the rest of the bookkeeping.
+    RegExMatch() {}
+
     // One more than the number of the highest-numbered group that took part in the match.
     int SubExpressionCount() const { return count_; }
     // Text of sub-expression i; empty for a group that took no part.
