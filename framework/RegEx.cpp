@@ -36,7 +36,9 @@ QString engineMessage(int code)
 
 struct RegExCode {
     pcre2_code *code = nullptr;
-    QString error; // why the pattern did not compile
+    uint32_t pairs = 0; // capture groups + 1: the offset pairs a match can set
+    bool jit = false;   // JIT-compiled: searched through the JIT entry directly
+    QString error;      // why the pattern did not compile
     ~RegExCode() { pcre2_code_free(code); }
 };
 
@@ -52,11 +54,16 @@ std::shared_ptr<const RegExCode> compile(const std::u32string &pattern, uint32_t
     out->code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(),
                               options, &error, &offset, context);
     pcre2_compile_context_free(context);
-    if (!out->code)
+    if (!out->code) {
         out->error = QStringLiteral("Regular expression error at offset %1: %2")
                          .arg(offset).arg(engineMessage(error));
-    else
-        pcre2_jit_compile(out->code, PCRE2_JIT_COMPLETE); // without JIT the interpreter runs
+        return out;
+    }
+    uint32_t groups = 0;
+    pcre2_pattern_info(out->code, PCRE2_INFO_CAPTURECOUNT, &groups);
+    out->pairs = groups + 1;
+    // Without JIT the interpreter runs.
+    out->jit = pcre2_jit_compile(out->code, PCRE2_JIT_COMPLETE) == 0;
     return out;
 }
 
@@ -136,13 +143,11 @@ public:
 
     pcre2_match_context *context() const { return context_; }
 
-    pcre2_match_data *dataFor(const pcre2_code *code)
+    pcre2_match_data *dataFor(const RegExCode &code)
     {
-        uint32_t groups = 0;
-        pcre2_pattern_info(code, PCRE2_INFO_CAPTURECOUNT, &groups);
-        if (!data_ || pairs_ < groups + 1) {
+        if (!data_ || pairs_ < code.pairs) {
             pcre2_match_data_free(data_);
-            pairs_ = groups + 1;
+            pairs_ = code.pairs;
             data_ = pcre2_match_data_create(pairs_, nullptr);
             if (!data_)
                 throw std::bad_alloc();
@@ -182,10 +187,10 @@ std::u32string RegExMatch::SubExpressionString(int i) const
     const int length = SubExpressionLength(i);
     if (length == 0)
         return {};
-    return text_->substr(size_t(offsets()[2 * i]), size_t(length));
+    return text_->substr(size_t(base_ + offsets()[2 * i]), size_t(length));
 }
 
-RegEx::RegEx() : text_(emptyText()) {}
+RegEx::RegEx() : text_(emptyText()), subject_(*text_) {}
 
 void RegEx::setSearchPattern(std::u32string pattern)
 {
@@ -207,52 +212,90 @@ const RegExCode &RegEx::compiled()
     return *code_;
 }
 
+void RegEx::setSubject(const std::shared_ptr<const std::u32string> &text, std::u32string_view part)
+{
+    if (text != text_ || part.data() != subject_.data() || part.size() != subject_.size()) {
+        // The remembered empty match only counts in the same text.
+        if (emptyMatchAt_ >= 0 && part != subject_)
+            emptyMatchAt_ = -1;
+        text_ = text;
+        subject_ = part;
+    }
+}
+
 std::optional<RegExMatch> RegEx::Search(const std::u32string &text, int start)
 {
-    // The remembered empty match only counts in the same text.
-    if (emptyMatchAt_ < 0 || *text_ != text) {
+    if (emptyMatchAt_ < 0 || subject_ != text) {
         text_ = std::make_shared<const std::u32string>(text);
+        subject_ = *text_;
         emptyMatchAt_ = -1;
     }
     SearchStartPosition = start;
     return Search();
 }
 
-std::optional<RegExMatch> RegEx::Search(std::shared_ptr<const std::u32string> text, int start)
+std::optional<RegExMatch> RegEx::Search(const std::shared_ptr<const std::u32string> &text, int start)
 {
-    if (!text)
-        text = emptyText();
-    if (text != text_) {
-        if (emptyMatchAt_ >= 0 && *text_ != *text)
-            emptyMatchAt_ = -1;
-        text_ = std::move(text);
-    }
+    const std::shared_ptr<const std::u32string> &given = text ? text : emptyText();
+    setSubject(given, *given);
     SearchStartPosition = start;
     return Search();
 }
 
-std::optional<RegExMatch> RegEx::Search()
+std::optional<RegExMatch> RegEx::Search(const std::shared_ptr<const std::u32string> &text, int offset,
+                                        int length, int start)
 {
-    const RegExCode &c = compiled();
-    const std::u32string &text = *text_;
-    const int start = std::max(SearchStartPosition, 0);
-    if (size_t(start) > text.size())
-        return std::nullopt;
+    const std::shared_ptr<const std::u32string> &given = text ? text : emptyText();
+    setSubject(given, std::u32string_view(*given).substr(size_t(offset), size_t(length)));
+    SearchStartPosition = start;
+    return Search();
+}
 
-    MatchEnvironment &environment = matchEnvironment();
-    pcre2_match_data *data = environment.dataFor(c.code);
-    const uint32_t options = start == emptyMatchAt_ ? PCRE2_NOTEMPTY_ATSTART : 0;
-    const int rc = pcre2_match(c.code, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(),
-                               PCRE2_SIZE(start), options, data, environment.context());
+namespace {
+
+// One engine run over subject from start; the offsets are left in data. Raises for an engine
+// failure (limits, stack), answers 0 when nothing matches.
+int runEngine(const RegExCode &c, std::u32string_view subject, size_t start, uint32_t options,
+              pcre2_match_data *data, pcre2_match_context *context)
+{
+    static constexpr char32_t kNothing[1] = {U'\0'};
+    const auto *units = reinterpret_cast<PCRE2_SPTR>(subject.empty() ? kNothing : subject.data());
+    // The JIT entry answers exactly as pcre2_match, which only adds per-call checks before
+    // handing over to it (it falls back to the interpreter only for options never given here).
+    const int rc = c.jit ? pcre2_jit_match(c.code, units, subject.size(), start, options, data, context)
+                         : pcre2_match(c.code, units, subject.size(), start, options, data, context);
     if (rc == PCRE2_ERROR_NOMATCH)
-        return std::nullopt;
+        return 0;
     if (rc <= 0)
         throw RegExException(QStringLiteral("Regular expression search failed: %1")
                                  .arg(engineMessage(rc)));
+    return rc;
+}
+
+} // namespace
+
+std::optional<RegExMatch> RegEx::Search()
+{
+    // One result object for every way out, so it is built in place in the caller's (a match
+    // is a few hundred bytes).
+    std::optional<RegExMatch> result;
+    const RegExCode &c = compiled();
+    const std::u32string_view text = subject_;
+    const int start = std::max(SearchStartPosition, 0);
+    if (size_t(start) > text.size())
+        return result;
+
+    MatchEnvironment &environment = matchEnvironment();
+    pcre2_match_data *data = environment.dataFor(c);
+    const uint32_t options = start == emptyMatchAt_ ? PCRE2_NOTEMPTY_ATSTART : 0;
+    const int rc = runEngine(c, text, size_t(start), options, data, environment.context());
+    if (rc == 0)
+        return result;
 
     const PCRE2_SIZE *ovector = pcre2_get_ovector_pointer(data);
-    RegExMatch match;
+    RegExMatch &match = result.emplace();
     match.text_ = text_;
+    match.base_ = int(subject_.data() - text_->data());
     match.count_ = rc;
     int *offsets = match.inline_.data();
     if (2 * rc > RegExMatch::kInlineOffsets) {
@@ -264,7 +307,14 @@ std::optional<RegExMatch> RegEx::Search()
 
     SearchStartPosition = int(ovector[1]);
     emptyMatchAt_ = ovector[0] == ovector[1] ? SearchStartPosition : -1;
-    return match;
+    return result;
+}
+
+bool RegEx::matches(std::u32string_view text)
+{
+    const RegExCode &c = compiled();
+    MatchEnvironment &environment = matchEnvironment();
+    return runEngine(c, text, 0, 0, environment.dataFor(c), environment.context()) > 0;
 }
 
 } // namespace fw

@@ -12,7 +12,10 @@
 //
 // Search(text) keeps its own copy of the text. A caller that searches one text many times
 // (the highlighting searches each line with several expressions) hands it over once as a
-// shared_ptr instead: nothing is copied, and matches refer to that same text.
+// shared_ptr instead: nothing is copied, and matches refer to that same text. A part of a
+// shared text can be searched as a text of its own in the same way (the highlighting scans
+// what a context covers): the engine sees nothing outside the part, and positions count from
+// its start.
 //
 // Semantics:
 // - Options default to the engine's defaults: case is ignored, a dot matches no line end.
@@ -39,6 +42,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace fw {
@@ -55,6 +59,10 @@ struct RegExOptions {
 // block: the highlighting reads several groups of every match of every line.
 class RegExMatch {
 public:
+    // Leaves the offsets uninitialised: a search fills what it reports, and zeroing them on
+    // every match would cost more than the rest of the bookkeeping.
+    RegExMatch() {}
+
     // One more than the number of the highest-numbered group that took part in the match.
     int SubExpressionCount() const { return count_; }
     // Text of sub-expression i; empty for a group that took no part.
@@ -88,6 +96,7 @@ private:
     const int *offsets() const { return heap_.empty() ? inline_.data() : heap_.data(); }
 
     std::shared_ptr<const std::u32string> text_;
+    int base_ = 0; // where the searched part starts in *text_
     int count_ = 0;
     // Start and end of each sub-expression, -1 when unset: in inline_, or in heap_ when
     // there are more than fit.
@@ -110,9 +119,18 @@ public:
     std::optional<RegExMatch> Search(const std::u32string &text, int start = 0);
     // The same without a copy: the object keeps a reference to text (nullptr is the empty
     // text). The text must not change while it is referred to.
-    std::optional<RegExMatch> Search(std::shared_ptr<const std::u32string> text, int start = 0);
+    std::optional<RegExMatch> Search(const std::shared_ptr<const std::u32string> &text, int start = 0);
+    // The same over text[offset, offset + length) as a text of its own (both must lie inside
+    // text): positions, SearchStartPosition and matches count from offset. Two parts are the
+    // same text when their characters are.
+    std::optional<RegExMatch> Search(const std::shared_ptr<const std::u32string> &text, int offset,
+                                     int length, int start);
     // Continues in the last searched text (the empty text at first) from SearchStartPosition.
     std::optional<RegExMatch> Search();
+    // Whether the pattern matches somewhere in text, searched from its start. Uses no search
+    // state and keeps nothing: the last searched text and SearchStartPosition stay as they
+    // were. Compiles and raises exactly as Search does.
+    bool matches(std::u32string_view text);
 
 private:
     const RegExCode &compiled();
@@ -120,8 +138,12 @@ private:
     std::u32string pattern_;
     std::shared_ptr<const RegExCode> code_; // for pattern_ with codeOptions_
     unsigned codeOptions_ = 0;
+    // Switches to the part of text (kept shared) that later searches continue in.
+    void setSubject(const std::shared_ptr<const std::u32string> &text, std::u32string_view part);
+
     std::shared_ptr<const std::u32string> text_;
-    int emptyMatchAt_ = -1; // end of the last match in text_ when that match was empty
+    std::u32string_view subject_; // the part of *text_ that is searched (all of it but for parts)
+    int emptyMatchAt_ = -1; // end of the last match in subject_ when that match was empty
 };
 
 } // namespace fw

@@ -26,6 +26,15 @@ public:
                                                         std::vector<std::shared_ptr<TextSegment>> &segments,
                                                         std::vector<std::shared_ptr<TextPlaceholder>> &placeholders,
                                                         std::shared_ptr<HighlightContext> openContext) = 0;
+    // The same for a text the caller holds shared; an implementation that searches it in
+    // place saves a copy per line. By default the text goes to the form above.
+    virtual std::shared_ptr<HighlightContext> Highlight(const std::shared_ptr<const std::u32string> &text,
+                                                        std::vector<std::shared_ptr<TextSegment>> &segments,
+                                                        std::vector<std::shared_ptr<TextPlaceholder>> &placeholders,
+                                                        std::shared_ptr<HighlightContext> openContext)
+    {
+        return Highlight(*text, segments, placeholders, std::move(openContext));
+    }
     // The indent of the first block-start marker when the line matches it, else 0.
     virtual int IsBlockStart(const std::u32string &text) const = 0;
     // The line matches the first block-end marker.
@@ -33,4 +42,9 @@ public:
     // The symbols of the line: name -> document symbol; null when there are none (never an
     // empty dictionary).
     virtual std::shared_ptr<fw::Dictionary> ScanSymbols(const std::u32string &text) const = 0;
+    // The same for a text held shared (see the shared form of Highlight).
+    virtual std::shared_ptr<fw::Dictionary> ScanSymbols(const std::shared_ptr<const std::u32string> &text) const
+    {
+        return ScanSymbols(*text);
+    }
 };

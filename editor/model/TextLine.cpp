@@ -94,13 +94,19 @@ std::shared_ptr<HighlightContext> TextLine::Highlight(LineSyntax *definition, co
         ParseLine(buffer, defaultColor);
         return nullptr;
     }
-    const std::u32string text = buffer.getText(Offset, Length());
-    Context = definition->Highlight(text + U'\r', words, placeholders, openContext);
+    // Both texts are handed over shared, so the definition searches them without copies.
+    const auto text = std::make_shared<const std::u32string>(buffer.getText(Offset, Length()));
+    auto withEnd = std::make_shared<std::u32string>();
+    withEnd->reserve(text->size() + 1);
+    *withEnd += *text;
+    *withEnd += U'\r';
+    Context = definition->Highlight(std::shared_ptr<const std::u32string>(std::move(withEnd)), words,
+                                    placeholders, openContext);
     // The definition always ends with the segment of the CR added above.
     if (!words.empty())
         words.pop_back();
-    isBlockStart = definition->IsBlockStart(text) != 0;
-    isBlockEnd = definition->IsBlockEnd(text);
+    isBlockStart = definition->IsBlockStart(*text) != 0;
+    isBlockEnd = definition->IsBlockEnd(*text);
     LineSymbols = definition->ScanSymbols(text);
     highlighted = true;
     return Context;

@@ -158,8 +158,16 @@ bool HighlightContext::highlight(const std::shared_ptr<const std::u32string> &te
                                  fw::RegEx &scanner, Segments &segments,
                                  Placeholders &placeholders)
 {
+    return cover(text, 0, int(text->size()), textOffset, matchStart, matchLength,
+                 scanner, segments, placeholders);
+}
+
+bool HighlightContext::cover(const std::shared_ptr<const std::u32string> &text, int partStart,
+                             int partLength, int textOffset, int matchStart, int matchLength,
+                             fw::RegEx &scanner, Segments &segments, Placeholders &placeholders)
+{
     bool open = false;
-    const int textLength = int(text->size());
+    const std::u32string_view part = std::u32string_view(*text).substr(size_t(partStart), size_t(partLength));
 
     if (!EndRegEx.empty() && !trimmed(StartRegEx).empty()) {
         // The end is searched in the caller's text with the caller's options; a scanner of
@@ -167,13 +175,13 @@ bool HighlightContext::highlight(const std::shared_ptr<const std::u32string> &te
         endScanner_.Options = scanner.Options;
         if (endScanner_.SearchPattern() != EndRegEx)
             endScanner_.setSearchPattern(EndRegEx);
-        if (const auto end = endScanner_.Search(text, matchStart + matchLength)) {
+        if (const auto end = endScanner_.Search(text, partStart, partLength, matchStart + matchLength)) {
             const int endPosition = end->SubExpressionStart(0) + end->SubExpressionLength(0);
             matchLength = endPosition - matchStart;
             scanner.SearchStartPosition = endPosition;
         } else {
-            matchLength = textLength - matchStart;
-            scanner.SearchStartPosition = textLength;
+            matchLength = partLength - matchStart;
+            scanner.SearchStartPosition = partLength;
             open = true;
         }
     }
@@ -182,14 +190,13 @@ bool HighlightContext::highlight(const std::shared_ptr<const std::u32string> &te
 
     if (!searchPattern_.empty()) {
         // The covered text is searched as a text of its own, as the nested expressions
-        // (anchors, look-arounds) expect.
-        const auto covered = matchStart == 0 && matchLength == textLength
-            ? text
-            : std::make_shared<const std::u32string>(text->substr(size_t(matchStart), size_t(matchLength)));
+        // (anchors, look-arounds) expect; it stays a part of the shared text, uncopied.
+        const int coveredStart = partStart + matchStart;
+        const std::u32string_view covered = part.substr(size_t(matchStart), size_t(matchLength));
         int last = 0;
-        for (auto match = scanner_.Search(covered, 0); match;
-             match = scanner_.Search(covered, scanner_.SearchStartPosition)) {
-            const int group = groupEqualToMatch(*match, *covered);
+        for (auto match = scanner_.Search(text, coveredStart, matchLength, 0); match;
+             match = scanner_.Search(text, coveredStart, matchLength, scanner_.SearchStartPosition)) {
+            const int group = groupEqualToMatch(*match, covered);
             const int k = group == 0 ? 0 : positionOfGroup(subExpressionIndex_, group);
             if (k < 0)
                 break; // a miscounted group: the rest becomes one segment
@@ -200,8 +207,9 @@ bool HighlightContext::highlight(const std::shared_ptr<const std::u32string> &te
             if (nested.isPlaceholder)
                 appendPlaceholder(nested, *match, at, segments, placeholders);
             else
-                nested.highlight(covered, at, start, match->SubExpressionLength(0), scanner_,
-                                 segments, placeholders); // a nested context never stays open
+                nested.cover(text, coveredStart, matchLength, at, start,
+                             match->SubExpressionLength(0), scanner_, segments,
+                             placeholders); // a nested context never stays open
             // After an empty match the engine moves on by itself, so this loop ends.
             last = scanner_.SearchStartPosition;
         }
@@ -213,13 +221,13 @@ bool HighlightContext::highlight(const std::shared_ptr<const std::u32string> &te
     if (matchLength == 0)
         return open;
     int type = TextSegment::TypeText;
-    const char32_t first = (*text)[size_t(matchStart)];
+    const char32_t first = part[size_t(matchStart)];
     if (matchLength == 1 && first == U' ')
         type = TextSegment::TypeSpace;
     else if (matchLength == 1 && first == U'\t')
         type = TextSegment::TypeTab;
     else if ((matchLength == 1 && (first == U'\n' || first == U'\r'))
-             || (matchLength == 2 && first == U'\r' && (*text)[size_t(matchStart) + 1] == U'\n'))
+             || (matchLength == 2 && first == U'\r' && part[size_t(matchStart) + 1] == U'\n'))
         type = TextSegment::TypeLineEnd;
     if (type == TextSegment::TypeText)
         appendTextSegment(segments, at, matchLength);

@@ -134,6 +134,11 @@ public:
                                   Segments &segments, Placeholders &placeholders);
 
 private:
+    // highlight over the part text[partStart, partStart + partLength) that scanner searched
+    // as a text of its own; matchStart is counted in that part.
+    bool cover(const std::shared_ptr<const std::u32string> &text, int partStart, int partLength,
+               int textOffset, int matchStart, int matchLength, fw::RegEx &scanner,
+               Segments &segments, Placeholders &placeholders);
     std::u32string subContextRegEx() const;
     void fixSubExpressionCount(const std::u32string &expression);
     void appendTextSegment(Segments &segments, int offset, int length) const;

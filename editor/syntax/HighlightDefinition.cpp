@@ -146,35 +146,43 @@ int toInt32(const fw::Variant &value)
     return int(std::clamp<std::int64_t>(value.toInteger(), INT_MIN, INT_MAX));
 }
 
-// The first marker of markers matches the line: its value, else nothing.
-std::optional<fw::Variant> firstMarkerMatch(const fw::Dictionary &markers, const std::u32string &lineText)
+} // namespace
+
+// The first marker of markers matches the line: its value, else nothing. The expression keeps
+// the engine's defaults: case ignored, a dot stops at line ends.
+std::optional<fw::Variant> HighlightDefinition::firstMarkerMatch(const fw::Dictionary &markers,
+                                                                 MarkerExpression &cache,
+                                                                 const std::u32string &lineText) const
 {
     if (markers.count() == 0)
         return std::nullopt;
-    fw::RegEx expression; // the engine's defaults: case ignored, a dot stops at line ends
     const fw::Variant &key = markers.key(0);
-    expression.setSearchPattern(key.toU32String());
-    if (!expression.Search(lineText))
+    const QString marker = key.toString();
+    if (!cache.made || marker != cache.marker) {
+        cache.expression = fw::RegEx();
+        cache.expression.setSearchPattern(marker.toStdU32String());
+        cache.marker = marker;
+        cache.made = true;
+    }
+    if (!cache.expression.matches(lineText))
         return std::nullopt;
     return markers.value(key);
 }
 
-} // namespace
-
 int HighlightDefinition::IsBlockStart(const std::u32string &lineText) const
 {
-    const auto indent = firstMarkerMatch(blockStartDef, lineText);
+    const auto indent = firstMarkerMatch(blockStartDef, blockStartExpression_, lineText);
     return indent ? toInt32(*indent) : 0;
 }
 
 bool HighlightDefinition::IsBlockEnd(const std::u32string &lineText) const
 {
-    return firstMarkerMatch(blockEndDef, lineText).has_value();
+    return firstMarkerMatch(blockEndDef, blockEndExpression_, lineText).has_value();
 }
 
 int HighlightDefinition::IsLineContinuation(const std::u32string &lineText) const
 {
-    const auto indent = firstMarkerMatch(lineContinuationDef, lineText);
+    const auto indent = firstMarkerMatch(lineContinuationDef, lineContinuationExpression_, lineText);
     return indent ? toInt32(*indent) : 0;
 }
 
@@ -223,6 +231,13 @@ std::shared_ptr<fw::Dictionary> HighlightDefinition::ScanSymbols(const std::u32s
 {
     if (symbolPattern_.empty())
         return nullptr;
+    return ScanSymbols(std::make_shared<const std::u32string>(text));
+}
+
+std::shared_ptr<fw::Dictionary> HighlightDefinition::ScanSymbols(const std::shared_ptr<const std::u32string> &text) const
+{
+    if (symbolPattern_.empty())
+        return nullptr;
     if (!symbolScanner_) {
         // Compiled once (the engine's defaults: case ignored, a dot stops at line ends); each
         // scan works on a copy, which shares the compiled code, so the long combined pattern
@@ -235,8 +250,8 @@ std::shared_ptr<fw::Dictionary> HighlightDefinition::ScanSymbols(const std::u32s
         symbolScanner_ = std::make_shared<const fw::RegEx>(std::move(prototype));
     }
     fw::RegEx expression = *symbolScanner_;
-    const auto shared = std::make_shared<const std::u32string>(text);
-    auto symbols = std::make_shared<fw::Dictionary>();
+    const std::shared_ptr<const std::u32string> shared = text ? text : std::make_shared<const std::u32string>();
+    std::shared_ptr<fw::Dictionary> symbols; // made with the first symbol: most lines have none
     int k = 0; // kind of the current match; kept when no group tells
     for (auto match = expression.Search(shared, 0); match;
          match = expression.Search(shared, expression.SearchStartPosition)) {
@@ -247,13 +262,16 @@ std::shared_ptr<fw::Dictionary> HighlightDefinition::ScanSymbols(const std::u32s
         const std::u32string name = trimmed(
             std::u32string_view(*shared).substr(size_t(match->SubExpressionStart(0)),
                                                 size_t(match->SubExpressionLength(0))));
-        if (!name.empty())
+        if (!name.empty()) {
+            if (!symbols)
+                symbols = std::make_shared<fw::Dictionary>();
             symbols->setValue(fw::Variant(name),
                               fw::Variant(std::make_shared<DocumentSymbol>(
                                   name, match->SubExpressionStart(0), Symbols_[size_t(k)]->Type)));
+        }
         fw::Yield();
     }
-    return symbols->count() > 0 ? symbols : nullptr;
+    return symbols;
 }
 
 // ---- The file ----------------------------------------------------------------------------

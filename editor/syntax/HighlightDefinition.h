@@ -41,7 +41,8 @@
 // One definition's scanners keep search state: all highlighting runs on the GUI thread and a
 // line's Highlight never yields, so two highlightings never interleave. ScanSymbols and the
 // marker questions use expression objects of their own and keep no search state (ScanSymbols
-// copies one compiled at its first call, kept until a symbol kind is added). Expressions are
+// copies one compiled at its first call, kept until a symbol kind is added; each marker kind
+// keeps its compiled first marker). Expressions are
 // not checked when added: one the engine rejects raises fw::RegExException from the search
 // that uses it, and that reaches the caller.
 
@@ -55,6 +56,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -100,7 +102,7 @@ public:
     // context the previous line left open, or nullptr. The shared form avoids copying text.
     std::shared_ptr<HighlightContext> Highlight(const std::shared_ptr<const std::u32string> &text,
                                                 Segments &segments, Placeholders &placeholders,
-                                                std::shared_ptr<HighlightContext> open);
+                                                std::shared_ptr<HighlightContext> open) override;
     std::shared_ptr<HighlightContext> Highlight(const std::u32string &text, Segments &segments,
                                                 Placeholders &placeholders,
                                                 std::shared_ptr<HighlightContext> open) override;
@@ -128,6 +130,7 @@ public:
     // DocumentSymbol.h), nullptr when there are none. Matching ignores case whatever
     // CaseSensitive says; a later symbol of the same name replaces an earlier one's value.
     std::shared_ptr<fw::Dictionary> ScanSymbols(const std::u32string &text) const override;
+    std::shared_ptr<fw::Dictionary> ScanSymbols(const std::shared_ptr<const std::u32string> &text) const override;
 
     // Reads the definition from a ".lst" file (UTF-8). False when no file is given, it cannot
     // be opened, or its text is refused.
@@ -174,4 +177,18 @@ private:
     std::vector<int> symbolIndex_;
     int symbolCount_ = 0;
     mutable std::shared_ptr<const fw::RegEx> symbolScanner_; // compiled symbolPattern_, copied per scan
+
+    // The expression of the first marker of one kind, compiled once for the text it was made
+    // from; a marker question only tests it (no search state) and remakes it when the marker
+    // changes.
+    struct MarkerExpression {
+        bool made = false;
+        QString marker;
+        fw::RegEx expression;
+    };
+    std::optional<fw::Variant> firstMarkerMatch(const fw::Dictionary &markers, MarkerExpression &cache,
+                                                const std::u32string &lineText) const;
+    mutable MarkerExpression blockStartExpression_;
+    mutable MarkerExpression blockEndExpression_;
+    mutable MarkerExpression lineContinuationExpression_;
 };

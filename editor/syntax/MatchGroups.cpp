@@ -57,19 +57,19 @@ bool equalIgnoringCase(std::u32string_view a, std::u32string_view b)
     return true;
 }
 
-int groupEqualToMatch(const fw::RegExMatch &match, const std::u32string &text)
+int groupEqualToMatch(const fw::RegExMatch &match, std::u32string_view text)
 {
     // Compared in place: building the texts of all groups of a large alternation for every
     // match would dominate the highlighting.
     const int start = match.SubExpressionStart(0);
     const int length = match.SubExpressionLength(0);
-    const std::u32string_view whole = std::u32string_view(text).substr(size_t(start), size_t(length));
+    const std::u32string_view whole = text.substr(size_t(start), size_t(length));
     for (int i = 1; i < match.SubExpressionCount(); ++i) {
         if (match.SubExpressionLength(i) != length)
             continue;
         const int groupStart = match.SubExpressionStart(i);
         if (length == 0 || groupStart == start
-            || equalIgnoringCase(std::u32string_view(text).substr(size_t(groupStart), size_t(length)), whole))
+            || equalIgnoringCase(text.substr(size_t(groupStart), size_t(length)), whole))
             return i;
     }
     return 0;

@@ -6,6 +6,7 @@
 #include "framework/RegEx.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace syntaxMatching {
@@ -20,7 +21,7 @@ int countCaptureGroups(const std::u32string &expression);
 // The first group (1, 2, ...) of the match whose text equals the whole match without regard
 // to case, 0 when none does. A group that took no part has the empty text, so an empty match
 // answers 1 in any pattern with groups. text is the text that was searched.
-int groupEqualToMatch(const fw::RegExMatch &match, const std::u32string &text);
+int groupEqualToMatch(const fw::RegExMatch &match, std::u32string_view text);
 
 // Position of group in the ascending list of wrapping groups, -1 when it is none of them.
 int positionOfGroup(const std::vector<int> &wrappingGroups, int group);
