@@ -57,12 +57,8 @@ void HighlightContext::addSubContext(std::shared_ptr<HighlightContext> context)
     if (!context)
         return;
     subContexts_.push_back(context);
-    subExpressionCount_ += 1;
-    subExpressionIndex_.push_back(subExpressionCount_);
     const std::u32string expression = context->ContextRegEx();
-    if (!searchPattern_.empty())
-        searchPattern_ += U'|';
-    searchPattern_ += U'(' + expression + U')';
+    syntaxMatching::appendAlternative(searchPattern_, subExpressionIndex_, subExpressionCount_, expression);
     fixSubExpressionCount(expression);
     // Set once here: highlighting never changes this scanner's pattern.
     scanner_.setSearchPattern(searchPattern_);

@@ -38,12 +38,8 @@ void HighlightDefinition::addContext(std::shared_ptr<HighlightContext> context)
     subContexts_.push_back(context);
     if (context != mPlaceholderContextDef)
         context->setPlaceholderContextDef(mPlaceholderContextDef);
-    subExpressionCount_ += 1;
-    subExpressionIndex_.push_back(subExpressionCount_);
     const std::u32string expression = context->ContextRegEx();
-    if (!searchPattern_.empty())
-        searchPattern_ += U'|';
-    searchPattern_ += U'(' + expression + U')';
+    syntaxMatching::appendAlternative(searchPattern_, subExpressionIndex_, subExpressionCount_, expression);
     fixSubExpressionCount(expression);
     scanner_.setSearchPattern(searchPattern_);
 }
@@ -53,11 +49,7 @@ void HighlightDefinition::addSymbol(std::shared_ptr<SymbolsDefinition> kind)
     if (!kind)
         return;
     Symbols_.push_back(kind);
-    symbolCount_ += 1;
-    symbolIndex_.push_back(symbolCount_);
-    if (!symbolPattern_.empty())
-        symbolPattern_ += U'|';
-    symbolPattern_ += U'(' + kind->EntryRegex + U')';
+    syntaxMatching::appendAlternative(symbolPattern_, symbolIndex_, symbolCount_, kind->EntryRegex);
     fixSymbolCount(kind->EntryRegex);
     symbolScanner_.reset();
 }

@@ -92,4 +92,14 @@ std::u32string trimmed(std::u32string_view text)
     return std::u32string(text.substr(begin, end - begin));
 }
 
+void appendAlternative(std::u32string &pattern, std::vector<int> &wrappingGroups, int &groupCount,
+                       const std::u32string &expression)
+{
+    groupCount += 1;
+    wrappingGroups.push_back(groupCount);
+    if (!pattern.empty())
+        pattern += U'|';
+    pattern += U'(' + expression + U')';
+}
+
 } // namespace syntaxMatching

@@ -23,6 +23,12 @@ int countCaptureGroups(const std::u32string &expression);
 // answers 1 in any pattern with groups. text is the text that was searched.
 int groupEqualToMatch(const fw::RegExMatch &match, std::u32string_view text);
 
+// Appends expression to the alternation pattern as one more alternative in a capture group
+// of its own, numbered groupCount + 1 and recorded in wrappingGroups. The groups inside the
+// expression are the caller's to add to groupCount.
+void appendAlternative(std::u32string &pattern, std::vector<int> &wrappingGroups, int &groupCount,
+                       const std::u32string &expression);
+
 // Position of group in the ascending list of wrapping groups, -1 when it is none of them.
 int positionOfGroup(const std::vector<int> &wrappingGroups, int group);
 
