@@ -42,6 +42,9 @@ int currentLoopLevel()
 // Where a stack lies. AddressSanitizer must be told of every switch between the main stack
 // and a body's, or it takes the body's frames for the main stack's: a throw in a body then
 // leaves the frames it unwinds poisoned, and later calls there are reported as stack errors.
+// (Boost.Context announces switches itself only in its ucontext variant, which the installed
+// library is not built for.) The library's own short visit to a new stack while making the
+// fiber runs none of our code and throws nothing, so it goes unannounced.
 struct StackBounds {
     const void *bottom = nullptr;
     std::size_t size = 0;
