@@ -83,8 +83,8 @@ struct BodyStack {
     void deallocate(ctx::stack_context &s) noexcept
     {
 #if defined(__SANITIZE_ADDRESS__)
-        // Frames left on it by the last switch away stay poisoned; the next mapping at this
-        // address would inherit them.
+        // The frames that never returned (where the library enters and leaves the body) stay
+        // poisoned; whatever is mapped at this address next would inherit that.
         __asan_unpoison_memory_region(static_cast<char *>(s.sp) - s.size, s.size);
 #endif
         pages.deallocate(s);
@@ -190,7 +190,6 @@ void CooperativeThread::timerFired()
     f_->loopLevel = currentLoopLevel();
     f_->sliceEnd = Clock::now() + std::chrono::milliseconds(std::max(1, Priority));
     if (!f_->body) {
-        f_->fakeFrames = nullptr;
         f_->body = ctx::fiber(std::allocator_arg, BodyStack{.bounds = &f_->stack},
                               [this](ctx::fiber &&caller) {
                                   afterSwitch(nullptr, &f_->callerStack);
