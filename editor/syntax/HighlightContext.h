@@ -142,6 +142,9 @@ private:
     std::u32string subContextRegEx() const;
     void fixSubExpressionCount(const std::u32string &expression);
     void appendTextSegment(Segments &segments, int offset, int length) const;
+    // One segment for a piece at line position at: a space, tab or line end of its own kind
+    // (this context's colours, no style), anything else text; nothing for an empty piece.
+    void appendPiece(Segments &segments, int at, std::u32string_view piece) const;
 
     Color mBackgroundcolor = 0;
     bool mHasbackgroundcolor = false;

@@ -203,13 +203,18 @@ private slots:
             << QStringList{"0+1 text #111111", "1+1 space", "2+6 ph #0000ff B label 2+6", "8+1 space",
                            "9+1 text #111111", "10+1 end"}
             << "" << false;
-        // With a placeholder context given, white space inside a context is a text segment in
-        // the whitespace context's colours.
+        // With a placeholder context given (every context then scans for placeholders), white
+        // space inside a context keeps its kind: a tab is measured as a tab, a line end is one.
         QTest::newRow("placeholder inside a comment")
             << "placeholder" << "/*a {{id}}*/\r" << ""
-            << QStringList{"0+3 text" + ital, "3+1 text" + wsInComment, "4+6 ph #0000ff B label 6+2",
+            << QStringList{"0+3 text" + ital, "3+1 space" + wsInComment, "4+6 ph #0000ff B label 6+2",
                            "10+2 text" + ital, "12+1 end"}
             << "" << true;
+        QTest::newRow("white space in an open comment with placeholders")
+            << "placeholder" << "/*a\tb {{id}}\r\n" << ""
+            << QStringList{"0+3 text" + ital, "3+1 tab" + wsInComment, "4+1 text" + ital,
+                           "5+1 space" + wsInComment, "6+6 ph #0000ff B label 8+2", "12+2 end" + wsInComment}
+            << "comment" << true;
         QTest::newRow("nested multi-line context inside a line")
             << "nested" << "ab [x 'y z' w] q\r" << ""
             << QStringList{"0+2 text #111111", "2+1 space", "3+2 text #0000aa", "5+1 space",
