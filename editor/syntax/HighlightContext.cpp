@@ -3,6 +3,7 @@
 #include "editor/syntax/MatchGroups.h"
 #include "editor/syntax/SyntaxFile.h"
 #include "framework/CooperativeThread.h"
+#include "framework/Exception.h"
 
 using namespace syntaxMatching;
 
@@ -279,7 +280,7 @@ void HighlightContext::LoadFromXmlNode(const fw::XmlNode &node, int depth)
             }
         } else if (isElementNamed(child, QStringLiteral("highlightContext"))) {
             auto nested = std::make_shared<HighlightContext>(scanner_.Options.CaseSensitive, true);
-            nested->LoadFromXmlNode(child);
+            nested->LoadFromXmlNode(child, depth + 1);
             addSubContext(std::move(nested));
         }
         fw::Yield();

@@ -3,12 +3,14 @@
 #include "editor/syntax/MatchGroups.h"
 #include "editor/syntax/SyntaxFile.h"
 #include "framework/CooperativeThread.h"
+#include "framework/Exception.h"
 #include "framework/XmlNodes.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStringDecoder>
+#include <QXmlStreamReader>
 
 #include <algorithm>
 #include <climits>
@@ -278,13 +280,41 @@ bool HighlightDefinition::YN2Bool(const QString &text)
     return text.compare(QLatin1String("yes"), Qt::CaseInsensitive) == 0;
 }
 
+namespace {
+
+// Deeper elements than contexts nested MaxNesting deep need (root, contexts, the contexts, a
+// keyword list, its items) are refused before the node tree is built: releasing that tree
+// recurses once per level.
+constexpr int kMaxElementDepth = HighlightContext::MaxNesting + 4;
+
+bool nestedTooDeeply(const QString &text)
+{
+    QXmlStreamReader reader(text);
+    int depth = 0;
+    while (!reader.atEnd()) {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        if (token == QXmlStreamReader::StartElement && ++depth > kMaxElementDepth)
+            return true;
+        if (token == QXmlStreamReader::EndElement)
+            --depth;
+    }
+    return false; // a text that is not well-formed is the parser's to refuse
+}
+
+} // namespace
+
 bool HighlightDefinition::LoadFromXml(const QFileInfo &file)
 {
-    if (file.filePath().isEmpty())
+    mLoadError.clear();
+    if (file.filePath().isEmpty()) {
+        mLoadError = QStringLiteral("No file was given.");
         return false;
+    }
     QFile in(file.filePath());
-    if (!in.open(QIODevice::ReadOnly)) // the XML parser reads every line end
+    if (!in.open(QIODevice::ReadOnly)) { // the XML parser reads every line end
+        mLoadError = QStringLiteral("The file %1 cannot be opened: %2").arg(file.filePath(), in.errorString());
         return false;
+    }
     const QByteArray bytes = in.readAll();
     in.close();
     QStringDecoder utf8(QStringDecoder::Utf8); // drops a byte-order mark
@@ -296,13 +326,23 @@ bool HighlightDefinition::LoadFromXml(const QString &text)
     using namespace syntaxFile;
     // Every failure of the reader is a refused file. (A cooperative thread's kill is no
     // std::exception and passes.)
+    mLoadError.clear();
+    if (nestedTooDeeply(text)) {
+        mLoadError = QStringLiteral("Elements are nested more than %1 levels deep.").arg(kMaxElementDepth);
+        return false;
+    }
     try {
         const fw::XmlNode document = fw::parseXml(text);
         const fw::XmlNode &root = document.children.first(); // a well-formed text has one
-        if (!isElementNamed(root, QStringLiteral("highlightDefinition")))
+        if (!isElementNamed(root, QStringLiteral("highlightDefinition"))) {
+            mLoadError = QStringLiteral("The document does not start with a highlightDefinition element.");
             return false;
-        if (leadingNumber(root.attribute(QStringLiteral("version"))) > 1.2)
+        }
+        const QString version = root.attribute(QStringLiteral("version"));
+        if (leadingNumber(version) > 1.2) {
+            mLoadError = QStringLiteral("The version %1 is newer than 1.2.").arg(version);
             return false;
+        }
 
         for (const fw::XmlNode &child : root.children) {
             if (isElementNamed(child, QStringLiteral("name"))) {
@@ -332,9 +372,12 @@ bool HighlightDefinition::LoadFromXml(const QString &text)
             fw::Yield();
         }
         return true;
-    } catch (const std::exception &) {
-        return false;
+    } catch (const fw::Exception &e) {
+        mLoadError = e.message();
+    } catch (const std::exception &e) {
+        mLoadError = QString::fromLocal8Bit(e.what());
     }
+    return false;
 }
 
 void HighlightDefinition::readPlaceholders(const fw::XmlNode &node)

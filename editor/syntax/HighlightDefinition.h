@@ -140,7 +140,10 @@ public:
     // instruction before it counts as the root; an XML declaration does not), the version is
     // above 1.2, or an element has no text where one is read. What was read before a failure
     // stays: callers drop such a definition. Other cooperative threads get turns in between.
+    // Contexts nested deeper than HighlightContext::MaxNesting are refused as well.
     bool LoadFromXml(const QString &text);
+    // Why the last LoadFromXml answered False, in words; empty after one that succeeded.
+    const QString &loadError() const { return mLoadError; }
     // The definition as the text of a ".lst" file. Raises fw::UnsupportedFormatException for
     // a character that XML cannot hold.
     QString ToXML() const;
@@ -165,6 +168,7 @@ private:
     void fixSymbolCount(const std::u32string &expression);
     void appendTextSegment(Segments &segments, int offset, int length) const;
 
+    QString mLoadError;
     bool _caseSensitive = false;
     std::shared_ptr<HighlightContext> mPlaceholderContextDef;
     std::vector<std::shared_ptr<HighlightContext>> subContexts_;
