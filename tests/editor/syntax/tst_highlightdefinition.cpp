@@ -1,4 +1,5 @@
 #include "editor/syntax/HighlightDefinition.h"
+#include "framework/CooperativeThread.h"
 #include "framework/Exception.h"
 
 #include <QtTest>
@@ -398,6 +399,59 @@ private slots:
             QVERIFY_THROWS_EXCEPTION(fw::RegExException, d.ScanSymbols(U"x"));
         else
             QVERIFY_THROWS_EXCEPTION(fw::RegExException, d.Highlight(U"a x b\r", s, p, nullptr));
+    }
+
+    // A pattern that backtracks wildly at every run of a's not followed by the line's end: one
+    // line's searches stop when its budget is spent. What was highlighted stays, the rest is
+    // split plainly (the later keyword uncoloured, the comment opener opening nothing), and the
+    // error is reported once for the definition, however often it happens.
+    void budgetEndsARunawayLine_data()
+    {
+        QTest::addColumn<int>("length");
+        QTest::newRow("38 KB") << 38'000;
+        QTest::newRow("400 KB") << 400'000;
+    }
+    void budgetEndsARunawayLine()
+    {
+        QFETCH(int, length);
+        QStringList reports;
+        fw::CooperativeThread::unhandledExceptionHandler = [&](std::exception_ptr error) {
+            try {
+                std::rethrow_exception(error);
+            } catch (const fw::Exception &e) {
+                reports << e.className();
+            }
+        };
+        auto d = makeDefinition(QStringLiteral("comment"));
+        auto keyword = fileContext(U"keyword", 0x0000AA);
+        keyword->addKeyword(U"kw");
+        d->addContext(keyword);
+        auto runaway = fileContext(U"runaway", 0xAA0000);
+        runaway->EntryRegEx = U"(a+)+$";
+        d->addContext(runaway);
+
+        QString line = QStringLiteral("kw ");
+        while (line.size() < length)
+            line += QString(18, QLatin1Char('a')) + QLatin1Char(' ');
+        line += QStringLiteral("kw /* x\r");
+        for (int pass = 0; pass < 2; ++pass) {
+            const Result r = highlight(*d, line, QString());
+            QCOMPARE(r.open, QString());
+            QCOMPARE(r.segments.first(), QStringLiteral("0+2 text #0000aa"));
+            QVERIFY2(!r.segments.join(QLatin1Char(',')).contains(QLatin1Char('!')), "gaps");
+            const qsizetype kw = line.lastIndexOf(QLatin1String("kw"));
+            const QStringList tail = r.segments.mid(r.segments.size() - 6);
+            QCOMPARE(tail, (QStringList{QStringLiteral("%1+2 text #111111").arg(kw), QStringLiteral("%1+1 space").arg(kw + 2),
+                                        QStringLiteral("%1+2 text #111111").arg(kw + 3), QStringLiteral("%1+1 space").arg(kw + 5),
+                                        QStringLiteral("%1+1 text #111111").arg(kw + 6), QStringLiteral("%1+1 end").arg(kw + 7)}));
+        }
+        QTRY_COMPARE(reports, QStringList{QStringLiteral("RegExBudgetException")});
+        QTest::qWait(20);
+        QCOMPARE(reports.size(), 1);
+
+        // Lines of an ordinary length are not touched by it.
+        QCOMPARE(highlight(*d, QStringLiteral("kw /* x\r"), QString()).open, QStringLiteral("comment"));
+        fw::CooperativeThread::unhandledExceptionHandler = nullptr;
     }
 };
 
