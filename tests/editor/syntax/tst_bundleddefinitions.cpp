@@ -2,6 +2,8 @@
 // it compiles, it writes and reads back the same, and it colours a sample of its language.
 
 #include "editor/syntax/HighlightDefinition.h"
+#include "framework/CooperativeThread.h"
+#include "framework/Exception.h"
 #include "framework/RegEx.h"
 
 #include <QDir>
@@ -90,6 +92,37 @@ const TextSegment *segmentAt(const Highlighted &h, int offset)
         if (s->Offset <= offset && offset < s->EndOffset())
             return s.get();
     return nullptr;
+}
+
+// The checks ("token|context path") that the highlighted sample fails: every character of the
+// token that is not white space must have the colour of that context. Each token occurs once
+// in the sample.
+QString wrongColours(const HighlightDefinition &d, const QString &sample, const Highlighted &h,
+                     const QStringList &checks)
+{
+    QStringList wrong;
+    for (const QString &check : checks) {
+        const QString token = check.section(QLatin1Char('|'), 0, 0);
+        const QString path = check.section(QLatin1Char('|'), 1);
+        const auto context = contextAt(d, path);
+        if (!context || context->HighlightColor == d.DefaultColor) {
+            wrong << QStringLiteral("no context %1 of its own colour").arg(path);
+            continue;
+        }
+        const int at = int(sample.indexOf(token));
+        if (at < 0 || sample.indexOf(token, at + 1) >= 0) {
+            wrong << QStringLiteral("%1 is not in the sample once").arg(token);
+            continue;
+        }
+        for (int i = 0; i < token.size(); ++i) {
+            const TextSegment *s = segmentAt(h, at + i);
+            if (!token[i].isSpace() && !(s && s->TextColor == context->HighlightColor)) {
+                wrong << QStringLiteral("%1: character %2 of %3").arg(path).arg(i).arg(token);
+                break;
+            }
+        }
+    }
+    return wrong.join(QLatin1Char('\n'));
 }
 
 } // namespace
@@ -192,27 +225,126 @@ private slots:
 
         Highlighted h;
         QVERIFY_THROWS_NO_EXCEPTION(h = highlightSample(d, sample));
-        for (const QString &check : checks) {
-            const QString token = check.section(QLatin1Char('|'), 0, 0);
-            const QString path = check.section(QLatin1Char('|'), 1);
-            const auto context = contextAt(d, path);
-            QVERIFY2(context, qPrintable(path));
-            QVERIFY2(context->HighlightColor != d.DefaultColor, qPrintable(path));
-            const int at = int(sample.indexOf(token));
-            QVERIFY2(at >= 0 && sample.indexOf(token, at + 1) < 0, qPrintable(token));
-            for (int i = 0; i < token.size(); ++i) {
-                if (token[i].isSpace())
-                    continue;
-                const TextSegment *s = segmentAt(h, at + i);
-                QVERIFY2(s && s->TextColor == context->HighlightColor,
-                         qPrintable(QStringLiteral("%1: character %2 of %3").arg(path).arg(i).arg(token)));
-            }
-        }
+        const QString wrong = wrongColours(d, sample, h, checks);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
 
         const int at = int(sample.indexOf(QLatin1String("{{name}}")));
         QCOMPARE(h.placeholders.size(), size_t(1));
         QCOMPARE(h.placeholders.front()->Offset, at);
         QCOMPARE(h.placeholders.front()->Length(), 8);
+    }
+
+    // Strings that a backslash continues on the next line, and raw strings that end only at
+    // their own delimiter; a string left open without a backslash ends with its line.
+    void stringEnds_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("sample");
+        QTest::addColumn<QStringList>("checks");
+        const QString c = QStringLiteral("s = \"one \\\ntwo\"; return;\nt = \"open\nwhile (1);");
+        const QStringList cChecks{"\"one \\\ntwo\"|String", "return|Keyword", "\"open|String", "while|Keyword"};
+        QTest::newRow("C") << "C.lst" << c << cChecks;
+        QTest::newRow("Objective-C") << "ObjectiveC.lst" << "s = @\"one \\\ntwo\"; return;\nt = \"open\nwhile (1);"
+                                     << QStringList{"@\"one \\\ntwo\"|String", "return|Keyword", "\"open|String", "while|Keyword"};
+        QTest::newRow("C++")
+            << "CPP.lst"
+            << "a = R\"xx(a)\" b)xx\"; return;\nb = R\"(x\ny)\"; while (1);\nc = LR\"d(p)\" q\nr)d\"; throw;\n"
+               "s = u8\"one \\\r\ntwo\"; for (;;);\nt = \"open\nswitch (x);"
+            << QStringList{"R\"xx(a)\" b)xx\"|RawString", "return|Keyword", "R\"(x\ny)\"|RawString", "while|Keyword",
+                           "LR\"d(p)\" q\nr)d\"|RawString", "throw|Keyword", "u8\"one \\\r\ntwo\"|String", "for|Keyword",
+                           "\"open|String", "switch|Keyword"};
+        QTest::newRow("C#") << "CSharp.lst" << "s = \"\"\"\" a \"\"\" b \"\"\"\"; return;"
+                            << QStringList{"\"\"\"\" a \"\"\" b \"\"\"\"|RawString", "return|Keyword"};
+        QTest::newRow("JavaScript") << "JavaScript.lst" << "s = 'one \\\ntwo'; return;\nt = \"a \\\nb\"; while (1);\nu = 'open\nthrow x;"
+                                    << QStringList{"'one \\\ntwo'|String", "return|Keyword", "\"a \\\nb\"|String",
+                                                   "while|Keyword", "'open|String", "throw|Keyword"};
+        QTest::newRow("Python") << "Python.lst" << "s = 'one \\\ntwo'\nreturn\nt = r\"a \\\nb\"\nwhile x:\nu = 'open\nraise"
+                                << QStringList{"'one \\\ntwo'|String", "return|Keyword", "r\"a \\\nb\"|String", "while|Keyword",
+                                               "'open|String", "raise|Keyword"};
+        QTest::newRow("CSS") << "CSS.lst" << "@import \"one \\\ntwo\";\nbody { color: red; }"
+                             << QStringList{"\"one \\\ntwo\"|String", "color|Block/Property"};
+    }
+    void stringEnds()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, sample);
+        QFETCH(QStringList, checks);
+        HighlightDefinition d;
+        QVERIFY(d.LoadFromXml(QFileInfo(kResources + QLatin1Char('/') + file)));
+        const QString wrong = wrongColours(d, sample, highlightSample(d, sample), checks);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+    }
+
+    // Long ordinary tokens: no bundled expression may backtrack beyond linear time, so each
+    // line highlights, answers the marker questions and gives its symbols without the engine's
+    // match limit and without spending the line's budget.
+    void longTokens_data()
+    {
+        QTest::addColumn<QString>("file");
+        for (const QString &file : QDir(kResources).entryList({QStringLiteral("*.lst")}, QDir::Files, QDir::Name))
+            QTest::newRow(qPrintable(file)) << file;
+    }
+    void longTokens()
+    {
+        QFETCH(QString, file);
+        QStringList reports;
+        fw::CooperativeThread::unhandledExceptionHandler = [&](std::exception_ptr error) {
+            try {
+                std::rethrow_exception(error);
+            } catch (const fw::Exception &e) {
+                reports << e.message();
+            }
+        };
+        HighlightDefinition d;
+        QVERIFY(d.LoadFromXml(QFileInfo(kResources + QLatin1Char('/') + file)));
+        const int n = 50'000;
+        const std::u32string word(size_t(n), U'x');
+        const std::u32string digits(size_t(n), U'1');
+        const QList<std::u32string> lines{
+            std::u32string(200'000, U'7') + U"a",
+            std::u32string(300'000, U'x'),
+            U"class " + std::u32string(300'000, U'X') + U" : y",
+            U"class " + std::u32string(300'000, U'X') + U" y",
+            digits + U"." + digits + U"e" + digits + U"x",
+            U"0x" + std::u32string(size_t(n), U'f') + U"g",
+            U"1'" + std::u32string(size_t(n), U'2') + U"'",
+            U"\"" + word,
+            U"'" + word,
+            U"\"" + std::u32string(size_t(n), U'\\'),
+            U"/" + word,
+            U"<" + word + U" a=\"" + word,
+            U"<!--" + word,
+            U"#" + word,
+            U"@" + word,
+            U"$" + word,
+            U"." + digits,
+            U"-" + digits + U"px",
+            std::u32string(size_t(n), U' ') + U"x",
+            std::u32string(size_t(n), U'-') + U"x",
+            U"x" + std::u32string(size_t(n), U'.') + U"x",
+            U"def " + word + U"(",
+            U"function " + word + U" =",
+            U"const " + word + U" = (" + word,
+            [&] { // many openers of a regular expression literal, none closed
+                std::u32string openers;
+                while (openers.size() < size_t(n))
+                    openers += U"=/[";
+                return openers;
+            }(),
+        };
+        for (const std::u32string &line : lines) {
+            const std::u32string text = line + U"\r";
+            HighlightContext::Segments s;
+            HighlightContext::Placeholders p;
+            QVERIFY_THROWS_NO_EXCEPTION(d.Highlight(text, s, p, nullptr));
+            QVERIFY_THROWS_NO_EXCEPTION(d.IsBlockStart(text));
+            QVERIFY_THROWS_NO_EXCEPTION(d.IsBlockEnd(text));
+            QVERIFY_THROWS_NO_EXCEPTION(d.IsLineContinuation(text));
+            QVERIFY_THROWS_NO_EXCEPTION(d.ScanSymbols(text));
+        }
+        QCoreApplication::processEvents();
+        QVERIFY2(reports.isEmpty(), qPrintable(reports.join(QLatin1Char('\n'))));
+        fw::CooperativeThread::unhandledExceptionHandler = nullptr;
     }
 };
 
