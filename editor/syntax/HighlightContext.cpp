@@ -140,6 +140,8 @@ void HighlightContext::appendPlaceholder(const HighlightContext &placeholderCont
                                          const fw::RegExMatch &match, int textOffset,
                                          Segments &segments, Placeholders &placeholders)
 {
+    if (match.SubExpressionLength(0) == 0)
+        return; // an empty match covers nothing: no box of no width
     const int label = match.SubExpressionCount() - 1;
     auto placeholder = std::make_shared<TextPlaceholder>(
         textOffset + match.SubExpressionStart(0), match.SubExpressionLength(0),

@@ -134,7 +134,7 @@ public:
 
     // A placeholder covering a match of a placeholder context: its label is the match's
     // last sub-expression that took part (the whole match when the expression has no group).
-    // Offsets in the match are shifted by textOffset.
+    // Offsets in the match are shifted by textOffset. An empty match makes none.
     static void appendPlaceholder(const HighlightContext &placeholderContext,
                                   const fw::RegExMatch &match, int textOffset,
                                   Segments &segments, Placeholders &placeholders);

@@ -5,8 +5,10 @@
 #include "framework/CooperativeThread.h"
 #include "framework/Exception.h"
 #include "framework/RegEx.h"
+#include "framework/XmlNodes.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QtTest>
 
@@ -125,6 +127,155 @@ QString wrongColours(const HighlightDefinition &d, const QString &sample, const 
     return wrong.join(QLatin1Char('\n'));
 }
 
+// What a definition holds, as lines of text, read from its file directly (a walk of the XML
+// of our own, not the definition's reader) ...
+QString hex(const QString &colour)
+{
+    const uint value = QStringView(colour).mid(colour.startsWith(QLatin1Char('#')) ? 1 : 0).toUInt(nullptr, 16);
+    return QString::number(value, 16);
+}
+
+QString styles(const QString &bold, const QString &italic, const QString &underline)
+{
+    auto on = [](const QString &v) { return v.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0; };
+    return QStringLiteral(" styles %1%2%3").arg(on(bold)).arg(on(italic)).arg(on(underline));
+}
+
+QString background(const QString &colour)
+{
+    return colour.isEmpty() || hex(colour) == QLatin1String("0") ? QString() : QStringLiteral(" bg ") + hex(colour);
+}
+
+bool named(const fw::XmlNode &node, const char *name)
+{
+    return node.isElement() && node.name.compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
+}
+
+QString text(const fw::XmlNode &node)
+{
+    return node.children.isEmpty() ? QString() : node.children.first().value;
+}
+
+void describeContextElement(const fw::XmlNode &e, const QString &indent, QStringList &out)
+{
+    out << indent + QStringLiteral("context %1 colour %2%3").arg(e.attribute(QStringLiteral("name")),
+                                                                 hex(e.attribute(QStringLiteral("highlightColor"))),
+                                                                 background(e.attribute(QStringLiteral("backgroundColor"))))
+               + styles(e.attribute(QStringLiteral("bold")), e.attribute(QStringLiteral("italic")),
+                        e.attribute(QStringLiteral("underline")));
+    QString start, end, entry;
+    QStringList keywords, regexes;
+    for (const fw::XmlNode &c : e.children) {
+        if (named(c, "startRegEx"))
+            start = text(c);
+        else if (named(c, "endRegEx"))
+            end = text(c);
+        else if (named(c, "entryRegEx"))
+            entry = text(c);
+        for (const auto &[list, items] : {std::pair{"keywords", &keywords}, std::pair{"regExes", &regexes}})
+            if (named(c, list))
+                for (const fw::XmlNode &item : c.children)
+                    if (item.type != fw::XmlNode::Type::Comment)
+                        *items << text(item);
+    }
+    out << indent + QStringLiteral("  start ") + start << indent + QStringLiteral("  end ") + end
+        << indent + QStringLiteral("  entry ") + entry << indent + QStringLiteral("  keywords ") + keywords.join(QLatin1Char('|'))
+        << indent + QStringLiteral("  regexes ") + regexes.join(QLatin1Char('|'));
+    for (const fw::XmlNode &c : e.children)
+        if (named(c, "highlightContext"))
+            describeContextElement(c, indent + QStringLiteral("  "), out);
+}
+
+QStringList describeFile(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {QStringLiteral("cannot open ") + path};
+    const fw::XmlNode document = fw::parseXml(QString::fromUtf8(f.readAll()));
+    const fw::XmlNode &root = document.children.first();
+    QStringList names, markers, symbols, placeholders, contexts;
+    for (const fw::XmlNode &e : root.children) {
+        if (named(e, "name"))
+            names = QStringList{QStringLiteral("name ") + text(e)};
+        else if (named(e, "blockStartMarker"))
+            markers << QStringLiteral("blockStart %1 indent %2").arg(text(e), e.attribute(QStringLiteral("indent")));
+        else if (named(e, "blockEndMarker"))
+            markers << QStringLiteral("blockEnd ") + text(e);
+        else if (named(e, "lineContinuationMarker"))
+            markers << QStringLiteral("continuation %1 indent %2").arg(text(e), e.attribute(QStringLiteral("indent")));
+        else if (named(e, "symbols")) {
+            for (const fw::XmlNode &k : e.children) {
+                QString regex;
+                for (const fw::XmlNode &c : k.children)
+                    if (named(c, "entryRegEx"))
+                        regex = text(c);
+                symbols << QStringLiteral("symbol %1 %2").arg(k.attribute(QStringLiteral("type")), regex);
+            }
+        } else if (named(e, "placeholders")) {
+            placeholders = QStringList{QStringLiteral("placeholders %1 colour %2%3").arg(text(e), hex(e.attribute(QStringLiteral("highlightColor"))),
+                                                                                        background(e.attribute(QStringLiteral("backgroundColor"))))
+                                       + styles(e.attribute(QStringLiteral("bold")), e.attribute(QStringLiteral("italic")),
+                                                e.attribute(QStringLiteral("underline")))};
+        } else if (named(e, "contexts")) {
+            contexts << QStringLiteral("contexts default %1 caseSensitive %2")
+                            .arg(hex(e.attribute(QStringLiteral("defaultColor"))),
+                                 e.attribute(QStringLiteral("caseSensitive")).toLower() == QLatin1String("yes") ? "1" : "0");
+            for (const fw::XmlNode &c : e.children)
+                if (c.isElement())
+                    describeContextElement(c, QString(), contexts);
+        }
+    }
+    return names + markers + symbols + placeholders + contexts;
+}
+
+// ... and the same lines from the definition as loaded.
+QString flags(const HighlightContext &c)
+{
+    return QStringLiteral(" styles %1%2%3").arg(c.Bold).arg(c.Italic).arg(c.Underline);
+}
+
+void describeContext(const HighlightContext &c, const QString &indent, QStringList &out)
+{
+    auto q = [](const std::u32string &s) { return QString::fromStdU32String(s); };
+    QStringList keywords, regexes;
+    for (const auto &k : c.keywords())
+        keywords << q(k);
+    for (const auto &r : c.regexes())
+        regexes << q(r);
+    out << indent + QStringLiteral("context %1 colour %2%3").arg(q(c.Name), QString::number(c.HighlightColor, 16),
+                                                                 c.HasBackgroundColor() ? QStringLiteral(" bg ") + QString::number(c.BackgroundColor(), 16) : QString())
+               + flags(c)
+        << indent + QStringLiteral("  start ") + q(c.StartRegEx) << indent + QStringLiteral("  end ") + q(c.EndRegEx)
+        << indent + QStringLiteral("  entry ") + q(c.EntryRegEx) << indent + QStringLiteral("  keywords ") + keywords.join(QLatin1Char('|'))
+        << indent + QStringLiteral("  regexes ") + regexes.join(QLatin1Char('|'));
+    for (const auto &n : c.Contexts())
+        if (!n->isPlaceholder)
+            describeContext(*n, indent + QStringLiteral("  "), out);
+}
+
+QStringList describeDefinition(const HighlightDefinition &d)
+{
+    auto q = [](const std::u32string &s) { return QString::fromStdU32String(s); };
+    QStringList out{QStringLiteral("name ") + q(d.Name)};
+    for (const auto &e : d.blockStartDef)
+        out << QStringLiteral("blockStart %1 indent %2").arg(e.key.toString(), e.value.toString());
+    for (const auto &e : d.blockEndDef)
+        out << QStringLiteral("blockEnd ") + e.key.toString();
+    for (const auto &e : d.lineContinuationDef)
+        out << QStringLiteral("continuation %1 indent %2").arg(e.key.toString(), e.value.toString());
+    for (const auto &k : d.Symbols())
+        out << QStringLiteral("symbol %1 %2").arg(q(k->Type), q(k->EntryRegex));
+    if (const auto &p = d.PlaceholderContextDef())
+        out << QStringLiteral("placeholders %1 colour %2%3").arg(q(p->EntryRegEx), QString::number(p->HighlightColor, 16),
+                                                                 p->HasBackgroundColor() ? QStringLiteral(" bg ") + QString::number(p->BackgroundColor(), 16) : QString())
+                   + flags(*p);
+    out << QStringLiteral("contexts default %1 caseSensitive %2").arg(QString::number(d.DefaultColor, 16)).arg(d.CaseSensitive());
+    for (const auto &c : d.Contexts())
+        if (!c->isPlaceholder)
+            describeContext(*c, QString(), out);
+    return out;
+}
+
 } // namespace
 
 class TestBundledDefinitions : public QObject {
@@ -217,7 +368,8 @@ private slots:
             compile(d.symbolPattern(), false, false);
         }());
 
-        // Written and read back, it is the same definition.
+        // What was loaded is what the file holds; written and read back, it stays the same.
+        QCOMPARE(describeDefinition(d), describeFile(kResources + QLatin1Char('/') + file));
         const QString xml = d.ToXML();
         HighlightDefinition back;
         QVERIFY(back.LoadFromXml(xml));

@@ -71,8 +71,9 @@ std::shared_ptr<HighlightDefinition> makeDefinition(const QString &name)
         return d;
     d->DefaultColor = kDefault;
     if (name.startsWith(QLatin1String("placeholder"))) {
-        d->setPlaceholderContextDef(placeholderContext(name == QLatin1String("placeholder")
-                                                           ? U"\\{\\{(\\w+)\\}\\}"
+        d->setPlaceholderContextDef(placeholderContext(name == QLatin1String("placeholder") ? U"\\{\\{(\\w+)\\}\\}"
+                                                       : name == QLatin1String("placeholder optional")
+                                                           ? U"(?:\\{\\{\\w+\\}\\})?"
                                                            : U"\\{\\{\\w+\\}\\}"));
         d->addContext(d->PlaceholderContextDef());
         d->addContext(blockComment());
@@ -211,6 +212,9 @@ private slots:
             << QStringList{"0+3 text" + ital, "3+1 space" + wsInComment, "4+6 ph #0000ff B label 6+2",
                            "10+2 text" + ital, "12+1 end"}
             << "" << true;
+        QTest::newRow("an empty placeholder match makes no placeholder")
+            << "placeholder optional" << "a {{id}}\r" << ""
+            << QStringList{"0+1 text #111111", "1+1 space", "2+6 ph #0000ff B label 2+6", "8+1 end"} << "" << true;
         QTest::newRow("white space in an open comment with placeholders")
             << "placeholder" << "/*a\tb {{id}}\r\n" << ""
             << QStringList{"0+3 text" + ital, "3+1 tab" + wsInComment, "4+1 text" + ital,
