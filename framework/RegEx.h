@@ -120,7 +120,7 @@ public:
 // A work allowance for the searches (Search and matches) that this thread makes while the
 // budget lives; with budgets inside each other every one of them pays. It is counted in engine steps, never in time, so
 // the same searches over the same text always end the same way:
-//   - every start position a search looks at costs 16 steps, a position passed over one;
+//   - every start position a search passes costs 16 steps;
 //   - a position that needs more is looked at alone with a doubled step limit until it ends,
 //     each attempt costing its limit (up to the engine's own match limit per position).
 // So ordinary patterns cost a little more than 16 steps per character searched, and a pattern
