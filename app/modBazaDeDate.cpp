@@ -73,6 +73,12 @@ bool isLocked(const QString &path)
     return false;
 }
 
+bool isEmptyDatabase(Database &db)
+{
+    const auto pages = db.select(QStringLiteral("PRAGMA page_count"));
+    return pages && !pages->eof() && pages->field(QStringLiteral("page_count")).integerValue() == 0;
+}
+
 void showPlainMessage(const QString &message)
 {
     fw::MessageDialog d;
@@ -144,6 +150,10 @@ void DBInit(const QString &dbFolder)
     if (exists) {
         if (!KolvaneDB->connect())
             return;
+        // An empty file is what an interrupted creation leaves (connecting has rolled back
+        // a creation cut short): it is a new database still.
+        if (isEmptyDatabase(*KolvaneDB))
+            CreateDBSchema();
         UpdateDBSchema();
     } else {
         if (!KolvaneDB->createDatabaseFile())

@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <QtTest>
 
 #include <fcntl.h>
@@ -21,6 +22,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <optional>
 
 using namespace modBazaDeDate;
@@ -70,7 +72,7 @@ private:
             qWarning() << KolvaneDB->errorMessage();
         KolvaneDB->commit();
         auto last = KolvaneDB->select("SELECT max(SnipID) AS id FROM tblSnippets");
-        return int(last->field("id").integerValue());
+        return last ? int(last->field("id").integerValue()) : -1;
     }
 
     int snippetCount()
@@ -111,6 +113,7 @@ private slots:
         DBInit(dbDir->path());
         QCOMPARE(dbFile, dbPath());
         QVERIFY(QFile::exists(dbPath()));
+        QCOMPARE(modeOf(dbPath()), 0600);
         QVERIFY(KolvaneDB->isConnected());
         QVERIFY(dialogs.shown.isEmpty());
         QCOMPARE(quits, 0);
@@ -148,6 +151,52 @@ private slots:
         QVERIFY(KolvaneDB->isConnected());
         rs = KolvaneDB->select("SELECT Name FROM tblSnippets WHERE SnipID = ?", {id});
         QCOMPARE(rs->field("Name").stringValue(), QStringLiteral("kept"));
+    }
+
+    // What an interrupted creation leaves: an empty file, maybe with the journal of the
+    // first transaction. Both are a new database.
+    void emptyFileIsANewDatabase_data()
+    {
+        QTest::addColumn<bool>("hotJournal");
+        QTest::newRow("empty file") << false;
+        QTest::newRow("creation cut short") << true;
+    }
+    void emptyFileIsANewDatabase()
+    {
+        QFETCH(bool, hotJournal);
+        fw::FakeDialogs dialogs;
+        if (hotJournal) {
+            // The schema's transaction as it stood when the process died: its pages half
+            // written into the file, the journal that undoes them beside it.
+            DBInit(dbDir->path());
+            DBClose();
+            QFile db(dbPath());
+            QVERIFY(db.open(QIODevice::ReadWrite));
+            QVERIFY(db.resize(4096));
+            db.close();
+            QFile journal(dbPath() + "-journal");
+            QVERIFY(journal.open(QIODevice::WriteOnly));
+            // A rollback journal's header: magic, no page records, original size 0 pages,
+            // sector size 512, page size 4096 (numbers big-endian).
+            QByteArray header(512, '\0');
+            const uchar magic[8] = {0xd9, 0xd5, 0x05, 0xf9, 0x20, 0xa1, 0x63, 0xd7};
+            std::memcpy(header.data(), magic, 8);
+            qToBigEndian<quint32>(512, header.data() + 20);
+            qToBigEndian<quint32>(4096, header.data() + 24);
+            journal.write(header);
+            journal.close();
+        } else {
+            QFile empty(dbPath());
+            QVERIFY(empty.open(QIODevice::WriteOnly));
+        }
+        DBInit(dbDir->path());
+        QVERIFY(dialogs.shown.isEmpty());
+        QCOMPARE(quits, 0);
+        QVERIFY(KolvaneDB->isConnected());
+        QVERIFY(!QFile::exists(dbPath() + "-journal"));
+        const int id = addSnippet("after", "code");
+        QVERIFY(id > 0);
+        QCOMPARE(snippetCount(), 1);
     }
 
     void keyComesFromTheSetting()
