@@ -87,6 +87,8 @@ private slots:
         dbDir.emplace();
         tempDir.emplace();
         fw::setSpecialFolder(fw::SpecialFolder::Temporary, tempDir->path());
+        // Attachments go to the temporary folder unless a test gives a runtime folder.
+        qunsetenv("XDG_RUNTIME_DIR");
         quits = 0;
         quitHook::setQuitHandler([this] { ++quits; });
         KolvaneDB.reset();
@@ -100,6 +102,7 @@ private slots:
         rs.reset();
         quitHook::setQuitHandler({});
         fw::setSpecialFolder(fw::SpecialFolder::Temporary, QString());
+        fw::setSpecialFolder(fw::SpecialFolder::Runtime, QString());
         if (QFile::exists(dbPath()))
             testsupport::setImmutable(dbPath(), false);
         QFile(dbPath()).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
@@ -457,6 +460,48 @@ private slots:
         QVERIFY(desktop.openedUrls.isEmpty());
         QCOMPARE(dialogs.shown.size(), 1);
         QVERIFY(attachmentFolder().isEmpty());
+    }
+
+    // With a runtime folder (private by design) the copies go there; at quit and at the next
+    // start they are removed, in both places, and nothing is followed out of the folder.
+    void attachmentCopiesInRuntimeFolderAndRemoved()
+    {
+        fw::FakeDialogs dialogs;
+        fw::FakeDesktop desktop;
+        QTemporaryDir runtime;
+        fw::setSpecialFolder(fw::SpecialFolder::Runtime, runtime.path());
+        StringToData("a.txt", "secret", QString(), 0);
+        const QString folder = QDir(runtime.path()).filePath("Kolvane");
+        QCOMPARE(attachmentFolder(), folder);
+        QCOMPARE(modeOf(folder), 0700);
+        QCOMPARE(DataToString(QDir(folder).filePath("a.txt")), QByteArray("secret"));
+        QCOMPARE(desktop.openedUrls, QList<QUrl>{QUrl::fromLocalFile(QDir(folder).filePath("a.txt"))});
+        QVERIFY(QDir(tempDir->path()).isEmpty());
+
+        // A copy from a run without a runtime folder, and a link someone left in ours.
+        fw::setSpecialFolder(fw::SpecialFolder::Runtime, QString());
+        StringToData("b.txt", "old", QString(), 1);
+        const QString fallback = attachmentFolder();
+        QVERIFY(QFile::exists(QDir(fallback).filePath("b.txt")));
+        fw::setSpecialFolder(fw::SpecialFolder::Runtime, runtime.path());
+        const QString outside = dbDir->filePath("outside.txt");
+        QVERIFY(QFile(outside).open(QIODevice::WriteOnly));
+        QVERIFY(QFile::link(outside, QDir(folder).filePath("link")));
+
+        removeAttachmentCopies();
+        QVERIFY(!QFileInfo::exists(folder));
+        QVERIFY(!QFileInfo::exists(fallback));
+        QVERIFY(QFile::exists(outside));
+        QVERIFY(dialogs.shown.isEmpty());
+
+        // Someone else's folder under our name is neither used nor emptied.
+        QVERIFY(QDir().mkdir(folder));
+        QVERIFY(QFile(QDir(folder).filePath("theirs")).open(QIODevice::WriteOnly));
+        if (::chown(QFile::encodeName(folder).constData(), ::geteuid() + 1, ::getegid()) != 0)
+            QSKIP("this user cannot give a folder to another user");
+        QVERIFY(attachmentFolder().isEmpty());
+        removeAttachmentCopies();
+        QVERIFY(QFile::exists(QDir(folder).filePath("theirs")));
     }
 
     void vacuum()
