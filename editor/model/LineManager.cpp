@@ -397,7 +397,22 @@ void LineManager::replace(int32_t offset, int32_t length, std::u32string_view te
     const bool deleting = !typing && length == 1 && n == 0 && !removesLineEnd && !joinsCR;
     // The lines whose text the edit touches; more than one only for the general path.
     const int32_t number = length > 0 ? getNumberOfAffectedLines(line, offset, length) : 1;
+    // One character typed or deleted is no new text: the delimiter the editor inserts stays.
+    const bool singleCharacter = length <= 1 && n <= 1;
+    const std::u32string keptLineEnding = singleCharacter ? lineEnding : std::u32string();
 
+    // One line-break character, or one whole line end, removed: the lines it touches are
+    // joined in place, so the first keeps its object (icon, indent, marks) and is marked
+    // changed. No text came in, so the delimiter the editor inserts stays as well.
+    const bool joining = n == 0 && length > 0 && !deleting
+        && (length == 1 || (length == first->delimiterLength && offset == delimiterStart));
+    if (joining) {
+        const std::u32string ending = lineEnding;
+        joinLines(joinsCR ? line - 1 : line, line + number - 1, length);
+        lineEnding = ending;
+        finishEdit(countBefore);
+        return;
+    }
     if (!typing && !deleting) {
         // Rebuilt lines are new, visible and unfolded: open what folds or hides the old ones
         // first, so no body line is left hidden without its fold.
@@ -405,7 +420,7 @@ void LineManager::replace(int32_t offset, int32_t length, std::u32string_view te
         first = lines[static_cast<std::size_t>(line)].get();
     }
 
-    std::shared_ptr<HighlightContext> carried;
+    std::shared_ptr<HighlightContext> carried = first->Context;
     if (length > 0) {
         // Merge the lines that the removed range touches into the first.
         const TextLine &last = *lines[static_cast<std::size_t>(line + number - 1)];
@@ -451,12 +466,23 @@ void LineManager::replace(int32_t offset, int32_t length, std::u32string_view te
         const int32_t made = createLines(line, start, newLength, indent, continuedFrom);
         if (newLength != 0)
             fixOffsets(line + made, lines[static_cast<std::size_t>(std::max(line + made - 1, 0))]->EndOffset());
-        if (carried) {
-            lines[static_cast<std::size_t>(line)]->Context = carried;
-            NotifyLineChangedRange(line, 1);
+        // The last rebuilt line ends where the old lines ended: it takes the context that was
+        // open there, so the highlighter sees whether the line after it must follow. For a
+        // removal the editor is told once more, as before.
+        if (carried && made > 0) {
+            lines[static_cast<std::size_t>(line + made - 1)]->Context = carried;
+            if (length > 0)
+                NotifyLineChangedRange(line + made - 1, 1);
         }
+        if (singleCharacter)
+            lineEnding = keptLineEnding;
     }
 
+    finishEdit(countBefore);
+}
+
+void LineManager::finishEdit(int32_t countBefore)
+{
     if (needsLongestRescan)
         rescanLengths();
     if (Count() != countBefore) {
@@ -464,5 +490,49 @@ void LineManager::replace(int32_t offset, int32_t length, std::u32string_view te
         // rebuilt ones were unfolded first.
         forgetRows();
         NotifyLineCountChanged();
+    }
+}
+
+void LineManager::joinLines(int32_t first, int32_t last, int32_t removed)
+{
+    unfoldForRebuild(first, last);
+    TextLine &kept = *lines[static_cast<std::size_t>(first)];
+    const TextLine &end = *lines[static_cast<std::size_t>(last)];
+    const int32_t start = kept.Offset;
+    const std::shared_ptr<HighlightContext> carried = end.Context;
+    // The touched lines less the removed characters, scanned again: one line break fewer, or
+    // a CR LF pair that became a lone line break.
+    std::vector<int32_t> lengths;
+    std::vector<int32_t> delimiters;
+    FindLineLengths(TextStorage->getText(start, end.EndOffset() - start - removed), lengths, delimiters);
+    // Inside the table the range ends with a line break, so the text after it is empty.
+    if (last + 1 < Count()) {
+        lengths.pop_back();
+        delimiters.pop_back();
+    }
+    const auto made = static_cast<int32_t>(lengths.size());
+    if (made < last - first + 1)
+        RemoveLineSlice(lines, first + made, last + 1);
+    RemoveLineSymbols(first, first + made - 1);
+    int32_t offset = start;
+    for (int32_t k = 0; k < made; ++k) {
+        TextLine &l = *lines[static_cast<std::size_t>(first + k)];
+        l.Offset = offset;
+        l.setLength(lengths[static_cast<std::size_t>(k)]);
+        l.delimiterLength = delimiters[static_cast<std::size_t>(k)];
+        l.isDirty = true; // joined, even when its length came out the same
+        offset += l.Length();
+        if (first + k == longestLineIndex && l.Length() < longestLineLength)
+            needsLongestRescan = true;
+    }
+    lines[static_cast<std::size_t>(first + made - 1)]->Context = carried;
+    fixOffsets(first + made, offset);
+    NotifyLineChangedRange(first, made);
+    for (int32_t k = 0; k < made && !needsLongestRescan; ++k) {
+        if (lines[static_cast<std::size_t>(first + k)]->Length() > longestLineLength) {
+            longestLineIndex = first + k;
+            longestLineLength = lines[static_cast<std::size_t>(first + k)]->Length();
+            NotifyMaxLineLengthChanged(longestLineIndex);
+        }
     }
 }

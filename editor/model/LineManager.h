@@ -19,18 +19,23 @@
 // Codes 1 to 3 are always sent at once, on the caller's thread.
 //
 // Typing or deleting one character that is not a line end takes a shortcut: one line's length
-// changes and the lines after it move, with no text read and no line made. Everything else
-// (line ends, pastes, removals across lines, and single characters that would split or join a
-// CR LF pair) rebuilds the touched lines from the buffer, so the table always equals a fresh
-// scan of the text.
+// changes and the lines after it move, with no text read and no line made. Deleting one
+// line end, or one character of one, joins the lines it touches in place: the first keeps its
+// object (and so its icon) and is marked dirty, and lineEnding stays. Everything else (line ends typed, pastes, removals across
+// lines, and single characters that would split a CR LF pair) rebuilds the touched lines from
+// the buffer, so the table always equals a fresh scan of the text. The last line that an edit
+// rebuilds or joins takes the highlight context that was open at the end of the old lines, so
+// the highlighter can tell whether the lines after it must follow.
 //
 // Folding. Blocks are not stored: they are matched on demand from the isBlockStart and
 // isBlockEnd marks that the highlighter sets, with a nesting counter (a line with both marks
 // closes one block and opens the next). A folded block has folded set on its start line, which
 // stays visible, and visible cleared on every line after it up to and including its end line;
 // a nested block keeps its own folded flag while hidden. Screen rows are the visible lines
-// counted from the top. Before an edit rebuilds lines through the general path, the folded or
-// hidden lines among them are unfolded, so no body line stays hidden without its fold.
+// counted from the top. Before an edit rebuilds or joins lines, the folded or hidden lines
+// among them are unfolded, so no body line stays hidden without its fold; when the highlighter
+// changes the marks of a folded or hidden line, refreshFolding opens a fold whose block no
+// longer closes and hides exactly the bodies of the folds that remain.
 
 #include "editor/model/TextLine.h"
 #include "framework/Variant.h"
@@ -55,7 +60,8 @@ public:
 
     // The text's line delimiter, the one the editor inserts for Return: CR, LF or CR LF. Each
     // scan that finds a line break makes it the first delimiter of the text scanned (the whole
-    // text for setText, the rebuilt lines for an edit); LF again after clear.
+    // text for setText, the rebuilt lines for an edit that inserts or removes more than one
+    // character); LF again after clear.
     std::u32string lineEnding;
 
     // Number of lines, hidden ones included; 0 before the first setText.
@@ -115,6 +121,11 @@ public:
     // The mirror image: the start of the block that line closes (anyLine false: line must be
     // a block end), or with anyLine the first block start at depth 0 before line; -1 when none.
     int32_t previousBlockStartLine(int32_t line, bool anyLine) const;
+    // After the block marks of line changed (the highlighter calls it): opens every fold
+    // around the line whose block no longer closes, or closes only at a shown line, and shows
+    // or hides the lines there so that exactly the bodies of folded blocks are hidden. Does
+    // nothing for a shown line that is not folded; sends code 1 when it changed something.
+    void refreshFolding(int32_t line);
     // Number of lines hidden by folding; counted again after a change of folding.
     int32_t invisibleLines() const;
     // The nearest visible line at or after line (none: previousVisibleLine), at or before
@@ -168,6 +179,14 @@ private:
     void send(int32_t code, const fw::Variant &a, const fw::Variant &b = {});
     // The text of the buffer ends a line with a lone CR just before position.
     bool endsWithLoneCR(const TextLine &line) const;
+    // The end of every edit: the longest line found again when needed, code 1 when the
+    // number of lines changed.
+    void finishEdit(int32_t countBefore);
+    // After removed characters (a line end, or one character of one) were taken out of
+    // lines first .. last: scans them again and keeps their objects for the lines that remain
+    // (the first keeps its icon, indent and marks, and is marked dirty); the last of them
+    // takes the context open at the old end. lineEnding is left to the caller.
+    void joinLines(int32_t first, int32_t last, int32_t removed);
     // Before lines first .. last are rebuilt: unfolds what hides or folds any of them.
     void unfoldForRebuild(int32_t first, int32_t last);
     // Forgets the row memos (the rows moved, the hidden lines did not change).

@@ -211,6 +211,56 @@ int32_t LineManager::getNumberOfVisibleLinesUpToLine(int32_t line) const
     return line - hidden;
 }
 
+void LineManager::refreshFolding(int32_t line)
+{
+    const auto changed = getLine(line);
+    if (!changed || (changed->visible && !changed->folded))
+        return; // no fold holds the line
+    // The outermost fold around the line starts at the first shown line above it; the lines
+    // hidden after that one are what the folds there covered so far.
+    int32_t top = line;
+    while (top > 0 && !lines[static_cast<std::size_t>(top)]->visible)
+        --top;
+    int32_t hiddenEnd = top;
+    while (hiddenEnd + 1 < Count() && !lines[static_cast<std::size_t>(hiddenEnd) + 1]->visible)
+        ++hiddenEnd;
+    // A fold is opened when its block no longer closes, or closes only at a shown line (it
+    // would swallow lines nobody folded), as when its start line itself loses its mark.
+    bool opened = false;
+    for (int32_t i = top; i <= hiddenEnd; ++i) {
+        TextLine &l = *lines[static_cast<std::size_t>(i)];
+        if (!l.folded)
+            continue;
+        const int32_t end = l.isBlockStart ? nextBlockEndLine(i, false) : -1;
+        if (end < 0 || lines[static_cast<std::size_t>(end)]->visible) {
+            l.folded = false;
+            opened = true;
+        }
+    }
+    // Show and hide the lines again from the top, as unfolding does, until past the lines
+    // hidden so far and outside every fold: from there on nothing depends on this line.
+    std::vector<bool> shown{true};
+    bool moved = opened;
+    for (int32_t i = top; i < Count(); ++i) {
+        TextLine &l = *lines[static_cast<std::size_t>(i)];
+        const bool visible = i == top || shown.back();
+        if (i > hiddenEnd && visible)
+            break;
+        if (l.visible != visible) {
+            l.visible = visible;
+            moved = true;
+        }
+        if (l.isBlockEnd && shown.size() > 1)
+            shown.pop_back();
+        if (l.isBlockStart)
+            shown.push_back(shown.back() && !l.folded);
+    }
+    if (moved) {
+        currentInvisibleLines = -1;
+        NotifyLineCountChanged();
+    }
+}
+
 void LineManager::unfoldForRebuild(int32_t first, int32_t last)
 {
     bool folding = false;

@@ -221,13 +221,51 @@ private slots:
         e.recorder.log.clear();
         e.edit(2, 1, U""); // the LF of line 0
         QCOMPARE(e.layout(), QStringLiteral("0,5,1|5,2,0"));
-        // A line end takes the general path: the joined line is built anew (and, being the
-        // longest now, reported), and the line count drops.
-        QCOMPARE(e.recorder.log, (QStringList{"3(0)", "2(0,1)", "3(0)", "1(2)"}));
+        // The joined line is the longest now, and the line count drops.
+        QCOMPARE(e.recorder.log, (QStringList{"2(0,1)", "3(0)", "1(2)"}));
+    }
+
+    // Backspace at a line start or Delete at a line end joins two lines into the first: its
+    // object stays (icon, indent) and it is marked changed; lineEnding stays as it was.
+    void joiningKeepsTheFirstLine_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("offset");
+        QTest::addColumn<int>("length");
+        QTest::addColumn<int>("kept"); // the line whose object stays
+        QTest::addColumn<QString>("layout");
+        QTest::newRow("LF of line 0") << "ab\ncd\nef" << 2 << 1 << 0 << "0,5,1|5,2,0";
+        QTest::newRow("LF of the last line end") << "ab\ncd\nef" << 5 << 1 << 1 << "0,3,1|3,4,0";
+        QTest::newRow("CR LF of line 0") << "ab\r\ncd\r\nef" << 2 << 2 << 0 << "0,6,2|6,2,0";
+        QTest::newRow("LF of a pair: a lone CR stays") << "ab\r\ncd\r\nef" << 3 << 1 << 0 << "0,3,1|3,4,2|7,2,0";
+        QTest::newRow("CR of a pair, the LF joining a lone CR above") << "ab\r\r\ncd" << 3 << 1 << 0 << "0,4,2|4,2,0";
+        QTest::newRow("same length after the join") << "a\n\nb" << 1 << 1 << 0 << "0,2,1|2,1,0";
+    }
+    void joiningKeepsTheFirstLine()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, offset);
+        QFETCH(int, length);
+        QFETCH(int, kept);
+        QFETCH(QString, layout);
+        Editor e(text.toStdU32String());
+        const std::u32string lineEnding = e.table.lineEnding;
+        const auto line = e.table.getLine(kept);
+        line->icon = QImage(4, 4, QImage::Format_ARGB32);
+        line->indent = 12;
+        e.table.clearDirtyLines();
+        e.edit(offset, length, U"");
+        QCOMPARE(e.layout(), layout);
+        QCOMPARE(e.freshLayout(), layout);
+        QCOMPARE(e.table.getLine(kept), line);
+        QVERIFY(!line->icon.isNull());
+        QCOMPARE(line->indent, 12);
+        QVERIFY(line->isDirty);
+        QCOMPARE(escaped(e.table.lineEnding), escaped(lineEnding));
     }
 
     // Single line-break edits never take a shortcut: afterwards the table is what a fresh
-    // scan of the text gives.
+    // scan of the text gives. One character is no new text: lineEnding stays.
     void singleLineBreakEdits_data()
     {
         QTest::addColumn<QString>("text");
@@ -237,23 +275,23 @@ private slots:
         QTest::addColumn<QString>("layout");
         QTest::addColumn<QString>("lineEnding");
         QTest::newRow("CR typed into an LF text")
-            << QStringLiteral("abcd\nx") << 2 << 0 << QStringLiteral("\r") << QStringLiteral("0,3,1|3,3,1|6,1,0") << QStringLiteral("\r");
+            << QStringLiteral("abcd\nx") << 2 << 0 << QStringLiteral("\r") << QStringLiteral("0,3,1|3,3,1|6,1,0") << QStringLiteral("\n");
         QTest::newRow("LF typed into a CR text")
-            << QStringLiteral("abcd\rx") << 2 << 0 << QStringLiteral("\n") << QStringLiteral("0,3,1|3,3,1|6,1,0") << QStringLiteral("\n");
+            << QStringLiteral("abcd\rx") << 2 << 0 << QStringLiteral("\n") << QStringLiteral("0,3,1|3,3,1|6,1,0") << QStringLiteral("\r");
         QTest::newRow("LF typed after a lone CR")
-            << QStringLiteral("ab\rcd") << 3 << 0 << QStringLiteral("\n") << QStringLiteral("0,4,2|4,2,0") << QStringLiteral("\r\n");
+            << QStringLiteral("ab\rcd") << 3 << 0 << QStringLiteral("\n") << QStringLiteral("0,4,2|4,2,0") << QStringLiteral("\r");
         QTest::newRow("CR typed before an LF")
-            << QStringLiteral("ab\ncd") << 2 << 0 << QStringLiteral("\r") << QStringLiteral("0,4,2|4,2,0") << QStringLiteral("\r\n");
+            << QStringLiteral("ab\ncd") << 2 << 0 << QStringLiteral("\r") << QStringLiteral("0,4,2|4,2,0") << QStringLiteral("\n");
         QTest::newRow("letter typed between CR and LF")
-            << QStringLiteral("ab\r\ncd") << 3 << 0 << QStringLiteral("x") << QStringLiteral("0,3,1|3,2,1|5,2,0") << QStringLiteral("\r");
+            << QStringLiteral("ab\r\ncd") << 3 << 0 << QStringLiteral("x") << QStringLiteral("0,3,1|3,2,1|5,2,0") << QStringLiteral("\r\n");
         QTest::newRow("CR of a pair removed")
-            << QStringLiteral("ab\r\ncd") << 2 << 1 << QString() << QStringLiteral("0,3,1|3,2,0") << QStringLiteral("\n");
+            << QStringLiteral("ab\r\ncd") << 2 << 1 << QString() << QStringLiteral("0,3,1|3,2,0") << QStringLiteral("\r\n");
         QTest::newRow("LF of a pair removed")
-            << QStringLiteral("ab\r\ncd") << 3 << 1 << QString() << QStringLiteral("0,3,1|3,2,0") << QStringLiteral("\r");
+            << QStringLiteral("ab\r\ncd") << 3 << 1 << QString() << QStringLiteral("0,3,1|3,2,0") << QStringLiteral("\r\n");
         QTest::newRow("letter between CR and LF removed")
-            << QStringLiteral("ab\rx\ncd") << 3 << 1 << QString() << QStringLiteral("0,4,2|4,2,0") << QStringLiteral("\r\n");
+            << QStringLiteral("ab\rx\ncd") << 3 << 1 << QString() << QStringLiteral("0,4,2|4,2,0") << QStringLiteral("\r");
         QTest::newRow("lone CR removed")
-            << QStringLiteral("ab\rcd\ne") << 2 << 1 << QString() << QStringLiteral("0,5,1|5,1,0") << QStringLiteral("\n");
+            << QStringLiteral("ab\rcd\ne") << 2 << 1 << QString() << QStringLiteral("0,5,1|5,1,0") << QStringLiteral("\r");
     }
     void singleLineBreakEdits()
     {
