@@ -37,6 +37,7 @@
 // changes the marks of a folded or hidden line, refreshFolding opens a fold whose block no
 // longer closes and hides exactly the bodies of the folds that remain.
 
+#include "editor/model/LineManagerLines.h"
 #include "editor/model/TextLine.h"
 #include "framework/Variant.h"
 
@@ -148,16 +149,20 @@ protected:
     void insertLine(int32_t index, std::shared_ptr<TextLine> line);
     // Reports the line's symbols and removes it.
     void removeLine(int32_t index);
-    // Removes arr[from .. to - 1] (a negative from, and a to below 1, count from the end).
-    void RemoveLineSlice(std::vector<std::shared_ptr<TextLine>> &arr, int32_t from, int32_t to);
+    // Removes lines from .. to - 1 (a negative from, and a to below 1, count from the end).
+    void RemoveLineSlice(int32_t from, int32_t to);
     // Sends code 4 for the lines first .. last that carry symbols (none: no message).
     void RemoveLineSymbols(int32_t first, int32_t last);
     // Builds lines for offset .. offset + length - 1 of the buffer from index on; the text
     // after the last delimiter becomes a line only when no line follows. Sends code 2
     // (index, made) and returns made.
     int32_t createLines(int32_t index, int32_t offset, int32_t length, int32_t indent, int32_t continuedFromLine);
-    // Renumbers the lines from index on, the first starting at start.
+    // Moves the lines from index on so that the first starts at start (they keep their places
+    // relative to each other). Lazy: the store applies the move to one run of lines and keeps
+    // it pending for the others, which their StartOffset adds on read.
     void fixOffsets(int32_t index, int32_t start);
+    // Sets the Length of the line at index (marking it dirty when it changes).
+    void setLineLength(int32_t index, int32_t length);
     // How many lines, from line on, removing length characters at offset touches (a removal
     // of a line's delimiter also touches the line after it).
     int32_t getNumberOfAffectedLines(int32_t line, int32_t offset, int32_t length) const;
@@ -192,7 +197,7 @@ private:
     // Forgets the row memos (the rows moved, the hidden lines did not change).
     void forgetRows() const;
 
-    std::vector<std::shared_ptr<TextLine>> lines;
+    LineList lines;
     int32_t longestLineIndex = 0;
     int32_t longestLineLength = 0;
     int32_t mTabwidth = 0;

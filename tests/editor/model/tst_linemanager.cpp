@@ -44,7 +44,7 @@ QString layoutOf(const LineManager &table)
     QStringList parts;
     for (int i = 0; i < table.Count(); ++i) {
         const auto line = table.getLine(i);
-        parts << QStringLiteral("%1,%2,%3").arg(line->Offset).arg(line->Length()).arg(line->delimiterLength);
+        parts << QStringLiteral("%1,%2,%3").arg(line->StartOffset()).arg(line->Length()).arg(line->delimiterLength);
     }
     return parts.join(QLatin1Char('|'));
 }
@@ -400,7 +400,7 @@ private slots:
         // Lines added above the longest one move it down with them.
         e.edit(0, 0, U"x\ny\n");
         QCOMPARE(e.table.LongestLineIdx(), 3);
-        QCOMPARE(e.table.getLongestLine()->Offset, 7);
+        QCOMPARE(e.table.getLongestLine()->StartOffset(), 7);
         e.edit(0, 2, U""); // and removed ones move it up
         QCOMPARE(e.table.LongestLineIdx(), 2);
 
@@ -456,19 +456,40 @@ private slots:
         QCOMPARE(e.recorder.log.size(), 1);
     }
 
-    // Random edits of every kind; after each one the table must be what a fresh scan of the
-    // same text gives, the longest line must be one of the greatest length, and the last
-    // line count reported must be the table's.
+    // Random edits of every kind, on a short text and on texts of thousands of lines (whose
+    // lines the table keeps in runs that split and join); after each one the table must be
+    // what a fresh scan of the same text gives (offsets included), the longest line must be
+    // one of the greatest length, and the last line count reported must be the table's.
+    void randomEditsMatchAFreshScan_data()
+    {
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<int>("steps");
+        QTest::addColumn<int>("check"); // a full comparison every check steps
+        QTest::newRow("short text") << 0 << 6000 << 1;
+        QTest::newRow("2,000 lines") << 2000 << 6000 << 7;
+        QTest::newRow("20,000 lines") << 20000 << 3000 << 53;
+    }
     void randomEditsMatchAFreshScan()
     {
-        const quint32 seed = 20261216;
+        QFETCH(int, lines);
+        QFETCH(int, steps);
+        QFETCH(int, check);
+        const quint32 seed = 20261216 + quint32(lines);
         QRandomGenerator rng(seed);
-        Editor e(U"start\r\nof the\ntext\r");
+        std::u32string start = U"start\r\nof the\ntext\r";
+        for (int i = 0; i < lines; ++i)
+            start += std::u32string(rng.bounded(12), U'x') + (i % 3 == 0 ? U"\r\n" : U"\n");
+        Editor e(start);
         const std::u32string alphabet = U"abc xyz\t\r\n";
-        for (int step = 0; step < 6000;) {
+        int near = 0;
+        for (int step = 0; step < steps;) {
             const int length = e.buffer->Length();
-            const int offset = int(rng.bounded(length + 1));
-            const int kind = int(rng.bounded(10));
+            // Edits stay near the last one for a while, as typing does, then jump.
+            if (rng.bounded(50) == 0 || near > length)
+                near = int(rng.bounded(length + 1));
+            const int offset = std::clamp(near + int(rng.bounded(41)) - 20, 0, length);
+            near = offset;
+            const int kind = int(rng.bounded(12));
             std::u32string insert;
             int remove = 0;
             switch (kind) {
@@ -487,6 +508,17 @@ private slots:
             case 6:
                 remove = std::min(length - offset, 1 + int(rng.bounded(40)));
                 break;
+            case 10:
+                // A large cut or paste: many lines at once (the short text stays short).
+                if (lines == 0) {
+                    remove = std::min(length - offset, 1);
+                } else if (rng.bounded(2) == 0) {
+                    remove = std::min(length - offset, int(rng.bounded(3000)));
+                } else {
+                    for (int i = int(rng.bounded(600)); i > 0; --i)
+                        insert += i % 2 ? U"pasted\n" : U"x\r\n";
+                }
+                break;
             case 7:
                 remove = std::min(length - offset, 1 + int(rng.bounded(4)));
                 insert = alphabet.substr(rng.bounded(int(alphabet.size())), 3);
@@ -499,17 +531,34 @@ private slots:
             e.edit(offset, remove, insert);
             ++step;
 
-            const QString context = QStringLiteral("seed %1, step %2: replace(%3, %4, \"%5\") in \"%6\"")
+            const QString context = QStringLiteral("seed %1, step %2: replace(%3, %4, \"%5\")%6")
                                         .arg(seed).arg(step).arg(offset).arg(remove)
-                                        .arg(escaped(insert), escaped(e.text()));
-            const QString fresh = e.freshLayout();
-            if (e.layout() != fresh)
-                QFAIL(qPrintable(context + QStringLiteral("\n  table %1\n  fresh %2").arg(e.layout(), fresh)));
+                                        .arg(escaped(insert).left(200), lines ? QString() : QStringLiteral(" in \"%1\"").arg(escaped(e.text())));
+            if (step % check != 0 && step != steps)
+                continue;
+            LineManager fresh(e.buffer, 4);
+            fresh.setText(e.buffer->Length());
+            for (int i = 0; i < std::max(fresh.Count(), e.table.Count()); ++i) {
+                const auto have = e.table.getLine(i);
+                const auto want = fresh.getLine(i);
+                if (!have || !want || have->StartOffset() != want->StartOffset() || have->Length() != want->Length() ||
+                    have->delimiterLength != want->delimiterLength)
+                    QFAIL(qPrintable(context + QStringLiteral("\n  line %1 of %2: table %3, fresh %4").arg(i).arg(e.table.Count())
+                                                   .arg(have ? layoutOf(e.table).section(u'|', i, i) : QStringLiteral("none"),
+                                                        want ? layoutOf(fresh).section(u'|', i, i) : QStringLiteral("none"))));
+            }
             int longest = 0;
             for (int i = 0; i < e.table.Count(); ++i)
                 longest = std::max(longest, e.table.getLine(i)->Length());
             const auto recorded = e.table.getLongestLine();
             if (recorded ? recorded->Length() != longest : longest != 0)
+                QFAIL(qPrintable(context + QStringLiteral("\n  longest line %1").arg(e.table.LongestLineIdx())));
+            // Found again, it is the first line of that length.
+            e.table.rescanLengths();
+            int first = 0;
+            while (first < e.table.Count() && e.table.getLine(first)->Length() != longest)
+                ++first;
+            if (longest > 0 && e.table.LongestLineIdx() != first)
                 QFAIL(qPrintable(context + QStringLiteral("\n  longest line %1").arg(e.table.LongestLineIdx())));
             if (e.recorder.lastCount != e.table.Count())
                 QFAIL(qPrintable(context + QStringLiteral("\n  line count reported %1").arg(e.recorder.lastCount)));

@@ -149,11 +149,11 @@ public:
         held.clear();
         Highlight();
     }
-    int32_t lineStart(int i) const { return lines->getLine(i)->Offset; }
+    int32_t lineStart(int i) const { return lines->getLine(i)->StartOffset(); }
     int32_t lineEnd(int i) const
     {
         const auto l = lines->getLine(i);
-        return l->Offset + l->Length() - l->delimiterLength;
+        return l->StartOffset() + l->Length() - l->delimiterLength;
     }
     bool idle() const { return hl->State() == CooperativeThread::NotRunning; }
     // Runs the loop until the pass has ended and its code 0 arrived.
@@ -272,7 +272,7 @@ QString differenceFromFresh(const FakeEditor &e)
         const QString have = stateOf(*e.lines->getLine(i), *e.definition);
         if (want != have)
             return QStringLiteral("line %1 \"%2\"\n  have  %3\n  fresh %4")
-                .arg(i).arg(QString::fromStdU32String(buffer->getText(line->Offset, line->Length())).toHtmlEscaped(), have, want);
+                .arg(i).arg(QString::fromStdU32String(buffer->getText(line->StartOffset(), line->Length())).toHtmlEscaped(), have, want);
     }
     return {};
 }
