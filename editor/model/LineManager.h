@@ -18,6 +18,11 @@
 //                             examined lines, through the queue for more
 // Codes 1 to 3 are always sent at once, on the caller's thread.
 //
+// The lines live in a LineList: runs of lines whose offsets an edit moves lazily (each line's
+// StartOffset adds the shift pending for its run), so an edit costs the same on a text of any
+// size, and the longest line is found from the runs' own longest lengths. Nothing in the
+// table's edits loops over the lines after the edit, so an edit does not yield.
+//
 // Typing or deleting one character that is not a line end takes a shortcut: one line's length
 // changes and the lines after it move, with no text read and no line made. Deleting one
 // line end, or one character of one, joins the lines it touches in place: the first keeps its

@@ -1,7 +1,7 @@
 #pragma once
-// One line of an editor's text: a segment whose offset (StartOffset) is absolute in the text and whose
-// Length includes the line's delimiter (delimiterLength characters: 2 for CR LF, 1 for CR or
-// LF, 0 on the last line). Besides its range it carries what drawing and reasoning about the
+// One line of an editor's text: a segment whose offset (StartOffset) is absolute in the text
+// and whose Length includes the line's delimiter (delimiterLength characters: 2 for CR LF, 1
+// for CR or LF, 0 on the last line). Besides its range it carries what drawing and reasoning about the
 // line need: its segments (words) and placeholders, the highlight context still open at its
 // end, its block marks, folding state, visual indent, gutter icon, symbols and dirty flag.
 //
