@@ -441,6 +441,31 @@ private slots:
         QCOMPARE(seen, (QStringList{"2(0,1)", "3(0,)", "2(1,1)", "2(0,2)", "3(1,)", "1(3,)"}));
     }
 
+    // Lines far below an edit move with it (their runs' pending shift), and a line that
+    // leaves the table, or outlives it, keeps the offset it had then.
+    void offsetsOfDistantAndRemovedLines()
+    {
+        std::u32string text;
+        for (int i = 0; i < 5000; ++i)
+            text += U"line\n"; // line i starts at 5 * i
+        auto e = std::make_unique<Editor>(text);
+        const auto far = e->table.getLine(4000);
+        const auto kept = e->table.getLine(4500);
+        e->edit(10, 0, U"abc");
+        e->edit(0, 0, U"x\ny\n");
+        QCOMPARE(far->StartOffset(), 5 * 4000 + 7);
+        QCOMPARE(e->table.getLineNumberForOffset(5 * 4000 + 7, 0), 4002);
+        QCOMPARE(e->table.getLine(4002), far);
+        e->edit(far->StartOffset() - 5, 10, U""); // the line before it, and it, joined away
+        QVERIFY(e->table.getLine(4002) != far);
+        e->edit(0, 4, U"");
+        QCOMPARE(far->StartOffset(), 5 * 4000 + 7);
+        QCOMPARE(kept->StartOffset(), 5 * 4500 + 7 - 10 - 4);
+        e.reset();
+        QCOMPARE(kept->StartOffset(), 5 * 4500 + 7 - 10 - 4);
+        QCOMPARE(kept->EndOffset(), 5 * 4500 + 7 - 10 - 4 + 5);
+    }
+
     void markAllAndClearDirty()
     {
         Editor e(U"a\nb\nc");
