@@ -5,11 +5,22 @@
 // remove. Offsets and lengths count characters (code points).
 //
 // Layout: the character at logical offset i is in cell i before the gap and in cell
-// i + GapLength() after it. Before each edit the gap is brought back into 32..256 cells:
-// below 32 (or too small for the n new characters) it grows to max(n, 256), above 256 it is
-// cut back to max(n, 32); only then do the removed characters join it. A resize moves the
-// text after the gap (the storage keeps some spare capacity, so it seldom reallocates).
-// setText stores exactly the text, with an empty gap in its middle.
+// i + GapLength() after it. setText stores exactly the text, with an empty gap in its middle.
+//
+// Gap size: before each edit the gap is brought into bounds that depend on the length L of
+// the text. A resize moves the text after the gap (the storage keeps some spare capacity, so
+// it seldom reallocates), so the bounds must leave room for many edits between two resizes.
+// - Below 2048 characters: 32..256 cells. Below 32 (or too small for the n new characters)
+//   the gap grows to max(n, 256), above 256 it is cut back to max(n, 32).
+// - From 2048 characters on: L/64..L/4 cells. Below L/64 (or too small for n) the gap grows
+//   to max(n, L/8), above L/4 it is cut back to max(n, L/8). At 2048 the lower bound and the
+//   growth meet the small rule's 32 and 256.
+// For a large text a resize costs O(L), and it takes about L/8 inserted or removed
+// characters to leave the bounds again, so resizing costs O(1) amortized per character at
+// any size, and the gap stays under a quarter of the text. Moving the gap costs the
+// characters between the old and the new edit position, nothing more: edits at one place
+// (typing) move nothing, and moving an empty gap (as after setText) moves no characters.
+// The only rule-bound step after loading a large text is one resize, on the first edit.
 
 #include "editor/model/MemoryBlockStorageWide.h"
 

@@ -2,6 +2,18 @@
 
 #include "framework/Exception.h"
 
+#include <sys/mman.h>
+
+#include <cstdlib>
+#include <new>
+
+namespace {
+// Blocks from this size on are asked to be backed by huge pages, so that filling a large
+// new block (loading a text, growing the gap) takes a few page faults rather than thousands.
+constexpr std::size_t kHugePage = std::size_t(2) << 20;
+constexpr std::size_t kHugeBlock = 2 * kHugePage;
+}
+
 MemoryBlockStorageWide::MemoryBlockStorageWide(int32_t size)
 {
     setSize(size);
@@ -27,15 +39,45 @@ int32_t MemoryBlockStorageWide::ByteAt(int32_t index) const
     return static_cast<int32_t>(*cell(index) & 0xFF);
 }
 
-void MemoryBlockStorageWide::setSize(int32_t n)
+void MemoryBlockStorageWide::FreeBlock::operator()(char32_t *block) const
 {
-    n = std::max(n, 0);
+    std::free(block);
+}
+
+MemoryBlockStorageWide::Block MemoryBlockStorageWide::allocate(int32_t capacity)
+{
+    if (capacity <= 0)
+        return nullptr;
+    std::size_t bytes = static_cast<std::size_t>(capacity) * sizeof(char32_t);
+    void *block;
+    if (bytes >= kHugeBlock) {
+        bytes = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+        block = std::aligned_alloc(kHugePage, bytes);
+        if (block)
+            madvise(block, bytes, MADV_HUGEPAGE); // advice only: without huge pages it still works
+    } else {
+        block = std::malloc(bytes);
+    }
+    if (!block)
+        throw std::bad_alloc();
+    return Block(static_cast<char32_t *>(block));
+}
+
+int32_t MemoryBlockStorageWide::capacityFor(int32_t n) const
+{
     // A new block only when the size leaves the current one or would waste over a quarter of
     // it; growth gets an eighth extra, so a buffer that grows by small steps is not copied
     // at each step.
-    if (n > capacity_ || n < capacity_ - capacity_ / 4) {
-        const int32_t capacity = n > capacity_ ? static_cast<int32_t>(std::min<int64_t>(int64_t(n) + n / 8, INT32_MAX)) : n;
-        auto block = capacity > 0 ? std::make_unique_for_overwrite<char32_t[]>(static_cast<std::size_t>(capacity)) : nullptr;
+    if (n <= capacity_ && n >= capacity_ - capacity_ / 4)
+        return capacity_;
+    return n > capacity_ ? static_cast<int32_t>(std::min<int64_t>(int64_t(n) + n / 8, INT32_MAX)) : n;
+}
+
+void MemoryBlockStorageWide::setSize(int32_t n)
+{
+    n = std::max(n, 0);
+    if (const int32_t capacity = capacityFor(n); capacity != capacity_) {
+        Block block = allocate(capacity);
         if (const int32_t keep = std::min(n, size_); keep > 0)
             std::memcpy(block.get(), Storage.get(), static_cast<std::size_t>(keep) * sizeof(char32_t));
         Storage = std::move(block);
@@ -43,6 +85,27 @@ void MemoryBlockStorageWide::setSize(int32_t n)
     }
     if (n > size_)
         std::memset(cell(size_), 0, static_cast<std::size_t>(n - size_) * sizeof(char32_t));
+    size_ = n;
+}
+
+void MemoryBlockStorageWide::resizeAt(int32_t at, int32_t delta)
+{
+    checkOffset(at);
+    at = std::min(at, size_);
+    delta = std::max(delta, -at);
+    const int32_t n = size_ + delta;
+    const auto bytes = [](int32_t cells) { return static_cast<std::size_t>(cells) * sizeof(char32_t); };
+    if (const int32_t capacity = capacityFor(n); capacity != capacity_) {
+        Block block = allocate(capacity);
+        if (const int32_t head = std::min(at, at + delta); head > 0)
+            std::memcpy(block.get(), Storage.get(), bytes(head));
+        if (size_ > at)
+            std::memcpy(block.get() + at + delta, cell(at), bytes(size_ - at));
+        Storage = std::move(block);
+        capacity_ = capacity;
+    } else if (size_ > at && delta != 0) {
+        std::memmove(cell(at + delta), cell(at), bytes(size_ - at));
+    }
     size_ = n;
 }
 

@@ -41,6 +41,11 @@ public:
     int32_t Size() const override { return size_; }
     // Keeps the cells that fit; new cells are 0.
     void setSize(int32_t n) override;
+    // Moves the cells from at to the end by delta, and the end with them: delta > 0 opens
+    // delta cells at at, delta < 0 drops the -delta cells before at. The cells opened, and
+    // those past the old end, are not cleared; the caller writes them or keeps them unused.
+    // When a new block is needed the cells are copied once, straight to their new places.
+    void resizeAt(int32_t at, int32_t delta);
 
     // "" for length < 1 or offset >= Size.
     std::u32string StringValue(int32_t offset, int32_t length) const override;
@@ -69,8 +74,18 @@ private:
     [[noreturn, gnu::cold]] void raiseOutOfBounds(int32_t index) const;
     const MemoryBlockStorageWide *sameClass(const IBufferStorage &source) const;
     void writeCells(int32_t offset, int32_t n, std::u32string_view text);
+    // The capacity for a block of n cells that had capacity_ so far; capacity_ itself when
+    // the current block should stay.
+    int32_t capacityFor(int32_t n) const;
 
-    std::unique_ptr<char32_t[]> Storage; // capacity_ cells, of which the first size_ are in use
+    struct FreeBlock {
+        void operator()(char32_t *block) const;
+    };
+    using Block = std::unique_ptr<char32_t[], FreeBlock>;
+    // A block of capacity cells, not cleared.
+    static Block allocate(int32_t capacity);
+
+    Block Storage; // capacity_ cells, of which the first size_ are in use
     int32_t size_ = 0;
     int32_t capacity_ = 0;
 };
