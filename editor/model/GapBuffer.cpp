@@ -9,7 +9,7 @@ namespace {
 // see GapBuffer.h.
 constexpr int32_t kMinGap = 32;
 constexpr int32_t kMaxGap = 256;
-constexpr int32_t kLargeText = 2048;
+constexpr int32_t kLargeText = 4096;
 
 struct GapBounds {
     int32_t low;     // a smaller gap grows...
@@ -22,7 +22,7 @@ GapBounds boundsFor(int32_t length)
 {
     if (length < kLargeText)
         return {kMinGap, kMaxGap, kMaxGap, kMinGap};
-    return {length / 64, length / 8, length / 4, length / 8};
+    return {length / 128, length / 16, length / 4, length / 16};
 }
 }
 

@@ -8,19 +8,20 @@
 // i + GapLength() after it. setText stores exactly the text, with an empty gap in its middle.
 //
 // Gap size: before each edit the gap is brought into bounds that depend on the length L of
-// the text. A resize moves the text after the gap (the storage keeps some spare capacity, so
-// it seldom reallocates), so the bounds must leave room for many edits between two resizes.
-// - Below 2048 characters: 32..256 cells. Below 32 (or too small for the n new characters)
+// the text, and only then do the removed characters join it.
+// - Below 4096 characters: 32..256 cells. Below 32 (or too small for the n new characters)
 //   the gap grows to max(n, 256), above 256 it is cut back to max(n, 32).
-// - From 2048 characters on: L/64..L/4 cells. Below L/64 (or too small for n) the gap grows
-//   to max(n, L/8), above L/4 it is cut back to max(n, L/8). At 2048 the lower bound and the
-//   growth meet the small rule's 32 and 256.
-// For a large text a resize costs O(L), and it takes about L/8 inserted or removed
-// characters to leave the bounds again, so resizing costs O(1) amortized per character at
-// any size, and the gap stays under a quarter of the text. Moving the gap costs the
-// characters between the old and the new edit position, nothing more: edits at one place
-// (typing) move nothing, and moving an empty gap (as after setText) moves no characters.
-// The only rule-bound step after loading a large text is one resize, on the first edit.
+// - From 4096 characters on: L/128..L/4 cells. Below L/128 (or too small for n) the gap
+//   grows to max(n, L/16), above L/4 it is cut back to max(n, L/16). At 4096 the lower bound
+//   and the growth meet the small rule's 32 and 256.
+// A resize moves the shorter side of the text around the gap, so it costs O(L); for a large
+// text at least L/20 characters must then be inserted or removed before the gap leaves its
+// bounds again, so resizing costs O(1) amortized per character at any size, and the gap stays
+// under a quarter of the text. The storage keeps spare cells at both ends, an eighth of the
+// text in all when it reallocates (which copies the text once): the first growth of the gap
+// after setText, L/16, fits on either side. Moving the gap costs the characters between the
+// old and the new edit position: typing at one place moves nothing, and an empty gap (as
+// setText leaves it) moves without moving any character.
 
 #include "editor/model/MemoryBlockStorageWide.h"
 

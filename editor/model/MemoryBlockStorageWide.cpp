@@ -63,29 +63,12 @@ MemoryBlockStorageWide::Block MemoryBlockStorageWide::allocate(int32_t capacity)
     return Block(static_cast<char32_t *>(block));
 }
 
-int32_t MemoryBlockStorageWide::capacityFor(int32_t n) const
-{
-    // A new block only when the size leaves the current one or would waste over a quarter of
-    // it; growth gets an eighth extra, so a buffer that grows by small steps is not copied
-    // at each step.
-    if (n <= capacity_ && n >= capacity_ - capacity_ / 4)
-        return capacity_;
-    return n > capacity_ ? static_cast<int32_t>(std::min<int64_t>(int64_t(n) + n / 8, INT32_MAX)) : n;
-}
-
 void MemoryBlockStorageWide::setSize(int32_t n)
 {
-    n = std::max(n, 0);
-    if (const int32_t capacity = capacityFor(n); capacity != capacity_) {
-        Block block = allocate(capacity);
-        if (const int32_t keep = std::min(n, size_); keep > 0)
-            std::memcpy(block.get(), Storage.get(), static_cast<std::size_t>(keep) * sizeof(char32_t));
-        Storage = std::move(block);
-        capacity_ = capacity;
-    }
-    if (n > size_)
-        std::memset(cell(size_), 0, static_cast<std::size_t>(n - size_) * sizeof(char32_t));
-    size_ = n;
+    const int32_t old = size_;
+    resizeAt(size_, std::max(n, 0) - size_);
+    if (size_ > old)
+        std::memset(cell(old), 0, static_cast<std::size_t>(size_ - old) * sizeof(char32_t));
 }
 
 void MemoryBlockStorageWide::resizeAt(int32_t at, int32_t delta)
@@ -93,19 +76,41 @@ void MemoryBlockStorageWide::resizeAt(int32_t at, int32_t delta)
     checkOffset(at);
     at = std::min(at, size_);
     delta = std::max(delta, -at);
+    if (delta == 0)
+        return;
     const int32_t n = size_ + delta;
+    const int32_t head = std::min(at, at + delta); // the cells before at that stay
+    const int32_t tail = size_ - at;
     const auto bytes = [](int32_t cells) { return static_cast<std::size_t>(cells) * sizeof(char32_t); };
-    if (const int32_t capacity = capacityFor(n); capacity != capacity_) {
-        Block block = allocate(capacity);
-        if (const int32_t head = std::min(at, at + delta); head > 0)
-            std::memcpy(block.get(), Storage.get(), bytes(head));
-        if (size_ > at)
-            std::memcpy(block.get() + at + delta, cell(at), bytes(size_ - at));
-        Storage = std::move(block);
-        capacity_ = capacity;
-    } else if (size_ > at && delta != 0) {
-        std::memmove(cell(at + delta), cell(at), bytes(size_ - at));
+    // In the current block, either the head or the tail moves by delta, whichever is shorter
+    // and has room to go; the block stays unless it would be over a quarter empty.
+    if (n >= capacity_ - capacity_ / 4) {
+        const bool headFits = delta < 0 || front_ >= delta;
+        const bool tailFits = front_ + n <= capacity_;
+        if (headFits && (head <= tail || !tailFits)) {
+            std::memmove(Storage.get() + front_ - delta, cell(0), bytes(head));
+            front_ -= delta;
+            size_ = n;
+            return;
+        }
+        if (tailFits) {
+            std::memmove(cell(at + delta), cell(at), bytes(tail));
+            size_ = n;
+            return;
+        }
     }
+    // A new block, an eighth larger than needed when growing, the spare cells split between
+    // its two ends; head and tail are copied once, straight to their places.
+    const int32_t capacity = delta > 0 ? static_cast<int32_t>(std::min<int64_t>(int64_t(n) + n / 8, INT32_MAX)) : n;
+    Block block = allocate(capacity);
+    const int32_t front = (capacity - n) / 2;
+    if (head > 0)
+        std::memcpy(block.get() + front, cell(0), bytes(head));
+    if (tail > 0)
+        std::memcpy(block.get() + front + at + delta, cell(at), bytes(tail));
+    Storage = std::move(block);
+    capacity_ = capacity;
+    front_ = front;
     size_ = n;
 }
 

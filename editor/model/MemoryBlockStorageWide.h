@@ -1,7 +1,8 @@
 #pragma once
 // The storage of the gap buffer: one block of 32-bit cells, each a code point in the
-// machine's byte order. Like a vector, the block may hold a little more than Size() cells, so
-// that resizing by a few hundred cells rarely needs a new block. Reads and writes are clipped
+// machine's byte order. The block may hold more than Size() cells, spare ones before the
+// first cell and after the last, so that resizing rarely needs a new block, and opening or
+// closing cells in the middle moves the shorter of the two sides. Reads and writes are clipped
 // at the end of the block; a negative offset raises OutOfBoundsException instead of touching
 // memory outside it. A character of code 0 is kept like any other.
 //
@@ -41,10 +42,10 @@ public:
     int32_t Size() const override { return size_; }
     // Keeps the cells that fit; new cells are 0.
     void setSize(int32_t n) override;
-    // Moves the cells from at to the end by delta, and the end with them: delta > 0 opens
-    // delta cells at at, delta < 0 drops the -delta cells before at. The cells opened, and
-    // those past the old end, are not cleared; the caller writes them or keeps them unused.
-    // When a new block is needed the cells are copied once, straight to their new places.
+    // Opens delta cells at cell at (delta > 0), or drops the -delta cells before it
+    // (delta < 0); the cells from at on are then found delta cells further. Either the cells
+    // before at or those after it move, whichever are fewer (when the block has room on that
+    // side). The cells opened are not cleared: the caller writes them or leaves them unused.
     void resizeAt(int32_t at, int32_t delta);
 
     // "" for length < 1 or offset >= Size.
@@ -65,7 +66,7 @@ public:
     }
 
 private:
-    char32_t *cell(int32_t index) const { return Storage.get() + index; }
+    char32_t *cell(int32_t index) const { return Storage.get() + front_ + index; }
     void checkOffset(int32_t offset) const
     {
         if (offset < 0) [[unlikely]]
@@ -74,9 +75,6 @@ private:
     [[noreturn, gnu::cold]] void raiseOutOfBounds(int32_t index) const;
     const MemoryBlockStorageWide *sameClass(const IBufferStorage &source) const;
     void writeCells(int32_t offset, int32_t n, std::u32string_view text);
-    // The capacity for a block of n cells that had capacity_ so far; capacity_ itself when
-    // the current block should stay.
-    int32_t capacityFor(int32_t n) const;
 
     struct FreeBlock {
         void operator()(char32_t *block) const;
@@ -85,7 +83,8 @@ private:
     // A block of capacity cells, not cleared.
     static Block allocate(int32_t capacity);
 
-    Block Storage; // capacity_ cells, of which the first size_ are in use
+    Block Storage; // capacity_ cells; cell 0 is the front_-th of them, size_ are in use
+    int32_t front_ = 0;
     int32_t size_ = 0;
     int32_t capacity_ = 0;
 };
