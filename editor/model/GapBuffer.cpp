@@ -111,7 +111,7 @@ void GapBuffer::ensureBufferSize(int32_t n)
         delta = std::max(n, bounds.cutTo) - gap;
     else
         return;
-    // The text after the gap moves to the new end of the storage; the text before stays.
+    // The cells are opened or dropped at the end of the gap; the shorter side of the text moves.
     buffer->resizeAt(gapEnd(), delta);
     cells = buffer->Size();
     mgapEnd += delta;

@@ -15,9 +15,9 @@
 //   grows to max(n, L/16), above L/4 it is cut back to max(n, L/16). At 4096 the lower bound
 //   and the growth meet the small rule's 32 and 256.
 // A resize moves the shorter side of the text around the gap, so it costs O(L); for a large
-// text at least L/20 characters must then be inserted or removed before the gap leaves its
-// bounds again, so resizing costs O(1) amortized per character at any size, and the gap stays
-// under a quarter of the text. The storage keeps spare cells at both ends, an eighth of the
+// text about L/20 characters or more must then be inserted or removed (this edit's included)
+// before the gap leaves its bounds again, so resizing costs O(1) amortized per character at
+// any size, and a gap is kept under a quarter of the text. The storage keeps spare cells at both ends, an eighth of the
 // text in all when it reallocates (which copies the text once): the first growth of the gap
 // after setText, L/16, fits on either side. Moving the gap costs the characters between the
 // old and the new edit position: typing at one place moves nothing, and an empty gap (as

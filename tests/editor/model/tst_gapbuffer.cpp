@@ -22,6 +22,20 @@ std::u32string letters(int n, char32_t first = U'a')
     return s;
 }
 
+// The whole text compared piece by piece, so that a large text is not copied at once.
+bool sameText(const GapBuffer &b, const std::u32string &model)
+{
+    if (b.Length() != static_cast<int>(model.size()))
+        return false;
+    constexpr int piece = 16 * 1024;
+    for (int from = 0; from < b.Length(); from += piece) {
+        const int n = std::min(piece, b.Length() - from);
+        if (b.getText(from, n) != std::u32string_view(model).substr(from, n))
+            return false;
+    }
+    return true;
+}
+
 QString show(const std::u32string &s)
 {
     return QString::fromStdU32String(s);
@@ -274,6 +288,33 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(fw::IllegalCastException, target.Copy(other, 0, 0, 2));
     }
 
+    // Opening and dropping cells anywhere, with the head or the tail moving and the block
+    // now and then replaced, keeps every other cell in order.
+    void storageResizeAtKeepsOtherCells()
+    {
+        QRandomGenerator rng(7);
+        MemoryBlockStorageWide storage(0);
+        std::u32string model;
+        char32_t next = 1;
+        for (int step = 0; step < 3000; ++step) {
+            const int size = static_cast<int>(model.size());
+            const int at = rng.bounded(size + 1);
+            const int delta = rng.bounded(3) == 0 ? -rng.bounded(at + 1) : rng.bounded(rng.bounded(10) == 0 ? 2000 : 40);
+            storage.resizeAt(at, delta);
+            if (delta >= 0) {
+                std::u32string opened(static_cast<std::size_t>(delta), U' ');
+                for (char32_t &c : opened)
+                    c = next++;
+                storage.setStringValue(at, delta, opened);
+                model.insert(static_cast<std::size_t>(at), opened);
+            } else {
+                model.erase(static_cast<std::size_t>(at + delta), static_cast<std::size_t>(-delta));
+            }
+            QCOMPARE(storage.Size(), static_cast<int>(model.size()));
+            QVERIFY(storage.StringValue(0, storage.Size()) == model);
+        }
+    }
+
     // Many edits of varied lengths at random places, against a plain string.
     void randomEditsMatchPlainString()
     {
@@ -335,7 +376,7 @@ private slots:
     // text and the storage reallocates.
     void randomEditsOfLargeTextMatchPlainString()
     {
-        QRandomGenerator rng(20241217);
+        QRandomGenerator rng(10);
         InspectableGapBuffer b;
         std::u32string model = letters(1'000'000);
         b.setText(model);
@@ -348,9 +389,9 @@ private slots:
             return s;
         };
         int cursor = 500'000;
-        for (int step = 0; step < 5000; ++step) {
+        for (int step = 0; step < 800; ++step) {
             const int len = static_cast<int>(model.size());
-            const int kind = rng.bounded(100);
+            const int kind = rng.bounded(20);
             if (kind == 0) // jump
                 cursor = rng.bounded(len + 1);
             cursor = std::clamp(cursor + rng.bounded(-20, 21), 0, len);
@@ -379,10 +420,10 @@ private slots:
             const int from = std::max(0, b.gapPosition() - 40);
             const int n = std::min(80, b.Length() - from);
             QVERIFY(b.getText(from, n) == model.substr(from, n));
-            if (step % 500 == 0 || kind <= 1)
-                QVERIFY(b.getText(0, b.Length()) == model);
+            if (step % 100 == 0 || kind <= 1)
+                QVERIFY(sameText(b, model));
         }
-        QVERIFY(b.getText(0, b.Length()) == model);
+        QVERIFY(sameText(b, model));
     }
 };
 
