@@ -62,7 +62,7 @@ bool sameLines(const LineManager &a, const LineManager &b)
     for (int32_t i = 0; i < a.Count(); ++i) {
         const auto x = a.getLine(i);
         const auto y = b.getLine(i);
-        if (x->Offset != y->Offset || x->Length() != y->Length() || x->delimiterLength != y->delimiterLength)
+        if (x->StartOffset() != y->StartOffset() || x->Length() != y->Length() || x->delimiterLength != y->delimiterLength)
             return false;
     }
     return true;
