@@ -7,6 +7,8 @@
 // concatenated in path order until at least 2 MB; the definition is resources/CPP.lst of
 // the checkout. "MB_per_s" (10^6 bytes of UTF-8 text per second) is the figure to watch.
 
+#include "CheckedRun.h"
+
 #include "editor/model/GapBuffer.h"
 #include "editor/model/LineManager.h"
 #include "editor/model/TextLine.h"
@@ -91,7 +93,7 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    const int status = bench::runBenchmarks();
     benchmark::Shutdown();
-    return 0;
+    return status;
 }

@@ -41,7 +41,7 @@ void TextLine::addWord(std::shared_ptr<TextSegment> segment)
 void TextLine::ParseLine(const GapBuffer &buffer, Color colour)
 {
     words.clear();
-    const std::u32string text = buffer.getText(Offset, Length());
+    const std::u32string text = buffer.getText(StartOffset(), Length());
     const auto size = static_cast<int32_t>(text.size());
     auto piece = [&](int32_t offset, int32_t length, int32_t type) {
         addWord(std::make_shared<TextSegment>(offset, length, type, colour, 0, false, false, false));
@@ -95,7 +95,7 @@ std::shared_ptr<HighlightContext> TextLine::Highlight(LineSyntax *definition, co
         return nullptr;
     }
     // Both texts are handed over shared, so the definition searches them without copies.
-    const auto text = std::make_shared<const std::u32string>(buffer.getText(Offset, Length()));
+    const auto text = std::make_shared<const std::u32string>(buffer.getText(StartOffset(), Length()));
     auto withEnd = std::make_shared<std::u32string>();
     withEnd->reserve(text->size() + 1);
     *withEnd += *text;
@@ -117,7 +117,7 @@ void TextLine::AppendHighlightedWords(std::vector<std::shared_ptr<CharSelection>
     for (std::size_t i = 0; i < words.size(); ++i) {
         const std::shared_ptr<TextSegment> s = words[i];
         if (s->HasBackgroundColor)
-            list.push_back(std::make_shared<CharSelection>(Offset + s->Offset, s->Length(), lineIndex,
+            list.push_back(std::make_shared<CharSelection>(StartOffset() + s->Offset, s->Length(), lineIndex,
                                                            lineIndex, s->BackgroundColor));
         fw::Yield();
     }
@@ -127,7 +127,7 @@ std::shared_ptr<TextPlaceholder> TextLine::PlaceholderForOffset(int32_t offset) 
 {
     for (std::size_t i = 0; i < placeholders.size(); ++i) {
         const std::shared_ptr<TextPlaceholder> p = placeholders[i];
-        if (p->InRange(offset - Offset))
+        if (p->InRange(offset - StartOffset()))
             return p;
         fw::Yield();
     }
@@ -138,7 +138,7 @@ std::shared_ptr<TextPlaceholder> TextLine::NextPlaceholderFromOffset(int32_t off
 {
     for (std::size_t i = 0; i < placeholders.size(); ++i) {
         const std::shared_ptr<TextPlaceholder> p = placeholders[i];
-        if (int64_t(Offset) + p->Offset > offset)
+        if (int64_t(StartOffset()) + p->Offset > offset)
             return p;
         fw::Yield();
     }

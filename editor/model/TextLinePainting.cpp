@@ -86,9 +86,9 @@ public:
         case TextSegment::TypeLineEnd:
             return showInvisibles ? Pilcrow : QString();
         case TextSegment::TypePlaceholder:
-            return paddedLabel(buffer, line.Offset, s);
+            return paddedLabel(buffer, line.StartOffset(), s);
         default:
-            return toQString(buffer.getText(line.Offset + s.Offset, s.Length()));
+            return toQString(buffer.getText(line.StartOffset() + s.Offset, s.Length()));
         }
     }
 
@@ -158,7 +158,7 @@ public:
         if (s.Type != TextSegment::TypeText || s.Length() <= 1)
             return 0;
         int32_t i = 1;
-        while (i <= s.Length() && g.StringWidth(buffer.getText(line.Offset + s.Offset, i)) < width)
+        while (i <= s.Length() && g.StringWidth(buffer.getText(line.StartOffset() + s.Offset, i)) < width)
             ++i;
         return std::max(i - 1, 1);
     }
@@ -196,7 +196,7 @@ void TextLine::Paint(const GapBuffer &buffer, fw::Graphics &g, double x, double 
             seenText = true;
         painter.prepare(s);
         if (painter.onScreen(s, x, y)) {
-            const int64_t start = int64_t(Offset) + s.Offset;
+            const int64_t start = int64_t(StartOffset()) + s.Offset;
             const bool inside = selStart <= start && start + s.Length() <= int64_t(selStart) + selLength;
             const int32_t amount = inside ? 50 : 0;
             const Color box = boxColor(s);
@@ -291,7 +291,7 @@ float TextLine::TextWidth(const GapBuffer &buffer, fw::Graphics &g, bool showInv
     if (words.empty()) {
         ParseLine(buffer, 0);
         if (words.empty())
-            return float(g.StringWidth(buffer.getText(Offset, Length())));
+            return float(g.StringWidth(buffer.getText(StartOffset(), Length())));
     }
     float sum = 0;
     for (const auto &segment : words) {
@@ -310,12 +310,12 @@ float TextLine::TextWidth(const GapBuffer &buffer, fw::Graphics &g, bool showInv
                 t = QStringLiteral(" ");
             break;
         case TypePlaceholder:
-            t = paddedLabel(buffer, Offset, s);
+            t = paddedLabel(buffer, StartOffset(), s);
             break;
         default:
             if (upTo < int64_t(s.Offset) + s.Length())
                 n = upTo - s.Offset;
-            t = toQString(buffer.getText(Offset + s.Offset, n));
+            t = toQString(buffer.getText(StartOffset() + s.Offset, n));
         }
         if (!sameFont(s.lastFont, g.TextFont) || s.lastSize != g.TextSize)
             s.Width = -1;
@@ -338,7 +338,7 @@ float TextLine::TextWidth(const GapBuffer &buffer, fw::Graphics &g, bool showInv
 
 QString TextLine::CharToDisplayAt(const GapBuffer &buffer, int32_t index, bool showInvisibles) const
 {
-    const std::u32string c = buffer.getCharAt(Offset + index);
+    const std::u32string c = buffer.getCharAt(StartOffset() + index);
     if (c == U" ")
         return QStringLiteral(" ");
     if (c == U"\t")
