@@ -681,10 +681,15 @@ private slots:
                 if (code == 1 && line == 1000)
                     e.hl->Kill();
             };
-        QVERIFY(spinUntil([&] { return e.log.size() >= 1000; }));
-        if (!fromHandler)
+        // From the handler the kill happens at line 1000 itself; the log can reach 1000
+        // entries a slice earlier, so wait for the pass to end instead.
+        if (fromHandler) {
+            QVERIFY(spinUntil([&] { return e.idle(); }));
+        } else {
+            QVERIFY(spinUntil([&] { return e.log.size() >= 1000; }));
             e.hl->Kill();
-        QVERIFY(e.idle());
+            QVERIFY(e.idle());
+        }
         const qsizetype killedAt = e.log.size();
         QVERIFY(killedAt < kLines);
         spinFor(50);
@@ -840,7 +845,14 @@ private slots:
         qint64 worst = 0;
         for (qsizetype i = 1; i < ticks.size(); ++i)
             worst = std::max(worst, ticks[i] - ticks[i - 1]);
-        QVERIFY2(worst <= 50, qPrintable(QStringLiteral("longest gap %1 ms over %2 ticks").arg(worst).arg(ticks.size())));
+        // The sanitizers make every slice several times slower; the bound is what a user
+        // notices, so it is kept but widened there.
+#if defined(__SANITIZE_ADDRESS__)
+        constexpr qint64 kWorstGap = 150;
+#else
+        constexpr qint64 kWorstGap = 50;
+#endif
+        QVERIFY2(worst <= kWorstGap, qPrintable(QStringLiteral("longest gap %1 ms over %2 ticks").arg(worst).arg(ticks.size())));
         QVERIFY(ticks.size() > 5);
     }
 };
