@@ -8,32 +8,27 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <vector>
 
 class HighlightContext;
-class TextPlaceholder;
-class TextSegment;
+class TextSegments;
 
 class LineSyntax {
 public:
     virtual ~LineSyntax() = default;
 
-    // Appends the segments of text (one line followed by one CR) to segments, and each
-    // placeholder to both lists; starts inside openContext when it is not null. Returns the
-    // context still open at the end of the text, or null. The last segment appended is
-    // always the one of the added CR.
-    virtual std::shared_ptr<HighlightContext> Highlight(const std::u32string &text,
-                                                        std::vector<std::shared_ptr<TextSegment>> &segments,
-                                                        std::vector<std::shared_ptr<TextPlaceholder>> &placeholders,
+    // Appends the segments of text (one line followed by one CR) to segments, each
+    // placeholder to both of its lists (appendPlaceholder); starts inside openContext when it
+    // is not null. Returns the context still open at the end of the text, or null. The last
+    // segment appended is always the one of the added CR.
+    virtual std::shared_ptr<HighlightContext> Highlight(const std::u32string &text, TextSegments &segments,
                                                         std::shared_ptr<HighlightContext> openContext) = 0;
     // The same for a text the caller holds shared; an implementation that searches it in
     // place saves a copy per line. By default the text goes to the form above.
     virtual std::shared_ptr<HighlightContext> Highlight(const std::shared_ptr<const std::u32string> &text,
-                                                        std::vector<std::shared_ptr<TextSegment>> &segments,
-                                                        std::vector<std::shared_ptr<TextPlaceholder>> &placeholders,
+                                                        TextSegments &segments,
                                                         std::shared_ptr<HighlightContext> openContext)
     {
-        return Highlight(*text, segments, placeholders, std::move(openContext));
+        return Highlight(*text, segments, std::move(openContext));
     }
     // The indent of the first block-start marker when the line matches it, else 0.
     virtual int IsBlockStart(const std::u32string &text) const = 0;

@@ -52,6 +52,8 @@ void HighlightDefinition::addSymbol(std::shared_ptr<SymbolsDefinition> kind)
     syntaxMatching::appendAlternative(symbolPattern_, symbolIndex_, symbolCount_, kind->EntryRegex);
     fixSymbolCount(kind->EntryRegex);
     symbolScanner_.reset();
+    idleSymbolScanners_.clear();
+    ++symbolKindsAdded_;
 }
 
 void HighlightDefinition::fixSubExpressionCount(const std::u32string &expression)
@@ -66,21 +68,19 @@ void HighlightDefinition::fixSymbolCount(const std::u32string &expression)
 
 void HighlightDefinition::appendTextSegment(Segments &segments, int offset, int length) const
 {
-    segments.push_back(std::make_shared<TextSegment>(offset, length, TextSegment::TypeText,
-                                                     DefaultColor, 0, false, false, false));
+    segments.append(offset, length, TextSegment::TypeText, DefaultColor, 0, false, false, false);
 }
 
 std::shared_ptr<HighlightContext>
 HighlightDefinition::Highlight(const std::u32string &text, Segments &segments,
-                               Placeholders &placeholders, std::shared_ptr<HighlightContext> open)
+                               std::shared_ptr<HighlightContext> open)
 {
-    return Highlight(std::make_shared<const std::u32string>(text), segments, placeholders,
-                     std::move(open));
+    return Highlight(std::make_shared<const std::u32string>(text), segments, std::move(open));
 }
 
 std::shared_ptr<HighlightContext>
 HighlightDefinition::Highlight(const std::shared_ptr<const std::u32string> &text,
-                               Segments &segments, Placeholders &placeholders,
+                               Segments &segments,
                                std::shared_ptr<HighlightContext> open)
 {
     std::shared_ptr<HighlightContext> result;
@@ -110,8 +110,8 @@ HighlightDefinition::Highlight(const std::shared_ptr<const std::u32string> &text
 
         if (context->isPlaceholder) {
             if (match) // never handed in as an open context, but a caller might
-                HighlightContext::appendPlaceholder(*context, *match, 0, segments, placeholders);
-        } else if (context->highlight(text, 0, start, length, scanner_, segments, placeholders))
+                HighlightContext::appendPlaceholder(*context, *match, 0, segments);
+        } else if (context->highlight(text, 0, start, length, scanner_, segments))
             result = context;
         last = scanner_.SearchStartPosition;
 
@@ -241,7 +241,33 @@ std::shared_ptr<fw::Dictionary> HighlightDefinition::ScanSymbols(const std::shar
         prototype.Search(std::u32string());
         symbolScanner_ = std::make_shared<const fw::RegEx>(std::move(prototype));
     }
-    fw::RegEx expression = *symbolScanner_;
+    // A scanner of the pool, given back however the scan ends. Before it goes back it searches
+    // the empty text, as the compiled one did: that leaves it in the same state, and lets go
+    // of the line's text.
+    std::unique_ptr<fw::RegEx> scanner;
+    if (idleSymbolScanners_.empty()) {
+        scanner = std::make_unique<fw::RegEx>(*symbolScanner_);
+    } else {
+        scanner = std::move(idleSymbolScanners_.back());
+        idleSymbolScanners_.pop_back();
+    }
+    struct GiveBack {
+        const HighlightDefinition &definition;
+        std::unique_ptr<fw::RegEx> &scanner;
+        const int kinds;
+        ~GiveBack()
+        {
+            if (kinds != definition.symbolKindsAdded_)
+                return;
+            try {
+                scanner->Search(std::shared_ptr<const std::u32string>(), 0);
+                definition.idleSymbolScanners_.push_back(std::move(scanner));
+            } catch (...) {
+                // Dropped: the next scan makes another.
+            }
+        }
+    } giveBack{*this, scanner, symbolKindsAdded_};
+    fw::RegEx &expression = *scanner;
     const std::shared_ptr<const std::u32string> shared = text ? text : std::make_shared<const std::u32string>();
     std::shared_ptr<fw::Dictionary> symbols; // made with the first symbol: most lines have none
     int k = 0; // kind of the current match; kept when no group tells

@@ -27,7 +27,7 @@
 // on a line of its own, indented by one tab per depth; only the first marker of each kind,
 // and a block-end marker only together with a block-start marker.
 //
-// Highlighting: Highlight(line text + one CR, segments, placeholders, open context) finds the
+// Highlighting: Highlight(line text + one CR, segments, open context) finds the
 // next context anywhere in the line with one combined expression (searchPattern; among
 // alternatives matching at one place the first added wins), hands each match to that
 // context's highlight and fills the gaps with text segments in DefaultColor. The segments
@@ -41,8 +41,8 @@
 // One definition's scanners keep search state: all highlighting runs on the GUI thread and a
 // line's Highlight never yields, so two highlightings never interleave. ScanSymbols and the
 // marker questions use expression objects of their own and keep no search state (ScanSymbols
-// copies one compiled at its first call, kept until a symbol kind is added; each marker kind
-// keeps its compiled first marker). Expressions are
+// takes a copy of one compiled at its first call, kept until a symbol kind is added, from a
+// pool of such copies; each marker kind keeps its compiled first marker). Expressions are
 // not checked when added: one the engine rejects raises fw::RegExException from the search
 // that uses it, and that reaches the caller.
 
@@ -65,7 +65,6 @@ class QFileInfo;
 class HighlightDefinition : public fw::Object, public LineSyntax {
 public:
     using Segments = HighlightContext::Segments;
-    using Placeholders = HighlightContext::Placeholders;
 
     HighlightDefinition();
 
@@ -101,10 +100,9 @@ public:
     // Appends the segments and placeholders of one line (see the header comment); open is the
     // context the previous line left open, or nullptr. The shared form avoids copying text.
     std::shared_ptr<HighlightContext> Highlight(const std::shared_ptr<const std::u32string> &text,
-                                                Segments &segments, Placeholders &placeholders,
+                                                Segments &segments,
                                                 std::shared_ptr<HighlightContext> open) override;
     std::shared_ptr<HighlightContext> Highlight(const std::u32string &text, Segments &segments,
-                                                Placeholders &placeholders,
                                                 std::shared_ptr<HighlightContext> open) override;
 
     // The marker questions search the line (its own delimiter included) with the first marker
@@ -176,7 +174,12 @@ private:
     std::u32string symbolPattern_;
     std::vector<int> symbolIndex_;
     int symbolCount_ = 0;
-    mutable std::shared_ptr<const fw::RegEx> symbolScanner_; // compiled symbolPattern_, copied per scan
+    mutable std::shared_ptr<const fw::RegEx> symbolScanner_; // compiled symbolPattern_, never searched again
+    // Copies of symbolScanner_ that no scan is using, each left as symbolScanner_ is. A scan
+    // takes one (or makes one when none is left: another scan is waiting at a yield) and puts
+    // it back when it ends, so the long combined pattern is not copied for every line.
+    mutable std::vector<std::unique_ptr<fw::RegEx>> idleSymbolScanners_;
+    int symbolKindsAdded_ = 0; // a scanner taken before a kind was added does not go back
 
     // The expression of the first marker of one kind, compiled once for the text it was made
     // from; a marker question only tests it (no search state) and remakes it when the marker
