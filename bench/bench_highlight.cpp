@@ -218,8 +218,10 @@ public:
 
     void open(const std::u32string &text)
     {
+        const auto start = std::chrono::steady_clock::now();
         buffer->setText(text);
         lines->setText(buffer->Length());
+        loaded = std::chrono::steady_clock::now() - start;
         highlight();
     }
     // Runs the highlighter and the event loop until the pass has ended.
@@ -277,6 +279,7 @@ public:
     std::unique_ptr<LineHighlighter> highlighter;
     bool done = false;
     QEventLoop loop;
+    std::chrono::steady_clock::duration loaded{}; // by open: buffer and line table filled
     std::vector<bool> reported; // by line index: reported highlighted at least once
 };
 
@@ -356,6 +359,15 @@ bool ready(benchmark::State &state, const QByteArray &utf8)
     return true;
 }
 
+// A new editor with the text opened and highlighted: what the first pass times. Kept out of
+// line so that a profiler can be pointed at it alone.
+[[gnu::noinline]] std::unique_ptr<Editor> openEditor(const std::u32string &text)
+{
+    auto e = std::make_unique<Editor>(cppDefinition());
+    e->open(text);
+    return e;
+}
+
 void BM_FirstPass(benchmark::State &state)
 {
     const QByteArray &utf8 = textOfSize(state.range(0));
@@ -364,24 +376,27 @@ void BM_FirstPass(benchmark::State &state)
     const std::u32string text = QString::fromUtf8(utf8).toStdU32String();
     double peak = 0;
     double kept = 0;
+    double loading = 0;
     int32_t lineCount = 0;
     for (auto _ : state) {
         const int64_t before = heap::inUse.load();
         heap::peak.store(before);
         const auto start = std::chrono::steady_clock::now();
-        auto e = std::make_unique<Editor>(cppDefinition());
-        e->open(text);
+        auto e = openEditor(text);
         const auto end = std::chrono::steady_clock::now();
         state.SetIterationTime(std::chrono::duration<double>(end - start).count());
         peak = double(heap::peak.load() - before);
         kept = double(heap::inUse.load() - before);
         lineCount = e->lines->Count();
+        loading += std::chrono::duration<double>(e->loaded).count();
         e.reset();
     }
     const double bytes = double(utf8.size());
     state.SetBytesProcessed(int64_t(state.iterations()) * utf8.size());
     state.counters["MB"] = bytes / 1e6;
     state.counters["lines"] = lineCount;
+    // Of the time per pass, what setText took (buffer and line table).
+    state.counters["setText_ms"] = loading * 1e3 / double(state.iterations());
     state.counters["MB_per_s"] = benchmark::Counter(bytes / 1e6, benchmark::Counter::kIsIterationInvariantRate);
     if (heap::counting) {
         state.counters["peak_B_per_B"] = peak / bytes;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 class HighlightContext;
 class TextSegments;
@@ -31,15 +32,17 @@ public:
         return Highlight(*text, segments, std::move(openContext));
     }
     // The indent of the first block-start marker when the line matches it, else 0.
-    virtual int IsBlockStart(const std::u32string &text) const = 0;
+    virtual int IsBlockStart(std::u32string_view text) const = 0;
     // The line matches the first block-end marker.
-    virtual bool IsBlockEnd(const std::u32string &text) const = 0;
+    virtual bool IsBlockEnd(std::u32string_view text) const = 0;
     // The symbols of the line: name -> document symbol; null when there are none (never an
     // empty dictionary).
     virtual std::shared_ptr<fw::Dictionary> ScanSymbols(const std::u32string &text) const = 0;
-    // The same for a text held shared (see the shared form of Highlight).
-    virtual std::shared_ptr<fw::Dictionary> ScanSymbols(const std::shared_ptr<const std::u32string> &text) const
+    // The same for the first length characters of a text held shared (see the shared form of
+    // Highlight): the line's own text inside the one handed to Highlight.
+    virtual std::shared_ptr<fw::Dictionary> ScanSymbols(const std::shared_ptr<const std::u32string> &text,
+                                                        int32_t length) const
     {
-        return ScanSymbols(*text);
+        return ScanSymbols(text->substr(0, size_t(length)));
     }
 };

@@ -124,24 +124,26 @@ std::shared_ptr<HighlightContext> TextLine::Highlight(LineSyntax *definition, co
         ParseLine(buffer, defaultColor);
         return nullptr;
     }
-    // Both texts are handed over shared, so the definition searches them without copies.
-    const auto text = std::make_shared<const std::u32string>(buffer.getText(Offset, Length()));
+    // One text, the line and the CR, handed over shared, so the definition searches it without
+    // copies; the marker questions and the symbol scan get the line's part of it.
     auto withEnd = std::make_shared<std::u32string>();
-    withEnd->reserve(text->size() + 1);
-    *withEnd += *text;
+    withEnd->reserve(size_t(Length()) + 1);
+    buffer.appendText(Offset, Length(), *withEnd);
     *withEnd += U'\r';
+    const std::shared_ptr<const std::u32string> shared = std::move(withEnd);
+    const std::u32string_view text = std::u32string_view(*shared).substr(0, shared->size() - 1);
     // The definition fills a list kept for the purpose, which grows once to the longest line;
     // the line then gets room for just its own segments. Nothing yields in between, so no other
     // line's highlighting can meet the list half filled.
     static thread_local TextSegments scratch;
     scratch.clear();
-    Context = definition->Highlight(std::shared_ptr<const std::u32string>(std::move(withEnd)), scratch, openContext);
+    Context = definition->Highlight(shared, scratch, openContext);
     // The definition always ends with the segment of the CR added above.
     scratch.removeLast();
     words.takeFrom(scratch);
-    isBlockStart = definition->IsBlockStart(*text) != 0;
-    isBlockEnd = definition->IsBlockEnd(*text);
-    LineSymbols = definition->ScanSymbols(text);
+    isBlockStart = definition->IsBlockStart(text) != 0;
+    isBlockEnd = definition->IsBlockEnd(text);
+    LineSymbols = definition->ScanSymbols(shared, int32_t(text.size()));
     highlighted = true;
     return Context;
 }

@@ -144,7 +144,7 @@ int toInt32(const fw::Variant &value)
 // the engine's defaults: case ignored, a dot stops at line ends.
 std::optional<fw::Variant> HighlightDefinition::firstMarkerMatch(const fw::Dictionary &markers,
                                                                  MarkerExpression &cache,
-                                                                 const std::u32string &lineText) const
+                                                                 std::u32string_view lineText) const
 {
     if (markers.count() == 0)
         return std::nullopt;
@@ -161,18 +161,18 @@ std::optional<fw::Variant> HighlightDefinition::firstMarkerMatch(const fw::Dicti
     return markers.value(key);
 }
 
-int HighlightDefinition::IsBlockStart(const std::u32string &lineText) const
+int HighlightDefinition::IsBlockStart(std::u32string_view lineText) const
 {
     const auto indent = firstMarkerMatch(blockStartDef, blockStartExpression_, lineText);
     return indent ? toInt32(*indent) : 0;
 }
 
-bool HighlightDefinition::IsBlockEnd(const std::u32string &lineText) const
+bool HighlightDefinition::IsBlockEnd(std::u32string_view lineText) const
 {
     return firstMarkerMatch(blockEndDef, blockEndExpression_, lineText).has_value();
 }
 
-int HighlightDefinition::IsLineContinuation(const std::u32string &lineText) const
+int HighlightDefinition::IsLineContinuation(std::u32string_view lineText) const
 {
     const auto indent = firstMarkerMatch(lineContinuationDef, lineContinuationExpression_, lineText);
     return indent ? toInt32(*indent) : 0;
@@ -223,10 +223,11 @@ std::shared_ptr<fw::Dictionary> HighlightDefinition::ScanSymbols(const std::u32s
 {
     if (symbolPattern_.empty())
         return nullptr;
-    return ScanSymbols(std::make_shared<const std::u32string>(text));
+    return ScanSymbols(std::make_shared<const std::u32string>(text), int32_t(text.size()));
 }
 
-std::shared_ptr<fw::Dictionary> HighlightDefinition::ScanSymbols(const std::shared_ptr<const std::u32string> &text) const
+std::shared_ptr<fw::Dictionary> HighlightDefinition::ScanSymbols(const std::shared_ptr<const std::u32string> &text,
+                                                                 int32_t length) const
 {
     if (symbolPattern_.empty())
         return nullptr;
@@ -269,17 +270,19 @@ std::shared_ptr<fw::Dictionary> HighlightDefinition::ScanSymbols(const std::shar
     } giveBack{*this, scanner, symbolKindsAdded_};
     fw::RegEx &expression = *scanner;
     const std::shared_ptr<const std::u32string> shared = text ? text : std::make_shared<const std::u32string>();
+    // The first length characters, searched as a text of their own.
+    const int32_t n = int32_t(std::clamp<int64_t>(length, 0, int64_t(shared->size())));
+    const std::u32string_view part = std::u32string_view(*shared).substr(0, size_t(n));
     std::shared_ptr<fw::Dictionary> symbols; // made with the first symbol: most lines have none
     int k = 0; // kind of the current match; kept when no group tells
-    for (auto match = expression.Search(shared, 0); match;
-         match = expression.Search(shared, expression.SearchStartPosition)) {
-        if (const int group = groupEqualToMatch(*match, *shared))
+    for (auto match = expression.Search(shared, 0, n, 0); match;
+         match = expression.Search(shared, 0, n, expression.SearchStartPosition)) {
+        if (const int group = groupEqualToMatch(*match, part))
             k = positionOfGroup(symbolIndex_, group);
         if (k < 0)
             break;
-        const std::u32string name = trimmed(
-            std::u32string_view(*shared).substr(size_t(match->SubExpressionStart(0)),
-                                                size_t(match->SubExpressionLength(0))));
+        const std::u32string name = trimmed(part.substr(size_t(match->SubExpressionStart(0)),
+                                                        size_t(match->SubExpressionLength(0))));
         if (!name.empty()) {
             if (!symbols)
                 symbols = std::make_shared<fw::Dictionary>();

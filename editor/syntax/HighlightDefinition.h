@@ -109,9 +109,9 @@ public:
     // of their kind, ignoring case whatever CaseSensitive says, with a new expression object.
     // IsBlockStart and IsLineContinuation answer that marker's indent (rounded to a whole
     // number) when it matches, else 0: a marker with indent 0 cannot be told from no match.
-    int IsBlockStart(const std::u32string &lineText) const override;
-    bool IsBlockEnd(const std::u32string &lineText) const override;
-    int IsLineContinuation(const std::u32string &lineText) const;
+    int IsBlockStart(std::u32string_view lineText) const override;
+    bool IsBlockEnd(std::u32string_view lineText) const override;
+    int IsLineContinuation(std::u32string_view lineText) const;
     // The first line-continuation marker's indent, 0 when there is none.
     int LineContinuationIndent() const;
     // At least one block-start and one block-end marker.
@@ -128,7 +128,8 @@ public:
     // DocumentSymbol.h), nullptr when there are none. Matching ignores case whatever
     // CaseSensitive says; a later symbol of the same name replaces an earlier one's value.
     std::shared_ptr<fw::Dictionary> ScanSymbols(const std::u32string &text) const override;
-    std::shared_ptr<fw::Dictionary> ScanSymbols(const std::shared_ptr<const std::u32string> &text) const override;
+    std::shared_ptr<fw::Dictionary> ScanSymbols(const std::shared_ptr<const std::u32string> &text,
+                                                int32_t length) const override;
 
     // Reads the definition from a ".lst" file (UTF-8). False when no file is given, it cannot
     // be opened, or its text is refused.
@@ -190,7 +191,7 @@ private:
         fw::RegEx expression;
     };
     std::optional<fw::Variant> firstMarkerMatch(const fw::Dictionary &markers, MarkerExpression &cache,
-                                                const std::u32string &lineText) const;
+                                                std::u32string_view lineText) const;
     mutable MarkerExpression blockStartExpression_;
     mutable MarkerExpression blockEndExpression_;
     mutable MarkerExpression lineContinuationExpression_;

@@ -68,11 +68,11 @@ public:
         return inComment ? comment : nullptr;
     }
 
-    int IsBlockStart(const std::u32string &text) const override
+    int IsBlockStart(std::u32string_view text) const override
     {
         return text.find(U'{') != std::u32string::npos ? 1 : 0;
     }
-    bool IsBlockEnd(const std::u32string &text) const override { return text.find(U'}') != std::u32string::npos; }
+    bool IsBlockEnd(std::u32string_view text) const override { return text.find(U'}') != std::u32string::npos; }
 
     std::shared_ptr<fw::Dictionary> ScanSymbols(const std::u32string &text) const override
     {
