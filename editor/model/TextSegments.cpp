@@ -2,14 +2,6 @@
 
 #include <algorithm>
 
-namespace {
-
-constexpr uint32_t kColour = 0xFFFFFFu;
-constexpr int kTypeShift = 24;
-constexpr uint32_t kTypeBits = 7u;
-
-} // namespace
-
 TextSegments::TextSegments(const TextSegments &other) : records_(other.records_)
 {
     if (!other.extra_)
@@ -37,20 +29,9 @@ TextSegments::Extra &TextSegments::extra()
     return *extra_;
 }
 
-void TextSegments::append(int32_t offset, int32_t length, int32_t type, Color textColor, Color backgroundColor,
-                          bool bold, bool italic, bool underline)
+void TextSegments::keepMeasuresInStep()
 {
-    uint32_t text = (textColor & kColour) | (uint32_t(type) & kTypeBits) << kTypeShift;
-    if (bold)
-        text |= kBold;
-    if (italic)
-        text |= kItalic;
-    if (underline)
-        text |= kUnderline;
-    if (backgroundColor != 0)
-        text |= kHasBackground;
-    records_.push_back({offset, length, text, backgroundColor & kColour});
-    if (extra_ && !extra_->measures.empty())
+    if (!extra_->measures.empty())
         extra_->measures.emplace_back();
 }
 

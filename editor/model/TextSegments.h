@@ -45,9 +45,24 @@ public:
 
     // ---- Building
 
-    // Appends a segment as the TextSegment constructor makes it (Width -1).
+    // Appends a segment as the TextSegment constructor makes it (Width -1). Inline: the
+    // highlighting appends every segment of every line through it.
     void append(int32_t offset, int32_t length, int32_t type, Color textColor, Color backgroundColor,
-                bool bold, bool italic, bool underline);
+                bool bold, bool italic, bool underline)
+    {
+        uint32_t text = (textColor & kColour) | (uint32_t(type) & kTypeBits) << kTypeShift;
+        if (bold)
+            text |= kBold;
+        if (italic)
+            text |= kItalic;
+        if (underline)
+            text |= kUnderline;
+        if (backgroundColor != 0)
+            text |= kHasBackground;
+        records_.push_back({offset, length, text, backgroundColor & kColour});
+        if (extra_)
+            keepMeasuresInStep();
+    }
     // Appends the placeholder to the segment list and to the placeholder list.
     void appendPlaceholder(std::shared_ptr<TextPlaceholder> placeholder);
     // Removes the last segment; a placeholder stays in the placeholder list.
@@ -133,6 +148,9 @@ private:
         uint32_t text;
         uint32_t back;
     };
+    static constexpr uint32_t kColour = 0xFFFFFFu;
+    static constexpr int kTypeShift = 24;
+    static constexpr uint32_t kTypeBits = 7u;
     static constexpr uint32_t kBold = 1u << 27;
     static constexpr uint32_t kItalic = 1u << 28;
     static constexpr uint32_t kUnderline = 1u << 29;
@@ -151,6 +169,8 @@ private:
     };
 
     Extra &extra();
+    // A cache entry for the segment just appended, when the others have theirs.
+    void keepMeasuresInStep();
     TextPlaceholder *placeholderOf(const Record &r) const;
     // Forgets what the segments from index first on had apart.
     void dropFrom(int32_t first);
