@@ -5,6 +5,7 @@
 #include "app/FolderPath.h"
 #include "app/MainWindowHost.h"
 #include "app/QuitHook.h"
+#include "app/QuitSignals.h"
 #include "app/modBazaDeDate.h"
 #include "app/modErr.h"
 #include "app/modExtra.h"
@@ -18,6 +19,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMetaObject>
+#include <QWidget>
 
 App::App(int &argc, char **argv) : QApplication(argc, argv)
 {
@@ -29,6 +31,7 @@ App::App(int &argc, char **argv) : QApplication(argc, argv)
 
 App::~App()
 {
+    quitSignals_.reset();
     quitHook::setQuitHandler({});
 }
 
@@ -37,11 +40,15 @@ void App::Event_Close()
     modSetari::SaveSettings(StageCode());
     EasyPrefs::WritePrefFile();
     modBazaDeDate::DBClose();
+    // Decrypted copies of attachments do not outlive the run.
+    modBazaDeDate::removeAttachmentCopies();
 }
 
 void App::Event_Open()
 {
     setQuitOnLastWindowClosed(true);
+    // Copies left behind by a run that did not end in order.
+    modBazaDeDate::removeAttachmentCopies();
 
     // The user's own syntax definitions live here; a failure is not reported.
     const QString documents = fw::specialFolder(fw::SpecialFolder::Documents);
@@ -86,12 +93,21 @@ int App::StageCode() const
 
 int App::run()
 {
+    if (!quitSignals_)
+        quitSignals_ = std::make_unique<QuitSignals>([this] { Quit(); });
     try {
         Event_Open();
     } catch (const std::exception &error) {
         if (!Event_UnhandledException(error))
             return 1;
     }
+    // Without a window nothing would ever end the loop: the failure has been shown, so quit
+    // the way the last window's closing would.
+    bool windowOpen = false;
+    for (const QWidget *widget : topLevelWidgets())
+        windowOpen = windowOpen || (widget->isWindow() && widget->isVisible());
+    if (!windowOpen)
+        Quit();
     return exec();
 }
 

@@ -9,11 +9,14 @@
 //
 // The constructor installs the quit hook (quitHook::quitProgram quits this application).
 // The main window is made through the factory of MainWindowHost, installed by the program
-// before run().
+// before run(). From run() on, SIGTERM, SIGINT and SIGHUP quit like the last window closing.
 
 #include <QApplication>
 
 #include <exception>
+#include <memory>
+
+class QuitSignals;
 
 class App : public QApplication {
     Q_OBJECT
@@ -22,9 +25,11 @@ public:
     ~App() override;
 
     // Writes the settings into the preference list ("silentUpdate" as true in builds other
-    // than final), writes the preference file and closes the database.
+    // than final), writes the preference file, closes the database and removes the
+    // attachment copies.
     void Event_Close();
-    // Prepares the user folder Documents/"Kolvane", reads the preference file into the
+    // Removes attachment copies left by an earlier run, prepares the user folder
+    // Documents/"Kolvane", reads the preference file into the
     // settings, and shows the first window: the database-folder window when Shift is held,
     // when no location is stored, or (after a message) when the stored folder is missing or
     // is no absolute path; otherwise the main window.
@@ -36,8 +41,9 @@ public:
     // The running build's stage code: 0 development, 1 alpha, 2 beta, 3 final.
     int StageCode() const;
 
-    // Raises Open (an exception in it goes to the unhandled-exception step), then runs the
-    // event loop; returns its exit code.
+    // Turns the quit signals on, raises Open (an exception in it goes to the
+    // unhandled-exception step), then runs the event loop; returns its exit code. When Open
+    // left no window open (its failure was reported), the program quits in order at once.
     int run();
     // Quits once the event loop runs (a request made before it starts waits for it).
     void Quit();
@@ -47,4 +53,5 @@ public:
 private:
     void closeOnce();
     bool closed_ = false;
+    std::unique_ptr<QuitSignals> quitSignals_;
 };

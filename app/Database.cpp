@@ -10,8 +10,12 @@
 #include <sqlcipher/sqlite3.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <mutex>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace databaseDetail {
 
@@ -269,42 +273,98 @@ QString Database::dateText(const QDateTime &date)
     return date.toString(dateFormat());
 }
 
+QStringList Database::cipherSettings(const QString &cipherVersion)
+{
+    // The files are written with SQLCipher 3's format at a page size of 4096: PBKDF2 with
+    // HMAC-SHA1 and 64000 iterations for the key, 2 for the HMAC key, an HMAC-SHA1 on every
+    // page. SQLCipher 4 changed those defaults, and has the pragmas that name the algorithms.
+    const QString trimmed = cipherVersion.trimmed();
+    if (trimmed.isEmpty())
+        return {};
+    bool isNumber = false;
+    const int major = trimmed.section(QLatin1Char('.'), 0, 0).toInt(&isNumber);
+    if (!isNumber)
+        return {};
+    QStringList statements{
+        QStringLiteral("PRAGMA cipher_page_size = 4096"),
+        QStringLiteral("PRAGMA kdf_iter = 64000"),
+        QStringLiteral("PRAGMA fast_kdf_iter = 2"),
+        QStringLiteral("PRAGMA cipher_use_hmac = ON"),
+    };
+    if (major >= 4)
+        statements << QStringLiteral("PRAGMA cipher_hmac_algorithm = HMAC_SHA1")
+                   << QStringLiteral("PRAGMA cipher_kdf_algorithm = PBKDF2_HMAC_SHA1");
+    return statements;
+}
+
 bool Database::open(bool create)
 {
     Connection &c = *connection_;
     if (databaseFile.isEmpty())
         return c.fail(SQLITE_CANTOPEN, QStringLiteral("No database file was given."));
-    const bool existed = QFileInfo::exists(databaseFile);
+    const QByteArray path = QFile::encodeName(databaseFile);
+    // A new file is made here, readable by its owner only, before SQLite sees it; SQLite
+    // gives its journal the mode of the file. An existing file keeps its mode.
+    bool made = false;
+    if (create) {
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd >= 0) {
+            ::close(fd);
+            made = true;
+        } else if (errno != EEXIST) {
+            return c.fail(SQLITE_CANTOPEN, QStringLiteral("The database file cannot be created: %1")
+                                               .arg(QString::fromLocal8Bit(std::strerror(errno))));
+        }
+    }
     sqlite3 *h = nullptr;
-    const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
-    if (sqlite3_open_v2(QFile::encodeName(databaseFile).constData(), &h, flags, nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(path.constData(), &h, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
         if (h) {
             c.failFrom(h);
             sqlite3_close_v2(h);
         } else {
             c.fail(SQLITE_NOMEM, QStringLiteral("out of memory"));
         }
+        if (made)
+            QFile::remove(databaseFile);
         return false;
     }
     auto fail = [&] {
         c.failFrom(h);
         sqlite3_close_v2(h);
-        // A half-made new file would later pass for an empty database.
-        if (create && !existed)
+        // A file made here and left behind would later pass for an empty database.
+        if (made)
             QFile::remove(databaseFile);
         return false;
     };
     if (!encryptionKey.isEmpty()) {
         if (sqlite3_key(h, encryptionKey.constData(), int(encryptionKey.size())) != SQLITE_OK)
             return fail();
-        if (sqlite3_exec(h, "PRAGMA cipher_page_size = 4096", nullptr, nullptr, nullptr) != SQLITE_OK)
-            return fail();
+        // Every parameter of the format is set, so another library version's defaults never
+        // decide how the file is read.
+        QString version;
+        {
+            Statement st;
+            if (sqlite3_prepare_v2(h, "PRAGMA cipher_version", -1, &st.stmt, nullptr) != SQLITE_OK)
+                return fail();
+            if (sqlite3_step(st.stmt) == SQLITE_ROW)
+                version = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st.stmt, 0)));
+        }
+        const QStringList settings = cipherSettings(version);
+        if (settings.isEmpty()) {
+            c.fail(SQLITE_MISUSE, QStringLiteral("The database library reports no known encryption version."));
+            sqlite3_close_v2(h);
+            if (made)
+                QFile::remove(databaseFile);
+            return false;
+        }
+        for (const QString &statement : settings) {
+            if (sqlite3_exec(h, statement.toLatin1().constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
+                return fail();
+        }
     }
-    // The key is only tried at the first read.
+    // The key is only tried at the first read. A new file stays empty until its first
+    // transaction commits, so an interrupted creation leaves an empty file, never half a one.
     if (sqlite3_exec(h, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK)
-        return fail();
-    // Writing the header makes the new file exist on disk, encrypted, at once.
-    if (create && sqlite3_exec(h, "PRAGMA user_version = 0", nullptr, nullptr, nullptr) != SQLITE_OK)
         return fail();
     c.handle = h;
     return true;
@@ -323,7 +383,7 @@ bool Database::createDatabaseFile()
     connection_->clear();
     if (connection_->handle)
         return true;
-    return open(!QFileInfo::exists(databaseFile));
+    return open(true);
 }
 
 void Database::close()

@@ -2,8 +2,11 @@
 // The program's database layer over the SQLCipher C API: an encrypted SQLite connection,
 // record sets read by field name, and typed records for inserts.
 //
-// - The key is given before anything else touches the file, together with the page size
-//   (4096), and checked at once with a read: a wrong key only shows at the first read.
+// - The key is given before anything else touches the file, together with every cipher
+//   parameter of the file format (cipherSettings), and checked at once with a read: a wrong
+//   key only shows at the first read.
+// - A new file is created readable by its owner only (0600), and so is its journal; an
+//   existing file keeps its mode. A new file stays empty (0 bytes) until its first commit.
 // - Every operation resets the error state first and sets flag, code and message when the
 //   database reports a failure; a later operation replaces them.
 // - Every value reaches SQLite as a bound parameter (QVariant): an invalid or null QVariant
@@ -17,6 +20,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <memory>
@@ -181,7 +185,8 @@ public:
     // Opens the existing file and checks the key with a read. Already connected: True.
     // Never creates the file.
     bool connect();
-    // Creates the file encrypted and connects to it (connects when it already exists).
+    // Creates the file (mode 0600, empty) and connects to it; connects when it already
+    // exists. What is written to it is encrypted.
     bool createDatabaseFile();
     void close();
     bool isConnected() const;
@@ -203,6 +208,12 @@ public:
 
     // Text form in which dates are stored.
     static QString dateText(const QDateTime &date);
+
+    // The statements, run right after the key, that fix page size, key derivation
+    // (iterations and algorithm) and page HMAC to those the files are written with, for the
+    // SQLCipher version that "PRAGMA cipher_version" reported ("3.4.1", "4.5.6 community").
+    // Empty for a text that names no version: the library cannot encrypt.
+    static QStringList cipherSettings(const QString &cipherVersion);
 
 private:
     bool open(bool create);

@@ -10,6 +10,7 @@
 #include <QSaveFile>
 #include <QWidget>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -64,6 +65,37 @@ qint32 leadingNumber(const QString &text)
     if (value <= double(std::numeric_limits<qint32>::min()))
         return std::numeric_limits<qint32>::min();
     return qint32(value); // truncates toward zero
+}
+
+// The stored bounds come from a file anyone may have edited: the window is kept whole on the
+// available screen it overlaps most (else the main screen), narrowed to that screen but
+// never below its minimum size. Computed in 64 bits: the stored numbers may be extremes.
+QRect onAvailableScreen(qint64 left, qint64 top, qint64 width, qint64 height, const QWidget *window)
+{
+    const QList<QRect> screens = fw::desktop().availableScreens();
+    const auto overlap = [&](const QRect &s) -> qint64 {
+        const qint64 w = std::min(left + width, qint64(s.x()) + s.width()) - std::max(left, qint64(s.x()));
+        const qint64 h = std::min(top + height, qint64(s.y()) + s.height()) - std::max(top, qint64(s.y()));
+        return w > 0 && h > 0 ? w * h : 0;
+    };
+    QRect area = screens.isEmpty() ? QRect(0, 0, QWIDGETSIZE_MAX, QWIDGETSIZE_MAX) : screens.first();
+    qint64 best = 0;
+    for (const QRect &s : screens) {
+        if (overlap(s) > best) {
+            best = overlap(s);
+            area = s;
+        }
+    }
+    const auto fit = [](qint64 start, qint64 size, qint64 minimum, qint64 maximum, qint64 areaStart,
+                        qint64 areaSize, qint64 &outStart, qint64 &outSize) {
+        outSize = std::max(minimum, std::min({size, areaSize, maximum}));
+        const qint64 last = areaStart + areaSize - outSize; // below areaStart when it does not fit
+        outStart = last < areaStart ? areaStart : std::clamp(start, areaStart, last);
+    };
+    qint64 x, y, w, h;
+    fit(left, width, window->minimumWidth(), window->maximumWidth(), area.x(), area.width(), x, w);
+    fit(top, height, window->minimumHeight(), window->maximumHeight(), area.y(), area.height(), y, h);
+    return QRect(int(x), int(y), int(w), int(h));
 }
 
 // Lines end at CR, LF or CR LF; a final line ending does not start another line.
@@ -156,7 +188,7 @@ void GetPrefWindow(const QString &name, QWidget *window)
         top = fw::desktop().mainScreenSize().height() / 2;
     if (left < -3000)
         left = 300;
-    window->setGeometry(left, top, width, height);
+    window->setGeometry(onAvailableScreen(left, top, width, height, window));
 }
 
 void SetPrefString(const QString &name, const QString &value)

@@ -34,7 +34,9 @@ qint32 GetPrefNumber(const QString &name, qint32 def);
 bool GetPrefBoolean(const QString &name, bool def);
 // Moves and sizes window from the stored "left,top,width,height". Sizes below the
 // window's minimum become the minimum; left or top below -3000 (off every screen) become
-// 300 and half the main screen's height.
+// 300 and half the main screen's height. Then the window is kept whole on an available
+// screen: the one it overlaps most, else the main screen; a window larger than that screen
+// is narrowed to it, never below its minimum size.
 void GetPrefWindow(const QString &name, QWidget *window);
 
 // Sets the first entry of that name (its spelling kept), or appends one.

@@ -11,10 +11,12 @@ std::function<void()> &handler()
     static std::function<void()> current;
     return current;
 }
+bool requested = false;
 } // namespace
 
 void quitProgram()
 {
+    requested = true;
     if (handler()) {
         handler()();
         return;
@@ -23,9 +25,15 @@ void quitProgram()
         QMetaObject::invokeMethod(app, &QCoreApplication::quit, Qt::QueuedConnection);
 }
 
+bool quitRequested()
+{
+    return requested;
+}
+
 void setQuitHandler(std::function<void()> h)
 {
     handler() = std::move(h);
+    requested = false;
 }
 
 } // namespace quitHook

@@ -10,8 +10,11 @@ namespace quitHook {
 // Asks the program to quit. The default handler queues QCoreApplication::quit, so a request
 // made before the event loop runs still ends the program once it starts.
 void quitProgram();
+// A quit was asked for: the program is on its way out after a failure it has reported, so
+// a later failure that follows from the same cause is not reported again.
+bool quitRequested();
 
-// Installs the handler; an empty one restores the default.
+// Installs the handler (an empty one restores the default) and forgets earlier requests.
 void setQuitHandler(std::function<void()> handler);
 
 } // namespace quitHook

@@ -39,11 +39,14 @@ Database &connection()
     return *modBazaDeDate::KolvaneDB;
 }
 
-// Connects again before reading; on failure shows the standard message with icon.
+// Connects again before reading; on failure shows the standard message with icon, unless
+// the program is already quitting over a database failure it has reported (a locked file).
 bool connectOrReport(Database &db, int icon)
 {
     if (db.connect())
         return true;
+    if (quitHook::quitRequested())
+        return false;
     modExtra::MsgBoxExtra(db.errorMessage() + QStringLiteral(" (") + QString::number(db.errorCode())
                               + QStringLiteral(")"),
                           QString(), icon, kTitle);

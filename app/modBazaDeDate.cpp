@@ -73,6 +73,12 @@ bool isLocked(const QString &path)
     return false;
 }
 
+bool isEmptyDatabase(Database &db)
+{
+    const auto pages = db.select(QStringLiteral("PRAGMA page_count"));
+    return pages && !pages->eof() && pages->field(QStringLiteral("page_count")).integerValue() == 0;
+}
+
 void showPlainMessage(const QString &message)
 {
     fw::MessageDialog d;
@@ -144,6 +150,10 @@ void DBInit(const QString &dbFolder)
     if (exists) {
         if (!KolvaneDB->connect())
             return;
+        // An empty file is what an interrupted creation leaves (connecting has rolled back
+        // a creation cut short): it is a new database still.
+        if (isEmptyDatabase(*KolvaneDB))
+            CreateDBSchema();
         UpdateDBSchema();
     } else {
         if (!KolvaneDB->createDatabaseFile())
@@ -270,23 +280,79 @@ QByteArray DataToString(const QString &file)
     }
 }
 
-QString attachmentFolder()
+namespace {
+
+// Where attachments to be opened go: "Kolvane" in the user's runtime folder, which only the
+// user can enter; without one, a folder named after the user inside the temporary folder,
+// which other users can see and so is checked before use.
+QString runtimeAttachmentFolder()
+{
+    const QString runtime = fw::specialFolder(fw::SpecialFolder::Runtime);
+    if (runtime.isEmpty() || !QFileInfo(runtime).isDir())
+        return {};
+    return QDir::cleanPath(QDir(runtime).absoluteFilePath(QStringLiteral("Kolvane")));
+}
+
+QString temporaryAttachmentFolder()
 {
     const QString temporary = fw::specialFolder(fw::SpecialFolder::Temporary);
     if (temporary.isEmpty())
         return {};
-    const QString folder = QDir::cleanPath(QDir(temporary).absoluteFilePath(
-        QStringLiteral("Kolvane-%1").arg(::geteuid())));
+    return QDir::cleanPath(QDir(temporary).absoluteFilePath(QStringLiteral("Kolvane-%1").arg(::geteuid())));
+}
+
+// The folder itself, not a link planted under its name, and ours.
+bool isOwnFolder(const QByteArray &native, struct stat &st)
+{
+    return ::lstat(native.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid();
+}
+
+// Removes what the program wrote into the folder (files, and links planted there), then the
+// folder when that left it empty. Nothing is followed out of it.
+void removeCopiesIn(const QString &folder)
+{
+    if (folder.isEmpty())
+        return;
+    const QByteArray native = QFile::encodeName(folder);
+    struct stat st {};
+    if (!isOwnFolder(native, st))
+        return;
+    const QStringList entries =
+        QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString &entry : entries) {
+        const QByteArray path = QFile::encodeName(QDir(folder).filePath(entry));
+        struct stat entrySt {};
+        if (::lstat(path.constData(), &entrySt) == 0 && !S_ISDIR(entrySt.st_mode))
+            ::unlink(path.constData());
+    }
+    ::rmdir(native.constData());
+}
+
+} // namespace
+
+QString attachmentFolder()
+{
+    QString folder = runtimeAttachmentFolder();
+    if (folder.isEmpty())
+        folder = temporaryAttachmentFolder();
+    if (folder.isEmpty())
+        return {};
     const QByteArray native = QFile::encodeName(folder);
     if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
         return {};
     struct stat st {};
-    // lstat: a symbolic link planted under our name is not a directory.
-    if (::lstat(native.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
+    if (!isOwnFolder(native, st))
         return {};
     if ((st.st_mode & 07777) != 0700 && ::chmod(native.constData(), 0700) != 0)
         return {};
     return folder;
+}
+
+void removeAttachmentCopies()
+{
+    // Both places: an earlier run may have had no runtime folder, or another one.
+    removeCopiesIn(runtimeAttachmentFolder());
+    removeCopiesIn(temporaryAttachmentFolder());
 }
 
 void StringToData(const QString &fileName, const QByteArray &data, const QString &file, int noLaunch)

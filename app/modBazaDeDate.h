@@ -53,9 +53,14 @@ QByteArray DataToString(const QString &file);
 // attachment folder. With noLaunch 0 the written file is then opened with its application.
 // A file that could not be written shows "There was a problem saving the file to disk!".
 void StringToData(const QString &fileName, const QByteArray &data, const QString &file, int noLaunch);
-// The private per-user folder (mode 0700) inside the temporary folder where attachments
-// are written to be opened; made when missing. Empty when it cannot be used safely.
+// The private folder (mode 0700) where attachments are written to be opened: "Kolvane" in
+// the user's runtime folder ($XDG_RUNTIME_DIR) when there is one, else "Kolvane-<uid>" in
+// the temporary folder. Made when missing. Empty when it cannot be used safely (not a
+// folder of ours, a link, a mode we cannot make 0700).
 QString attachmentFolder();
+// Removes the attachment copies and their folder, in both places; run at start and at quit.
+// A folder that is not ours, or a link, is left alone.
+void removeAttachmentCopies();
 
 // Write conventions: a single quote stored doubled, or as the token "safe-single_quotes".
 QString mSanitizeSql(const QString &text);

@@ -133,9 +133,11 @@ void LoadCategories(QComboBox *popup)
     required(popup, "LoadCategories: no pop-up");
     Database &db = *required(modBazaDeDate::KolvaneDB.get(), "LoadCategories: no database connection");
     if (!db.connect()) {
-        MsgBoxExtra(QStringLiteral("We got an error while loading the categories."),
-                    db.errorMessage() + QStringLiteral(" (") + QString::number(db.errorCode()) + QStringLiteral(")"),
-                    1, QStringLiteral("Houston we have a problem..."));
+        // Already quitting over a failure that was reported (a locked file): once is enough.
+        if (!quitHook::quitRequested())
+            MsgBoxExtra(QStringLiteral("We got an error while loading the categories."),
+                        db.errorMessage() + QStringLiteral(" (") + QString::number(db.errorCode()) + QStringLiteral(")"),
+                        1, QStringLiteral("Houston we have a problem..."));
         quitHook::quitProgram();
         return;
     }

@@ -12,6 +12,9 @@ namespace {
 
 const QString kSnipplrKey = QStringLiteral("snipplrApiKey");
 
+// The key as start-up read it; quit writes only a key that differs from it.
+QString loadedSnipplrKey;
+
 fw::CredentialStore &keyStore()
 {
     fw::setCredentialService(QString::fromLatin1(EasyPrefs::kBundleIdentifier));
@@ -59,6 +62,9 @@ QString readSnipplrKey()
 
 void writeSnipplrKey(const QString &key)
 {
+    // Unchanged: whatever the store holds stays, also when it could not be read at start.
+    if (key == loadedSnipplrKey)
+        return;
     // Once the store holds the current key, an older copy in the list has no reason to stay.
     if (putSnipplrKey(key))
         EasyPrefs::DeletePref(kSnipplrKey);
@@ -97,6 +103,7 @@ void LoadSettings()
     Setari.SortType = GetPrefBoolean(QStringLiteral("sortType"), true);
     Setari.SilentUpdate = GetPrefBoolean(QStringLiteral("silentUpdate"), true);
     Setari.setSnipplrApi(readSnipplrKey());
+    loadedSnipplrKey = Setari.SnipplrApi();
     Setari.InfoPanelExpanded = GetPrefBoolean(QStringLiteral("infoPanelExpanded"), true);
 }
 
@@ -125,7 +132,7 @@ void SaveSettings(int buildStage)
 
 void strucSetari::setLocatieDB(const QString &text)
 {
-    locatieDB_ = modSetari::utf8Prefix(text, kLocatieDBBytes);
+    locatieDB_ = text.toUtf8();
 }
 
 void strucSetari::setEditorFont(const QString &text)

@@ -7,8 +7,9 @@
 #include <QString>
 #include <QtGlobal>
 
-// Text fields have fixed widths in UTF-8 bytes; setting a longer text keeps the longest
-// run of whole characters that fits.
+// The font and the Snipplr key have fixed widths in UTF-8 bytes; setting a longer text keeps
+// the longest run of whole characters that fits. The database location is kept whole: a
+// path cut short names another folder.
 struct strucSetari {
     QString LocatieDB() const { return QString::fromUtf8(locatieDB_); }
     void setLocatieDB(const QString &text);
@@ -30,7 +31,6 @@ struct strucSetari {
     bool SortType = false;
     bool InfoPanelExpanded = false;
 
-    static constexpr int kLocatieDBBytes = 500;
     static constexpr int kEditorFontBytes = 50;
     static constexpr int kSnipplrApiBytes = 50;
 
@@ -55,8 +55,10 @@ QByteArray utf8Prefix(const QString &text, int maxBytes);
 // confirmed it holds the key.
 void LoadSettings();
 // Writes the sixteen settings into the preference list (EasyPrefs::WritePrefFile then
-// writes the file). The Snipplr key goes to the credential store only. Builds other than
-// final (stage 3) always write "silentUpdate" as true.
+// writes the file). The Snipplr key goes to the credential store only, and only when it
+// differs from the key LoadSettings read: a key the store could not give at start (a locked
+// keyring) is never overwritten or removed by the empty one the program ran with. Builds
+// other than final (stage 3) always write "silentUpdate" as true.
 void SaveSettings(int buildStage);
 
 } // namespace modSetari

@@ -111,7 +111,7 @@ void winWelcome::Event_Open()
     // A location that is no absolute path proposes nothing.
     f = location.isEmpty() ? fw::specialFolder(fw::SpecialFolder::Documents) : folderPath::fromLocation(location);
     if (!f.isEmpty())
-        lblDBLocation->setText(f);
+        showLocation(f);
 }
 
 void winWelcome::Event_Close()
@@ -133,12 +133,17 @@ void winWelcome::btnSelectFolder_Action()
     // Cancelled: the proposal stays.
     if (chosen.isEmpty())
         return;
-    f = QDir::cleanPath(QFileInfo(chosen).absoluteFilePath());
-    lblDBLocation->setText(f);
+    const QString path = QDir::cleanPath(QFileInfo(chosen).absoluteFilePath());
+    if (!isStorableLocation(path))
+        return;
+    f = path;
+    showLocation(f);
 }
 
 void winWelcome::btnOK_Action()
 {
+    if (!isStorableLocation(f))
+        return;
     const QFileInfo folder(f);
     if (f.isEmpty() || !folder.isDir() || !folder.isWritable()) {
         modExtra::MsgBoxExtra(
@@ -151,6 +156,33 @@ void winWelcome::btnOK_Action()
     MainWindowHost::instance().Show();
     continued_ = true;
     close();
+}
+
+bool winWelcome::isStorableLocation(const QString &path)
+{
+    // The location is stored as one name=value line of the preference file.
+    if (!path.contains(QLatin1Char('\n')) && !path.contains(QLatin1Char('\r')))
+        return true;
+    modExtra::MsgBoxExtra(
+        QStringLiteral("The path of this folder contains a line break, and Kolvane cannot store it as the database location."),
+        QStringLiteral("Please select another folder, or rename this one."), 0, QStringLiteral("Folder not usable"));
+    return false;
+}
+
+void winWelcome::showLocation(const QString &path)
+{
+    shownLocation_ = path;
+    lblDBLocation->setToolTip(path);
+    elideLocation();
+}
+
+void winWelcome::elideLocation()
+{
+    if (shownLocation_.isEmpty())
+        return;
+    // One line within the label: the start and the end of the path stay readable.
+    const int width = lblDBLocation->contentsRect().width();
+    lblDBLocation->setText(lblDBLocation->fontMetrics().elidedText(shownLocation_, Qt::ElideMiddle, width));
 }
 
 void winWelcome::KolvaneLogoCanvas_Paint(QPainter *g)
@@ -177,6 +209,7 @@ void winWelcome::closeEvent(QCloseEvent *event)
 void winWelcome::resizeEvent(QResizeEvent *event)
 {
     geometry_->windowResized(size());
+    elideLocation();
     QWidget::resizeEvent(event);
 }
 

@@ -2,7 +2,8 @@
 // The database-folder window: proposes a folder (the stored location, else Documents),
 // lets the user pick another one, and on Continue with a writable folder stores it as the
 // location ("dbLocation" in the preference list), opens the main window and closes.
-// Closing it any other way quits the program.
+// Closing it any other way quits the program. A folder whose path holds a line break
+// cannot be stored: choosing it shows a message and keeps the current choice.
 //
 // Controls keep the positions they are given, in window coordinates, with locks applied on
 // resize (fw::WindowGeometry).
@@ -58,6 +59,15 @@ protected:
 
 private:
     winWelcome();
+    // True for a path that can be stored; otherwise tells the user why not (a line break)
+    // and returns false.
+    bool isStorableLocation(const QString &path);
+    // The location label shows the path on one line, elided in the middle to the label's
+    // width (again when the window is resized); its tooltip holds the whole path.
+    void showLocation(const QString &path);
+    void elideLocation();
+
     std::unique_ptr<fw::WindowGeometry> geometry_;
+    QString shownLocation_;
     bool continued_ = false; // Continue succeeded: closing does not quit
 };

@@ -29,6 +29,14 @@ QSize QtDesktop::mainScreenSize()
     return screens.isEmpty() ? QSize() : screens.first()->size();
 }
 
+QList<QRect> QtDesktop::availableScreens()
+{
+    QList<QRect> areas;
+    for (const QScreen *screen : QGuiApplication::screens())
+        areas << screen->availableGeometry();
+    return areas;
+}
+
 bool QtDesktop::shiftKeyDown()
 {
     return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ShiftModifier);

@@ -2,6 +2,8 @@
 // What the program asks of the desktop around it: the screen, the keyboard at this
 // moment, the beep, the tick counter and the system's URL handler. Tests install a fake.
 
+#include <QList>
+#include <QRect>
 #include <QSize>
 #include <QUrl>
 #include <QtGlobal>
@@ -12,6 +14,9 @@ class Desktop {
 public:
     virtual ~Desktop() = default;
     virtual QSize mainScreenSize() = 0;   // size of screen 0
+    // The area of each screen that windows may use (without panels and docks), in desktop
+    // coordinates, screen 0 first; empty when there is no screen.
+    virtual QList<QRect> availableScreens() = 0;
     virtual bool shiftKeyDown() = 0;      // the keyboard's state now
     virtual void beep() = 0;
     virtual qint64 ticks() = 0;           // 1/60 s since the program started
@@ -25,6 +30,7 @@ void setDesktop(Desktop *d); // not owned; nullptr restores the real one
 class QtDesktop : public Desktop {
 public:
     QSize mainScreenSize() override;
+    QList<QRect> availableScreens() override;
     bool shiftKeyDown() override;
     void beep() override;
     qint64 ticks() override;
@@ -38,12 +44,17 @@ public:
     ~FakeDesktop() override;
 
     QSize screen{1440, 900};
+    QList<QRect> available; // empty: all of screen 0, at 0,0
     bool shift = false;
     int beeps = 0;
     qint64 tickCount = 0;
     QList<QUrl> openedUrls;
 
     QSize mainScreenSize() override { return screen; }
+    QList<QRect> availableScreens() override
+    {
+        return available.isEmpty() ? QList<QRect>{QRect(QPoint(0, 0), screen)} : available;
+    }
     bool shiftKeyDown() override { return shift; }
     void beep() override { ++beeps; }
     qint64 ticks() override { return tickCount; }

@@ -31,6 +31,11 @@ QString specialFolder(SpecialFolder which)
         return QDir::tempPath();
     case SpecialFolder::Resources:
         return QCoreApplication::applicationDirPath() + QStringLiteral("/Resources");
+    case SpecialFolder::Runtime: {
+        // Not QStandardPaths: where the variable is missing it makes up a folder of its own.
+        const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+        return runtime.startsWith(QLatin1Char('/')) ? QDir::cleanPath(runtime) : QString();
+    }
     }
     return {};
 }

@@ -7,6 +7,7 @@
 #include "app/AppVersion.h"
 #include "app/EasyPrefs.h"
 #include "app/QuitHook.h"
+#include "app/mSnippet.h"
 #include "app/modBazaDeDate.h"
 #include "app/modSetari.h"
 #include "app/winWelcome.h"
@@ -15,6 +16,7 @@
 #include "framework/Dialogs.h"
 #include "framework/Exception.h"
 #include "framework/SpecialFolders.h"
+#include "tests/support/FileAttributes.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -32,6 +34,31 @@ namespace {
 
 const QString kNotFound = QStringLiteral(
     "The database file couldn't be found at the previous set location. Press OK and select a new location.");
+
+// A main window with the opening the program's has so far: database, then the snippet list.
+class ListingMainWindow : public QWidget, public MainWindowHost {
+public:
+    ListingMainWindow()
+    {
+        modSetari::dbFolder = folderPath::fromLocation(modSetari::Setari.LocatieDB());
+        modBazaDeDate::DBInit(modSetari::dbFolder);
+        mSnippet::pCategorieSelectata = QStringLiteral("All Categories");
+        mSnippet::LoadSnippets(&list);
+    }
+    void Show() override { show(); }
+    SnippetList *lstContinutFolder() override { return &list; }
+    XMLRPC::Client *Snipplr() override { return nullptr; }
+    FakeSnippetList list;
+};
+
+QList<QWidget *> visibleWindows()
+{
+    QList<QWidget *> shown;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->isVisible())
+            shown << w;
+    return shown;
+}
 
 // A window that stores its bounds when it closes, as the program's windows do.
 class BoundsWindow : public QWidget {
@@ -247,6 +274,75 @@ private slots:
         modSetari::LoadSettings();
         app()->Event_Close(); // quitting from the folder window: nothing was opened
         QCOMPARE(prefLines().size(), 15);
+    }
+
+    // A start-up that ends without a window has shown why, and quits: no process is left
+    // running with nothing on screen.
+    void startWithoutWindowQuits_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("keyed database without tables") << "keyed" << "Error location: General Exception";
+        QTest::newRow("locked database") << "locked"
+                                         << "Kolvane has detected that the database file is locked and cannot continue.";
+    }
+    void startWithoutWindowQuits()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, message);
+        const QString dbPath = dbFolder() + "/kv2.db";
+        {
+            Database db;
+            db.databaseFile = dbPath;
+            db.encryptionKey = modBazaDeDate::databaseKey();
+            QVERIFY(db.createDatabaseFile());
+            QVERIFY(db.execute(QStringLiteral("PRAGMA user_version = 1")));
+        }
+        if (file == "locked" && !testsupport::setImmutable(dbPath, true))
+            QSKIP("this file system or user cannot set the immutable attribute");
+        writePrefs("dbLocation=" + dbFolder().toUtf8() + "\n");
+        MainWindowHost::setFactory([] { return new ListingMainWindow; });
+        quitHook::setQuitHandler([this] {
+            ++quits;
+            app()->Quit();
+        });
+
+        bool hung = false;
+        QTimer guard;
+        guard.setSingleShot(true);
+        connect(&guard, &QTimer::timeout, app(), [&] {
+            hung = true;
+            app()->Quit();
+        });
+        guard.start(10000);
+        const int code = app()->run();
+        testsupport::setImmutable(dbPath, false);
+
+        QVERIFY(!hung);
+        QCOMPARE(code, 0);
+        QCOMPARE(dialogs->shown.size(), 1); // one message, the right one
+        QCOMPARE(dialogs->shown[0].message, message);
+        QVERIFY(visibleWindows().isEmpty());
+    }
+
+    // Decrypted attachment copies do not outlive the run, nor a run that ended badly.
+    void attachmentCopiesRemovedAtQuitAndAtStart()
+    {
+        QTemporaryDir runtime;
+        fw::setSpecialFolder(fw::SpecialFolder::Runtime, runtime.path());
+        const QString copies = runtime.filePath("Kolvane");
+        modBazaDeDate::StringToData(QStringLiteral("notes.txt"), "decrypted", QString(), 1);
+        QVERIFY(QFile::exists(copies + "/notes.txt"));
+        EasyPrefs::InitPrefFile();
+        modSetari::LoadSettings();
+        app()->Event_Close();
+        QVERIFY(!QFileInfo::exists(copies));
+
+        modBazaDeDate::StringToData(QStringLiteral("left.txt"), "behind", QString(), 1);
+        QVERIFY(QFile::exists(copies + "/left.txt"));
+        app()->Event_Open();
+        QVERIFY(!QFileInfo::exists(copies));
+        fw::setSpecialFolder(fw::SpecialFolder::Runtime, {});
     }
 
     void exceptionInHandlerIsReported()

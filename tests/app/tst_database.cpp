@@ -2,11 +2,60 @@
 #include "framework/Exception.h"
 
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#define SQLITE_HAS_CODEC 1
+#include <sqlcipher/sqlite3.h>
+
+#include <sys/stat.h>
+
 namespace {
 const QByteArray kKey = "test-key-1";
+
+int fileMode(const QString &path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+}
+
+// Runs statements on a bare SQLCipher connection: the library's own defaults, nothing else.
+bool runRaw(const QString &file, const QStringList &statements)
+{
+    sqlite3 *h = nullptr;
+    bool ok = sqlite3_open_v2(QFile::encodeName(file).constData(), &h, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                              nullptr) == SQLITE_OK;
+    for (const QString &statement : statements) {
+        if (!ok)
+            break;
+        if (statement.startsWith(QLatin1String("KEY ")))
+            ok = sqlite3_key(h, statement.mid(4).toUtf8().constData(), int(statement.mid(4).toUtf8().size())) == SQLITE_OK;
+        else
+            ok = sqlite3_exec(h, statement.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+        if (!ok)
+            qWarning() << statement << sqlite3_errmsg(h);
+    }
+    sqlite3_close_v2(h);
+    return ok;
+}
+
+// SQLCipher 3 keeps process-wide defaults for new connections: set to other values they
+// stand for a library whose defaults differ from those the files were written with.
+class OtherCipherDefaults {
+public:
+    OtherCipherDefaults() { set(4000, "OFF", 1024); }
+    ~OtherCipherDefaults() { set(64000, "ON", 1024); }
+
+private:
+    static void set(int kdfIter, const char *hmac, int pageSize)
+    {
+        runRaw(QStringLiteral(":memory:"), {QStringLiteral("PRAGMA cipher_default_kdf_iter = %1").arg(kdfIter),
+                                            QStringLiteral("PRAGMA cipher_default_use_hmac = %1").arg(hmac),
+                                            QStringLiteral("PRAGMA cipher_default_page_size = %1").arg(pageSize)});
+    }
+};
 
 std::unique_ptr<Database> openNew(const QString &path, const QByteArray &key = kKey)
 {
@@ -61,6 +110,130 @@ private slots:
         auto rs = db.select("SELECT x FROM t");
         QVERIFY(rs);
         QCOMPARE(rs->field("x").stringValue(), QStringLiteral("secret words"));
+    }
+
+    void cipherStatementsFollowTheLibraryVersion_data()
+    {
+        QTest::addColumn<QString>("version");
+        QTest::addColumn<QStringList>("statements");
+        const QStringList common{"PRAGMA cipher_page_size = 4096", "PRAGMA kdf_iter = 64000", "PRAGMA fast_kdf_iter = 2",
+                                 "PRAGMA cipher_use_hmac = ON"};
+        const QStringList four = common + QStringList{"PRAGMA cipher_hmac_algorithm = HMAC_SHA1",
+                                                      "PRAGMA cipher_kdf_algorithm = PBKDF2_HMAC_SHA1"};
+        QTest::newRow("3.4.1") << "3.4.1" << common;
+        QTest::newRow("3.0") << "3.0" << common;
+        QTest::newRow("4.0.0") << "4.0.0" << four;
+        QTest::newRow("4.5.6 community") << "4.5.6 community" << four;
+        QTest::newRow("10.1") << "10.1" << four;
+        QTest::newRow("no codec") << "" << QStringList();
+        QTest::newRow("not a version") << "community" << QStringList();
+    }
+    void cipherStatementsFollowTheLibraryVersion()
+    {
+        QFETCH(QString, version);
+        QFETCH(QStringList, statements);
+        QCOMPARE(Database::cipherSettings(version), statements);
+    }
+
+    // Files written before every cipher setting was explicit had the key and the page size
+    // only; the library's defaults did the rest. They open under other defaults now, and
+    // what is written now opens the old way.
+    void earlierFilesOpenWhateverTheLibraryDefaults()
+    {
+        const QString file = path("earlier.db");
+        const QStringList earlierWay{"KEY " + QString::fromLatin1(kKey), "PRAGMA cipher_page_size = 4096"};
+        QVERIFY(runRaw(file, earlierWay + QStringList{"CREATE TABLE t (x TEXT)", "INSERT INTO t VALUES ('earlier')"}));
+        {
+            OtherCipherDefaults other;
+            Database db;
+            db.databaseFile = file;
+            db.encryptionKey = kKey;
+            QVERIFY2(db.connect(), qPrintable(db.errorMessage()));
+            auto rs = db.select("SELECT x FROM t");
+            QVERIFY(rs);
+            QCOMPARE(rs->field("x").stringValue(), QStringLiteral("earlier"));
+            QVERIFY(db.execute("INSERT INTO t VALUES ('now')"));
+            auto kdf = db.select("PRAGMA kdf_iter");
+            QCOMPARE(kdf->field("kdf_iter").integerValue(), 64000);
+        }
+        QVERIFY(runRaw(file, earlierWay + QStringList{"SELECT x FROM t WHERE x = 'now'"}));
+        QVERIFY(runRaw(file, earlierWay + QStringList{"PRAGMA integrity_check"}));
+    }
+
+    // The README tells users how to open their own file with the sqlcipher shell.
+    void readmeSettingsOpenTheFileInTheShell()
+    {
+        const QString shell = QStandardPaths::findExecutable(QStringLiteral("sqlcipher"));
+        if (shell.isEmpty())
+            QSKIP("the sqlcipher shell is not installed");
+        QFile readme(QStringLiteral(KOLVANE_SOURCE_DIR "/README.md"));
+        QVERIFY(readme.open(QIODevice::ReadOnly));
+        QStringList statements;
+        for (const QString &line : QString::fromUtf8(readme.readAll()).split(QLatin1Char('\n'))) {
+            const QString text = line.trimmed();
+            if (text.startsWith(QLatin1String("PRAGMA key")))
+                statements << QStringLiteral("PRAGMA key = '%1';").arg(QString::fromLatin1(kKey));
+            else if (text.startsWith(QLatin1String("PRAGMA ")))
+                statements << text;
+        }
+        QVERIFY(statements.size() >= 5);
+
+        const QString file = path("shell.db");
+        {
+            auto db = openNew(file);
+            QVERIFY(db->execute("CREATE TABLE t (x TEXT)"));
+            QVERIFY(db->execute("INSERT INTO t VALUES ('seen in the shell')"));
+        }
+        QProcess process;
+        process.start(shell, {file});
+        QVERIFY(process.waitForStarted());
+        process.write((statements.join(QLatin1Char('\n')) + QStringLiteral("\nSELECT x FROM t;\n")).toUtf8());
+        process.closeWriteChannel();
+        QVERIFY(process.waitForFinished(30000));
+        const QByteArray output = process.readAllStandardOutput() + process.readAllStandardError();
+        QVERIFY2(output.contains("seen in the shell"), output.constData());
+    }
+
+    // Nobody else may read the snippets: a new file and its journal are the owner's only;
+    // an existing file keeps the mode it has.
+    void newFileAndJournalAreOwnerOnly()
+    {
+        const mode_t before = ::umask(022);
+        const QString file = path("private.db");
+        auto db = openNew(file);
+        QVERIFY(db->isConnected());
+        QCOMPARE(fileMode(file), 0600);
+        QVERIFY(db->execute("begin transaction"));
+        QVERIFY(db->execute("CREATE TABLE t (x TEXT)"));
+        QVERIFY(db->execute("INSERT INTO t VALUES ('x')"));
+        QVERIFY(QFile::exists(file + "-journal"));
+        QCOMPARE(fileMode(file + "-journal"), 0600);
+        QVERIFY(db->commit());
+        db->close();
+
+        QVERIFY(QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+        QVERIFY(db->connect());
+        QVERIFY(db->execute("INSERT INTO t VALUES ('y')"));
+        QCOMPARE(fileMode(file), 0640);
+        db->close();
+        ::umask(before);
+    }
+
+    void emptyFileIsAnEmptyDatabase()
+    {
+        const QString file = path("empty.db");
+        QFile empty(file);
+        QVERIFY(empty.open(QIODevice::WriteOnly));
+        empty.close();
+        auto db = openNew(file);
+        QVERIFY(db->isConnected());
+        QVERIFY(db->execute("CREATE TABLE t (x TEXT)"));
+        db->close();
+        QVERIFY(QFile(file).size() > 0);
+        Database other;
+        other.databaseFile = file;
+        other.encryptionKey = "wrong";
+        QVERIFY(!other.connect()); // written now, and encrypted
     }
 
     void connectNeverCreates()

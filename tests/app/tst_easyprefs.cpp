@@ -246,8 +246,9 @@ private slots:
         QTest::newRow("font splits é") << 1 << a49 + QStringLiteral("é") << a49;
         QTest::newRow("font splits emoji") << 1 << a48 + QStringLiteral("\U0001F600") << a48;
         QTest::newRow("key too long") << 2 << QString(60, u'k') << QString(50, u'k');
-        QTest::newRow("path 500") << 0 << a500 + QStringLiteral("/x") << a500;
-        QTest::newRow("path splits €") << 0 << QString(499, u'p') + QStringLiteral("€") << QString(499, u'p');
+        // A path cut short names another folder: kept whole.
+        QTest::newRow("path 502") << 0 << a500 + QStringLiteral("/x") << a500 + QStringLiteral("/x");
+        QTest::newRow("path with € at 500") << 0 << QString(499, u'p') + QStringLiteral("€") << QString(499, u'p') + QStringLiteral("€");
     }
     void textFieldsCutAtWholeCharacters()
     {
@@ -262,33 +263,59 @@ private slots:
         }
     }
 
-    void longPathIsWrittenBackCut()
+    void longPathIsKeptWhole()
     {
         fw::FakeCredentialStore store;
-        writeFile("dbLocation=" + QByteArray(520, 'd') + "\n");
+        QByteArray path = "/";
+        while (path.size() < 600)
+            path += "folder-" + QByteArray::number(path.size()) + "/";
+        path.chop(1);
+        writeFile("dbLocation=" + path + "\n");
         start();
+        QCOMPARE(modSetari::Setari.LocatieDB(), QString::fromUtf8(path));
         quit();
-        QVERIFY(readFile().startsWith("dbLocation=" + QByteArray(500, 'd') + "\n"));
+        QVERIFY(readFile().startsWith("dbLocation=" + path + "\n"));
+        start();
+        QCOMPARE(modSetari::Setari.LocatieDB(), QString::fromUtf8(path));
     }
 
     void windowBounds_data()
     {
         QTest::addColumn<QString>("stored");
+        QTest::addColumn<QList<QRect>>("screens"); // available areas; empty: 1440x900 at 0,0
         QTest::addColumn<QRect>("expected");
-        // Window minimum 830x600, screen 1440x900, window at 10,20 900x700 before.
-        QTest::newRow("plain") << "120,80,900,768" << QRect(120, 80, 900, 768);
-        QTest::newRow("off screen, too small") << "-3500,-3001,100,100" << QRect(300, 450, 830, 600);
-        QTest::newRow("exactly -3000 stays") << "-3000,-3000,900,700" << QRect(-3000, -3000, 900, 700);
-        QTest::newRow("two fields") << "40,50" << QRect(40, 50, 830, 600);
-        QTest::newRow("garbage") << "x,y,z" << QRect(0, 0, 830, 600);
-        QTest::newRow("missing key") << QString() << QRect(10, 20, 900, 700);
+        const QList<QRect> one;
+        const QList<QRect> two{QRect(0, 0, 1440, 900), QRect(1440, 0, 1920, 1080)};
+        const QList<QRect> panel{QRect(0, 30, 1440, 870)};
+        // Window minimum 830x600, window at 10,20 900x700 before.
+        QTest::newRow("plain") << "120,80,900,768" << one << QRect(120, 80, 900, 768);
+        QTest::newRow("missing key") << QString() << one << QRect(10, 20, 900, 700);
+        QTest::newRow("two fields") << "40,50" << one << QRect(40, 50, 830, 600);
+        QTest::newRow("garbage") << "x,y,z" << one << QRect(0, 0, 830, 600);
+        // Below -3000: left 300, top half the screen's height; then kept on the screen.
+        QTest::newRow("off screen, too small") << "-3500,-3001,100,100" << one << QRect(300, 300, 830, 600);
+        QTest::newRow("off screen, tall screen") << "-3500,-3001,100,100" << QList<QRect>{QRect(0, 0, 1440, 1400)}
+                                                 << QRect(300, 450, 830, 600);
+        QTest::newRow("exactly -3000") << "-3000,-3000,900,700" << one << QRect(0, 0, 900, 700);
+        QTest::newRow("largest numbers") << "2147483647,2147483647,2147483647,2147483647" << one << QRect(0, 0, 1440, 900);
+        QTest::newRow("smallest numbers") << "-2147483648,-2147483648,-2147483648,-2147483648" << one
+                                          << QRect(300, 300, 830, 600);
+        QTest::newRow("past the right edge") << "1000,100,900,700" << one << QRect(540, 100, 900, 700);
+        QTest::newRow("under a panel") << "100,0,900,700" << panel << QRect(100, 30, 900, 700);
+        QTest::newRow("on the second screen") << "1600,100,900,700" << two << QRect(1600, 100, 900, 700);
+        QTest::newRow("mostly on the second") << "3000,100,900,700" << two << QRect(2460, 100, 900, 700);
+        QTest::newRow("on no screen") << "9000,5000,900,700" << two << QRect(540, 200, 900, 700);
+        QTest::newRow("minimum wider than the screen") << "50,50,900,700" << QList<QRect>{QRect(0, 0, 800, 500)}
+                                                       << QRect(0, 0, 830, 600);
     }
     void windowBounds()
     {
         QFETCH(QString, stored);
+        QFETCH(QList<QRect>, screens);
         QFETCH(QRect, expected);
         fw::FakeDesktop desktop;
         desktop.screen = QSize(1440, 900);
+        desktop.available = screens;
         EasyPrefs::InitPrefFile();
         if (!stored.isNull())
             EasyPrefs::SetPrefString(QStringLiteral("mainPos"), stored);
@@ -338,6 +365,32 @@ private slots:
             QVERIFY(file.startsWith("a=1\nSnipplrApiKey=abc123\nb=2\n"));
             QVERIFY(!file.contains("changed"));
         }
+    }
+
+    // A keyring still locked when the program started gives no key; unlocked by quit, it
+    // must keep the key it holds unless the user set another one.
+    void keyUnreadableAtStartIsKeptAtQuit_data()
+    {
+        QTest::addColumn<QString>("setByUser"); // null: left alone
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("left alone") << QString() << "stored";
+        QTest::newRow("set by the user") << "new key" << "new key";
+    }
+    void keyUnreadableAtStartIsKeptAtQuit()
+    {
+        QFETCH(QString, setByUser);
+        QFETCH(QString, expected);
+        fw::FakeCredentialStore store;
+        store.secrets.insert(QStringLiteral("snipplrApiKey"), QStringLiteral("stored"));
+        store.failing = true;
+        start();
+        QCOMPARE(modSetari::Setari.SnipplrApi(), QString());
+        store.failing = false;
+        if (!setByUser.isNull())
+            modSetari::Setari.setSnipplrApi(setByUser);
+        quit();
+        QCOMPARE(store.secrets.value(QStringLiteral("snipplrApiKey"), QStringLiteral("<removed>")), expected);
+        QVERIFY(!readFile().contains("nipplrApiKey"));
     }
 
     void snipplrKeyLivesOnlyInCredentialStore()

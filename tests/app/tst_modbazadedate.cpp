@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <QtTest>
 
 #include <fcntl.h>
@@ -21,6 +22,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <optional>
 
 using namespace modBazaDeDate;
@@ -70,7 +72,7 @@ private:
             qWarning() << KolvaneDB->errorMessage();
         KolvaneDB->commit();
         auto last = KolvaneDB->select("SELECT max(SnipID) AS id FROM tblSnippets");
-        return int(last->field("id").integerValue());
+        return last ? int(last->field("id").integerValue()) : -1;
     }
 
     int snippetCount()
@@ -85,6 +87,8 @@ private slots:
         dbDir.emplace();
         tempDir.emplace();
         fw::setSpecialFolder(fw::SpecialFolder::Temporary, tempDir->path());
+        // Attachments go to the temporary folder unless a test gives a runtime folder.
+        qunsetenv("XDG_RUNTIME_DIR");
         quits = 0;
         quitHook::setQuitHandler([this] { ++quits; });
         KolvaneDB.reset();
@@ -98,6 +102,7 @@ private slots:
         rs.reset();
         quitHook::setQuitHandler({});
         fw::setSpecialFolder(fw::SpecialFolder::Temporary, QString());
+        fw::setSpecialFolder(fw::SpecialFolder::Runtime, QString());
         if (QFile::exists(dbPath()))
             testsupport::setImmutable(dbPath(), false);
         QFile(dbPath()).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
@@ -111,6 +116,7 @@ private slots:
         DBInit(dbDir->path());
         QCOMPARE(dbFile, dbPath());
         QVERIFY(QFile::exists(dbPath()));
+        QCOMPARE(modeOf(dbPath()), 0600);
         QVERIFY(KolvaneDB->isConnected());
         QVERIFY(dialogs.shown.isEmpty());
         QCOMPARE(quits, 0);
@@ -148,6 +154,52 @@ private slots:
         QVERIFY(KolvaneDB->isConnected());
         rs = KolvaneDB->select("SELECT Name FROM tblSnippets WHERE SnipID = ?", {id});
         QCOMPARE(rs->field("Name").stringValue(), QStringLiteral("kept"));
+    }
+
+    // What an interrupted creation leaves: an empty file, maybe with the journal of the
+    // first transaction. Both are a new database.
+    void emptyFileIsANewDatabase_data()
+    {
+        QTest::addColumn<bool>("hotJournal");
+        QTest::newRow("empty file") << false;
+        QTest::newRow("creation cut short") << true;
+    }
+    void emptyFileIsANewDatabase()
+    {
+        QFETCH(bool, hotJournal);
+        fw::FakeDialogs dialogs;
+        if (hotJournal) {
+            // The schema's transaction as it stood when the process died: its pages half
+            // written into the file, the journal that undoes them beside it.
+            DBInit(dbDir->path());
+            DBClose();
+            QFile db(dbPath());
+            QVERIFY(db.open(QIODevice::ReadWrite));
+            QVERIFY(db.resize(4096));
+            db.close();
+            QFile journal(dbPath() + "-journal");
+            QVERIFY(journal.open(QIODevice::WriteOnly));
+            // A rollback journal's header: magic, no page records, original size 0 pages,
+            // sector size 512, page size 4096 (numbers big-endian).
+            QByteArray header(512, '\0');
+            const uchar magic[8] = {0xd9, 0xd5, 0x05, 0xf9, 0x20, 0xa1, 0x63, 0xd7};
+            std::memcpy(header.data(), magic, 8);
+            qToBigEndian<quint32>(512, header.data() + 20);
+            qToBigEndian<quint32>(4096, header.data() + 24);
+            journal.write(header);
+            journal.close();
+        } else {
+            QFile empty(dbPath());
+            QVERIFY(empty.open(QIODevice::WriteOnly));
+        }
+        DBInit(dbDir->path());
+        QVERIFY(dialogs.shown.isEmpty());
+        QCOMPARE(quits, 0);
+        QVERIFY(KolvaneDB->isConnected());
+        QVERIFY(!QFile::exists(dbPath() + "-journal"));
+        const int id = addSnippet("after", "code");
+        QVERIFY(id > 0);
+        QCOMPARE(snippetCount(), 1);
     }
 
     void keyComesFromTheSetting()
@@ -408,6 +460,48 @@ private slots:
         QVERIFY(desktop.openedUrls.isEmpty());
         QCOMPARE(dialogs.shown.size(), 1);
         QVERIFY(attachmentFolder().isEmpty());
+    }
+
+    // With a runtime folder (private by design) the copies go there; at quit and at the next
+    // start they are removed, in both places, and nothing is followed out of the folder.
+    void attachmentCopiesInRuntimeFolderAndRemoved()
+    {
+        fw::FakeDialogs dialogs;
+        fw::FakeDesktop desktop;
+        QTemporaryDir runtime;
+        fw::setSpecialFolder(fw::SpecialFolder::Runtime, runtime.path());
+        StringToData("a.txt", "secret", QString(), 0);
+        const QString folder = QDir(runtime.path()).filePath("Kolvane");
+        QCOMPARE(attachmentFolder(), folder);
+        QCOMPARE(modeOf(folder), 0700);
+        QCOMPARE(DataToString(QDir(folder).filePath("a.txt")), QByteArray("secret"));
+        QCOMPARE(desktop.openedUrls, QList<QUrl>{QUrl::fromLocalFile(QDir(folder).filePath("a.txt"))});
+        QVERIFY(QDir(tempDir->path()).isEmpty());
+
+        // A copy from a run without a runtime folder, and a link someone left in ours.
+        fw::setSpecialFolder(fw::SpecialFolder::Runtime, QString());
+        StringToData("b.txt", "old", QString(), 1);
+        const QString fallback = attachmentFolder();
+        QVERIFY(QFile::exists(QDir(fallback).filePath("b.txt")));
+        fw::setSpecialFolder(fw::SpecialFolder::Runtime, runtime.path());
+        const QString outside = dbDir->filePath("outside.txt");
+        QVERIFY(QFile(outside).open(QIODevice::WriteOnly));
+        QVERIFY(QFile::link(outside, QDir(folder).filePath("link")));
+
+        removeAttachmentCopies();
+        QVERIFY(!QFileInfo::exists(folder));
+        QVERIFY(!QFileInfo::exists(fallback));
+        QVERIFY(QFile::exists(outside));
+        QVERIFY(dialogs.shown.isEmpty());
+
+        // Someone else's folder under our name is neither used nor emptied.
+        QVERIFY(QDir().mkdir(folder));
+        QVERIFY(QFile(QDir(folder).filePath("theirs")).open(QIODevice::WriteOnly));
+        if (::chown(QFile::encodeName(folder).constData(), ::geteuid() + 1, ::getegid()) != 0)
+            QSKIP("this user cannot give a folder to another user");
+        QVERIFY(attachmentFolder().isEmpty());
+        removeAttachmentCopies();
+        QVERIFY(QFile::exists(QDir(folder).filePath("theirs")));
     }
 
     void vacuum()

@@ -1,6 +1,6 @@
 // The built program starts on the offscreen platform in a private home folder and keeps
 // running: on a first run with the folder window, and with a stored folder, where it
-// creates the database.
+// creates the database. The signals that end a session quit it in order.
 
 #include "app/EasyPrefs.h"
 
@@ -10,10 +10,105 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <signal.h>
+
+namespace {
+
+// A private home for one run of the program.
+struct Home {
+    QTemporaryDir dir;
+    QString config = dir.filePath(".config");
+    QString runtime = dir.filePath("runtime");
+    QString dbFolder = dir.filePath("db");
+    QString prefs = config + "/" + EasyPrefs::kBundleIdentifier;
+
+    Home()
+    {
+        QDir().mkpath(config);
+        QDir().mkpath(runtime);
+        QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    void storeFolder()
+    {
+        QDir().mkpath(dbFolder);
+        QFile f(prefs);
+        if (f.open(QIODevice::WriteOnly))
+            f.write("dbLocation=" + dbFolder.toUtf8() + "\n");
+    }
+    QProcessEnvironment environment() const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char *name : {"DBUS_SESSION_BUS_ADDRESS", "DISPLAY", "WAYLAND_DISPLAY", "XDG_CONFIG_DIRS"})
+            env.remove(QString::fromLatin1(name));
+        env.insert("HOME", dir.path());
+        env.insert("XDG_CONFIG_HOME", config);
+        env.insert("XDG_DATA_HOME", dir.filePath(".local/share"));
+        env.insert("XDG_CACHE_HOME", dir.filePath(".cache"));
+        env.insert("XDG_RUNTIME_DIR", runtime);
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        return env;
+    }
+    QByteArray prefsText() const
+    {
+        QFile f(prefs);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+};
+
+} // namespace
+
 class TestProgram : public QObject {
     Q_OBJECT
 
 private slots:
+    // Logout, kill and Ctrl+C quit as closing the last window does: the windows store their
+    // bounds, the settings are written, the database is closed, the copies are removed.
+    void quitSignalsEndInOrder_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::addColumn<bool>("storedFolder");
+        QTest::newRow("SIGTERM, folder window") << int(SIGTERM) << false;
+        QTest::newRow("SIGINT, folder window") << int(SIGINT) << false;
+        QTest::newRow("SIGHUP, folder window") << int(SIGHUP) << false;
+        QTest::newRow("SIGTERM, main window") << int(SIGTERM) << true;
+    }
+    void quitSignalsEndInOrder()
+    {
+        QFETCH(int, signal);
+        QFETCH(bool, storedFolder);
+        Home home;
+        if (storedFolder)
+            home.storeFolder();
+        const QString copies = home.runtime + "/Kolvane";
+        QDir().mkpath(copies);
+        QFile left(copies + "/left.txt");
+        QVERIFY(left.open(QIODevice::WriteOnly));
+        left.close();
+
+        QProcess program;
+        program.setProcessEnvironment(home.environment());
+        program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        program.start(QStringLiteral(KOLVANE_EXECUTABLE), {});
+        QVERIFY(program.waitForStarted());
+        // Started: the preference file was read (and made), the first window is on its way.
+        const QString ready = storedFolder ? home.dbFolder + "/kv2.db" : home.prefs;
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(ready), 10000);
+        QTest::qWait(300);
+        QCOMPARE(program.state(), QProcess::Running);
+        ::kill(pid_t(program.processId()), signal);
+
+        QVERIFY(program.waitForFinished(10000));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+        const QByteArray prefs = home.prefsText();
+        QVERIFY2(prefs.contains("\nsortType=true\n") && prefs.contains("\ninfoPanelExpanded=true\n"), prefs.constData());
+        if (storedFolder) {
+            QVERIFY(prefs.contains("\nmainPos=")); // the window closed first
+            QVERIFY(!QFile::exists(home.dbFolder + "/kv2.db-journal"));
+        }
+        QVERIFY(!QFileInfo::exists(copies));
+    }
+
     void startsAndKeepsRunning_data()
     {
         QTest::addColumn<bool>("storedFolder");
@@ -24,30 +119,12 @@ private slots:
     void startsAndKeepsRunning()
     {
         QFETCH(bool, storedFolder);
-        QTemporaryDir home;
-        const QString config = home.filePath(".config");
-        const QString runtime = home.filePath("runtime");
-        const QString dbFolder = home.filePath("db");
-        QDir().mkpath(config);
-        QDir().mkpath(runtime);
-        QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        const QString prefs = config + "/" + EasyPrefs::kBundleIdentifier;
-        if (storedFolder) {
-            QDir().mkpath(dbFolder);
-            QFile f(prefs);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write("dbLocation=" + dbFolder.toUtf8() + "\n");
-        }
-
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const char *name : {"DBUS_SESSION_BUS_ADDRESS", "DISPLAY", "WAYLAND_DISPLAY", "XDG_CONFIG_DIRS"})
-            env.remove(QString::fromLatin1(name));
-        env.insert("HOME", home.path());
-        env.insert("XDG_CONFIG_HOME", config);
-        env.insert("XDG_DATA_HOME", home.filePath(".local/share"));
-        env.insert("XDG_CACHE_HOME", home.filePath(".cache"));
-        env.insert("XDG_RUNTIME_DIR", runtime);
-        env.insert("QT_QPA_PLATFORM", "offscreen");
+        Home home;
+        if (storedFolder)
+            home.storeFolder();
+        const QString &prefs = home.prefs;
+        const QString &dbFolder = home.dbFolder;
+        const QProcessEnvironment env = home.environment();
 
         QProcess program;
         program.setProcessEnvironment(env);
@@ -58,7 +135,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(expected), 10000);
         QTest::qWait(1500);
         QCOMPARE(program.state(), QProcess::Running);
-        QVERIFY(QFileInfo(home.filePath("Documents/Kolvane")).isDir());
+        QVERIFY(QFileInfo(home.dir.filePath("Documents/Kolvane")).isDir());
         program.kill();
         program.waitForFinished();
     }

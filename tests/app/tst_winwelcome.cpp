@@ -305,6 +305,80 @@ private slots:
         QCOMPARE(quits, 0);
     }
 
+    // A long path is shown on one line, its start and end kept, the whole path as tooltip.
+    void longLocationElidedInTheMiddle()
+    {
+        winWelcome *w = open(QString());
+        QString chosen = root->path();
+        for (int i = 0; chosen.size() < 300; ++i)
+            chosen += QStringLiteral("/folder%1").arg(i);
+        chosen += QStringLiteral("/the-end");
+        dialogs->folderAnswers << chosen;
+        w->btnSelectFolder->click();
+        QCOMPARE(w->f, chosen);
+        QCOMPARE(w->lblDBLocation->toolTip(), chosen);
+        const auto check = [&] {
+            const QString shown = w->lblDBLocation->text();
+            const QStringList halves = shown.split(QChar(0x2026));
+            QCOMPARE(halves.size(), 2);
+            QVERIFY(halves[0].size() > 3 && chosen.startsWith(halves[0]));
+            QVERIFY(halves[1].size() > 3 && chosen.endsWith(halves[1]));
+            QVERIFY(w->lblDBLocation->fontMetrics().horizontalAdvance(shown) <= w->lblDBLocation->contentsRect().width());
+            QVERIFY(w->lblDBLocation->heightForWidth(w->lblDBLocation->width()) <= w->lblDBLocation->height());
+        };
+        check();
+        const qsizetype narrow = w->lblDBLocation->text().size();
+        w->resize(652, 281);
+        check();
+        QVERIFY(w->lblDBLocation->text().size() > narrow);
+
+        // Continue stores the whole path, not what the label shows.
+        QVERIFY(QDir().mkpath(chosen));
+        w->btnOK->click();
+        QCOMPARE(modSetari::Setari.LocatieDB(), chosen);
+    }
+
+    // The location is one name=value line of the preference file.
+    void folderWithLineBreakRefused_data()
+    {
+        QTest::addColumn<bool>("byBrowse");
+        QTest::newRow("chosen by Browse") << true;
+        QTest::newRow("proposed Documents folder") << false;
+    }
+    void folderWithLineBreakRefused()
+    {
+        QFETCH(bool, byBrowse);
+        const QString broken = folder(QStringLiteral("two\nlines"));
+        if (!byBrowse)
+            fw::setSpecialFolder(fw::SpecialFolder::Documents, broken);
+        winWelcome *w = open(QString());
+        const QString before = w->f;
+        if (byBrowse) {
+            dialogs->folderAnswers << broken;
+            w->btnSelectFolder->click();
+            QCOMPARE(dialogs->shown.size(), 1);
+            QCOMPARE(w->f, before); // the current choice stays
+            QCOMPARE(w->lblDBLocation->text(), before);
+        }
+        w->btnOK->click();
+        QCOMPARE(dialogs->shown.size(), 1);
+        const fw::MessageDialog &m = dialogs->shown[0];
+        QCOMPARE(m.message, QStringLiteral("The path of this folder contains a line break, and Kolvane cannot store it "
+                                           "as the database location."));
+        QCOMPARE(m.explanation, QStringLiteral("Please select another folder, or rename this one."));
+        QCOMPARE(m.title, QStringLiteral("Folder not usable"));
+        if (byBrowse) {
+            // Continue went on with the folder proposed before.
+            QCOMPARE(modSetari::Setari.LocatieDB(), before);
+            QCOMPARE(FakeMainWindow::made, 1);
+        } else {
+            QVERIFY(modSetari::Setari.LocatieDB().isEmpty());
+            QVERIFY(EasyPrefs::prefNames.isEmpty());
+            QCOMPARE(FakeMainWindow::made, 0);
+            QVERIFY(winWelcome::existing() && w->isVisible());
+        }
+    }
+
     void closingWithoutContinueQuits_data()
     {
         QTest::addColumn<bool>("browseFirst");
