@@ -22,9 +22,11 @@
 // - warm pass: every line highlighted again through the same highlighter (all lines marked
 //   changed), segments and contexts replacing those of the first pass.
 //
-// Before timing, one first pass is checked: every line must be highlighted once, its segments
-// must cover it in order without gaps, and a warm pass must give the same segments and open
-// contexts. The program exits with status 1 when a check fails.
+// Before timing, one first pass is checked: every line must be reported highlighted, its
+// segments must cover it in order without gaps and be those (and the open context that) the
+// definition gives for the line's text when asked directly, line after line, and a warm pass
+// must give the same again. The program exits with status 1 when a check fails, or when it
+// has no text or no definition to check.
 
 #include "editor/model/GapBuffer.h"
 #include "editor/model/LineManager.h"
@@ -334,6 +336,26 @@ QString check()
     const Digest first = digest(e);
     if (!first.error.isEmpty())
         return first.error;
+    // The definition asked directly, each line's text with one CR, its segment dropped again.
+    std::shared_ptr<HighlightContext> open;
+    for (int32_t i = 0; i < e.lines->Count(); ++i) {
+        const std::shared_ptr<TextLine> line = e.lines->getLine(i);
+        if (line->Length() == 0)
+            continue;
+        TextSegments expected;
+        open = e.definition->Highlight(e.buffer->getText(line->Offset, line->Length()) + U'\r', expected, open);
+        expected.removeLast();
+        const TextSegments &got = line->segments();
+        bool same = expected.size() == got.size() && open == line->Context;
+        for (int32_t k = 0; same && k < got.size(); ++k)
+            same = expected.Offset(k) == got.Offset(k) && expected.Length(k) == got.Length(k)
+                && expected.Type(k) == got.Type(k) && expected.TextColor(k) == got.TextColor(k)
+                && expected.BackgroundColor(k) == got.BackgroundColor(k)
+                && expected.HasBackgroundColor(k) == got.HasBackgroundColor(k) && expected.Bold(k) == got.Bold(k)
+                && expected.Italic(k) == got.Italic(k) && expected.Underline(k) == got.Underline(k);
+        if (!same)
+            return QStringLiteral("line %1: not what the definition gives for its text").arg(i);
+    }
     e.lines->MarkAllLinesAsChanged();
     e.highlight();
     const Digest again = digest(e);
@@ -436,12 +458,17 @@ int main(int argc, char **argv)
     for (int i = 1; i < argc; ++i)
         if (argv[i][0] != '-')
             textFile = QString::fromLocal8Bit(argv[i]);
-    if (!sourceText().isEmpty() && cppDefinition()) {
-        const QString error = check();
-        if (!error.isEmpty()) {
-            std::fprintf(stderr, "bench_highlight: check failed: %s\n", qPrintable(error));
-            return 1;
-        }
+    QString error;
+    if (sourceText().isEmpty())
+        error = textFile.isEmpty() ? QStringLiteral("no C++ headers under /usr/include/c++")
+                                   : QStringLiteral("cannot read ") + textFile;
+    else if (!cppDefinition())
+        error = QStringLiteral("resources/CPP.lst does not load");
+    else
+        error = check();
+    if (!error.isEmpty()) {
+        std::fprintf(stderr, "bench_highlight: check failed: %s\n", qPrintable(error));
+        return 1;
     }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
