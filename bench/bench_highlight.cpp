@@ -61,7 +61,18 @@
 // glibc lets a program replace its malloc family; these wrap glibc's own entry points and
 // keep the bytes in use and their peak. Left out under AddressSanitizer, which brings its own.
 
-#if !defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__)
+#define KOLVANE_OWN_HEAP 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KOLVANE_OWN_HEAP 0
+#endif
+#endif
+#ifndef KOLVANE_OWN_HEAP
+#define KOLVANE_OWN_HEAP 1
+#endif
+
+#if KOLVANE_OWN_HEAP
 extern "C" {
 void *__libc_malloc(size_t);
 void *__libc_calloc(size_t, size_t);
