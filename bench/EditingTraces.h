@@ -1,11 +1,14 @@
 #pragma once
-// Reading the editing traces that the text-model benchmarks replay.
+// Reading the editing traces that the text-model benchmarks replay, and the documents they
+// replay them in.
 //
 // A trace folder holds *.json.gz files ({"startContent", "endContent", "txns": [{"patches":
 // [[position, deleteCount, insertText], ...]}]}, positions in code points), read through
 // "gzip -dc". The folder is the first command-line argument that is not an option; without
 // one, the first "data/editing-traces" or "shared/data/editing-traces" found in the source
 // folder or one of its parents.
+
+#include "CheckedRun.h"
 
 #include <benchmark/benchmark.h>
 
@@ -19,6 +22,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -100,6 +104,55 @@ inline std::vector<Trace> loadTraces(int argc, char **argv)
     return traces;
 }
 
+// One replay: a trace alone, or with fill characters of filler text before or after the
+// trace's own text ("edits after the fill": every offset moves by fill). Shows how the cost
+// of an edit depends on the size of the document around it.
+struct Case {
+    const Trace *trace;
+    int32_t fill = 0;
+    bool editsAfterFill = false;
+
+    int32_t shift() const { return editsAfterFill ? fill : 0; }
+    // The document the replay starts from, and the one it must end with.
+    std::u32string startText() const { return withFill(trace->start); }
+    std::u32string endText() const { return withFill(trace->end); }
+    std::u32string withFill(const std::u32string &own) const;
+};
+
+// fill characters of source-like ASCII lines, the last one ending with a line feed.
+inline std::u32string filler(int32_t fill)
+{
+    static const char32_t *const lines[] = {
+        U"    for (int32_t i = 0; i < count; ++i)",
+        U"        total += values[i] * weights[i];",
+        U"",
+        U"// Keeps the running sum in step with the table.",
+        U"    if (total > limit) {",
+        U"        report(QStringLiteral(\"over the limit: %1\").arg(total));",
+        U"        return false;",
+        U"    }",
+        U"}",
+        U"",
+        U"bool Table::update(const Row &row)",
+        U"{",
+    };
+    std::u32string text;
+    text.reserve(static_cast<std::size_t>(fill) + 100);
+    for (std::size_t i = 0; static_cast<int32_t>(text.size()) < fill; ++i)
+        text.append(lines[i % std::size(lines)]).push_back(U'\n');
+    text.resize(static_cast<std::size_t>(fill));
+    if (!text.empty())
+        text.back() = U'\n';
+    return text;
+}
+
+inline std::u32string Case::withFill(const std::u32string &own) const
+{
+    if (fill == 0)
+        return own;
+    return editsAfterFill ? filler(fill) + own : own + filler(fill);
+}
+
 // Counts the edits of one replay and prints the time per edit ("13.7n" = 13.7 ns).
 inline void reportPerEdit(benchmark::State &state, const Trace &t)
 {
@@ -110,22 +163,33 @@ inline void reportPerEdit(benchmark::State &state, const Trace &t)
         edits, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-// The main of a trace benchmark: one benchmark "<prefix>/<trace>" per trace found.
+// The main of a trace benchmark: for each trace found, "<prefix>/<trace>" on the trace alone,
+// then "<prefix>/<trace>/edits_before_1MB" and "/edits_after_1MB", and the same for 10 MB
+// (10^6 and 10^7 characters of filler). Exits with 1 when a replay fails its check.
 inline int runTraceBenchmarks(int argc, char **argv, const QString &prefix,
-                              void (*replay)(benchmark::State &, const Trace *))
+                              void (*replay)(benchmark::State &, const Case *))
 {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     static std::vector<Trace> all = loadTraces(argc, argv);
     if (all.empty())
         return 1;
+    static std::vector<Case> cases;
     for (const Trace &t : all) {
-        const QString name = prefix + QLatin1Char('/') + t.name;
-        benchmark::RegisterBenchmark(name.toStdString().c_str(), replay, &t)->Unit(benchmark::kMillisecond);
+        cases.push_back({&t});
+        for (int32_t fill : {1'000'000, 10'000'000})
+            for (bool after : {false, true})
+                cases.push_back({&t, fill, after});
     }
-    benchmark::RunSpecifiedBenchmarks();
+    for (const Case &c : cases) {
+        QString name = prefix + QLatin1Char('/') + c.trace->name;
+        if (c.fill > 0)
+            name += QStringLiteral("/edits_%1_%2MB").arg(c.editsAfterFill ? "after" : "before").arg(c.fill / 1'000'000);
+        benchmark::RegisterBenchmark(name.toStdString().c_str(), replay, &c)->Unit(benchmark::kMillisecond);
+    }
+    const int status = bench::runBenchmarks();
     benchmark::Shutdown();
-    return 0;
+    return status;
 }
 
 } // namespace traces

@@ -3,6 +3,8 @@
 // does) and once through the bare SQLCipher API (step and read the columns), on the same
 // file in the same run, and prints both figures and their ratio.
 
+#include "CheckedRun.h"
+
 #include "app/Database.h"
 
 #define SQLITE_HAS_CODEC 1
@@ -41,6 +43,7 @@ struct Fixture {
     Database layer;
     sqlite3 *bare = nullptr;
     int matches = 0;
+    int inCategory17 = 0;
 
     Fixture()
     {
@@ -93,7 +96,9 @@ struct Fixture {
                 code += pick(words) + ((rng() % 8) ? QLatin1Char(' ') : QLatin1Char('\n'));
             }
             DatabaseRecord r;
-            r.setInteger(QStringLiteral("CatID"), 1 + int(rng() % kCategories));
+            const int category = 1 + int(rng() % kCategories);
+            inCategory17 += category == 17;
+            r.setInteger(QStringLiteral("CatID"), category);
             r.setText(QStringLiteral("Name"), QStringLiteral("Snippet %1 %2 %3").arg(i).arg(pick(words), pick(words)));
             r.setText(QStringLiteral("Content"), code);
             r.setText(QStringLiteral("Syntax"), pick(syntaxes));
@@ -124,6 +129,22 @@ QVariantList paramsFor(const QString &sql)
     return {};
 }
 
+// Both sides must find exactly the rows the fill put there, or their times mean nothing.
+int expectedRows(const QString &sql)
+{
+    if (sql == kOneCategory)
+        return fixture().inCategory17;
+    if (sql == kSearch)
+        return fixture().matches;
+    return kSnippets;
+}
+
+void checkRows(benchmark::State &state, const QString &sql, int rows)
+{
+    if (rows != expectedRows(sql))
+        state.SkipWithError(QStringLiteral("%1 rows instead of %2").arg(rows).arg(expectedRows(sql)).toStdString().c_str());
+}
+
 // What the list needs of each row, through the layer: fields read by name.
 void runLayer(benchmark::State &state, const QString &sql)
 {
@@ -143,6 +164,7 @@ void runLayer(benchmark::State &state, const QString &sql)
         }
         benchmark::DoNotOptimize(sum);
         state.counters["rows"] = rs->recordCount();
+        checkRows(state, sql, rs->recordCount());
     }
 }
 
@@ -176,6 +198,7 @@ void runBare(benchmark::State &state, const QString &sql)
         sqlite3_finalize(stmt);
         benchmark::DoNotOptimize(sum);
         state.counters["rows"] = rows;
+        checkRows(state, sql, rows);
     }
 }
 
@@ -224,7 +247,7 @@ int main(int argc, char **argv)
     std::printf("Building %d snippets in %d categories...\n", kSnippets, kCategories);
     std::printf("Search word in %d snippets.\n", fixture().matches);
     RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const int status = bench::runBenchmarks(&reporter);
     std::printf("\n%-16s %12s %12s %8s\n", "statement", "layer (ms)", "bare (ms)", "ratio");
     for (const char *name : {"allCategories", "oneCategory", "search"}) {
         const auto layer = reporter.millis.find(std::string("runLayer/") + name);
@@ -234,5 +257,5 @@ int main(int argc, char **argv)
         std::printf("%-16s %12.2f %12.2f %8.3f\n", name, layer->second, bare->second, layer->second / bare->second);
     }
     benchmark::Shutdown();
-    return 0;
+    return status;
 }

@@ -1,8 +1,12 @@
-// Replays real editing sessions through GapBuffer alone and reports the cost per edit.
+// Replays real editing sessions through GapBuffer alone and reports the cost per edit, on
+// the trace's own document and on documents pre-filled with 1 MB and 10 MB of text, the edits
+// before or after the fill (see EditingTraces.h).
 //
 // Run:  build/bench/bench_gapbuffer [TRACE_DIR] [--benchmark_... options]
-// The traces are found and read as EditingTraces.h says. Each replay is checked against the
-// trace's final text; "time_per_edit" is the figure to watch.
+// The traces are found and read as EditingTraces.h says. Only the edits are timed, not
+// loading the start text. Each replay's final text is checked against the trace's (with the
+// fill around it); a wrong one fails the benchmark and the exit status. "time_per_edit" is
+// the figure to watch.
 
 #include "EditingTraces.h"
 
@@ -10,35 +14,32 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
+#include <memory>
 
 namespace {
 
-using traces::Trace;
+using traces::Case;
 
-void replay(GapBuffer &b, const Trace &t)
+void benchTrace(benchmark::State &state, const Case *c)
 {
-    b.setText(t.start);
-    for (const traces::Edit &e : t.edits)
-        b.replace(e.offset, e.length, e.text);
-}
-
-void benchTrace(benchmark::State &state, const Trace *t)
-{
-    {
-        GapBuffer check;
-        replay(check, *t);
-        if (check.getText(0, check.Length()) != t->end) {
-            state.SkipWithError("the replay does not end with the trace's final text");
-            return;
-        }
-    }
+    const std::u32string start = c->startText();
+    const int32_t shift = c->shift();
+    std::unique_ptr<GapBuffer> b;
     for (auto _ : state) {
-        GapBuffer b;
-        replay(b, *t);
-        benchmark::DoNotOptimize(b.Length());
+        state.PauseTiming();
+        b.reset();
+        b = std::make_unique<GapBuffer>();
+        b->setText(start);
+        state.ResumeTiming();
+        for (const traces::Edit &e : c->trace->edits)
+            b->replace(e.offset + shift, e.length, e.text);
+        benchmark::DoNotOptimize(b->Length());
     }
-    traces::reportPerEdit(state, *t);
+    if (b->getText(0, b->Length()) != c->endText()) {
+        state.SkipWithError("the replay does not end with the trace's final text");
+        return;
+    }
+    traces::reportPerEdit(state, *c->trace);
 }
 
 } // namespace

@@ -28,6 +28,8 @@
 // must give the same again. The program exits with status 1 when a check fails, or when it
 // has no text or no definition to check.
 
+#include "CheckedRun.h"
+
 #include "editor/model/GapBuffer.h"
 #include "editor/model/LineManager.h"
 #include "editor/model/Message.h"
@@ -354,7 +356,7 @@ QString check()
         if (line->Length() == 0)
             continue;
         TextSegments expected;
-        open = e.definition->Highlight(e.buffer->getText(line->Offset, line->Length()) + U'\r', expected, open);
+        open = e.definition->Highlight(e.buffer->getText(line->StartOffset(), line->Length()) + U'\r', expected, open);
         expected.removeLast();
         const TextSegments &got = line->segments();
         bool same = expected.size() == got.size() && open == line->Context;
@@ -481,7 +483,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "bench_highlight: check failed: %s\n", qPrintable(error));
         return 1;
     }
-    benchmark::RunSpecifiedBenchmarks();
+    const int status = bench::runBenchmarks();
     benchmark::Shutdown();
-    return 0;
+    return status;
 }

@@ -37,8 +37,14 @@
 //   never matched by anything, but they are searched past without error.
 // - Compiled code is shared between all objects through a small cache keyed by pattern and
 //   options. Objects and matches belong to one thread at a time.
+// - The engine's match limit counts backtracking per start position, so one search over a long
+//   text may still run for seconds (each position just under the limit). Where that must not
+//   happen (the highlighting of one line) a RegExBudget bounds the whole series of searches.
+
+#include "framework/Exception.h"
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -104,6 +110,39 @@ private:
     std::vector<int> heap_;
 };
 
+// A search given up because the RegExBudget installed around it was spent.
+class RegExBudgetException : public RegExException {
+public:
+    using RegExException::RegExException;
+    QString className() const override { return QStringLiteral("RegExBudgetException"); }
+};
+
+// A work allowance for the searches (Search and matches) that this thread makes while the
+// budget lives; with budgets inside each other every one of them pays. It is counted in engine steps, never in time, so
+// the same searches over the same text always end the same way:
+//   - every start position a search passes costs 16 steps;
+//   - a position that needs more is looked at alone with a doubled step limit until it ends,
+//     each attempt costing its limit (up to the engine's own match limit per position).
+// So ordinary patterns cost a little more than 16 steps per character searched, and a pattern
+// that backtracks costs what it backtracks. A search that cannot be paid for raises
+// RegExBudgetException (the budget then stays spent). Budgets must not live across a fiber
+// switch: the work between creating and destroying one must not yield.
+class RegExBudget {
+public:
+    explicit RegExBudget(std::int64_t steps);
+    ~RegExBudget();
+    RegExBudget(const RegExBudget &) = delete;
+    RegExBudget &operator=(const RegExBudget &) = delete;
+
+    std::int64_t remaining() const { return remaining_; }
+    bool spent() const { return remaining_ < 0; }
+
+private:
+    friend struct RegExBudgetAccess;
+    std::int64_t remaining_;
+    RegExBudget *outer_;
+};
+
 class RegEx {
 public:
     RegEx();
@@ -134,10 +173,18 @@ public:
 
 private:
     const RegExCode &compiled();
+    // One engine run over subject from start, under the installed budget when there is one;
+    // answers as the engine does, the offsets left in this thread's match data.
+    int run(const RegExCode &c, std::u32string_view subject, std::size_t start, uint32_t options);
 
     std::u32string pattern_;
     std::shared_ptr<const RegExCode> code_; // for pattern_ with codeOptions_
     unsigned codeOptions_ = 0;
+    // The pattern with a callout at every start position (searches under a budget), made
+    // when first needed; probeCalloutEnd_ is where the engine reports that callout.
+    std::shared_ptr<const RegExCode> probeCode_;
+    std::size_t probeCalloutEnd_ = 0;
+    std::shared_ptr<const RegExCode> anchoredCode_; // anchored at the start offset, also made when needed
     // Switches to the part of text (kept shared) that later searches continue in.
     void setSubject(const std::shared_ptr<const std::u32string> &text, std::u32string_view part);
 

@@ -2,6 +2,9 @@
 
 #include "framework/SpecialFolders.h"
 
+#include <QChar>
+
+#include <algorithm>
 #include <memory>
 
 namespace EditFieldGlobals {
@@ -20,7 +23,11 @@ const QImage *BlockFoldedTrailImage()
 
 QImage loadMaskedPicture(const QString &path)
 {
-    const QImage file(path);
+    return loadMaskedPicture(QImage(path));
+}
+
+QImage loadMaskedPicture(const QImage &file)
+{
     if (file.isNull() || file.width() < 2)
         return {};
     const int width = file.width() / 2;
@@ -34,6 +41,16 @@ QImage loadMaskedPicture(const QString &path)
         }
     }
     return picture;
+}
+
+int32_t LongestCommonPrefixIndex(std::u32string_view first, std::u32string_view second)
+{
+    const std::size_t n = std::min(first.size(), second.size());
+    std::size_t i = 0;
+    while (i < n && (first[i] == second[i] ||
+                     QChar::toCaseFolded(first[i]) == QChar::toCaseFolded(second[i])))
+        ++i;
+    return static_cast<int32_t>(i);
 }
 
 } // namespace EditFieldGlobals

@@ -8,12 +8,24 @@
 #include <QString>
 
 #include <cstdint>
+#include <string_view>
 
 namespace EditFieldGlobals {
 
 // The colour shades (editor/model/Color.h), under the names the editor's code uses.
 using ::DarkerColor;
 using ::InvertColor;
+
+// Each of red, green and blue raised by amount, kept within 0..255.
+constexpr Color LighterColor(Color colour, int32_t amount)
+{
+    using namespace colorDetail;
+    return rgb(part(colour, 16) + amount, part(colour, 8) + amount, part(colour, 0) + amount);
+}
+
+// The number of leading characters first and second share, letters compared without regard
+// to case: also the index of the first character in which they differ.
+int32_t LongestCommonPrefixIndex(std::u32string_view first, std::u32string_view second);
 
 // "blockFoldedTrailMarker.bmp" from the Resources folder as a masked picture, loaded on
 // first use and kept for the rest of the program. nullptr while the file cannot be loaded;
@@ -24,5 +36,7 @@ const QImage *BlockFoldedTrailImage();
 // ARGB picture of half the file's width: alpha = 255 - the mask's grey (black opaque, white
 // transparent). A null image when the file cannot be read or is narrower than 2 pixels.
 QImage loadMaskedPicture(const QString &path);
+// The same for a picture already loaded; a null image for a null or too narrow source.
+QImage loadMaskedPicture(const QImage &source);
 
 } // namespace EditFieldGlobals

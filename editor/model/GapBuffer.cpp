@@ -5,8 +5,25 @@
 #include <algorithm>
 
 namespace {
+// The bounds of the gap for a text of small (below kLargeText characters) and of large size;
+// see GapBuffer.h.
 constexpr int32_t kMinGap = 32;
 constexpr int32_t kMaxGap = 256;
+constexpr int32_t kLargeText = 4096;
+
+struct GapBounds {
+    int32_t low;     // a smaller gap grows...
+    int32_t grownTo; // ...to this
+    int32_t high;    // a larger gap is cut back...
+    int32_t cutTo;   // ...to this
+};
+
+GapBounds boundsFor(int32_t length)
+{
+    if (length < kLargeText)
+        return {kMinGap, kMaxGap, kMaxGap, kMinGap};
+    return {length / 128, length / 16, length / 4, length / 16};
+}
 }
 
 GapBuffer::GapBuffer() : buffer(getBufferStorage(0))
@@ -66,6 +83,11 @@ void GapBuffer::placeGap(int32_t offset)
         return;
     if (cells == 0)
         return;
+    if (GapLength() == 0) { // nothing lies between the two places
+        gapStart = offset;
+        mgapEnd = offset;
+        return;
+    }
     if (offset < gapStart) {
         const int32_t c = gapStart - offset;
         buffer->Copy(*buffer, offset, offset + GapLength(), c);
@@ -81,22 +103,17 @@ void GapBuffer::placeGap(int32_t offset)
 void GapBuffer::ensureBufferSize(int32_t n)
 {
     const int32_t gap = GapLength();
+    const GapBounds bounds = boundsFor(Length());
     int32_t delta;
-    if (gap < n || gap < kMinGap)
-        delta = std::max(n, kMaxGap) - gap;
-    else if (gap > kMaxGap)
-        delta = std::max(n, kMinGap) - gap;
+    if (gap < n || gap < bounds.low)
+        delta = std::max(n, bounds.grownTo) - gap;
+    else if (gap > bounds.high)
+        delta = std::max(n, bounds.cutTo) - gap;
     else
         return;
-    // The text after the gap moves to the new end of the storage; the text before stays.
-    const int32_t tail = cells - gapEnd();
-    if (delta > 0) {
-        resizeStorage(cells + delta);
-        buffer->Copy(*buffer, gapEnd(), gapEnd() + delta, tail);
-    } else {
-        buffer->Copy(*buffer, gapEnd(), gapEnd() + delta, tail);
-        resizeStorage(cells + delta);
-    }
+    // The cells are opened or dropped at the end of the gap; the shorter side of the text moves.
+    buffer->resizeAt(gapEnd(), delta);
+    cells = buffer->Size();
     mgapEnd += delta;
 }
 

@@ -5,11 +5,23 @@
 // remove. Offsets and lengths count characters (code points).
 //
 // Layout: the character at logical offset i is in cell i before the gap and in cell
-// i + GapLength() after it. Before each edit the gap is brought back into 32..256 cells:
-// below 32 (or too small for the n new characters) it grows to max(n, 256), above 256 it is
-// cut back to max(n, 32); only then do the removed characters join it. A resize moves the
-// text after the gap (the storage keeps some spare capacity, so it seldom reallocates).
-// setText stores exactly the text, with an empty gap in its middle.
+// i + GapLength() after it. setText stores exactly the text, with an empty gap in its middle.
+//
+// Gap size: before each edit the gap is brought into bounds that depend on the length L of
+// the text, and only then do the removed characters join it.
+// - Below 4096 characters: 32..256 cells. Below 32 (or too small for the n new characters)
+//   the gap grows to max(n, 256), above 256 it is cut back to max(n, 32).
+// - From 4096 characters on: L/128..L/4 cells. Below L/128 (or too small for n) the gap
+//   grows to max(n, L/16), above L/4 it is cut back to max(n, L/16). At 4096 the lower bound
+//   and the growth meet the small rule's 32 and 256.
+// A resize moves the shorter side of the text around the gap, so it costs O(L); for a large
+// text about L/20 characters or more must then be inserted or removed (this edit's included)
+// before the gap leaves its bounds again, so resizing costs O(1) amortized per character at
+// any size, and a gap is kept under a quarter of the text. The storage keeps spare cells at both ends, an eighth of the
+// text in all when it reallocates (which copies the text once): the first growth of the gap
+// after setText, L/16, fits on either side. Moving the gap costs the characters between the
+// old and the new edit position: typing at one place moves nothing, and an empty gap (as
+// setText leaves it) moves without moving any character.
 
 #include "editor/model/MemoryBlockStorageWide.h"
 

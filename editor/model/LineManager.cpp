@@ -89,7 +89,7 @@ void LineManager::RemoveLineSymbols(int32_t first, int32_t last)
 {
     std::shared_ptr<fw::Dictionary> removed; // made only when a line has symbols
     for (int32_t i = std::max(first, 0); i <= last && i < Count(); ++i) {
-        const auto &line = lines[static_cast<std::size_t>(i)];
+        const auto &line = lines[i];
         if (!line->LineSymbols || line->LineSymbols->count() == 0)
             continue;
         if (!removed)
@@ -127,7 +127,7 @@ std::shared_ptr<TextLine> LineManager::getLine(int32_t index) const
 {
     if (index < 0 || index >= Count())
         return nullptr;
-    return lines[static_cast<std::size_t>(index)];
+    return lines[index];
 }
 
 std::shared_ptr<TextLine> LineManager::getLongestLine() const
@@ -149,7 +149,7 @@ void LineManager::appendLine(std::shared_ptr<TextLine> line)
 void LineManager::insertLine(int32_t index, std::shared_ptr<TextLine> line)
 {
     const int32_t length = line->Length();
-    lines.insert(lines.begin() + index, std::move(line));
+    lines.insert(index, std::move(line));
     // The recorded longest line moves up with the lines after the new one.
     if (longestLineIndex >= index)
         ++longestLineIndex;
@@ -163,16 +163,16 @@ void LineManager::insertLine(int32_t index, std::shared_ptr<TextLine> line)
 void LineManager::removeLine(int32_t index)
 {
     RemoveLineSymbols(index, index);
-    lines.erase(lines.begin() + index);
+    lines.erase(index, index + 1);
     if (index == longestLineIndex)
         needsLongestRescan = true;
     else if (index < longestLineIndex)
         --longestLineIndex;
 }
 
-void LineManager::RemoveLineSlice(std::vector<std::shared_ptr<TextLine>> &arr, int32_t from, int32_t to)
+void LineManager::RemoveLineSlice(int32_t from, int32_t to)
 {
-    const auto c = static_cast<int32_t>(arr.size());
+    const int32_t c = Count();
     if (from < 0)
         from += c;
     if (to < 1)
@@ -185,21 +185,14 @@ void LineManager::RemoveLineSlice(std::vector<std::shared_ptr<TextLine>> &arr, i
     // The recorded longest line moves down with the lines after the slice.
     if (longestLineIndex >= to)
         longestLineIndex -= to - from;
-    arr.erase(arr.begin() + from, arr.begin() + std::min(to, c));
+    lines.erase(from, std::min(to, c));
 }
 
 void LineManager::rescanLengths()
 {
-    longestLineIndex = -1;
-    longestLineLength = -1;
-    for (int32_t i = 0; i < Count(); ++i) {
-        const int32_t length = lines[static_cast<std::size_t>(i)]->Length();
-        if (length > longestLineLength) {
-            longestLineIndex = i;
-            longestLineLength = length;
-        }
-        fw::Yield();
-    }
+    // The store knows the longest line of each run: no line is visited but those of one run.
+    longestLineIndex = lines.firstLongest();
+    longestLineLength = longestLineIndex >= 0 ? lines[longestLineIndex]->Length() : -1;
     needsLongestRescan = false;
     if (longestLineIndex >= 0)
         NotifyMaxLineLengthChanged(longestLineIndex);
@@ -207,22 +200,19 @@ void LineManager::rescanLengths()
 
 void LineManager::fixOffsets(int32_t index, int32_t start)
 {
-    // Runs on every edit over every line below it: outside a cooperative thread, where a
-    // yield does nothing, skip the per-line yield check.
-    if (!fw::insideCooperativeThread()) {
-        for (auto it = lines.begin() + index; it != lines.end(); ++it) {
-            TextLine &line = **it;
-            line.Offset = start;
-            start += line.Length();
-        }
+    // Lazily: the lines after index keep their places relative to each other, so they all
+    // move by one amount, which the store applies to one run and leaves pending on the rest.
+    if (index < 0 || index >= Count())
         return;
-    }
-    for (std::size_t i = std::size_t(index); i < lines.size(); ++i) {
-        TextLine &line = *lines[i];
-        line.Offset = start;
-        start += line.Length();
-        fw::Yield();
-    }
+    lines.shift(index, start - lines[index]->StartOffset());
+}
+
+void LineManager::setLineLength(int32_t index, int32_t length)
+{
+    TextLine &line = *lines[index];
+    const int32_t old = line.Length();
+    line.setLength(length);
+    lines.lengthChanged(index, old);
 }
 
 // --- scanning -----------------------------------------------------------------------------
@@ -327,30 +317,16 @@ int32_t LineManager::getLineNumberForOffset(int32_t offset, int32_t adjust) cons
 
 int32_t LineManager::findLineNumberForOffset(int32_t offset) const
 {
-    if (lines.empty())
-        return -1;
-    int32_t lo = 0;
-    int32_t hi = Count() - 1;
-    while (lo < hi) {
-        const int32_t mid = lo + (hi - lo) / 2;
-        const int32_t start = lines[static_cast<std::size_t>(mid)]->Offset;
-        if (offset < start) {
-            hi = mid - 1;
-        } else if (start == offset) {
-            lo = mid;
-            break;
-        } else {
-            lo = mid + 1;
-        }
-    }
-    return offset < lines[static_cast<std::size_t>(lo)]->Offset ? lo - 1 : lo;
+    // The last line starting at or before offset: what the binary search over the line
+    // offsets gives, searched over the runs of the store first.
+    return lines.lastStartingAtOrBefore(offset);
 }
 
 int32_t LineManager::getNumberOfAffectedLines(int32_t line, int32_t offset, int32_t length) const
 {
     if (length == 0)
         return 1;
-    const TextLine &l = *lines[static_cast<std::size_t>(line)];
+    const TextLine &l = *lines[line];
     if (l.delimiterLength == 0)
         return 1;
     const int64_t end = int64_t(offset) + length;
@@ -379,7 +355,7 @@ void LineManager::replace(int32_t offset, int32_t length, std::u32string_view te
     const int32_t countBefore = Count();
     if (line < 0 || line >= countBefore)
         throw fw::NilObjectException(QStringLiteral("The line table holds no line at offset %1.").arg(offset));
-    TextLine *first = lines[static_cast<std::size_t>(line)].get();
+    TextLine *first = lines[line].get();
     const auto n = static_cast<int32_t>(text.size());
     // Where the edit starts inside the line's delimiter: on it (a removed character is a line
     // end), or strictly inside it (between the CR and the LF of a pair).
@@ -389,36 +365,51 @@ void LineManager::replace(int32_t offset, int32_t length, std::u32string_view te
 
     // An LF now at the start of the line right after a line that ends with a lone CR: the two
     // become one CR LF, so the line before is rebuilt as well.
-    const bool joinsCR = line > 0 && offset == first->Offset && offset < TextLength()
+    const bool joinsCR = line > 0 && offset == first->StartOffset() && offset < TextLength()
         && TextStorage->getByteAt(offset) == '\n' && TextStorage->getCharAt(offset) == U"\n"
-        && endsWithLoneCR(*lines[static_cast<std::size_t>(line - 1)]);
+        && endsWithLoneCR(*lines[line - 1]);
     // Typing or deleting one character that is not a line end only changes one line's length.
     const bool typing = length == 0 && n == 1 && text != lineEnding && !isLineBreak(text[0]) && !insideDelimiter;
     const bool deleting = !typing && length == 1 && n == 0 && !removesLineEnd && !joinsCR;
     // The lines whose text the edit touches; more than one only for the general path.
     const int32_t number = length > 0 ? getNumberOfAffectedLines(line, offset, length) : 1;
+    // One character typed or deleted is no new text: the delimiter the editor inserts stays.
+    const bool singleCharacter = length <= 1 && n <= 1;
+    const std::u32string keptLineEnding = singleCharacter ? lineEnding : std::u32string();
 
+    // One line-break character, or one whole line end, removed: the lines it touches are
+    // joined in place, so the first keeps its object (icon, indent, marks) and is marked
+    // changed. No text came in, so the delimiter the editor inserts stays as well.
+    const bool joining = n == 0 && length > 0 && !deleting
+        && (length == 1 || (length == first->delimiterLength && offset == delimiterStart));
+    if (joining) {
+        const std::u32string ending = lineEnding;
+        joinLines(joinsCR ? line - 1 : line, line + number - 1, length);
+        lineEnding = ending;
+        finishEdit(countBefore);
+        return;
+    }
     if (!typing && !deleting) {
         // Rebuilt lines are new, visible and unfolded: open what folds or hides the old ones
         // first, so no body line is left hidden without its fold.
         unfoldForRebuild(joinsCR ? line - 1 : line, line + number - 1);
-        first = lines[static_cast<std::size_t>(line)].get();
+        first = lines[line].get();
     }
 
-    std::shared_ptr<HighlightContext> carried;
+    std::shared_ptr<HighlightContext> carried = first->Context;
     if (length > 0) {
         // Merge the lines that the removed range touches into the first.
-        const TextLine &last = *lines[static_cast<std::size_t>(line + number - 1)];
+        const TextLine &last = *lines[line + number - 1];
         carried = last.Context;
-        first->setLength(last.Offset + last.Length() - first->Offset);
+        setLineLength(line, last.StartOffset() + last.Length() - first->StartOffset());
         first->delimiterLength = last.delimiterLength;
-        RemoveLineSlice(lines, line + 1, line + number);
+        RemoveLineSlice(line + 1, line + number);
     }
 
     if (typing) {
         // Typing one character: the line grows by one.
         RemoveLineSymbols(line, line);
-        first->setLength(first->Length() + 1);
+        setLineLength(line, first->Length() + 1);
         fixOffsets(line + 1, first->EndOffset());
         NotifyLineChangedRange(line, 1);
         if (first->Length() > longestLineLength) {
@@ -429,7 +420,7 @@ void LineManager::replace(int32_t offset, int32_t length, std::u32string_view te
     } else if (deleting) {
         // Deleting one character that is not a line end: the line shrinks by one.
         RemoveLineSymbols(line, line);
-        first->setLength(first->Length() - 1);
+        setLineLength(line, first->Length() - 1);
         fixOffsets(line + 1, first->EndOffset());
         NotifyLineChangedRange(line, 1);
         if (line == longestLineIndex)
@@ -437,26 +428,37 @@ void LineManager::replace(int32_t offset, int32_t length, std::u32string_view te
     } else {
         if (joinsCR) {
             --line;
-            TextLine &before = *lines[static_cast<std::size_t>(line)];
-            before.setLength(before.Length() + first->Length());
+            TextLine &before = *lines[line];
+            setLineLength(line, before.Length() + first->Length());
             before.delimiterLength = first->delimiterLength;
-            RemoveLineSlice(lines, line + 1, line + 2);
+            RemoveLineSlice(line + 1, line + 2);
             first = &before;
         }
-        const int32_t start = first->Offset;
+        const int32_t start = first->StartOffset();
         const int32_t newLength = first->Length() + n - length;
         const int32_t indent = first->indent;
         const int32_t continuedFrom = first->isContinuedFromLine;
         removeLine(line);
         const int32_t made = createLines(line, start, newLength, indent, continuedFrom);
         if (newLength != 0)
-            fixOffsets(line + made, lines[static_cast<std::size_t>(std::max(line + made - 1, 0))]->EndOffset());
-        if (carried) {
-            lines[static_cast<std::size_t>(line)]->Context = carried;
-            NotifyLineChangedRange(line, 1);
+            fixOffsets(line + made, lines[std::max(line + made - 1, 0)]->EndOffset());
+        // The last rebuilt line ends where the old lines ended: it takes the context that was
+        // open there, so the highlighter sees whether the line after it must follow. For a
+        // removal the editor is told once more, as before.
+        if (carried && made > 0) {
+            lines[line + made - 1]->Context = carried;
+            if (length > 0)
+                NotifyLineChangedRange(line + made - 1, 1);
         }
+        if (singleCharacter)
+            lineEnding = keptLineEnding;
     }
 
+    finishEdit(countBefore);
+}
+
+void LineManager::finishEdit(int32_t countBefore)
+{
     if (needsLongestRescan)
         rescanLengths();
     if (Count() != countBefore) {
@@ -464,5 +466,49 @@ void LineManager::replace(int32_t offset, int32_t length, std::u32string_view te
         // rebuilt ones were unfolded first.
         forgetRows();
         NotifyLineCountChanged();
+    }
+}
+
+void LineManager::joinLines(int32_t first, int32_t last, int32_t removed)
+{
+    unfoldForRebuild(first, last);
+    TextLine &kept = *lines[first];
+    const TextLine &end = *lines[last];
+    const int32_t start = kept.StartOffset();
+    const std::shared_ptr<HighlightContext> carried = end.Context;
+    // The touched lines less the removed characters, scanned again: one line break fewer, or
+    // a CR LF pair that became a lone line break.
+    std::vector<int32_t> lengths;
+    std::vector<int32_t> delimiters;
+    FindLineLengths(TextStorage->getText(start, end.EndOffset() - start - removed), lengths, delimiters);
+    // Inside the table the range ends with a line break, so the text after it is empty.
+    if (last + 1 < Count()) {
+        lengths.pop_back();
+        delimiters.pop_back();
+    }
+    const auto made = static_cast<int32_t>(lengths.size());
+    if (made < last - first + 1)
+        RemoveLineSlice(first + made, last + 1);
+    RemoveLineSymbols(first, first + made - 1);
+    int32_t offset = start;
+    for (int32_t k = 0; k < made; ++k) {
+        TextLine &l = *lines[first + k];
+        lines.place(first + k, offset);
+        setLineLength(first + k, lengths[static_cast<std::size_t>(k)]);
+        l.delimiterLength = delimiters[static_cast<std::size_t>(k)];
+        l.isDirty = true; // joined, even when its length came out the same
+        offset += l.Length();
+        if (first + k == longestLineIndex && l.Length() < longestLineLength)
+            needsLongestRescan = true;
+    }
+    lines[first + made - 1]->Context = carried;
+    fixOffsets(first + made, offset);
+    NotifyLineChangedRange(first, made);
+    for (int32_t k = 0; k < made && !needsLongestRescan; ++k) {
+        if (lines[first + k]->Length() > longestLineLength) {
+            longestLineIndex = first + k;
+            longestLineLength = lines[first + k]->Length();
+            NotifyMaxLineLengthChanged(longestLineIndex);
+        }
     }
 }

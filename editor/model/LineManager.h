@@ -18,20 +18,31 @@
 //                             examined lines, through the queue for more
 // Codes 1 to 3 are always sent at once, on the caller's thread.
 //
+// The lines live in a LineList: runs of lines whose offsets an edit moves lazily (each line's
+// StartOffset adds the shift pending for its run), so an edit costs the same on a text of any
+// size, and the longest line is found from the runs' own longest lengths. Nothing in the
+// table's edits loops over the lines after the edit, so an edit does not yield.
+//
 // Typing or deleting one character that is not a line end takes a shortcut: one line's length
-// changes and the lines after it move, with no text read and no line made. Everything else
-// (line ends, pastes, removals across lines, and single characters that would split or join a
-// CR LF pair) rebuilds the touched lines from the buffer, so the table always equals a fresh
-// scan of the text.
+// changes and the lines after it move, with no text read and no line made. Deleting one
+// line end, or one character of one, joins the lines it touches in place: the first keeps its
+// object (and so its icon) and is marked dirty, and lineEnding stays. Everything else (line ends typed, pastes, removals across
+// lines, and single characters that would split a CR LF pair) rebuilds the touched lines from
+// the buffer, so the table always equals a fresh scan of the text. The last line that an edit
+// rebuilds or joins takes the highlight context that was open at the end of the old lines, so
+// the highlighter can tell whether the lines after it must follow.
 //
 // Folding. Blocks are not stored: they are matched on demand from the isBlockStart and
 // isBlockEnd marks that the highlighter sets, with a nesting counter (a line with both marks
 // closes one block and opens the next). A folded block has folded set on its start line, which
 // stays visible, and visible cleared on every line after it up to and including its end line;
 // a nested block keeps its own folded flag while hidden. Screen rows are the visible lines
-// counted from the top. Before an edit rebuilds lines through the general path, the folded or
-// hidden lines among them are unfolded, so no body line stays hidden without its fold.
+// counted from the top. Before an edit rebuilds or joins lines, the folded or hidden lines
+// among them are unfolded, so no body line stays hidden without its fold; when the highlighter
+// changes the marks of a folded or hidden line, refreshFolding opens a fold whose block no
+// longer closes and hides exactly the bodies of the folds that remain.
 
+#include "editor/model/LineManagerLines.h"
 #include "editor/model/TextLine.h"
 #include "framework/Variant.h"
 
@@ -55,7 +66,8 @@ public:
 
     // The text's line delimiter, the one the editor inserts for Return: CR, LF or CR LF. Each
     // scan that finds a line break makes it the first delimiter of the text scanned (the whole
-    // text for setText, the rebuilt lines for an edit); LF again after clear.
+    // text for setText, the rebuilt lines for an edit that inserts or removes more than one
+    // character); LF again after clear.
     std::u32string lineEnding;
 
     // Number of lines, hidden ones included; 0 before the first setText.
@@ -115,6 +127,11 @@ public:
     // The mirror image: the start of the block that line closes (anyLine false: line must be
     // a block end), or with anyLine the first block start at depth 0 before line; -1 when none.
     int32_t previousBlockStartLine(int32_t line, bool anyLine) const;
+    // After the block marks of line changed (the highlighter calls it): opens every fold
+    // around the line whose block no longer closes, or closes only at a shown line, and shows
+    // or hides the lines there so that exactly the bodies of folded blocks are hidden. Does
+    // nothing for a shown line that is not folded; sends code 1 when it changed something.
+    void refreshFolding(int32_t line);
     // Number of lines hidden by folding; counted again after a change of folding.
     int32_t invisibleLines() const;
     // The nearest visible line at or after line (none: previousVisibleLine), at or before
@@ -137,16 +154,20 @@ protected:
     void insertLine(int32_t index, std::shared_ptr<TextLine> line);
     // Reports the line's symbols and removes it.
     void removeLine(int32_t index);
-    // Removes arr[from .. to - 1] (a negative from, and a to below 1, count from the end).
-    void RemoveLineSlice(std::vector<std::shared_ptr<TextLine>> &arr, int32_t from, int32_t to);
+    // Removes lines from .. to - 1 (a negative from, and a to below 1, count from the end).
+    void RemoveLineSlice(int32_t from, int32_t to);
     // Sends code 4 for the lines first .. last that carry symbols (none: no message).
     void RemoveLineSymbols(int32_t first, int32_t last);
     // Builds lines for offset .. offset + length - 1 of the buffer from index on; the text
     // after the last delimiter becomes a line only when no line follows. Sends code 2
     // (index, made) and returns made.
     int32_t createLines(int32_t index, int32_t offset, int32_t length, int32_t indent, int32_t continuedFromLine);
-    // Renumbers the lines from index on, the first starting at start.
+    // Moves the lines from index on so that the first starts at start (they keep their places
+    // relative to each other). Lazy: the store applies the move to one run of lines and keeps
+    // it pending for the others, which their StartOffset adds on read.
     void fixOffsets(int32_t index, int32_t start);
+    // Sets the Length of the line at index (marking it dirty when it changes).
+    void setLineLength(int32_t index, int32_t length);
     // How many lines, from line on, removing length characters at offset touches (a removal
     // of a line's delimiter also touches the line after it).
     int32_t getNumberOfAffectedLines(int32_t line, int32_t offset, int32_t length) const;
@@ -168,12 +189,20 @@ private:
     void send(int32_t code, const fw::Variant &a, const fw::Variant &b = {});
     // The text of the buffer ends a line with a lone CR just before position.
     bool endsWithLoneCR(const TextLine &line) const;
+    // The end of every edit: the longest line found again when needed, code 1 when the
+    // number of lines changed.
+    void finishEdit(int32_t countBefore);
+    // After removed characters (a line end, or one character of one) were taken out of
+    // lines first .. last: scans them again and keeps their objects for the lines that remain
+    // (the first keeps its icon, indent and marks, and is marked dirty); the last of them
+    // takes the context open at the old end. lineEnding is left to the caller.
+    void joinLines(int32_t first, int32_t last, int32_t removed);
     // Before lines first .. last are rebuilt: unfolds what hides or folds any of them.
     void unfoldForRebuild(int32_t first, int32_t last);
     // Forgets the row memos (the rows moved, the hidden lines did not change).
     void forgetRows() const;
 
-    std::vector<std::shared_ptr<TextLine>> lines;
+    LineList lines;
     int32_t longestLineIndex = 0;
     int32_t longestLineLength = 0;
     int32_t mTabwidth = 0;

@@ -26,7 +26,7 @@ int32_t LineManager::nextBlockEndLine(int32_t line, bool anyLine) const
         return -1;
     int32_t depth = 0;
     for (int32_t i = line + 1; i < Count(); ++i) {
-        const TextLine &l = *lines[static_cast<std::size_t>(i)];
+        const TextLine &l = *lines[i];
         if (depth == 0 && l.isBlockEnd)
             return i;
         if (isPureStart(l))
@@ -44,7 +44,7 @@ int32_t LineManager::previousBlockStartLine(int32_t line, bool anyLine) const
         return -1;
     int32_t depth = 0;
     for (int32_t i = line - 1; i >= 0; --i) {
-        const TextLine &l = *lines[static_cast<std::size_t>(i)];
+        const TextLine &l = *lines[i];
         if (depth == 0 && l.isBlockStart)
             return i;
         if (isPureEnd(l))
@@ -76,12 +76,12 @@ int32_t LineManager::toggleLineFolding(int32_t line)
         }
     }
 
-    TextLine &startLine = *lines[static_cast<std::size_t>(start)];
+    TextLine &startLine = *lines[start];
     startLine.folded = !startLine.folded;
     // By index, the size read afresh each pass: another thread may edit the table at a yield.
     if (startLine.folded) {
         for (int32_t i = start + 1; i <= end && i < Count(); ++i) {
-            lines[static_cast<std::size_t>(i)]->visible = false;
+            lines[i]->visible = false;
             fw::Yield();
         }
     } else {
@@ -89,7 +89,7 @@ int32_t LineManager::toggleLineFolding(int32_t line)
         // line i, is unfolded.
         std::vector<bool> shown{true};
         for (int32_t i = start + 1; i <= end && i < Count(); ++i) {
-            TextLine &body = *lines[static_cast<std::size_t>(i)];
+            TextLine &body = *lines[i];
             body.visible = shown.back();
             if (body.isBlockEnd && shown.size() > 1)
                 shown.pop_back();
@@ -107,7 +107,7 @@ int32_t LineManager::toggleLineFolding(int32_t line)
 void LineManager::foldAll()
 {
     for (int32_t i = 0; i < Count(); ++i) {
-        const TextLine &l = *lines[static_cast<std::size_t>(i)];
+        const TextLine &l = *lines[i];
         if (l.isBlockStart && !l.folded)
             toggleLineFolding(i);
     }
@@ -116,9 +116,10 @@ void LineManager::foldAll()
 void LineManager::unfoldAll()
 {
     const int32_t shownBefore = Count() - invisibleLines();
-    for (const auto &l : lines) {
-        l->folded = false;
-        l->visible = true;
+    for (int32_t i = 0; i < Count(); ++i) {
+        TextLine &l = *lines[i];
+        l.folded = false;
+        l.visible = true;
     }
     currentInvisibleLines = -1;
     if (Count() - invisibleLines() != shownBefore)
@@ -128,7 +129,7 @@ void LineManager::unfoldAll()
 void LineManager::revealLine(int32_t line)
 {
     for (int32_t n = std::min(line, Count() - 1); n >= 0; n = std::min(n - 1, Count() - 1)) {
-        const auto l = lines[static_cast<std::size_t>(n)];
+        const auto l = lines[n];
         if (l->folded)
             toggleLineFolding(n);
         if (l->visible)
@@ -147,7 +148,10 @@ int32_t LineManager::invisibleLines() const
 int32_t LineManager::calcInvisibleLines() const
 {
     forgetRows();
-    return static_cast<int32_t>(std::count_if(lines.begin(), lines.end(), [](const auto &l) { return !l->visible; }));
+    int32_t hidden = 0;
+    for (int32_t i = 0; i < Count(); ++i)
+        hidden += lines[i]->visible ? 0 : 1;
+    return hidden;
 }
 
 void LineManager::forgetRows() const
@@ -161,7 +165,7 @@ int32_t LineManager::nextVisibleLine(int32_t line) const
     if (invisibleLines() == 0)
         return line;
     for (int32_t i = std::max(line, 0); i < Count(); ++i) {
-        if (lines[static_cast<std::size_t>(i)]->visible)
+        if (lines[i]->visible)
             return i;
     }
     return previousVisibleLine(line);
@@ -172,7 +176,7 @@ int32_t LineManager::previousVisibleLine(int32_t line) const
     if (invisibleLines() == 0)
         return line;
     for (int32_t i = std::min(line, Count() - 1); i >= 0; --i) {
-        if (lines[static_cast<std::size_t>(i)]->visible)
+        if (lines[i]->visible)
             return i;
     }
     return -1;
@@ -187,7 +191,7 @@ int32_t LineManager::getNumberOfLinesNeededToView(int32_t row) const
     int32_t shown = 0;
     int32_t result = Count() - 1;
     for (int32_t i = 0; i < Count(); ++i) {
-        if (lines[static_cast<std::size_t>(i)]->visible && ++shown > row) {
+        if (lines[i]->visible && ++shown > row) {
             result = i;
             break;
         }
@@ -204,18 +208,68 @@ int32_t LineManager::getNumberOfVisibleLinesUpToLine(int32_t line) const
         return known->second;
     int32_t hidden = 0;
     for (int32_t i = 0; i <= line && i < Count(); ++i) {
-        if (!lines[static_cast<std::size_t>(i)]->visible)
+        if (!lines[i]->visible)
             ++hidden;
     }
     visibleCache.emplace(line, line - hidden);
     return line - hidden;
 }
 
+void LineManager::refreshFolding(int32_t line)
+{
+    const auto changed = getLine(line);
+    if (!changed || (changed->visible && !changed->folded))
+        return; // no fold holds the line
+    // The outermost fold around the line starts at the first shown line above it; the lines
+    // hidden after that one are what the folds there covered so far.
+    int32_t top = line;
+    while (top > 0 && !lines[top]->visible)
+        --top;
+    int32_t hiddenEnd = top;
+    while (hiddenEnd + 1 < Count() && !lines[hiddenEnd + 1]->visible)
+        ++hiddenEnd;
+    // A fold is opened when its block no longer closes, or closes only at a shown line (it
+    // would swallow lines nobody folded), as when its start line itself loses its mark.
+    bool opened = false;
+    for (int32_t i = top; i <= hiddenEnd; ++i) {
+        TextLine &l = *lines[i];
+        if (!l.folded)
+            continue;
+        const int32_t end = l.isBlockStart ? nextBlockEndLine(i, false) : -1;
+        if (end < 0 || lines[end]->visible) {
+            l.folded = false;
+            opened = true;
+        }
+    }
+    // Show and hide the lines again from the top, as unfolding does, until past the lines
+    // hidden so far and outside every fold: from there on nothing depends on this line.
+    std::vector<bool> shown{true};
+    bool moved = opened;
+    for (int32_t i = top; i < Count(); ++i) {
+        TextLine &l = *lines[i];
+        const bool visible = i == top || shown.back();
+        if (i > hiddenEnd && visible)
+            break;
+        if (l.visible != visible) {
+            l.visible = visible;
+            moved = true;
+        }
+        if (l.isBlockEnd && shown.size() > 1)
+            shown.pop_back();
+        if (l.isBlockStart)
+            shown.push_back(shown.back() && !l.folded);
+    }
+    if (moved) {
+        currentInvisibleLines = -1;
+        NotifyLineCountChanged();
+    }
+}
+
 void LineManager::unfoldForRebuild(int32_t first, int32_t last)
 {
     bool folding = false;
     for (int32_t i = first; i <= last && !folding; ++i) {
-        const TextLine &l = *lines[static_cast<std::size_t>(i)];
+        const TextLine &l = *lines[i];
         folding = l.folded || !l.visible;
     }
     if (!folding)
@@ -224,7 +278,7 @@ void LineManager::unfoldForRebuild(int32_t first, int32_t last)
     // down: each is visible by the time it is reached, so its body is shown correctly.
     revealLine(first);
     for (int32_t i = first; i <= last && i < Count(); ++i) {
-        if (lines[static_cast<std::size_t>(i)]->folded)
+        if (lines[i]->folded)
             toggleLineFolding(i);
     }
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The storage of the gap buffer: one block of 32-bit cells, each a code point in the
-// machine's byte order. Like a vector, the block may hold a little more than Size() cells, so
-// that resizing by a few hundred cells rarely needs a new block. Reads and writes are clipped
+// machine's byte order. The block may hold more than Size() cells, spare ones before the
+// first cell and after the last, so that resizing rarely needs a new block, and opening or
+// closing cells in the middle moves the shorter of the two sides. Reads and writes are clipped
 // at the end of the block; a negative offset raises OutOfBoundsException instead of touching
 // memory outside it. A character of code 0 is kept like any other.
 //
@@ -41,6 +42,11 @@ public:
     int32_t Size() const override { return size_; }
     // Keeps the cells that fit; new cells are 0.
     void setSize(int32_t n) override;
+    // Opens delta cells at cell at (delta > 0), or drops the -delta cells before it
+    // (delta < 0); the cells from at on are then found delta cells further. Either the cells
+    // before at or those after it move, whichever are fewer (when the block has room on that
+    // side). The cells opened are not cleared: the caller writes them or leaves them unused.
+    void resizeAt(int32_t at, int32_t delta);
 
     // "" for length < 1 or offset >= Size.
     std::u32string StringValue(int32_t offset, int32_t length) const override;
@@ -68,7 +74,7 @@ public:
     }
 
 private:
-    char32_t *cell(int32_t index) const { return Storage.get() + index; }
+    char32_t *cell(int32_t index) const { return Storage.get() + front_ + index; }
     void checkOffset(int32_t offset) const
     {
         if (offset < 0) [[unlikely]]
@@ -78,7 +84,15 @@ private:
     const MemoryBlockStorageWide *sameClass(const IBufferStorage &source) const;
     void writeCells(int32_t offset, int32_t n, std::u32string_view text);
 
-    std::unique_ptr<char32_t[]> Storage; // capacity_ cells, of which the first size_ are in use
+    struct FreeBlock {
+        void operator()(char32_t *block) const;
+    };
+    using Block = std::unique_ptr<char32_t[], FreeBlock>;
+    // A block of capacity cells, not cleared.
+    static Block allocate(int32_t capacity);
+
+    Block Storage; // capacity_ cells; cell 0 is the front_-th of them, size_ are in use
+    int32_t front_ = 0;
     int32_t size_ = 0;
     int32_t capacity_ = 0;
 };

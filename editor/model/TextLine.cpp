@@ -71,7 +71,7 @@ void TextLine::addWord(int32_t offset, int32_t length, int32_t type, Color colou
 void TextLine::ParseLine(const GapBuffer &buffer, Color colour)
 {
     words.clearSegments();
-    const std::u32string text = buffer.getText(Offset, Length());
+    const std::u32string text = buffer.getText(StartOffset(), Length());
     const auto size = static_cast<int32_t>(text.size());
     // At most two pieces for each blank and one more: room for them all at once.
     words.reserve(2 * int32_t(std::count_if(text.begin(), text.end(),
@@ -128,7 +128,7 @@ std::shared_ptr<HighlightContext> TextLine::Highlight(LineSyntax *definition, co
     // copies; the marker questions and the symbol scan get the line's part of it.
     auto withEnd = std::make_shared<std::u32string>();
     withEnd->reserve(size_t(Length()) + 1);
-    buffer.appendText(Offset, Length(), *withEnd);
+    buffer.appendText(StartOffset(), Length(), *withEnd);
     *withEnd += U'\r';
     const std::shared_ptr<const std::u32string> shared = std::move(withEnd);
     const std::u32string_view text = std::u32string_view(*shared).substr(0, shared->size() - 1);
@@ -153,7 +153,7 @@ void TextLine::AppendHighlightedWords(std::vector<std::shared_ptr<CharSelection>
     // By index, read afresh each pass: another thread may rebuild the line at a yield.
     for (int32_t i = 0; i < words.size(); ++i) {
         if (words.HasBackgroundColor(i))
-            list.push_back(std::make_shared<CharSelection>(Offset + words.Offset(i), words.Length(i), lineIndex,
+            list.push_back(std::make_shared<CharSelection>(StartOffset() + words.Offset(i), words.Length(i), lineIndex,
                                                            lineIndex, words.BackgroundColor(i)));
         fw::Yield();
     }
@@ -164,7 +164,7 @@ std::shared_ptr<TextPlaceholder> TextLine::PlaceholderForOffset(int32_t offset) 
     // The list is read afresh each pass: another thread may rebuild the line at a yield.
     for (std::size_t i = 0; i < words.placeholders().size(); ++i) {
         const std::shared_ptr<TextPlaceholder> p = words.placeholders()[i];
-        if (p->InRange(offset - Offset))
+        if (p->InRange(offset - StartOffset()))
             return p;
         fw::Yield();
     }
@@ -176,7 +176,7 @@ std::shared_ptr<TextPlaceholder> TextLine::NextPlaceholderFromOffset(int32_t off
     // The list is read afresh each pass: another thread may rebuild the line at a yield.
     for (std::size_t i = 0; i < words.placeholders().size(); ++i) {
         const std::shared_ptr<TextPlaceholder> p = words.placeholders()[i];
-        if (int64_t(Offset) + p->Offset > offset)
+        if (int64_t(StartOffset()) + p->Offset > offset)
             return p;
         fw::Yield();
     }

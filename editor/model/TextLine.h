@@ -1,7 +1,7 @@
 #pragma once
-// One line of an editor's text: a segment whose Offset is absolute in the text and whose
-// Length includes the line's delimiter (delimiterLength characters: 2 for CR LF, 1 for CR or
-// LF, 0 on the last line). Besides its range it carries what drawing and reasoning about the
+// One line of an editor's text: a segment whose offset (StartOffset) is absolute in the text
+// and whose Length includes the line's delimiter (delimiterLength characters: 2 for CR LF, 1
+// for CR or LF, 0 on the last line). Besides its range it carries what drawing and reasoning about the
 // line need: its segments (words) and placeholders, the highlight context still open at its
 // end, its block marks, folding state, visual indent, gutter icon, symbols and dirty flag.
 //
@@ -41,6 +41,23 @@ public:
     // A visible, unfolded, clean line with no segments yet.
     TextLine(int32_t offset, int32_t length, int32_t delimiterLength, int32_t tabWidth,
              int32_t indent, int32_t continuedFromLine);
+
+    // Where the line starts in the text. A line table moves the lines after an edit lazily:
+    // a line of a table stores its offset less a shift pending for its run of lines, which
+    // this adds (see LineList). Read a line's offset only through these.
+    int32_t StartOffset() const { return Offset + (run ? (*run->shifts)[static_cast<std::size_t>(run->index)] : 0); }
+    int32_t EndOffset() const { return StartOffset() + Length(); }
+    bool InRange(int32_t index) const override
+    {
+        const int32_t start = StartOffset();
+        return start <= index && index < int64_t(start) + Length();
+    }
+
+    // The pending shift of a line table's run of lines: shifts[index].
+    struct RunShift {
+        const std::vector<int32_t> *shifts = nullptr;
+        int32_t index = 0;
+    };
 
     // The context still open at the end of the line; null when none. Written by Highlight.
     std::shared_ptr<HighlightContext> Context;
@@ -166,6 +183,12 @@ protected:
     TextSegments words;
 
 private:
+    friend class LineList;
+    // Stored less the pending shift of run: read through StartOffset.
+    using TextSegment::Offset;
+    // The run of the line table holding the line; null outside a table.
+    const RunShift *run = nullptr;
+
     // Appends a segment made with these arguments unless it is empty.
     void addWord(int32_t offset, int32_t length, int32_t type, Color colour);
 

@@ -83,9 +83,9 @@ public:
         case TextSegment::TypeLineEnd:
             return showInvisibles ? Pilcrow : QString();
         case TextSegment::TypePlaceholder:
-            return paddedLabel(buffer, line.Offset, words, i);
+            return paddedLabel(buffer, line.StartOffset(), words, i);
         default:
-            return toQString(buffer.getText(line.Offset + words.Offset(i), words.Length(i)));
+            return toQString(buffer.getText(line.StartOffset() + words.Offset(i), words.Length(i)));
         }
     }
 
@@ -153,7 +153,7 @@ public:
         if (words.Type(i) != TextSegment::TypeText || length <= 1 || words.placeholderAt(i))
             return 0;
         int32_t n = 1;
-        while (n <= length && g.StringWidth(buffer.getText(line.Offset + words.Offset(i), n)) < width)
+        while (n <= length && g.StringWidth(buffer.getText(line.StartOffset() + words.Offset(i), n)) < width)
             ++n;
         return std::max(n - 1, 1);
     }
@@ -193,7 +193,7 @@ void TextLine::Paint(const GapBuffer &buffer, fw::Graphics &g, double x, double 
             seenText = true;
         painter.prepare(i);
         if (painter.onScreen(i, x, y)) {
-            const int64_t start = int64_t(Offset) + words.Offset(i);
+            const int64_t start = int64_t(StartOffset()) + words.Offset(i);
             const bool inside = selStart <= start && start + words.Length(i) <= int64_t(selStart) + selLength;
             const int32_t amount = inside ? 50 : 0;
             const Color box = boxColor(words, i);
@@ -283,7 +283,7 @@ float TextLine::TextWidth(const GapBuffer &buffer, fw::Graphics &g, bool showInv
     if (words.empty()) {
         ParseLine(buffer, 0);
         if (words.empty())
-            return float(g.StringWidth(buffer.getText(Offset, Length())));
+            return float(g.StringWidth(buffer.getText(StartOffset(), Length())));
     }
     const QString tab = TABCHAR();
     float sum = 0;
@@ -304,12 +304,12 @@ float TextLine::TextWidth(const GapBuffer &buffer, fw::Graphics &g, bool showInv
                 t = QStringLiteral(" ");
             break;
         case TypePlaceholder:
-            t = paddedLabel(buffer, Offset, words, i);
+            t = paddedLabel(buffer, StartOffset(), words, i);
             break;
         default:
             if (upTo < int64_t(offset) + length)
                 n = upTo - offset;
-            t = toQString(buffer.getText(Offset + offset, n));
+            t = toQString(buffer.getText(StartOffset() + offset, n));
         }
         if (!words.measuredWith(i).sameAs(font))
             words.setWidth(i, -1);
@@ -332,7 +332,7 @@ float TextLine::TextWidth(const GapBuffer &buffer, fw::Graphics &g, bool showInv
 
 QString TextLine::CharToDisplayAt(const GapBuffer &buffer, int32_t index, bool showInvisibles) const
 {
-    const std::u32string c = buffer.getCharAt(Offset + index);
+    const std::u32string c = buffer.getCharAt(StartOffset() + index);
     if (c == U" ")
         return QStringLiteral(" ");
     if (c == U"\t")

@@ -3,6 +3,7 @@
 #include "editor/syntax/MatchGroups.h"
 #include "editor/syntax/SyntaxFile.h"
 #include "framework/CooperativeThread.h"
+#include "framework/Exception.h"
 
 using namespace syntaxMatching;
 
@@ -138,6 +139,8 @@ void HighlightContext::appendPlaceholder(const HighlightContext &placeholderCont
                                          const fw::RegExMatch &match, int textOffset,
                                          Segments &segments)
 {
+    if (match.SubExpressionLength(0) == 0)
+        return; // an empty match covers nothing: no box of no width
     const int label = match.SubExpressionCount() - 1;
     auto placeholder = std::make_shared<TextPlaceholder>(
         textOffset + match.SubExpressionStart(0), match.SubExpressionLength(0),
@@ -187,12 +190,14 @@ bool HighlightContext::cover(const std::shared_ptr<const std::u32string> &text, 
         const int coveredStart = partStart + matchStart;
         const std::u32string_view covered = part.substr(size_t(matchStart), size_t(matchLength));
         int last = 0;
+        bool found = false;
         for (auto match = scanner_.Search(text, coveredStart, matchLength, 0); match;
              match = scanner_.Search(text, coveredStart, matchLength, scanner_.SearchStartPosition)) {
             const int group = groupEqualToMatch(*match, covered);
             const int k = group == 0 ? 0 : positionOfGroup(subExpressionIndex_, group);
             if (k < 0)
                 break; // a miscounted group: the rest becomes one segment
+            found = true;
             const int start = match->SubExpressionStart(0);
             if (start - last > 0)
                 appendTextSegment(segments, at + last, start - last);
@@ -205,32 +210,45 @@ bool HighlightContext::cover(const std::shared_ptr<const std::u32string> &text, 
             // After an empty match the engine moves on by itself, so this loop ends.
             last = scanner_.SearchStartPosition;
         }
-        if (matchLength - last > 0)
+        // Nothing nested inside: the covered text is one piece, and white space keeps its kind
+        // (a whitespace context that was given the placeholder context lands here).
+        if (!found)
+            appendPiece(segments, at, covered);
+        else if (matchLength - last > 0)
             appendTextSegment(segments, at + last, matchLength - last);
         return open;
     }
 
+    appendPiece(segments, at, part.substr(size_t(matchStart), size_t(matchLength)));
+    return open;
+}
+
+void HighlightContext::appendPiece(Segments &segments, int at, std::u32string_view piece) const
+{
+    const int matchLength = int(piece.size());
     if (matchLength == 0)
-        return open;
+        return;
     int type = TextSegment::TypeText;
-    const char32_t first = part[size_t(matchStart)];
+    const char32_t first = piece[0];
     if (matchLength == 1 && first == U' ')
         type = TextSegment::TypeSpace;
     else if (matchLength == 1 && first == U'\t')
         type = TextSegment::TypeTab;
     else if ((matchLength == 1 && (first == U'\n' || first == U'\r'))
-             || (matchLength == 2 && first == U'\r' && part[size_t(matchStart) + 1] == U'\n'))
+             || (matchLength == 2 && first == U'\r' && piece[1] == U'\n'))
         type = TextSegment::TypeLineEnd;
     if (type == TextSegment::TypeText)
         appendTextSegment(segments, at, matchLength);
     else
         segments.append(at, matchLength, type, HighlightColor, mBackgroundcolor, false, false, false);
-    return open;
 }
 
-void HighlightContext::LoadFromXmlNode(const fw::XmlNode &node)
+void HighlightContext::LoadFromXmlNode(const fw::XmlNode &node, int depth)
 {
     using namespace syntaxFile;
+    if (depth > MaxNesting)
+        throw fw::UnsupportedFormatException(
+            QStringLiteral("Highlight contexts are nested more than %1 levels deep.").arg(MaxNesting));
     Name = node.attribute(QStringLiteral("name")).toStdU32String();
     HighlightColor = readColor(node.attribute(QStringLiteral("highlightColor")));
     const QString background = node.attribute(QStringLiteral("backgroundColor"));
@@ -259,7 +277,7 @@ void HighlightContext::LoadFromXmlNode(const fw::XmlNode &node)
             }
         } else if (isElementNamed(child, QStringLiteral("highlightContext"))) {
             auto nested = std::make_shared<HighlightContext>(scanner_.Options.CaseSensitive, true);
-            nested->LoadFromXmlNode(child);
+            nested->LoadFromXmlNode(child, depth + 1);
             addSubContext(std::move(nested));
         }
         fw::Yield();

@@ -50,6 +50,11 @@ public:
     // A line's segments, with its placeholders (appendPlaceholder puts one in both lists).
     using Segments = TextSegments;
 
+    // How deep a file may nest contexts (a top-level context is at depth 1). Loading, writing,
+    // highlighting and releasing a context tree each recurse once per level, so a file cannot
+    // be allowed to choose the depth; real languages need a handful of levels.
+    static constexpr int MaxNesting = 32;
+
     // Name and expression of the whitespace context that starts every context of a file's
     // tree: one space, tab, LF, or CR with an optional LF.
     static const std::u32string WhitespaceName;
@@ -112,9 +117,10 @@ public:
     // one counts), keywords and regExes (every item but comments, whatever its name; the
     // lists add up), and nested highlightContext elements, made with this context's case
     // sensitivity and a whitespace context and added when complete. Other children are
-    // ignored. An element without the text it should hold raises
-    // fw::UnsupportedFormatException; the context keeps what was read before.
-    void LoadFromXmlNode(const fw::XmlNode &node);
+    // ignored. An element without the text it should hold, or contexts nested deeper than
+    // MaxNesting (depth is this context's own), raise fw::UnsupportedFormatException; the
+    // context keeps what was read before.
+    void LoadFromXmlNode(const fw::XmlNode &node, int depth = 1);
     // Appends this context to parent as a highlightContext element laid out at depth level,
     // with its nested contexts but without "fieldwhitespace" and placeholder contexts.
     void appendToXMLNode(fw::XmlNode &parent, int level) const;
@@ -128,7 +134,7 @@ public:
 
     // A placeholder covering a match of a placeholder context: its label is the match's
     // last sub-expression that took part (the whole match when the expression has no group).
-    // Offsets in the match are shifted by textOffset.
+    // Offsets in the match are shifted by textOffset. An empty match makes none.
     static void appendPlaceholder(const HighlightContext &placeholderContext,
                                   const fw::RegExMatch &match, int textOffset,
                                   Segments &segments);
@@ -142,6 +148,9 @@ private:
     std::u32string subContextRegEx() const;
     void fixSubExpressionCount(const std::u32string &expression);
     void appendTextSegment(Segments &segments, int offset, int length) const;
+    // One segment for a piece at line position at: a space, tab or line end of its own kind
+    // (this context's colours, no style), anything else text; nothing for an empty piece.
+    void appendPiece(Segments &segments, int at, std::u32string_view piece) const;
 
     Color mBackgroundcolor = 0;
     bool mHasbackgroundcolor = false;

@@ -3,12 +3,16 @@
 #include "editor/syntax/MatchGroups.h"
 #include "editor/syntax/SyntaxFile.h"
 #include "framework/CooperativeThread.h"
+#include "framework/Exception.h"
 #include "framework/XmlNodes.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QMetaObject>
 #include <QSaveFile>
 #include <QStringDecoder>
+#include <QXmlStreamReader>
 
 #include <algorithm>
 #include <climits>
@@ -78,10 +82,85 @@ HighlightDefinition::Highlight(const std::u32string &text, Segments &segments,
     return Highlight(std::make_shared<const std::u32string>(text), segments, std::move(open));
 }
 
+std::int64_t HighlightDefinition::lineBudget(std::size_t characters)
+{
+    // Generous for any line that is read as code: at 16 steps per position searched, a line
+    // may be searched over some 250,000 positions plus twice its length (the bundled
+    // definitions take 16 to 34 steps per character, up to 90 on short lines deep inside
+    // nested contexts). The fixed part also pays for one position up to the engine's own match
+    // limit, so a short line fails on that limit as before. A runaway pattern spends it all in
+    // some tens of milliseconds on a line of 400,000 characters.
+    return 4'000'000 + 32 * std::int64_t(characters);
+}
+
+void HighlightDefinition::reportBudgetSpent() const
+{
+    if (budgetReported_)
+        return;
+    budgetReported_ = true;
+    const auto error = std::make_exception_ptr(fw::RegExBudgetException(
+        QStringLiteral("The syntax definition \"%1\" takes too much work to highlight a line: the rest "
+                       "of such a line is shown plain.")
+            .arg(QString::fromStdU32String(Name))));
+    // On the main loop, as other errors of the highlighting: never in the middle of an edit.
+    if (QCoreApplication *app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(
+            app, [error] { fw::CooperativeThread::reportUnhandledException(error); }, Qt::QueuedConnection);
+    else
+        fw::CooperativeThread::reportUnhandledException(error);
+}
+
+void HighlightDefinition::appendPlainSplit(Segments &segments, std::u32string_view text, int from) const
+{
+    const int size = int(text.size());
+    int run = from; // start of the text run before the next white space
+    for (int i = from; i < size; ++i) {
+        const char32_t c = text[size_t(i)];
+        int type;
+        int length = 1;
+        if (c == U' ')
+            type = TextSegment::TypeSpace;
+        else if (c == U'\t')
+            type = TextSegment::TypeTab;
+        else if (c == U'\n' || c == U'\r') {
+            type = TextSegment::TypeLineEnd;
+            if (c == U'\r' && i + 1 < size && text[size_t(i) + 1] == U'\n')
+                length = 2;
+        } else
+            continue;
+        if (i > run)
+            appendTextSegment(segments, run, i - run);
+        segments.append(i, length, type, 0, 0, false, false, false);
+        i += length - 1;
+        run = i + 1;
+    }
+    if (size > run)
+        appendTextSegment(segments, run, size - run);
+}
+
 std::shared_ptr<HighlightContext>
 HighlightDefinition::Highlight(const std::shared_ptr<const std::u32string> &text,
                                Segments &segments,
                                std::shared_ptr<HighlightContext> open)
+{
+    const std::shared_ptr<const std::u32string> shared = text ? text : std::make_shared<const std::u32string>();
+    const int32_t first = segments.size();
+    // Every search of the line is paid from one budget; the line never yields meanwhile.
+    fw::RegExBudget budget(lineBudget(shared->size()));
+    try {
+        return highlightLine(shared, segments, std::move(open));
+    } catch (const fw::RegExBudgetException &) {
+        // What was done stays: the segments cover the line from its start without gaps.
+        const int done = segments.size() > first ? segments.EndOffset(segments.size() - 1) : 0;
+        appendPlainSplit(segments, *shared, done);
+    }
+    reportBudgetSpent();
+    return nullptr;
+}
+
+std::shared_ptr<HighlightContext>
+HighlightDefinition::highlightLine(const std::shared_ptr<const std::u32string> &text, Segments &segments,
+                                   std::shared_ptr<HighlightContext> open)
 {
     std::shared_ptr<HighlightContext> result;
     int last = 0;
@@ -148,6 +227,7 @@ std::optional<fw::Variant> HighlightDefinition::firstMarkerMatch(const fw::Dicti
 {
     if (markers.count() == 0)
         return std::nullopt;
+    fw::RegExBudget budget(lineBudget(lineText.size()));
     const fw::Variant &key = markers.key(0);
     const QString marker = key.toString();
     if (!cache.made || marker != cache.marker) {
@@ -156,8 +236,13 @@ std::optional<fw::Variant> HighlightDefinition::firstMarkerMatch(const fw::Dicti
         cache.marker = marker;
         cache.made = true;
     }
-    if (!cache.expression.matches(lineText))
-        return std::nullopt;
+    try {
+        if (!cache.expression.matches(lineText))
+            return std::nullopt;
+    } catch (const fw::RegExBudgetException &) {
+        reportBudgetSpent();
+        return std::nullopt; // as if the marker were not there
+    }
     return markers.value(key);
 }
 
@@ -307,13 +392,41 @@ bool HighlightDefinition::YN2Bool(const QString &text)
     return text.compare(QLatin1String("yes"), Qt::CaseInsensitive) == 0;
 }
 
+namespace {
+
+// Deeper elements than contexts nested MaxNesting deep need (root, contexts, the contexts, a
+// keyword list, its items) are refused before the node tree is built: releasing that tree
+// recurses once per level.
+constexpr int kMaxElementDepth = HighlightContext::MaxNesting + 4;
+
+bool nestedTooDeeply(const QString &text)
+{
+    QXmlStreamReader reader(text);
+    int depth = 0;
+    while (!reader.atEnd()) {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        if (token == QXmlStreamReader::StartElement && ++depth > kMaxElementDepth)
+            return true;
+        if (token == QXmlStreamReader::EndElement)
+            --depth;
+    }
+    return false; // a text that is not well-formed is the parser's to refuse
+}
+
+} // namespace
+
 bool HighlightDefinition::LoadFromXml(const QFileInfo &file)
 {
-    if (file.filePath().isEmpty())
+    mLoadError.clear();
+    if (file.filePath().isEmpty()) {
+        mLoadError = QStringLiteral("No file was given.");
         return false;
+    }
     QFile in(file.filePath());
-    if (!in.open(QIODevice::ReadOnly)) // the XML parser reads every line end
+    if (!in.open(QIODevice::ReadOnly)) { // the XML parser reads every line end
+        mLoadError = QStringLiteral("The file %1 cannot be opened: %2").arg(file.filePath(), in.errorString());
         return false;
+    }
     const QByteArray bytes = in.readAll();
     in.close();
     QStringDecoder utf8(QStringDecoder::Utf8); // drops a byte-order mark
@@ -325,13 +438,23 @@ bool HighlightDefinition::LoadFromXml(const QString &text)
     using namespace syntaxFile;
     // Every failure of the reader is a refused file. (A cooperative thread's kill is no
     // std::exception and passes.)
+    mLoadError.clear();
+    if (nestedTooDeeply(text)) {
+        mLoadError = QStringLiteral("Elements are nested more than %1 levels deep.").arg(kMaxElementDepth);
+        return false;
+    }
     try {
         const fw::XmlNode document = fw::parseXml(text);
         const fw::XmlNode &root = document.children.first(); // a well-formed text has one
-        if (!isElementNamed(root, QStringLiteral("highlightDefinition")))
+        if (!isElementNamed(root, QStringLiteral("highlightDefinition"))) {
+            mLoadError = QStringLiteral("The document does not start with a highlightDefinition element.");
             return false;
-        if (leadingNumber(root.attribute(QStringLiteral("version"))) > 1.2)
+        }
+        const QString version = root.attribute(QStringLiteral("version"));
+        if (leadingNumber(version) > 1.2) {
+            mLoadError = QStringLiteral("The version %1 is newer than 1.2.").arg(version);
             return false;
+        }
 
         for (const fw::XmlNode &child : root.children) {
             if (isElementNamed(child, QStringLiteral("name"))) {
@@ -361,9 +484,12 @@ bool HighlightDefinition::LoadFromXml(const QString &text)
             fw::Yield();
         }
         return true;
-    } catch (const std::exception &) {
-        return false;
+    } catch (const fw::Exception &e) {
+        mLoadError = e.message();
+    } catch (const std::exception &e) {
+        mLoadError = QString::fromLocal8Bit(e.what());
     }
+    return false;
 }
 
 void HighlightDefinition::readPlaceholders(const fw::XmlNode &node)

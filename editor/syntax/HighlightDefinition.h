@@ -38,6 +38,12 @@
 // Offsets are characters (code points) of the UTF-32 text: the engine's positions are
 // already characters.
 //
+// Work is bounded: the searches of one line's Highlight, and of each marker question, share a
+// fw::RegExBudget that grows with the line's length. A line that spends it (a pattern that
+// backtracks wildly, "(a+)+$" on a long line) keeps what was highlighted so far, the rest is
+// split plainly and nothing is left open; a marker question answers no match. The error goes
+// to the application's unhandled-exception step once per definition, on the main loop.
+//
 // One definition's scanners keep search state: all highlighting runs on the GUI thread and a
 // line's Highlight never yields, so two highlightings never interleave. ScanSymbols and the
 // marker questions use expression objects of their own and keep no search state (ScanSymbols
@@ -139,7 +145,10 @@ public:
     // instruction before it counts as the root; an XML declaration does not), the version is
     // above 1.2, or an element has no text where one is read. What was read before a failure
     // stays: callers drop such a definition. Other cooperative threads get turns in between.
+    // Contexts nested deeper than HighlightContext::MaxNesting are refused as well.
     bool LoadFromXml(const QString &text);
+    // Why the last LoadFromXml answered False, in words; empty after one that succeeded.
+    const QString &loadError() const { return mLoadError; }
     // The definition as the text of a ".lst" file. Raises fw::UnsupportedFormatException for
     // a character that XML cannot hold.
     QString ToXML() const;
@@ -163,7 +172,20 @@ private:
     void fixSubExpressionCount(const std::u32string &expression);
     void fixSymbolCount(const std::u32string &expression);
     void appendTextSegment(Segments &segments, int offset, int length) const;
+    // Highlight without its budget.
+    std::shared_ptr<HighlightContext> highlightLine(const std::shared_ptr<const std::u32string> &text,
+                                                    Segments &segments, std::shared_ptr<HighlightContext> open);
+    // text from from on as a definition without contexts splits it: spaces, tabs and line ends
+    // of their own kinds, the rest text in DefaultColor.
+    void appendPlainSplit(Segments &segments, std::u32string_view text, int from) const;
+    // The work (fw::RegExBudget steps) that the searches of one line of that many characters
+    // may take, for its highlighting and again for each marker question.
+    static std::int64_t lineBudget(std::size_t characters);
+    // Hands the error of a spent budget to the application once for this definition.
+    void reportBudgetSpent() const;
 
+    QString mLoadError;
+    mutable bool budgetReported_ = false;
     bool _caseSensitive = false;
     std::shared_ptr<HighlightContext> mPlaceholderContextDef;
     std::vector<std::shared_ptr<HighlightContext>> subContexts_;

@@ -133,7 +133,7 @@ void LineHighlighter::HighlightLine(int32_t index, DoneSet *done)
     if (const auto previous = lines->getLine(index - 1))
         carried = previous->Context;
     const std::shared_ptr<HighlightContext> oldEnd = line->Context;
-    carried = highlightText(*line, carried);
+    carried = highlightAt(*lines, index, *line, carried);
     if (done)
         done->insert(index);
 
@@ -146,48 +146,70 @@ void LineHighlighter::HighlightLine(int32_t index, DoneSet *done)
     if (editorFolds && (line->isBlockStart || line->folded) && (line->folded || lines->invisibleLines() > 0)) {
         const auto end = lines->getLine(lines->nextBlockEndLine(index, true));
         if (end && (line->folded == end->visible || (line->folded && !line->isBlockStart))) {
+            // The toggle needs a block start; the line keeps the mark it was highlighted with.
+            const bool isStart = line->isBlockStart;
             line->isBlockStart = true;
             lines->toggleLineFolding(index);
+            if (!isStart) {
+                line->isBlockStart = false;
+                lines->refreshFolding(index);
+            }
         }
     }
     LineHighlighted(index);
 
+    // The walks below yield after each line; the editor may edit the table meanwhile. The
+    // next line to look at is then found again by its object: gone means an edit rebuilt it,
+    // and the rebuilt lines are highlighted on their own, the last of them ending in the
+    // context the old lines ended in.
     if (carried) {
         // The line now ends inside a context: carry it on until a line closes it. A line that
-        // already ends inside the carried context is passed over, but the walk goes on.
-        for (;;) {
-            ++index;
-            const auto next = lines->getLine(index);
-            if (!next)
-                break;
-            if (next->Context != carried) {
-                carried = highlightText(*next, carried);
+        // already ends inside the carried context is passed over (the walk goes on) when it
+        // also starts in the context it was highlighted in; one whose start changed is done
+        // again even so.
+        std::shared_ptr<HighlightContext> before = oldEnd; // where the next line started
+        std::shared_ptr<TextLine> next = lines->getLine(++index);
+        while (next) {
+            const std::shared_ptr<HighlightContext> nextOld = next->Context;
+            if (nextOld != carried || before != carried) {
+                carried = highlightAt(*lines, index, *next, carried);
                 LineHighlighted(index);
                 if (done)
                     done->insert(index);
             }
+            before = nextOld;
+            next = lines->getLine(index + 1);
+            const int32_t count = lines->Count();
             fw::Yield();
-            if (!carried)
+            const int32_t at = next ? find(*lines, next.get(), index + 1, count) : -1;
+            if (!carried) {
+                // The context is closed here: the line after it started in the old one.
+                if (at >= 0) {
+                    if (LineHighlighterOwner *e = owner())
+                        e->InvalidateLine(at);
+                    changedLines->AddRange(std::make_shared<ModifiedLineRange>(at, 1));
+                }
                 break;
-        }
-        if (lines->getLine(index + 1)) {
-            if (LineHighlighterOwner *e = owner())
-                e->InvalidateLine(index + 1);
-            changedLines->AddRange(std::make_shared<ModifiedLineRange>(index + 1, 1));
+            }
+            if (at < 0)
+                break;
+            index = at;
         }
     } else if (oldEnd) {
         // The line used to end inside a context and no longer does: the lines that ended
         // inside it only because of this one follow.
-        ++index;
-        auto next = lines->getLine(index);
+        std::shared_ptr<TextLine> next = lines->getLine(++index);
         while (next && next->Context == oldEnd) {
             if (done)
                 done->insert(index);
-            carried = highlightText(*next, carried);
+            carried = highlightAt(*lines, index, *next, carried);
             LineHighlighted(index);
-            ++index;
-            next = lines->getLine(index);
+            next = lines->getLine(index + 1);
+            const int32_t count = lines->Count();
             fw::Yield();
+            index = next ? find(*lines, next.get(), index + 1, count) : -1;
+            if (index < 0)
+                next = nullptr;
         }
         if (next) {
             changedLines->AddRange(std::make_shared<ModifiedLineRange>(index, 1));
@@ -197,11 +219,44 @@ void LineHighlighter::HighlightLine(int32_t index, DoneSet *done)
     }
 }
 
+int32_t LineHighlighter::find(const LineManager &lines, const TextLine *line, int32_t expected, int32_t countBefore)
+{
+    if (lines.getLine(expected).get() == line)
+        return expected;
+    // Lines added or removed above it moved it by the change of the count.
+    const int32_t moved = expected + lines.Count() - countBefore;
+    if (lines.getLine(moved).get() == line)
+        return moved;
+    for (int32_t i = 0; i < lines.Count(); ++i)
+        if (lines.getLine(i).get() == line)
+            return i;
+    return -1;
+}
+
+std::shared_ptr<HighlightContext> LineHighlighter::highlightAt(LineManager &lines, int32_t index, TextLine &line,
+                                                               const std::shared_ptr<HighlightContext> &open)
+{
+    const bool wasStart = line.isBlockStart;
+    const bool wasEnd = line.isBlockEnd;
+    const std::shared_ptr<HighlightContext> end = highlightText(line, open);
+    // Changed marks may end or move a fold around the line.
+    if (line.isBlockStart != wasStart || line.isBlockEnd != wasEnd)
+        lines.refreshFolding(index);
+    return end;
+}
+
 std::shared_ptr<HighlightContext> LineHighlighter::highlightText(TextLine &line,
                                                                  const std::shared_ptr<HighlightContext> &open)
 {
     const std::shared_ptr<HighlightDefinition> def = definition;
     std::exception_ptr error;
+    if (!def || line.Length() == 0) {
+        // Nothing to highlight: like a new line, no open context and no block marks.
+        line.Context = nullptr;
+        line.isBlockStart = false;
+        line.isBlockEnd = false;
+        return line.Highlight(def.get(), *buffer, open, 0);
+    }
     try {
         return line.Highlight(def.get(), *buffer, open, 0);
     } catch (const fw::RegExException &) {

@@ -4,6 +4,12 @@
 // run, carrying an open multi-line context (an unterminated comment or string) on to the
 // following lines, and keeping folded blocks in step with the block marks it finds.
 //
+// Once a pass has ended, every line is highlighted as a fresh pass from the top would do it.
+// That rests on one rule: a line that is not waiting in a dirty run was highlighted starting
+// in the context its line above ends in now. The line table keeps it over edits (the last line
+// it rebuilds ends in the old lines' context), and the highlighter keeps it by going on to
+// the next line whenever a line's end context changed, or the next line's start did.
+//
 // The editor makes it with itself, its definition, its dirty runs, its buffer and its line
 // table; the constructor starts a pass. The editor then raises Priority to 10, registers for
 // messages whose type is the highlighter, and runs it again (when it is not running) after
@@ -78,7 +84,15 @@ protected:
 
 private:
     LineHighlighterOwner *owner() const;
-    // The line's Highlight; when the engine fails, the plain split instead (see above).
+    // highlightText, then the folds around the line brought in line with its marks when
+    // they changed.
+    std::shared_ptr<HighlightContext> highlightAt(LineManager &lines, int32_t index, TextLine &line,
+                                                  const std::shared_ptr<HighlightContext> &open);
+    // The index of line, expected at expected when the table held countBefore lines; -1 when
+    // it has left the table.
+    static int32_t find(const LineManager &lines, const TextLine *line, int32_t expected, int32_t countBefore);
+    // The line's Highlight; when the engine fails, the plain split instead (see above). A line
+    // without text, or without a definition, ends in no context and has no block marks.
     std::shared_ptr<HighlightContext> highlightText(TextLine &line,
                                                     const std::shared_ptr<HighlightContext> &open);
 

@@ -274,6 +274,89 @@ private slots:
             QVERIFY2(e.message().contains(QLatin1String("limit")), qPrintable(e.message()));
         }
     }
+
+    // Under a budget a search finds what it finds without one, as long as the budget lasts.
+    // "(a+)+x" backtracks exponentially at each start position of a run of a's that no x
+    // follows: every such position needs far more than the first allowance of steps and is
+    // looked at alone.
+    void budgetKeepsResults_data()
+    {
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("expected");
+        const QString runs = QStringLiteral("aaaaaaaaaaaay ax aaaaaaaaaaaa bx");
+        const QStringList found{QStringLiteral("14:ax")};
+        QTest::newRow("ordinary pattern") << "\\w+" << "ab  cd" << QStringList{"0:ab", "4:cd"};
+        QTest::newRow("empty matches") << "a*" << "baab" << QStringList{"0:", "1:aa", "3:", "4:"};
+        QTest::newRow("backtracking positions passed") << "(a+)+x" << runs << found;
+        QTest::newRow("leading option setting") << "(*NO_START_OPT)(a+)+x" << runs << found;
+        QTest::newRow("the pattern's own callout") << "(a+)+(?C1)x" << runs << found;
+        QTest::newRow("open \\Q at the end") << "(a+)+x|\\Qzz" << runs << found;
+        // The probe form of this one does not compile (the comment swallows its end): the
+        // whole search is rerun instead.
+        QTest::newRow("trailing comment") << "(?x)(a+)+x #c" << runs << found;
+        // \G stays at the search start although later positions are looked at alone.
+        QTest::newRow("\\G after an expensive position") << "(a+)+x|\\Gb" << "aaaaaaaaaaaab" << QStringList{};
+        QTest::newRow("\\G at the start") << "(a+)+x|\\Gb" << "baaaaaaaaaaaa" << QStringList{"0:b"};
+    }
+    void budgetKeepsResults()
+    {
+        QFETCH(QString, pattern);
+        QFETCH(QString, text);
+        QFETCH(QStringList, expected);
+        fw::RegEx re;
+        re.setSearchPattern(u32(pattern));
+        QCOMPARE(allMatches(re, u32(text), 0), expected);
+        std::int64_t left[2];
+        for (std::int64_t &l : left) {
+            fw::RegExBudget budget(10'000'000);
+            fw::RegEx fresh;
+            fresh.setSearchPattern(u32(pattern));
+            QCOMPARE(allMatches(fresh, u32(text), 0), expected);
+            QCOMPARE(fresh.matches(u32(text)), !expected.isEmpty());
+            l = budget.remaining();
+            QVERIFY(l < 10'000'000);
+        }
+        QCOMPARE(left[0], left[1]); // counted, not timed
+    }
+
+    // Runs of a's that just stay under the engine's own limit at each position: one search
+    // over them takes seconds without a budget. With one it stops, at the same point each time.
+    void budgetStopsARunawaySearch()
+    {
+        fw::RegEx re;
+        re.setSearchPattern(U"(a+)+$");
+        std::u32string text;
+        while (text.size() < 400'000)
+            text += std::u32string(18, U'a') + U" ";
+        std::int64_t left[2];
+        for (std::int64_t &l : left) {
+            fw::RegExBudget budget(20'000'000);
+            QVERIFY_THROWS_EXCEPTION(fw::RegExBudgetException, re.Search(text));
+            QVERIFY(budget.spent());
+            l = budget.remaining();
+            // Spent stays spent.
+            QVERIFY_THROWS_EXCEPTION(fw::RegExBudgetException, re.Search(U"x"));
+        }
+        QCOMPARE(left[0], left[1]);
+        QVERIFY(re.Search(U"aa")); // no budget any more
+    }
+
+    // One position beyond the engine's own limit fails as it does without a budget.
+    void budgetKeepsTheEngineLimit()
+    {
+        fw::RegEx re;
+        re.setSearchPattern(U"(a+)+$");
+        fw::RegExBudget budget(std::int64_t(1) << 40);
+        try {
+            re.Search(std::u32string(40, U'a') + U"b");
+            QFAIL("no exception");
+        } catch (const fw::RegExBudgetException &) {
+            QFAIL("the budget was not spent");
+        } catch (const fw::RegExException &e) {
+            QVERIFY2(e.message().contains(QLatin1String("limit")), qPrintable(e.message()));
+        }
+    }
 };
 
 QTEST_GUILESS_MAIN(TestRegEx)

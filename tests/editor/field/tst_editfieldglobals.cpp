@@ -44,6 +44,86 @@ private slots:
         QCOMPARE(InvertColor(colour), Color(expected));
     }
 
+    void lighterColor_data()
+    {
+        QTest::addColumn<uint>("colour");
+        QTest::addColumn<int>("amount");
+        QTest::addColumn<uint>("expected");
+        QTest::newRow("each part") << 0x102030u << 10 << 0x1A2A3Au;
+        QTest::newRow("clamped at 255") << 0xF0F0F0u << 20 << 0xFFFFFFu;
+        QTest::newRow("amount 0") << 0x123456u << 0 << 0x123456u;
+    }
+    void lighterColor()
+    {
+        QFETCH(uint, colour);
+        QFETCH(int, amount);
+        QFETCH(uint, expected);
+        QCOMPARE(LighterColor(colour, amount), Color(expected));
+    }
+
+    void longestCommonPrefixIndex_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("case ignored") << "Println" << "pri" << 3;
+        QTest::newRow("empty") << "" << "anything" << 0;
+        QTest::newRow("only case differs") << "HeLLo" << "hello" << 5;
+        QTest::newRow("differ at once") << "abc" << "xbc" << 0;
+        QTest::newRow("shorter first") << "ab" << "abcd" << 2;
+        QTest::newRow("beyond Latin") << "ÄÖx" << "äöy" << 2;
+    }
+    void longestCommonPrefixIndex()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QFETCH(int, expected);
+        QCOMPARE(LongestCommonPrefixIndex(first.toStdU32String(), second.toStdU32String()), expected);
+    }
+
+    void maskedPictureFromAnImage()
+    {
+        QImage source(32, 16, QImage::Format_RGB32);
+        source.fill(Qt::white);
+        source.fill(qRgb(0, 0, 255));
+        for (int y = 0; y < 16; ++y)
+            for (int x = 16; x < 32; ++x)
+                source.setPixel(x, y, x < 24 ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
+        const QImage picture = loadMaskedPicture(source);
+        QCOMPARE(picture.size(), QSize(16, 16));
+        QCOMPARE(qAlpha(picture.pixel(3, 3)), 255);
+        QCOMPARE(qAlpha(picture.pixel(12, 3)), 0);
+        QCOMPARE(qBlue(picture.pixel(3, 3)), 255);
+        QVERIFY(loadMaskedPicture(QImage()).isNull());
+    }
+
+    // Our own gutter markers: the picture left, its mask right, both drawn.
+    void bundledMarkers_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("block start") << "blockStartMarker.bmp";
+        QTest::newRow("block end") << "blockEndMarker.bmp";
+        QTest::newRow("block folded") << "blockFoldedMarker.bmp";
+        QTest::newRow("bookmark") << "bookmarksimg.bmp";
+        QTest::newRow("folded trail") << "blockFoldedTrailMarker.bmp";
+    }
+    void bundledMarkers()
+    {
+        QFETCH(QString, file);
+        const QImage source(QStringLiteral(KOLVANE_SOURCE_DIR "/resources/") + file);
+        QVERIFY(!source.isNull());
+        QCOMPARE(source.width() % 2, 0);
+        const QImage picture = loadMaskedPicture(source);
+        QCOMPARE(picture.width(), source.width() / 2);
+        int opaque = 0;
+        int clear = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                (qAlpha(picture.pixel(x, y)) == 255 ? opaque : clear) += qAlpha(picture.pixel(x, y)) % 255 == 0;
+        QVERIFY(opaque > 0);
+        QVERIFY(clear > 0);
+    }
+
     // The file's left half gives the colours, its right half the alpha (255 - grey).
     void maskedPictureTakesAlphaFromTheMask()
     {

@@ -625,7 +625,7 @@ private slots:
                         continue;
                     op = QStringLiteral("new line at %1").arg(line);
                     model.insertPlainLine(line);
-                    f.edit(f.table.getLine(line)->Offset, 0, U"\n");
+                    f.edit(f.table.getLine(line)->StartOffset(), 0, U"\n");
                     f.setMarks(model.blocks.marks); // the highlighter would mark the new lines
                 }
 

@@ -22,6 +22,20 @@ std::u32string letters(int n, char32_t first = U'a')
     return s;
 }
 
+// The whole text compared piece by piece, so that a large text is not copied at once.
+bool sameText(const GapBuffer &b, const std::u32string &model)
+{
+    if (b.Length() != static_cast<int>(model.size()))
+        return false;
+    constexpr int piece = 16 * 1024;
+    for (int from = 0; from < b.Length(); from += piece) {
+        const int n = std::min(piece, b.Length() - from);
+        if (b.getText(from, n) != std::u32string_view(model).substr(from, n))
+            return false;
+    }
+    return true;
+}
+
 QString show(const std::u32string &s)
 {
     return QString::fromStdU32String(s);
@@ -112,6 +126,73 @@ private slots:
         QCOMPARE(b.GapLength(), 31);
         QCOMPARE(b.gapPosition(), 101);
         QCOMPARE(show(b.getText(0, b.Length())), show(text.substr(0, 100) + U"Z" + text.substr(600)));
+    }
+
+    // Below 4096 characters the gap grows to 256 cells; from there on to a sixteenth of the
+    // text, so that a large text is not moved every few hundred keystrokes.
+    void gapGrowthFollowsTextSize_data()
+    {
+        QTest::addColumn<int>("length");
+        QTest::addColumn<int>("physical");
+        QTest::addColumn<int>("gap");
+        QTest::newRow("small") << 4095 << 4095 + 256 << 255;
+        QTest::newRow("threshold") << 4096 << 4096 + 256 << 255;
+        QTest::newRow("8 K") << 8192 << 8192 + 512 << 511;
+        QTest::newRow("1 M") << 1'000'000 << 1'062'500 << 62'499;
+    }
+    void gapGrowthFollowsTextSize()
+    {
+        QFETCH(int, length);
+        QFETCH(int, physical);
+        QFETCH(int, gap);
+        InspectableGapBuffer b;
+        const std::u32string text = letters(length);
+        b.setText(text);
+        b.insert(length, U"!");
+        QCOMPARE(b.physical(), physical);
+        QCOMPARE(b.GapLength(), gap);
+        QCOMPARE(b.gapPosition(), length + 1);
+        QVERIFY(b.getText(0, b.Length()) == text + U"!");
+    }
+
+    void largeRemovalThenInsertCutsGapToSixteenth()
+    {
+        InspectableGapBuffer b;
+        const std::u32string text = letters(100'000);
+        b.setText(text);
+        QVERIFY(b.remove(20'000, 50'000));
+        QCOMPARE(b.GapLength(), 6250 + 50'000); // grown to 100000/16 before the 50000 joined
+        b.insert(20'000, U"Z");
+        QCOMPARE(b.GapLength(), 50'000 / 16 - 1);
+        QCOMPARE(b.physical(), 50'001 + 3124);
+        QVERIFY(b.getText(0, b.Length()) == text.substr(0, 20'000) + U"Z" + text.substr(70'000));
+    }
+
+    // Typing and deleting at one place in a large text resizes the storage once, not every
+    // few hundred characters.
+    void typingInLargeTextSeldomResizes()
+    {
+        InspectableGapBuffer b;
+        std::u32string model = letters(1'000'000);
+        b.setText(model);
+        int resizes = 0;
+        int physical = b.physical();
+        auto edit = [&](auto change) {
+            change();
+            if (b.physical() != physical) {
+                ++resizes;
+                physical = b.physical();
+            }
+        };
+        int at = 400'000;
+        for (int i = 0; i < 50'000; ++i, ++at)
+            edit([&] { b.insert(at, U"x"); });
+        for (int i = 0; i < 100'000; ++i)
+            edit([&] { QVERIFY(b.remove(--at, 1)); });
+        QCOMPARE(resizes, 1);
+        model.insert(400'000, 50'000, U'x');
+        model.erase(350'000, 100'000);
+        QVERIFY(b.getText(0, b.Length()) == model);
     }
 
     void replaceBeyondEndRemovesToEnd()
@@ -207,6 +288,33 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(fw::IllegalCastException, target.Copy(other, 0, 0, 2));
     }
 
+    // Opening and dropping cells anywhere, with the head or the tail moving and the block
+    // now and then replaced, keeps every other cell in order.
+    void storageResizeAtKeepsOtherCells()
+    {
+        QRandomGenerator rng(7);
+        MemoryBlockStorageWide storage(0);
+        std::u32string model;
+        char32_t next = 1;
+        for (int step = 0; step < 3000; ++step) {
+            const int size = static_cast<int>(model.size());
+            const int at = rng.bounded(size + 1);
+            const int delta = rng.bounded(3) == 0 ? -rng.bounded(at + 1) : rng.bounded(rng.bounded(10) == 0 ? 2000 : 40);
+            storage.resizeAt(at, delta);
+            if (delta >= 0) {
+                std::u32string opened(static_cast<std::size_t>(delta), U' ');
+                for (char32_t &c : opened)
+                    c = next++;
+                storage.setStringValue(at, delta, opened);
+                model.insert(static_cast<std::size_t>(at), opened);
+            } else {
+                model.erase(static_cast<std::size_t>(at + delta), static_cast<std::size_t>(-delta));
+            }
+            QCOMPARE(storage.Size(), static_cast<int>(model.size()));
+            QVERIFY(storage.StringValue(0, storage.Size()) == model);
+        }
+    }
+
     // Many edits of varied lengths at random places, against a plain string.
     void randomEditsMatchPlainString()
     {
@@ -261,6 +369,61 @@ private slots:
             }
         }
         QCOMPARE(show(b.getText(0, b.Length())), show(model));
+    }
+
+    // A text of a few MB edited around a wandering cursor, with now and then a jump, a long
+    // paste or a long deletion, so that the gap grows and is cut back on both sides of the
+    // text and the storage reallocates.
+    void randomEditsOfLargeTextMatchPlainString()
+    {
+        QRandomGenerator rng(10);
+        InspectableGapBuffer b;
+        std::u32string model = letters(1'000'000);
+        b.setText(model);
+        auto randomText = [&](int len) {
+            std::u32string s(static_cast<std::size_t>(len), U' ');
+            for (char32_t &c : s)
+                c = static_cast<char32_t>(U'a' + rng.bounded(26));
+            if (!s.empty())
+                s[0] = U'\U0001F600';
+            return s;
+        };
+        int cursor = 500'000;
+        for (int step = 0; step < 800; ++step) {
+            const int len = static_cast<int>(model.size());
+            const int kind = rng.bounded(20);
+            if (kind == 0) // jump
+                cursor = rng.bounded(len + 1);
+            cursor = std::clamp(cursor + rng.bounded(-20, 21), 0, len);
+            if (kind == 1 && rng.bounded(2'000'000) > len) { // long paste, long deletion
+                const std::u32string t = randomText(rng.bounded(300'000));
+                b.insert(cursor, t);
+                model.insert(cursor, t);
+            } else if (kind == 1) {
+                const int n = rng.bounded(300'000);
+                QVERIFY(b.remove(cursor, n));
+                model.erase(cursor, n);
+            } else if (kind % 2 == 0) { // typing, now and then over a selection
+                const int n = kind % 10 == 0 ? rng.bounded(30) : 0;
+                const std::u32string t = randomText(1 + rng.bounded(3));
+                b.replace(cursor, n, t);
+                model.replace(cursor, std::min(n, len - cursor), t);
+                cursor += static_cast<int>(t.size());
+            } else if (len > 0) { // backspace or delete
+                if (kind % 4 == 1 && cursor > 0)
+                    --cursor;
+                QVERIFY(b.remove(cursor, 1));
+                model.erase(cursor, 1);
+            }
+            QCOMPARE(b.Length(), static_cast<int>(model.size()));
+            QCOMPARE(b.Length() + b.GapLength(), b.physical());
+            const int from = std::max(0, b.gapPosition() - 40);
+            const int n = std::min(80, b.Length() - from);
+            QVERIFY(b.getText(from, n) == model.substr(from, n));
+            if (step % 100 == 0 || kind <= 1)
+                QVERIFY(sameText(b, model));
+        }
+        QVERIFY(sameText(b, model));
     }
 };
 

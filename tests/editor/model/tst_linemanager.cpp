@@ -44,7 +44,7 @@ QString layoutOf(const LineManager &table)
     QStringList parts;
     for (int i = 0; i < table.Count(); ++i) {
         const auto line = table.getLine(i);
-        parts << QStringLiteral("%1,%2,%3").arg(line->Offset).arg(line->Length()).arg(line->delimiterLength);
+        parts << QStringLiteral("%1,%2,%3").arg(line->StartOffset()).arg(line->Length()).arg(line->delimiterLength);
     }
     return parts.join(QLatin1Char('|'));
 }
@@ -221,13 +221,51 @@ private slots:
         e.recorder.log.clear();
         e.edit(2, 1, U""); // the LF of line 0
         QCOMPARE(e.layout(), QStringLiteral("0,5,1|5,2,0"));
-        // A line end takes the general path: the joined line is built anew (and, being the
-        // longest now, reported), and the line count drops.
-        QCOMPARE(e.recorder.log, (QStringList{"3(0)", "2(0,1)", "3(0)", "1(2)"}));
+        // The joined line is the longest now, and the line count drops.
+        QCOMPARE(e.recorder.log, (QStringList{"2(0,1)", "3(0)", "1(2)"}));
+    }
+
+    // Backspace at a line start or Delete at a line end joins two lines into the first: its
+    // object stays (icon, indent) and it is marked changed; lineEnding stays as it was.
+    void joiningKeepsTheFirstLine_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("offset");
+        QTest::addColumn<int>("length");
+        QTest::addColumn<int>("kept"); // the line whose object stays
+        QTest::addColumn<QString>("layout");
+        QTest::newRow("LF of line 0") << "ab\ncd\nef" << 2 << 1 << 0 << "0,5,1|5,2,0";
+        QTest::newRow("LF of the last line end") << "ab\ncd\nef" << 5 << 1 << 1 << "0,3,1|3,4,0";
+        QTest::newRow("CR LF of line 0") << "ab\r\ncd\r\nef" << 2 << 2 << 0 << "0,6,2|6,2,0";
+        QTest::newRow("LF of a pair: a lone CR stays") << "ab\r\ncd\r\nef" << 3 << 1 << 0 << "0,3,1|3,4,2|7,2,0";
+        QTest::newRow("CR of a pair, the LF joining a lone CR above") << "ab\r\r\ncd" << 3 << 1 << 0 << "0,4,2|4,2,0";
+        QTest::newRow("same length after the join") << "a\n\nb" << 1 << 1 << 0 << "0,2,1|2,1,0";
+    }
+    void joiningKeepsTheFirstLine()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, offset);
+        QFETCH(int, length);
+        QFETCH(int, kept);
+        QFETCH(QString, layout);
+        Editor e(text.toStdU32String());
+        const std::u32string lineEnding = e.table.lineEnding;
+        const auto line = e.table.getLine(kept);
+        line->setIcon(QImage(4, 4, QImage::Format_ARGB32));
+        line->indent = 12;
+        e.table.clearDirtyLines();
+        e.edit(offset, length, U"");
+        QCOMPARE(e.layout(), layout);
+        QCOMPARE(e.freshLayout(), layout);
+        QCOMPARE(e.table.getLine(kept), line);
+        QVERIFY(!line->icon().isNull());
+        QCOMPARE(line->indent, 12);
+        QVERIFY(line->isDirty);
+        QCOMPARE(escaped(e.table.lineEnding), escaped(lineEnding));
     }
 
     // Single line-break edits never take a shortcut: afterwards the table is what a fresh
-    // scan of the text gives.
+    // scan of the text gives. One character is no new text: lineEnding stays.
     void singleLineBreakEdits_data()
     {
         QTest::addColumn<QString>("text");
@@ -237,23 +275,23 @@ private slots:
         QTest::addColumn<QString>("layout");
         QTest::addColumn<QString>("lineEnding");
         QTest::newRow("CR typed into an LF text")
-            << QStringLiteral("abcd\nx") << 2 << 0 << QStringLiteral("\r") << QStringLiteral("0,3,1|3,3,1|6,1,0") << QStringLiteral("\r");
+            << QStringLiteral("abcd\nx") << 2 << 0 << QStringLiteral("\r") << QStringLiteral("0,3,1|3,3,1|6,1,0") << QStringLiteral("\n");
         QTest::newRow("LF typed into a CR text")
-            << QStringLiteral("abcd\rx") << 2 << 0 << QStringLiteral("\n") << QStringLiteral("0,3,1|3,3,1|6,1,0") << QStringLiteral("\n");
+            << QStringLiteral("abcd\rx") << 2 << 0 << QStringLiteral("\n") << QStringLiteral("0,3,1|3,3,1|6,1,0") << QStringLiteral("\r");
         QTest::newRow("LF typed after a lone CR")
-            << QStringLiteral("ab\rcd") << 3 << 0 << QStringLiteral("\n") << QStringLiteral("0,4,2|4,2,0") << QStringLiteral("\r\n");
+            << QStringLiteral("ab\rcd") << 3 << 0 << QStringLiteral("\n") << QStringLiteral("0,4,2|4,2,0") << QStringLiteral("\r");
         QTest::newRow("CR typed before an LF")
-            << QStringLiteral("ab\ncd") << 2 << 0 << QStringLiteral("\r") << QStringLiteral("0,4,2|4,2,0") << QStringLiteral("\r\n");
+            << QStringLiteral("ab\ncd") << 2 << 0 << QStringLiteral("\r") << QStringLiteral("0,4,2|4,2,0") << QStringLiteral("\n");
         QTest::newRow("letter typed between CR and LF")
-            << QStringLiteral("ab\r\ncd") << 3 << 0 << QStringLiteral("x") << QStringLiteral("0,3,1|3,2,1|5,2,0") << QStringLiteral("\r");
+            << QStringLiteral("ab\r\ncd") << 3 << 0 << QStringLiteral("x") << QStringLiteral("0,3,1|3,2,1|5,2,0") << QStringLiteral("\r\n");
         QTest::newRow("CR of a pair removed")
-            << QStringLiteral("ab\r\ncd") << 2 << 1 << QString() << QStringLiteral("0,3,1|3,2,0") << QStringLiteral("\n");
+            << QStringLiteral("ab\r\ncd") << 2 << 1 << QString() << QStringLiteral("0,3,1|3,2,0") << QStringLiteral("\r\n");
         QTest::newRow("LF of a pair removed")
-            << QStringLiteral("ab\r\ncd") << 3 << 1 << QString() << QStringLiteral("0,3,1|3,2,0") << QStringLiteral("\r");
+            << QStringLiteral("ab\r\ncd") << 3 << 1 << QString() << QStringLiteral("0,3,1|3,2,0") << QStringLiteral("\r\n");
         QTest::newRow("letter between CR and LF removed")
-            << QStringLiteral("ab\rx\ncd") << 3 << 1 << QString() << QStringLiteral("0,4,2|4,2,0") << QStringLiteral("\r\n");
+            << QStringLiteral("ab\rx\ncd") << 3 << 1 << QString() << QStringLiteral("0,4,2|4,2,0") << QStringLiteral("\r");
         QTest::newRow("lone CR removed")
-            << QStringLiteral("ab\rcd\ne") << 2 << 1 << QString() << QStringLiteral("0,5,1|5,1,0") << QStringLiteral("\n");
+            << QStringLiteral("ab\rcd\ne") << 2 << 1 << QString() << QStringLiteral("0,5,1|5,1,0") << QStringLiteral("\r");
     }
     void singleLineBreakEdits()
     {
@@ -362,7 +400,7 @@ private slots:
         // Lines added above the longest one move it down with them.
         e.edit(0, 0, U"x\ny\n");
         QCOMPARE(e.table.LongestLineIdx(), 3);
-        QCOMPARE(e.table.getLongestLine()->Offset, 7);
+        QCOMPARE(e.table.getLongestLine()->StartOffset(), 7);
         e.edit(0, 2, U""); // and removed ones move it up
         QCOMPARE(e.table.LongestLineIdx(), 2);
 
@@ -403,6 +441,31 @@ private slots:
         QCOMPARE(seen, (QStringList{"2(0,1)", "3(0,)", "2(1,1)", "2(0,2)", "3(1,)", "1(3,)"}));
     }
 
+    // Lines far below an edit move with it (their runs' pending shift), and a line that
+    // leaves the table, or outlives it, keeps the offset it had then.
+    void offsetsOfDistantAndRemovedLines()
+    {
+        std::u32string text;
+        for (int i = 0; i < 5000; ++i)
+            text += U"line\n"; // line i starts at 5 * i
+        auto e = std::make_unique<Editor>(text);
+        const auto far = e->table.getLine(4000);
+        const auto kept = e->table.getLine(4500);
+        e->edit(10, 0, U"abc");
+        e->edit(0, 0, U"x\ny\n");
+        QCOMPARE(far->StartOffset(), 5 * 4000 + 7);
+        QCOMPARE(e->table.getLineNumberForOffset(5 * 4000 + 7, 0), 4002);
+        QCOMPARE(e->table.getLine(4002), far);
+        e->edit(far->StartOffset() - 5, 10, U""); // the line before it, and it, joined away
+        QVERIFY(e->table.getLine(4002) != far);
+        e->edit(0, 4, U"");
+        QCOMPARE(far->StartOffset(), 5 * 4000 + 7);
+        QCOMPARE(kept->StartOffset(), 5 * 4500 + 7 - 10 - 4);
+        e.reset();
+        QCOMPARE(kept->StartOffset(), 5 * 4500 + 7 - 10 - 4);
+        QCOMPARE(kept->EndOffset(), 5 * 4500 + 7 - 10 - 4 + 5);
+    }
+
     void markAllAndClearDirty()
     {
         Editor e(U"a\nb\nc");
@@ -418,19 +481,40 @@ private slots:
         QCOMPARE(e.recorder.log.size(), 1);
     }
 
-    // Random edits of every kind; after each one the table must be what a fresh scan of the
-    // same text gives, the longest line must be one of the greatest length, and the last
-    // line count reported must be the table's.
+    // Random edits of every kind, on a short text and on texts of thousands of lines (whose
+    // lines the table keeps in runs that split and join); after each one the table must be
+    // what a fresh scan of the same text gives (offsets included), the longest line must be
+    // one of the greatest length, and the last line count reported must be the table's.
+    void randomEditsMatchAFreshScan_data()
+    {
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<int>("steps");
+        QTest::addColumn<int>("check"); // a full comparison every check steps
+        QTest::newRow("short text") << 0 << 6000 << 1;
+        QTest::newRow("2,000 lines") << 2000 << 6000 << 7;
+        QTest::newRow("20,000 lines") << 20000 << 3000 << 53;
+    }
     void randomEditsMatchAFreshScan()
     {
-        const quint32 seed = 20261216;
+        QFETCH(int, lines);
+        QFETCH(int, steps);
+        QFETCH(int, check);
+        const quint32 seed = 20261216 + quint32(lines);
         QRandomGenerator rng(seed);
-        Editor e(U"start\r\nof the\ntext\r");
+        std::u32string start = U"start\r\nof the\ntext\r";
+        for (int i = 0; i < lines; ++i)
+            start += std::u32string(rng.bounded(12), U'x') + (i % 3 == 0 ? U"\r\n" : U"\n");
+        Editor e(start);
         const std::u32string alphabet = U"abc xyz\t\r\n";
-        for (int step = 0; step < 6000;) {
+        int near = 0;
+        for (int step = 0; step < steps;) {
             const int length = e.buffer->Length();
-            const int offset = int(rng.bounded(length + 1));
-            const int kind = int(rng.bounded(10));
+            // Edits stay near the last one for a while, as typing does, then jump.
+            if (rng.bounded(50) == 0 || near > length)
+                near = int(rng.bounded(length + 1));
+            const int offset = std::clamp(near + int(rng.bounded(41)) - 20, 0, length);
+            near = offset;
+            const int kind = int(rng.bounded(12));
             std::u32string insert;
             int remove = 0;
             switch (kind) {
@@ -449,6 +533,17 @@ private slots:
             case 6:
                 remove = std::min(length - offset, 1 + int(rng.bounded(40)));
                 break;
+            case 10:
+                // A large cut or paste: many lines at once (the short text stays short).
+                if (lines == 0) {
+                    remove = std::min(length - offset, 1);
+                } else if (rng.bounded(2) == 0) {
+                    remove = std::min(length - offset, int(rng.bounded(3000)));
+                } else {
+                    for (int i = int(rng.bounded(600)); i > 0; --i)
+                        insert += i % 2 ? U"pasted\n" : U"x\r\n";
+                }
+                break;
             case 7:
                 remove = std::min(length - offset, 1 + int(rng.bounded(4)));
                 insert = alphabet.substr(rng.bounded(int(alphabet.size())), 3);
@@ -461,17 +556,34 @@ private slots:
             e.edit(offset, remove, insert);
             ++step;
 
-            const QString context = QStringLiteral("seed %1, step %2: replace(%3, %4, \"%5\") in \"%6\"")
+            const QString context = QStringLiteral("seed %1, step %2: replace(%3, %4, \"%5\")%6")
                                         .arg(seed).arg(step).arg(offset).arg(remove)
-                                        .arg(escaped(insert), escaped(e.text()));
-            const QString fresh = e.freshLayout();
-            if (e.layout() != fresh)
-                QFAIL(qPrintable(context + QStringLiteral("\n  table %1\n  fresh %2").arg(e.layout(), fresh)));
+                                        .arg(escaped(insert).left(200), lines ? QString() : QStringLiteral(" in \"%1\"").arg(escaped(e.text())));
+            if (step % check != 0 && step != steps)
+                continue;
+            LineManager fresh(e.buffer, 4);
+            fresh.setText(e.buffer->Length());
+            for (int i = 0; i < std::max(fresh.Count(), e.table.Count()); ++i) {
+                const auto have = e.table.getLine(i);
+                const auto want = fresh.getLine(i);
+                if (!have || !want || have->StartOffset() != want->StartOffset() || have->Length() != want->Length() ||
+                    have->delimiterLength != want->delimiterLength)
+                    QFAIL(qPrintable(context + QStringLiteral("\n  line %1 of %2: table %3, fresh %4").arg(i).arg(e.table.Count())
+                                                   .arg(have ? layoutOf(e.table).section(u'|', i, i) : QStringLiteral("none"),
+                                                        want ? layoutOf(fresh).section(u'|', i, i) : QStringLiteral("none"))));
+            }
             int longest = 0;
             for (int i = 0; i < e.table.Count(); ++i)
                 longest = std::max(longest, e.table.getLine(i)->Length());
             const auto recorded = e.table.getLongestLine();
             if (recorded ? recorded->Length() != longest : longest != 0)
+                QFAIL(qPrintable(context + QStringLiteral("\n  longest line %1").arg(e.table.LongestLineIdx())));
+            // Found again, it is the first line of that length.
+            e.table.rescanLengths();
+            int first = 0;
+            while (first < e.table.Count() && e.table.getLine(first)->Length() != longest)
+                ++first;
+            if (longest > 0 && e.table.LongestLineIdx() != first)
                 QFAIL(qPrintable(context + QStringLiteral("\n  longest line %1").arg(e.table.LongestLineIdx())));
             if (e.recorder.lastCount != e.table.Count())
                 QFAIL(qPrintable(context + QStringLiteral("\n  line count reported %1").arg(e.recorder.lastCount)));

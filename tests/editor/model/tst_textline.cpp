@@ -44,7 +44,7 @@ private slots:
     void newLineState()
     {
         ProbeLine line(10, 5, 1, 3, 12, 7);
-        QCOMPARE(line.Offset, 10);
+        QCOMPARE(line.StartOffset(), 10);
         QCOMPARE(line.Length(), 5);
         QCOMPARE(line.delimiterLength, 1);
         QCOMPARE(line.indent, 12);

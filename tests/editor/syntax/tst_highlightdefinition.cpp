@@ -1,4 +1,5 @@
 #include "editor/syntax/HighlightDefinition.h"
+#include "framework/CooperativeThread.h"
 #include "framework/Exception.h"
 
 #include <QtTest>
@@ -70,8 +71,9 @@ std::shared_ptr<HighlightDefinition> makeDefinition(const QString &name)
         return d;
     d->DefaultColor = kDefault;
     if (name.startsWith(QLatin1String("placeholder"))) {
-        d->setPlaceholderContextDef(placeholderContext(name == QLatin1String("placeholder")
-                                                           ? U"\\{\\{(\\w+)\\}\\}"
+        d->setPlaceholderContextDef(placeholderContext(name == QLatin1String("placeholder") ? U"\\{\\{(\\w+)\\}\\}"
+                                                       : name == QLatin1String("placeholder optional")
+                                                           ? U"(?:\\{\\{\\w+\\}\\})?"
                                                            : U"\\{\\{\\w+\\}\\}"));
         d->addContext(d->PlaceholderContextDef());
         d->addContext(blockComment());
@@ -203,13 +205,21 @@ private slots:
             << QStringList{"0+1 text #111111", "1+1 space", "2+6 ph #0000ff B label 2+6", "8+1 space",
                            "9+1 text #111111", "10+1 end"}
             << "" << false;
-        // With a placeholder context given, white space inside a context is a text segment in
-        // the whitespace context's colours.
+        // With a placeholder context given (every context then scans for placeholders), white
+        // space inside a context keeps its kind: a tab is measured as a tab, a line end is one.
         QTest::newRow("placeholder inside a comment")
             << "placeholder" << "/*a {{id}}*/\r" << ""
-            << QStringList{"0+3 text" + ital, "3+1 text" + wsInComment, "4+6 ph #0000ff B label 6+2",
+            << QStringList{"0+3 text" + ital, "3+1 space" + wsInComment, "4+6 ph #0000ff B label 6+2",
                            "10+2 text" + ital, "12+1 end"}
             << "" << true;
+        QTest::newRow("an empty placeholder match makes no placeholder")
+            << "placeholder optional" << "a {{id}}\r" << ""
+            << QStringList{"0+1 text #111111", "1+1 space", "2+6 ph #0000ff B label 2+6", "8+1 end"} << "" << true;
+        QTest::newRow("white space in an open comment with placeholders")
+            << "placeholder" << "/*a\tb {{id}}\r\n" << ""
+            << QStringList{"0+3 text" + ital, "3+1 tab" + wsInComment, "4+1 text" + ital,
+                           "5+1 space" + wsInComment, "6+6 ph #0000ff B label 8+2", "12+2 end" + wsInComment}
+            << "comment" << true;
         QTest::newRow("nested multi-line context inside a line")
             << "nested" << "ab [x 'y z' w] q\r" << ""
             << QStringList{"0+2 text #111111", "2+1 space", "3+2 text #0000aa", "5+1 space",
@@ -392,6 +402,59 @@ private slots:
             QVERIFY_THROWS_EXCEPTION(fw::RegExException, d.ScanSymbols(U"x"));
         else
             QVERIFY_THROWS_EXCEPTION(fw::RegExException, d.Highlight(U"a x b\r", s, nullptr));
+    }
+
+    // A pattern that backtracks wildly at every run of a's not followed by the line's end: one
+    // line's searches stop when its budget is spent. What was highlighted stays, the rest is
+    // split plainly (the later keyword uncoloured, the comment opener opening nothing), and the
+    // error is reported once for the definition, however often it happens.
+    void budgetEndsARunawayLine_data()
+    {
+        QTest::addColumn<int>("length");
+        QTest::newRow("38 KB") << 38'000;
+        QTest::newRow("400 KB") << 400'000;
+    }
+    void budgetEndsARunawayLine()
+    {
+        QFETCH(int, length);
+        QStringList reports;
+        fw::CooperativeThread::unhandledExceptionHandler = [&](std::exception_ptr error) {
+            try {
+                std::rethrow_exception(error);
+            } catch (const fw::Exception &e) {
+                reports << e.className();
+            }
+        };
+        auto d = makeDefinition(QStringLiteral("comment"));
+        auto keyword = fileContext(U"keyword", 0x0000AA);
+        keyword->addKeyword(U"kw");
+        d->addContext(keyword);
+        auto runaway = fileContext(U"runaway", 0xAA0000);
+        runaway->EntryRegEx = U"(a+)+$";
+        d->addContext(runaway);
+
+        QString line = QStringLiteral("kw ");
+        while (line.size() < length)
+            line += QString(18, QLatin1Char('a')) + QLatin1Char(' ');
+        line += QStringLiteral("kw /* x\r");
+        for (int pass = 0; pass < 2; ++pass) {
+            const Result r = highlight(*d, line, QString());
+            QCOMPARE(r.open, QString());
+            QCOMPARE(r.segments.first(), QStringLiteral("0+2 text #0000aa"));
+            QVERIFY2(!r.segments.join(QLatin1Char(',')).contains(QLatin1Char('!')), "gaps");
+            const qsizetype kw = line.lastIndexOf(QLatin1String("kw"));
+            const QStringList tail = r.segments.mid(r.segments.size() - 6);
+            QCOMPARE(tail, (QStringList{QStringLiteral("%1+2 text #111111").arg(kw), QStringLiteral("%1+1 space").arg(kw + 2),
+                                        QStringLiteral("%1+2 text #111111").arg(kw + 3), QStringLiteral("%1+1 space").arg(kw + 5),
+                                        QStringLiteral("%1+1 text #111111").arg(kw + 6), QStringLiteral("%1+1 end").arg(kw + 7)}));
+        }
+        QTRY_COMPARE(reports, QStringList{QStringLiteral("RegExBudgetException")});
+        QTest::qWait(20);
+        QCOMPARE(reports.size(), 1);
+
+        // Lines of an ordinary length are not touched by it.
+        QCOMPARE(highlight(*d, QStringLiteral("kw /* x\r"), QString()).open, QStringLiteral("comment"));
+        fw::CooperativeThread::unhandledExceptionHandler = nullptr;
     }
 };
 

@@ -16,6 +16,7 @@
 #include "editor/syntax/LineHighlighterOwner.h"
 #include "framework/Exception.h"
 
+#include <QRandomGenerator>
 #include <QtTest>
 
 #include <functional>
@@ -75,6 +76,26 @@ std::u32string numberedLines(int n)
     return text;
 }
 
+// Dirty runs that follow the lines they name: an edit that replaced lines first .. last by
+// lines first .. last + delta moves the runs after them, as the editor has to for the runs
+// the highlighter has not taken yet.
+class MovingRuns : public ModifiedLineRangeManager {
+public:
+    void linesMoved(int32_t first, int32_t last, int32_t delta)
+    {
+        if (delta == 0)
+            return;
+        auto map = [&](int32_t line) { return line > last ? line + delta : std::min(line, std::max(first, last + delta)); };
+        for (const auto &run : Ranges) {
+            const int32_t start = map(run->Offset);
+            const int32_t end = map(run->EndOffset() - 1);
+            run->Offset = start;
+            run->setLength(std::max(end - start + 1, 1));
+            run->ResetIndex();
+        }
+    }
+};
+
 // What the editor control does for its highlighter, and a log of the highlighter's messages:
 // "1(5)" for code 1 with line 5, "2", "0", "3(4,9)".
 class FakeEditor : public LineHighlighterOwner, public MessageReceiver {
@@ -114,15 +135,25 @@ public:
     // An edit as the control makes it: buffer, line table, then highlighting.
     void edit(int32_t offset, int32_t length, const std::u32string &text)
     {
+        const int32_t first = std::max(lines->getLineNumberForOffset(offset, 0) - 1, 0);
+        const int32_t last = lines->getLineNumberForOffset(offset + length, 0);
+        const int32_t count = lines->Count();
         buffer->replace(offset, length, text);
+        // The runs of the edit are added once the older ones have moved.
+        holdRuns = true;
         lines->replace(offset, length, text);
+        holdRuns = false;
+        changed->linesMoved(first, last, lines->Count() - count);
+        for (const auto &run : held)
+            changed->AddRange(run);
+        held.clear();
         Highlight();
     }
-    int32_t lineStart(int i) const { return lines->getLine(i)->Offset; }
+    int32_t lineStart(int i) const { return lines->getLine(i)->StartOffset(); }
     int32_t lineEnd(int i) const
     {
         const auto l = lines->getLine(i);
-        return l->Offset + l->Length() - l->delimiterLength;
+        return l->StartOffset() + l->Length() - l->delimiterLength;
     }
     bool idle() const { return hl->State() == CooperativeThread::NotRunning; }
     // Runs the loop until the pass has ended and its code 0 arrived.
@@ -141,9 +172,14 @@ public:
     {
         const int code = int(msg->Info(1).toInteger());
         if (msg->Sender() == fw::Variant(lines.get())) {
-            if (code == 2)
-                changed->AddRange(std::make_shared<ModifiedLineRange>(int32_t(msg->Info(2).toInteger()),
-                                                                      int32_t(msg->Info(3).toInteger())));
+            if (code == 2) {
+                auto run = std::make_shared<ModifiedLineRange>(int32_t(msg->Info(2).toInteger()),
+                                                               int32_t(msg->Info(3).toInteger()));
+                if (holdRuns)
+                    held.push_back(run);
+                else
+                    changed->AddRange(run);
+            }
             return;
         }
         QString entry = QString::number(code);
@@ -160,7 +196,9 @@ public:
 
     std::shared_ptr<GapBuffer> buffer = std::make_shared<GapBuffer>();
     std::shared_ptr<LineManager> lines = std::make_shared<LineManager>(buffer, 4);
-    std::shared_ptr<ModifiedLineRangeManager> changed = std::make_shared<ModifiedLineRangeManager>();
+    std::shared_ptr<MovingRuns> changed = std::make_shared<MovingRuns>();
+    bool holdRuns = false;
+    std::vector<std::shared_ptr<ModifiedLineRange>> held;
     std::shared_ptr<ModifiedLineRange> screen = std::make_shared<ModifiedLineRange>();
     std::shared_ptr<HighlightDefinition> definition;
     std::unique_ptr<LineHighlighter> hl;
@@ -192,6 +230,74 @@ bool linesEndIn(const FakeEditor &e, int first, int last, const std::shared_ptr<
             return false;
         }
     return true;
+}
+
+// The segments are the line's own; the comparison with a fresh highlighting reads them.
+struct ReadableLine : TextLine {
+    using TextLine::words;
+};
+
+// A line's segments, open context and block marks, as a fresh highlighting is compared.
+QString stateOf(const TextLine &line, const HighlightDefinition &definition)
+{
+    QString out;
+    for (const auto &w : static_cast<const ReadableLine &>(line).words)
+        out += QStringLiteral("%1+%2:%3:%4 ").arg(w->Offset).arg(w->Length()).arg(w->Type).arg(w->TextColor);
+    QString context = QStringLiteral("none");
+    for (const auto &c : definition.Contexts())
+        if (line.Context && c == line.Context)
+            context = QString::fromStdU32String(c->Name);
+    if (line.Context && context == QStringLiteral("none"))
+        context = QStringLiteral("foreign");
+    return out + QStringLiteral("| %1%2%3").arg(context, line.isBlockStart ? QStringLiteral(" start") : QString(),
+                                               line.isBlockEnd ? QStringLiteral(" end") : QString());
+}
+
+// The first line whose highlighting differs from a fresh one of the same text, top to
+// bottom; empty when none does.
+QString differenceFromFresh(const FakeEditor &e)
+{
+    auto buffer = std::make_shared<GapBuffer>();
+    buffer->setText(e.buffer->getText(0, e.buffer->Length()));
+    LineManager fresh(buffer, 4);
+    fresh.setText(buffer->Length());
+    if (fresh.Count() != e.lines->Count())
+        return QStringLiteral("%1 lines, fresh %2").arg(e.lines->Count()).arg(fresh.Count());
+    std::shared_ptr<HighlightContext> open;
+    for (int i = 0; i < fresh.Count(); ++i) {
+        const auto line = fresh.getLine(i);
+        line->Highlight(e.definition.get(), *buffer, open, 0);
+        open = line->Context;
+        const QString want = stateOf(*line, *e.definition);
+        const QString have = stateOf(*e.lines->getLine(i), *e.definition);
+        if (want != have)
+            return QStringLiteral("line %1 \"%2\"\n  have  %3\n  fresh %4")
+                .arg(i).arg(QString::fromStdU32String(buffer->getText(line->StartOffset(), line->Length())).toHtmlEscaped(), have, want);
+    }
+    return {};
+}
+
+// The rules of folding: a folded line starts a block that closes, and a line is hidden
+// exactly when a folded block covers it (after its start, up to and including its end).
+QString foldTrouble(const LineManager &table)
+{
+    std::vector<bool> covered(std::size_t(table.Count()), false);
+    for (int s = 0; s < table.Count(); ++s) {
+        if (!table.getLine(s)->folded)
+            continue;
+        const int e = table.nextBlockEndLine(s, false);
+        if (e < 0)
+            return QStringLiteral("line %1 is folded but its block does not close").arg(s);
+        for (int i = s + 1; i <= e; ++i)
+            covered[std::size_t(i)] = true;
+    }
+    for (int i = 0; i < table.Count(); ++i)
+        if (table.getLine(i)->visible == covered[std::size_t(i)])
+            return QStringLiteral("line %1 is %2").arg(i).arg(covered[std::size_t(i)] ? QStringLiteral("shown under a fold")
+                                                                                    : QStringLiteral("hidden without a fold"));
+    if (table.invisibleLines() != int(std::count(covered.begin(), covered.end(), true)))
+        return QStringLiteral("invisibleLines %1").arg(table.invisibleLines());
+    return {};
 }
 
 // Holds back the bus's queue timer, as a busy main loop would.
@@ -379,7 +485,9 @@ private slots:
         QTest::addColumn<bool>("folded");
         QTest::newRow("start line loses its block mark") << true << true << false;
         QTest::newRow("start line keeps its block mark") << true << false << true;
-        QTest::newRow("folding switched off") << false << true << true;
+        // Without folding the highlighter leaves a fold alone, unless its block is gone.
+        QTest::newRow("folding switched off") << false << false << true;
+        QTest::newRow("folding switched off, the block gone") << false << true << false;
     }
     void foldsFollowBlockMarks()
     {
@@ -405,6 +513,149 @@ private slots:
         QCOMPARE(e.lines->invisibleLines(), folded ? 3 : 0);
         for (int i = 1; i <= 3; ++i)
             QCOMPARE(e.lines->getLine(i)->visible, !folded);
+    }
+
+    // A line end typed inside an open comment, so that the comment no longer opens: the lines
+    // that ended inside it are highlighted again.
+    void lineEndSplittingAnOpener_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("offset");
+        QTest::addColumn<int>("length");
+        QTest::addColumn<QString>("insert");
+        QTest::newRow("line end between / and *") << "a /* b\nc\nd" << 3 << 0 << "\n";
+        QTest::newRow("line end before the opener") << "a /* b\nc\nd" << 2 << 0 << "\n";
+        QTest::newRow("opener removed with a line end") << "a /* b\nc\nd" << 2 << 5 << "";
+        QTest::newRow("closer joined with the line above") << "a /* b\n*/ c\nd /*\ne" << 6 << 1 << "";
+        QTest::newRow("closer's line end typed between * and /") << "a /* b\n*/ c\nd\ne" << 8 << 0 << "\n";
+        QTest::newRow("a line that closes and opens, reached by a new opener")
+            << "a\n*/ b /*\nc\nd */ e" << 1 << 0 << " /*";
+    }
+    void lineEndSplittingAnOpener()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, offset);
+        QFETCH(int, length);
+        QFETCH(QString, insert);
+        FakeEditor e(text.toStdU32String(), cDefinition());
+        QVERIFY(e.waitDone());
+        e.log.clear();
+        e.edit(offset, length, insert.toStdU32String());
+        QVERIFY(e.waitDone());
+        QCOMPARE(differenceFromFresh(e), QString());
+    }
+
+    // An edit in a hidden line takes away the end of its folded block: the fold is opened
+    // (its block no longer closes), or follows the block to its new end, and no line stays
+    // hidden without a fold that can be unfolded.
+    void foldWithoutItsEndIsOpened_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QList<int>>("folds");
+        QTest::addColumn<QString>("remove"); // the start of the hidden line to edit
+        QTest::addColumn<QString>("shown");  // F folded, . shown, - hidden
+        QTest::newRow("the only end removed") << "f {\n  a;\n}\nb;" << QList<int>{0} << "}" << "....";
+        QTest::newRow("a nested fold would swallow shown lines")
+            << "f {\n  g {\n    a;\n  }\n}\nb;" << QList<int>{1} << "  }" << "......";
+        QTest::newRow("the outer fold opened, the inner one follows its block to the outer end")
+            << "f {\n  g {\n    a;\n  }\n  c;\n}\nb;" << QList<int>{1, 0} << "  }" << ".F----.";
+    }
+    void foldWithoutItsEndIsOpened()
+    {
+        QFETCH(QString, text);
+        QFETCH(QList<int>, folds);
+        QFETCH(QString, remove);
+        QFETCH(QString, shown);
+        FakeEditor e(text.toStdU32String(), cDefinition());
+        e.foldings = true;
+        QVERIFY(e.waitDone());
+        for (int fold : folds)
+            QCOMPARE(e.lines->toggleLineFolding(fold), fold);
+        e.log.clear();
+        // The "}" of the folded block, on a hidden line, deleted character by character.
+        int line = 0;
+        while (e.buffer->getText(e.lineStart(line), remove.size()) != remove.toStdU32String() ||
+               e.lines->getLine(line)->visible)
+            ++line;
+        QVERIFY(!e.lines->getLine(line)->visible);
+        e.edit(e.lineStart(line) + int(remove.size()) - 1, 1, U"");
+        QVERIFY(e.waitDone());
+        QString state;
+        for (int i = 0; i < e.lines->Count(); ++i)
+            state += e.lines->getLine(i)->folded ? u'F' : e.lines->getLine(i)->visible ? u'.' : u'-';
+        QCOMPARE(state, shown);
+        QCOMPARE(foldTrouble(*e.lines), QString());
+        QCOMPARE(differenceFromFresh(e), QString());
+    }
+
+    // Random edits of letters, line ends, block marks and comment openers and closers, in
+    // batches, some folding toggled in between: once the highlighter has finished, every line
+    // is what a fresh highlighting of the same text gives, and the folds keep their rules.
+    void randomEditsMatchAFreshHighlighting()
+    {
+        // Another seed through KOLVANE_TEST_SEED.
+        const quint32 seed = qEnvironmentVariableIsSet("KOLVANE_TEST_SEED")
+            ? quint32(qEnvironmentVariableIntValue("KOLVANE_TEST_SEED")) : 15u;
+        QRandomGenerator rng(seed);
+        const std::vector<std::u32string> pieces{U"a", U"b", U" ", U"\n", U"\n", U"{", U"}", U"/*", U"*/", U"/", U"*",
+                                                 U"int", U"\r\n", U"x {\n", U"}\n", U"/* c\n"};
+        std::u32string start;
+        for (int i = 0; i < 40; ++i)
+            start += pieces[rng.bounded(int(pieces.size()))];
+        FakeEditor e(start, cDefinition());
+        e.foldings = true;
+        QVERIFY(e.waitDone());
+        QStringList done;
+        for (int batch = 0; batch < 1500; ++batch) {
+            const QString before = QString::fromStdU32String(e.buffer->getText(0, e.buffer->Length()))
+                                       .replace(u'\n', QStringLiteral("\\n")).replace(u'\r', QStringLiteral("\\r"));
+            const int edits = 1 + int(rng.bounded(4));
+            for (int k = 0; k < edits; ++k) {
+                const int length = e.buffer->Length();
+                const int offset = int(rng.bounded(length + 1));
+                int remove = 0;
+                std::u32string insert;
+                switch (rng.bounded(5)) {
+                case 0: remove = std::min(length - offset, 1); break;
+                case 1: remove = std::min(length - offset, 1 + int(rng.bounded(12))); break;
+                case 2: remove = std::min(length - offset, 1 + int(rng.bounded(3))); [[fallthrough]];
+                default: insert = pieces[rng.bounded(int(pieces.size()))];
+                }
+                if (remove == 0 && insert.empty())
+                    continue;
+                e.edit(offset, remove, insert);
+                done << QStringLiteral("replace(%1, %2, \"%3\")").arg(offset).arg(remove)
+                            .arg(QString::fromStdU32String(insert).replace(u'\n', QStringLiteral("\\n")).replace(u'\r', QStringLiteral("\\r")));
+            }
+            const QString where = QStringLiteral("seed %1, batch %2 (%3 in \"%4\")")
+                                      .arg(seed).arg(batch).arg(done.join(QStringLiteral("; ")), before);
+            if (!spinUntil([&] { return e.idle() && e.changed->RangeCount() == 0; }))
+                QFAIL(qPrintable(where + QStringLiteral(": the highlighter did not finish")));
+            QString trouble = differenceFromFresh(e);
+            if (trouble.isEmpty())
+                trouble = foldTrouble(*e.lines);
+            if (!trouble.isEmpty())
+                QFAIL(qPrintable(where + QStringLiteral(":\n") + trouble));
+            done.clear();
+            // Folding between batches: a shown block folded, a fold opened, a line revealed.
+            const int line = int(rng.bounded(e.lines->Count()));
+            const auto l = e.lines->getLine(line);
+            switch (rng.bounded(4)) {
+            case 0:
+            case 1:
+                if (l->visible && (l->folded || (l->isBlockStart && e.lines->nextBlockEndLine(line, false) >= 0))) {
+                    e.lines->toggleLineFolding(line);
+                    done << QStringLiteral("toggle(%1)").arg(line);
+                }
+                break;
+            case 2:
+                e.lines->revealLine(line);
+                done << QStringLiteral("revealLine(%1)").arg(line);
+                break;
+            default:
+                break;
+            }
+        }
     }
 
     // Kill in the middle of a pass unwinds it at once, from the main loop or from the

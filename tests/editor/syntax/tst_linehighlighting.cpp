@@ -40,7 +40,7 @@ private slots:
         std::vector<ReadableLine> own;
         for (int i = 0; i < lines.Count(); ++i) {
             const auto l = lines.getLine(i);
-            own.emplace_back(l->Offset, l->Length(), l->delimiterLength, 4, 0, -1);
+            own.emplace_back(l->StartOffset(), l->Length(), l->delimiterLength, 4, 0, -1);
         }
         std::shared_ptr<HighlightContext> open;
         std::vector<std::shared_ptr<HighlightContext>> contexts;

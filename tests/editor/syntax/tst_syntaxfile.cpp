@@ -1,6 +1,7 @@
 // The syntax-definition file: reading, writing, and the two round trips.
 
 #include "editor/syntax/HighlightDefinition.h"
+#include "framework/CooperativeThread.h"
 
 #include <QDir>
 #include <QFile>
@@ -228,6 +229,58 @@ private slots:
         bool ok = true;
         load(file(body), &ok);
         QVERIFY(!ok);
+    }
+
+    // Contexts nested inside each other, each opened by "(" and closed by ")", the innermost
+    // one matching x; or elements of an unknown kind nested inside the contexts.
+    void nesting_data()
+    {
+        QTest::addColumn<int>("contexts");
+        QTest::addColumn<int>("unknownElements");
+        QTest::addColumn<QString>("error"); // the start of loadError, empty when accepted
+        QTest::newRow("at the limit") << HighlightContext::MaxNesting << 0 << "";
+        QTest::newRow("one level more") << HighlightContext::MaxNesting + 1 << 0 << "Highlight contexts are nested";
+        QTest::newRow("1500 levels") << 1500 << 0 << "Elements are nested";
+        QTest::newRow("200000 unknown elements") << 1 << 200000 << "Elements are nested";
+    }
+    void nesting()
+    {
+        QFETCH(int, contexts);
+        QFETCH(int, unknownElements);
+        QFETCH(QString, error);
+        QString body = QStringLiteral("<contexts>");
+        for (int i = 1; i < contexts; ++i)
+            body += QStringLiteral("<highlightContext name=\"level%1\" highlightColor=\"#%1\">"
+                                   "<startRegEx>\\(</startRegEx><endRegEx>\\)</endRegEx>").arg(i);
+        body += QStringLiteral("<highlightContext name=\"x\" highlightColor=\"#ABCDEF\"><entryRegEx>x</entryRegEx>");
+        body += QStringLiteral("<unknown>").repeated(unknownElements) + QStringLiteral("</unknown>").repeated(unknownElements);
+        body += QStringLiteral("</highlightContext>").repeated(contexts);
+        body += QStringLiteral("</contexts>");
+
+        HighlightDefinition d;
+        QCOMPARE(d.LoadFromXml(file(body)), error.isEmpty());
+        QVERIFY2(error.isEmpty() ? d.loadError().isEmpty() : d.loadError().startsWith(error),
+                 qPrintable(d.loadError()));
+        if (!error.isEmpty())
+            return;
+
+        // The deepest context highlights on a cooperative thread's stack, as the background
+        // highlighter runs it.
+        struct Body : fw::CooperativeThread {
+            std::function<void()> work;
+            void Event_Run() override { work(); }
+        } thread;
+        Color colour = 0;
+        const QString line = QStringLiteral("(").repeated(contexts - 1) + QLatin1Char('x')
+                             + QStringLiteral(")").repeated(contexts - 1);
+        thread.work = [&] { colour = colourAt(d, line, contexts - 1); };
+        thread.Run();
+        QTRY_COMPARE(thread.State(), fw::CooperativeThread::NotRunning);
+        QCOMPARE(colour, Color(0xABCDEF));
+        // Written out, it reads back the same.
+        HighlightDefinition back;
+        QVERIFY(back.LoadFromXml(d.ToXML()));
+        QCOMPARE(back.ToXML(), d.ToXML());
     }
 
     void caseSensitive_data()

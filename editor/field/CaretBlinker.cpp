@@ -1,0 +1,17 @@
+#include "editor/field/CaretBlinker.h"
+
+#include "editor/field/CustomEditField.h"
+
+CaretBlinker::CaretBlinker(CustomEditField *owner) : Reference(owner)
+{
+    setInterval(500);
+    setSingleShot(false);
+    connect(this, &QTimer::timeout, this, &CaretBlinker::Event_Action);
+    start();
+}
+
+void CaretBlinker::Event_Action()
+{
+    if (CustomEditField *field = owner())
+        field->RedrawCaret();
+}

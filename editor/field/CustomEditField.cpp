@@ -1,0 +1,520 @@
+// The control as a whole: construction, its properties, open and close, the owned objects and
+// the Qt events that become the control's handlers.
+
+#include "editor/field/CustomEditField.h"
+
+#include "editor/field/CaretBlinker.h"
+#include "editor/model/CharSelectionManager.h"
+#include "editor/model/GapBuffer.h"
+#include "editor/model/LineManager.h"
+#include "editor/model/MessageCenter.h"
+#include "editor/model/ModifiedLineRangeManager.h"
+#include "editor/model/UndoManager.h"
+#include "editor/syntax/LineHighlighter.h"
+#include "framework/Graphics.h"
+#include "framework/SystemSettings.h"
+
+#include <QContextMenuEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWheelEvent>
+
+QPointer<CustomEditField> CustomEditField::mCurrentfocusedfield;
+QPointer<CustomEditField> CustomEditField::DragSource;
+
+CustomEditField::CustomEditField(QWidget *parent) : QWidget(parent)
+{
+    // The control paints every pixel itself, from its back buffer.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setFocusPolicy(Qt::StrongFocus);
+    setMouseTracking(true);
+    setAcceptDrops(true);
+    mIgnorerepaint = true;
+}
+
+CustomEditField::~CustomEditField()
+{
+    Event_Close();
+    // The painter on the measuring picture ends before the picture.
+    tmpGraphics.reset();
+    tmpPainter.reset();
+}
+
+// ---- life -------------------------------------------------------------------------------------
+
+void CustomEditField::Event_Open()
+{
+    if (opened || closed)
+        return;
+    opened = true;
+    mIgnorerepaint = true;
+    emit Open();
+    if (mTextFont.isEmpty())
+        setTextFont(QStringLiteral("System"));
+    if (mTextSize == 0)
+        setTextSize(11);
+    setCursor(Qt::IBeamCursor);
+    cursorIsIbeam = true;
+    CalculateMaxVerticalSB();
+    CalculateMaxHorizontalSB();
+    enableBlinker(hasFocus && mSelLength == 0);
+    mIgnorerepaint = false;
+    if (mTextselectioncolor == 0x000000)
+        setTextSelectionColor(fw::systemSettings().highlightColor() & 0xFFFFFF);
+}
+
+void CustomEditField::Event_Close()
+{
+    if (closed)
+        return;
+    closed = true;
+    MessageCenter::unregisterReceiver(this);
+    if (mHighlighter && mHighlighter->State() == fw::CooperativeThread::Running)
+        mHighlighter->Kill();
+    mHighlighter.reset();
+    caretBlinker.reset();
+    mLines.reset();
+    if (mCurrentfocusedfield == this)
+        mCurrentfocusedfield = nullptr;
+    emit Close();
+}
+
+// ---- owned objects ------------------------------------------------------------------------------
+
+GapBuffer *CustomEditField::TextStorage()
+{
+    if (!mTextstorage && !closed) {
+        mTextstorage = std::make_shared<GapBuffer>();
+        caretBlinker = std::make_unique<CaretBlinker>(this);
+    }
+    return mTextstorage.get();
+}
+
+LineManager *CustomEditField::lines()
+{
+    if (!mLines && !closed) {
+        TextStorage();
+        mLines = std::make_shared<LineManager>(mTextstorage, mTabwidth);
+        MessageCenter::registerForMessage(this, fw::Variant(mLines.get()));
+    }
+    return mLines.get();
+}
+
+LineHighlighter *CustomEditField::highLighter()
+{
+    if (!mHighlighter && !closed) {
+        auto definition = mSyntaxDefinition;
+        modifiedLines();
+        TextStorage();
+        lines();
+        mHighlighter = std::make_unique<LineHighlighter>(this, definition, mModifiedlines, mTextstorage, mLines);
+        mHighlighter->Priority = 10;
+        MessageCenter::registerForMessage(this, fw::Variant(static_cast<fw::Object *>(mHighlighter.get())));
+    }
+    return mHighlighter.get();
+}
+
+ModifiedLineRangeManager *CustomEditField::modifiedLines()
+{
+    if (!mModifiedlines)
+        mModifiedlines = std::make_shared<ModifiedLineRangeManager>();
+    return mModifiedlines.get();
+}
+
+UndoManager *CustomEditField::UndoMgr()
+{
+    if (!mUndomgr)
+        mUndomgr = std::make_unique<UndoManager>();
+    return mUndomgr.get();
+}
+
+CharSelectionManager *CustomEditField::HighlightedRanges()
+{
+    if (!mHighlightedranges)
+        mHighlightedranges = std::make_unique<CharSelectionManager>();
+    return mHighlightedranges.get();
+}
+
+std::set<int32_t> &CustomEditField::BookmarkTable()
+{
+    return mBookmarktable;
+}
+
+// ---- properties ---------------------------------------------------------------------------------
+
+void CustomEditField::setBackColor(Color value)
+{
+    mBackColor = value;
+    InvalidateAllLines();
+    Redraw();
+}
+
+void CustomEditField::setBorder(bool value)
+{
+    mDrawFrame = value;
+    InvalidateAllLines();
+    Redraw();
+}
+
+void CustomEditField::setBorderColor(Color value)
+{
+    mFrameColor = value;
+    Redraw();
+}
+
+void CustomEditField::setCaretColor(Color value)
+{
+    mCaretColor = value;
+    Redraw();
+}
+
+void CustomEditField::setCaretPos(int32_t value)
+{
+    if (value != mCaretPos)
+        changeSelection(value, 0, false);
+}
+
+void CustomEditField::setDirtyLinesColor(Color value)
+{
+    mDirtylinescolor = value;
+    InvalidateAllLines();
+    Redraw();
+}
+
+void CustomEditField::setDisplayDirtyLines(bool value)
+{
+    mDisplaydirtylines = value;
+    InvalidateAllLines();
+    Redraw();
+}
+
+void CustomEditField::setDisplayInvisibleCharacters(bool value)
+{
+    mDisplayInvisibleCharacters = value;
+    updateDesiredColumn(-1);
+    InvalidateAllLines();
+    Redraw();
+}
+
+void CustomEditField::setDisplayLineNumbers(bool value)
+{
+    mDisplayLineNumbers = value;
+    updateDesiredColumn(-1);
+    InvalidateAllLines();
+    Redraw();
+}
+
+void CustomEditField::setDisplayRightMarginMarker(bool value)
+{
+    mDisplayrightmarginmarker = value;
+    Redraw();
+}
+
+void CustomEditField::setEnableLineFoldings(bool value)
+{
+    if (mEnablelinefoldings && !value && lines())
+        lines()->unfoldAll();
+    mEnablelinefoldings = value;
+    setLineNumOffset(0);
+    updateDesiredColumn(-1);
+    InvalidateAllLines();
+    Redraw();
+}
+
+void CustomEditField::setGutterBackgroundColor(Color value)
+{
+    mGutterBackgroundColor = value;
+    InvalidateAllLines();
+    Redraw();
+}
+
+void CustomEditField::setGutterSeparationLineColor(Color value)
+{
+    mGutterSeparationLineColor = value;
+    InvalidateAllLines();
+    Redraw();
+}
+
+void CustomEditField::setIndentVisually(bool value)
+{
+    if (value == mIndentVisually)
+        return;
+    mIndentVisually = value;
+    ReindentText();
+    ResetUndo();
+}
+
+void CustomEditField::setLeftMarginOffset(int32_t value)
+{
+    mLeftMarginOffset = value;
+    InvalidateAllLines();
+    Redraw();
+}
+
+void CustomEditField::setLineNumbersColor(Color value)
+{
+    mLineNumbersColor = value;
+    InvalidateAllLines();
+    Redraw();
+}
+
+void CustomEditField::setLineNumbersTextFont(const QString &value)
+{
+    mLinenumberstextfont = value;
+    setLineNumOffset(0);
+    InvalidateAllLines();
+    Redraw();
+}
+
+void CustomEditField::setLineNumbersTextSize(int32_t value)
+{
+    mLinenumberstextsize = value;
+    setLineNumOffset(0);
+    InvalidateAllLines();
+    Redraw();
+}
+
+void CustomEditField::setReadOnly(bool value)
+{
+    mReadOnly = value;
+    if (value)
+        enableBlinker(false);
+}
+
+void CustomEditField::setScrollPosition(int32_t value)
+{
+    changeScrollValues(mScrollPositionX, value);
+    Redraw();
+}
+
+void CustomEditField::setScrollPositionX(int32_t value)
+{
+    changeScrollValues(value, mscrollPosition);
+    Redraw();
+}
+
+void CustomEditField::setSelLength(int32_t value)
+{
+    changeSelection(mSelStart, value, false);
+    Redraw();
+}
+
+void CustomEditField::setSelStart(int32_t value)
+{
+    changeSelection(value, 0, false);
+    Redraw();
+}
+
+void CustomEditField::setTabWidth(int32_t n)
+{
+    if (n <= 0)
+        n = 1;
+    mTabwidth = n;
+    if (LineManager *table = lines())
+        table->setTabWidth(n);
+    updateDesiredColumn(-1);
+    InvalidateAllLines();
+    Redraw();
+}
+
+void CustomEditField::setTextColor(Color value)
+{
+    mTextColor = value;
+    InvalidateAllLines();
+    Redraw();
+}
+
+void CustomEditField::setTextFont(const QString &name)
+{
+    if (name.compare(mTextFont, Qt::CaseInsensitive) == 0)
+        return;
+    mTextFont = name;
+    mTextHeight = 0;
+    InvalidateAllLines();
+    CalculateMaxHorizontalSB();
+    CalculateMaxVerticalSB();
+    Redraw();
+}
+
+void CustomEditField::setTextSelectionColor(Color value)
+{
+    mTextselectioncolor = value == 0x000000 ? Color(fw::systemSettings().highlightColor() & 0xFFFFFF) : value;
+}
+
+void CustomEditField::setTextSize(int32_t n)
+{
+    if (n == mTextSize)
+        return;
+    mTextSize = n;
+    mTextHeight = 0;
+    lastLongestLineLength = 0;
+    lastLongestLinePixels = 0;
+    if (const LineManager *table = lines())
+        onMaxLineLengthChanged(table->LongestLineIdx());
+    CalculateMaxHorizontalSB();
+    CalculateMaxVerticalSB();
+    InvalidateAllLines();
+    Redraw();
+}
+
+// ---- Qt's events --------------------------------------------------------------------------------
+
+// Tab and Backtab are keys of the text, not focus moves.
+bool CustomEditField::focusNextPrevChild(bool)
+{
+    return false;
+}
+
+void CustomEditField::showEvent(QShowEvent *event)
+{
+    Event_Open();
+    QWidget::showEvent(event);
+}
+
+void CustomEditField::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    Event_Paint(painter);
+}
+
+void CustomEditField::focusInEvent(QFocusEvent *event)
+{
+    QWidget::focusInEvent(event);
+    Event_GotFocus();
+}
+
+void CustomEditField::focusOutEvent(QFocusEvent *event)
+{
+    QWidget::focusOutEvent(event);
+    Event_LostFocus();
+}
+
+namespace {
+// The key as the control's handlers name it: the old framework's codes for the keys that
+// have one, else the character typed (with Ctrl held, the key's own letter).
+QString keyString(const QKeyEvent &event)
+{
+    switch (event.key()) {
+    case Qt::Key_Home: return QString(QChar(1));
+    case Qt::Key_End: return QString(QChar(4));
+    case Qt::Key_Backspace: return QString(QChar(8));
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab: return QString(QChar(9));
+    case Qt::Key_PageUp: return QString(QChar(11));
+    case Qt::Key_PageDown: return QString(QChar(12));
+    case Qt::Key_Return: return QString(QChar(13));
+    case Qt::Key_Enter: return QString(QChar(3));
+    case Qt::Key_Escape: return QString(QChar(27));
+    case Qt::Key_Left: return QString(QChar(28));
+    case Qt::Key_Right: return QString(QChar(29));
+    case Qt::Key_Up: return QString(QChar(30));
+    case Qt::Key_Down: return QString(QChar(31));
+    case Qt::Key_Delete: return QString(QChar(127));
+    default: break;
+    }
+    if (event.modifiers() & Qt::ControlModifier) {
+        const int k = event.key();
+        if (k >= 0x20 && k < 0x7F)
+            return QString(QChar(k)).toLower();
+    }
+    return event.text();
+}
+} // namespace
+
+void CustomEditField::keyPressEvent(QKeyEvent *event)
+{
+    const QString key = keyString(*event);
+    if (key.isEmpty() || !Event_KeyDown(key))
+        QWidget::keyPressEvent(event);
+}
+
+void CustomEditField::keyReleaseEvent(QKeyEvent *event)
+{
+    emit KeyUp(keyString(*event));
+    QWidget::keyReleaseEvent(event);
+}
+
+void CustomEditField::mousePressEvent(QMouseEvent *event)
+{
+    const QPoint p = event->position().toPoint();
+    if (event->button() == Qt::LeftButton)
+        Event_MouseDown(p.x(), p.y(), 1);
+}
+
+void CustomEditField::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    const QPoint p = event->position().toPoint();
+    if (event->button() == Qt::LeftButton)
+        Event_MouseDown(p.x(), p.y(), 2);
+}
+
+void CustomEditField::mouseMoveEvent(QMouseEvent *event)
+{
+    const QPoint p = event->position().toPoint();
+    if (event->buttons() & Qt::LeftButton)
+        Event_MouseDrag(p.x(), p.y());
+    else
+        Event_MouseMove(p.x(), p.y());
+}
+
+void CustomEditField::mouseReleaseEvent(QMouseEvent *event)
+{
+    const QPoint p = event->position().toPoint();
+    Event_MouseUp(p.x(), p.y());
+}
+
+void CustomEditField::wheelEvent(QWheelEvent *event)
+{
+    const QPoint p = event->position().toPoint();
+    // Notches of the wheel, downwards and rightwards positive as the handler counts them.
+    const QPoint delta = event->angleDelta() / -120;
+    if (!Event_MouseWheel(p.x(), p.y(), delta.x(), delta.y()))
+        event->ignore();
+}
+
+void CustomEditField::contextMenuEvent(QContextMenuEvent *event)
+{
+    event->ignore();
+}
+
+void CustomEditField::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (event->mimeData()->hasText() && !Event_DragEnter())
+        event->acceptProposedAction();
+}
+
+void CustomEditField::dragMoveEvent(QDragMoveEvent *event)
+{
+    if (event->mimeData()->hasText())
+        event->acceptProposedAction();
+}
+
+void CustomEditField::dragLeaveEvent(QDragLeaveEvent *)
+{
+    emit DragExit();
+}
+
+void CustomEditField::dropEvent(QDropEvent *event)
+{
+    if (!event->mimeData()->hasText())
+        return;
+    const QPoint p = event->position().toPoint();
+    Event_DropObject(event->mimeData()->text().toStdU32String(), p.x(), p.y());
+    event->acceptProposedAction();
+}
+
+void CustomEditField::enterEvent(QEnterEvent *)
+{
+    emit MouseEnter();
+}
+
+void CustomEditField::leaveEvent(QEvent *)
+{
+    emit MouseExit();
+}

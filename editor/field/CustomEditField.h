@@ -1,0 +1,597 @@
+#pragma once
+// The code editor control: a widget that draws itself and holds one text document in the text
+// model (a GapBuffer and its LineManager, with undo), coloured by a background LineHighlighter,
+// with a gutter, folding, bookmarks and a blinking caret. It tells its owner what happens
+// through its events: Qt signals for those without a result, std::function members (empty =
+// not handled, the control then takes its default) for those with a result or arguments by
+// reference.
+//
+// Its owned objects come into being on first use (TextStorage brings the caret timer with it;
+// lines registers the control for the line table's messages; highLighter starts a pass and
+// registers for the highlighter's messages) and, but for the text storage, the undo manager
+// and the dirty runs, are dropped by Event_Close. After Event_Close nothing is created again:
+// the document then reads as empty (0 lines, "") and its setters do nothing.
+//
+// Life: nothing is drawn (IgnoreRepaint) from construction until the end of Event_Open, which
+// runs at the first show or when the owner calls it; Event_Close runs when the owner calls it
+// or at the latest when the control is destroyed.
+//
+// One class over several files by concern: CustomEditField.cpp (properties, open and close,
+// Qt events), CustomEditFieldDocument.cpp (text, definition, saving), CustomEditFieldRepaint.cpp
+// (repaint requests, metrics, gutter pictures), CustomEditFieldView.cpp (positions, painting,
+// caret, scrolling), CustomEditFieldEditing.cpp (selection, text changes, undo, find, keys,
+// clipboard, mouse, drag and drop), CustomEditFieldMarks.cpp (folding, brackets, indentation,
+// autocomplete, bookmarks, highlighted ranges, symbols).
+//
+// Everything runs on the GUI thread; the highlighter's fiber calls InvalidateLine and sends its
+// line messages from inside its own slices.
+
+#include "editor/model/Color.h"
+#include "editor/model/MessageReceiver.h"
+#include "editor/model/UndoEditor.h"
+#include "editor/syntax/LineHighlighterOwner.h"
+#include "framework/Dictionary.h"
+
+#include <QImage>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+class AutocompleteOptions;
+class CaretBlinker;
+class CharSelection;
+class CharSelectionManager;
+class DataRange;
+class DocumentSymbol;
+class GapBuffer;
+class HighlightDefinition;
+class LineHighlighter;
+class LineManager;
+class Message;
+class ModifiedLineRangeManager;
+class QFile;
+class QMenu;
+class QPainter;
+class QScrollBar;
+class TextLine;
+class TextPlaceholder;
+class TextSegment;
+class UndoManager;
+
+namespace fw {
+class Graphics;
+class QPainterGraphics;
+} // namespace fw
+
+class CustomEditField : public QWidget,
+                        public MessageReceiver,
+                        public UndoEditor,
+                        public LineHighlighterOwner {
+    Q_OBJECT
+public:
+    // Texts of more lines than this are shown without folding.
+    static constexpr int32_t kLongTextLines = 15000;
+
+    explicit CustomEditField(QWidget *parent = nullptr);
+    ~CustomEditField() override;
+
+    // ---- life -------------------------------------------------------------------------------
+    // Raises Open, then fills what the owner left empty (font "System", size 11, the system
+    // highlight colour for selections) and lets painting start. Runs once; later calls and
+    // calls after Event_Close do nothing.
+    void Event_Open();
+    // Unregisters from the bus, stops and drops the highlighter, the caret timer and the line
+    // table, leaves CurrentFocusedField when it is this control, then raises Close. Runs once.
+    void Event_Close();
+    bool isOpen() const { return opened && !closed; }
+    bool isClosed() const { return closed; }
+
+    // ---- plain properties (no side effect) --------------------------------------------------
+    bool AutoCloseBrackets = false;
+    bool AutocompleteAppliesStandardCase = true;
+    bool AutoIndentNewLines = true;
+    Color BracketHighlightColor = 0xFFFF00;
+    bool ClearHighlightedRangesOnTextChange = true;
+    // One shot: the next Text assignment becomes an undoable step instead of resetting undo.
+    bool disableReset = false;
+    bool EnableAutocomplete = false;
+    // Folding was on when a long text switched it off; a later short text switches it back on.
+    bool enableLineFoldingSetting = false;
+    bool HighlightBlocksOnMouseOverGutter = false;
+    bool HighlightMatchingBrackets = true;
+    int32_t HighlightMatchingBracketsMode = 0;
+    int32_t IndentPixels = 16;
+    std::shared_ptr<fw::Dictionary> MouseOverBlock;
+    int32_t RightScrollMargin = 150;
+
+    // ---- properties with a setter that acts -------------------------------------------------
+    Color BackColor() const { return mBackColor; }
+    void setBackColor(Color value);
+    bool Border() const { return mDrawFrame; }
+    void setBorder(bool value);
+    Color BorderColor() const { return mFrameColor; }
+    void setBorderColor(Color value);
+    Color CaretColor() const { return mCaretColor; }
+    void setCaretColor(Color value);
+    int32_t CaretPos() const override { return mCaretPos; }
+    void setCaretPos(int32_t value);
+    Color DirtyLinesColor() const { return mDirtylinescolor; }
+    void setDirtyLinesColor(Color value);
+    bool DisplayDirtyLines() const { return mDisplaydirtylines; }
+    void setDisplayDirtyLines(bool value);
+    bool DisplayInvisibleCharacters() const { return mDisplayInvisibleCharacters; }
+    void setDisplayInvisibleCharacters(bool value);
+    bool DisplayLineNumbers() const { return mDisplayLineNumbers; }
+    void setDisplayLineNumbers(bool value);
+    bool DisplayRightMarginMarker() const { return mDisplayrightmarginmarker; }
+    void setDisplayRightMarginMarker(bool value);
+    bool EnableLineFoldings() const override { return mEnablelinefoldings; }
+    void setEnableLineFoldings(bool value);
+    Color GutterBackgroundColor() const { return mGutterBackgroundColor; }
+    void setGutterBackgroundColor(Color value);
+    Color GutterSeparationLineColor() const { return mGutterSeparationLineColor; }
+    void setGutterSeparationLineColor(Color value);
+    bool IgnoreRepaint() const { return mIgnorerepaint; }
+    void setIgnoreRepaint(bool value) { mIgnorerepaint = value; }
+    bool IndentVisually() const override { return mIndentVisually; }
+    void setIndentVisually(bool value);
+    bool KeepEntireTextIndented() const override { return mKeepEntireTextIndented; }
+    void setKeepEntireTextIndented(bool value) { mKeepEntireTextIndented = value; }
+    int32_t LeftMarginOffset() const { return mLeftMarginOffset; }
+    void setLeftMarginOffset(int32_t value);
+    Color LineNumbersColor() const { return mLineNumbersColor; }
+    void setLineNumbersColor(Color value);
+    QString LineNumbersTextFont() const { return mLinenumberstextfont; }
+    void setLineNumbersTextFont(const QString &value);
+    int32_t LineNumbersTextSize() const { return mLinenumberstextsize; }
+    void setLineNumbersTextSize(int32_t value);
+    bool ReadOnly() const { return mReadOnly; }
+    void setReadOnly(bool value);
+    int32_t RightMarginAtPixel();
+    void setRightMarginAtPixel(int32_t value);
+    int32_t ScrollPosition() const { return mscrollPosition; }
+    void setScrollPosition(int32_t value);
+    int32_t ScrollPositionX() const { return mScrollPositionX; }
+    void setScrollPositionX(int32_t value);
+    int32_t SelLength() const { return mSelLength; }
+    void setSelLength(int32_t value);
+    int32_t SelStart() const { return mSelStart; }
+    void setSelStart(int32_t value) override;
+    std::u32string SelText() const;
+    void setSelText(std::u32string_view text);
+    std::shared_ptr<HighlightDefinition> SyntaxDefinition() const { return mSyntaxDefinition; }
+    void setSyntaxDefinition(std::shared_ptr<HighlightDefinition> definition);
+    int32_t TabWidth() const { return mTabwidth; }
+    void setTabWidth(int32_t n);
+    std::u32string Text() const;
+    void setText(std::u32string_view s);
+    Color TextColor() const { return mTextColor; }
+    void setTextColor(Color value);
+    QString TextFont() const { return mTextFont; }
+    void setTextFont(const QString &name);
+    int32_t TextHeight();
+    void setTextHeight(int32_t value) { mTextHeight = value; }
+    Color TextSelectionColor() const { return mTextselectioncolor; }
+    void setTextSelectionColor(Color value);
+    int32_t TextSize() const { return mTextSize; }
+    void setTextSize(int32_t n);
+    bool ThickInsertionPoint() const { return mThickInsertionPoint; }
+    void setThickInsertionPoint(bool value) { mThickInsertionPoint = value; }
+    std::shared_ptr<ModifiedLineRange> VisibleLineRange() override;
+    void setVisibleLineRange(std::shared_ptr<ModifiedLineRange> range) { mVisibleLineRange = std::move(range); }
+
+    // ---- read-only properties ---------------------------------------------------------------
+    int32_t CaretLine() const override { return mCaretline; }
+    int32_t GutterWidth() { return LineNumOffset(); }
+    int32_t MaxVisibleLines();
+    QString Stats() const;
+    int32_t TextLength() const override;
+
+    // ---- shared (one for every control) -----------------------------------------------------
+    static CustomEditField *CurrentFocusedField() { return mCurrentfocusedfield.data(); }
+    static QPointer<CustomEditField> DragSource;
+    // Gutter pictures from the Resources folder, loaded on first read and kept; nullptr while
+    // the file cannot be loaded (the next read tries again).
+    static const QImage *BlockStartImage();
+    static const QImage *BlockEndImage();
+    static const QImage *BlockFoldedImage();
+    static const QImage *BookmarkImage();
+    // One red, partly see-through pixel, stretched into the right-margin line.
+    static const QImage *RightMarginLineImage();
+
+    // ---- document ---------------------------------------------------------------------------
+    // Writes Text to path through a save file: false for an empty path, a file that cannot be
+    // opened, or an encoding (a Qt codec name; empty = UTF-8) that cannot hold the text; a
+    // failure while writing raises fw::Exception and keeps the old file and the dirty state.
+    bool Save(const QString &path, const QString &fileType, const QString &encoding = {});
+    bool Save(const QString &path) { return Save(path, QStringLiteral("Text")); }
+    // The line's text with its delimiter; "" outside the lines.
+    std::u32string GetLine(int32_t line) const;
+    int32_t LineCount() const override;
+    std::u32string LineDelimiter() const;
+
+    // ---- repaint requests -------------------------------------------------------------------
+    // Asks for one paint pass (marks no line).
+    void Redraw();
+    void InvalidateLine(int32_t line) override;
+    void InvalidateAllLines() { InvalidateLine(-1); }
+    // The lines the next pass draws anew (-1: a full refresh was asked for).
+    const std::map<int32_t, bool> &invalidLines() const { return mInvalidlines; }
+    bool fullRefresh = false;
+
+    // ---- positions and pixels ---------------------------------------------------------------
+    void XYAtCharPos(int32_t offset, int32_t &x, int32_t &y);
+    void XYAtCharPos(int32_t offset, int32_t line, int32_t &x, int32_t &y);
+    // Offset under a control point; -1 when no line is there.
+    int32_t CharPosAtXY(int32_t x, int32_t y);
+    int32_t LineNumAtCharPos(int32_t offset) const;
+    // Offset of the line's first character; -1 for no such line.
+    int32_t CharPosAtLineNum(int32_t line) const;
+    int32_t CaretColumn() const;
+
+    // ---- reacting to the model --------------------------------------------------------------
+    void receiveMessage(const std::shared_ptr<Message> &msg) override;
+    // Starts the highlighter when it is not running.
+    void Highlight();
+    // Every line highlighted again.
+    void ReHighlight();
+
+    // ---- caret and focus --------------------------------------------------------------------
+    void RedrawCaret();
+    // Behaves as if the control had lost the focus (the keyboard focus stays where it is).
+    void loseFocus();
+
+    // ---- scrolling --------------------------------------------------------------------------
+    // The container's bars; either may be null.
+    void SetScrollbars(QScrollBar *horizontal, QScrollBar *vertical);
+
+    // ---- selection --------------------------------------------------------------------------
+    void SelectAll();
+    void SelectLine(int32_t line, bool redraw);
+
+    // ---- text changes and undo --------------------------------------------------------------
+    void Replace_private(int32_t offset, int32_t length, std::u32string_view text, int32_t eventID,
+                         bool keepSelection, bool noBracketHighlight) override;
+    void Remove_private(int32_t offset, int32_t length, bool moveCaret) override;
+    void Insert(int32_t offset, std::u32string_view text) override;
+    void AppendText(std::u32string_view text);
+    int32_t CurrentUndoEventID() const { return CurrentEventID; }
+    void DisableUndoHandling();
+    void Undo();
+    void Redo();
+    bool CanUndo() const;
+    bool CanRedo() const;
+    bool IsDirty() const;
+    bool IsUndoing() const override;
+    void ResetUndo();
+    void ResetUndoDirtyFlag();
+
+    // ---- find -------------------------------------------------------------------------------
+    // Selects the next occurrence from start (negative: the end of the selection); the new
+    // SelStart, or -1.
+    int32_t Find(std::u32string_view what, bool ignoreCase, bool wrap, bool redraw, int32_t start);
+
+    // ---- clipboard and Edit menu ------------------------------------------------------------
+    void Copy();
+    void Paste();
+    bool _EditClear_Action();
+    bool _EditCopy_Action();
+    bool _EditCut_Action();
+    bool _EditPaste_Action();
+    bool _EditSelectAll_Action();
+
+    // ---- folding ----------------------------------------------------------------------------
+    void ToggleLineFold(int32_t line);
+    void FoldBlockAtCaretPos();
+    void FoldAllLines();
+    void UnfoldAllLines();
+    int32_t OpeningBlockLineForLine(int32_t line) const;
+
+    // ---- indentation ------------------------------------------------------------------------
+    void ReindentText();
+    void ReindentText(int32_t first, int32_t last);
+
+    // ---- autocomplete and placeholders ------------------------------------------------------
+    void SelectNextPlaceholder();
+
+    // ---- bookmarks and line icons -----------------------------------------------------------
+    void AddBookmark(int32_t line);
+    void ClearBookmark(int32_t line);
+    void ClearBookmarks();
+    bool LineHasBookmark(int32_t line);
+    std::vector<int32_t> BookmarkList();
+    QImage LineIcon(int32_t line) const;
+    void setLineIcon(int32_t line, const QImage &picture);
+    void ClearLineIcons();
+
+    // ---- highlighted ranges and dirty lines -------------------------------------------------
+    void HighlightCharacterRange(int32_t start, int32_t length, Color color, bool rounded);
+    void ClearHighlightedCharacterRanges();
+    void ClearDirtyLines();
+
+    // ---- document symbols -------------------------------------------------------------------
+    std::vector<std::shared_ptr<DocumentSymbol>> DocumentSymbols() const;
+    int32_t SymbolCount() const;
+    std::shared_ptr<DocumentSymbol> SymbolAtLine(int32_t line) const;
+    std::shared_ptr<DocumentSymbol> CaretSymbol() const;
+
+    // ---- events with a result or by-reference arguments (empty = not handled) ---------------
+    std::function<std::shared_ptr<AutocompleteOptions>(const std::u32string &prefix)>
+        AutocompleteOptionsForPrefix;
+    std::function<bool(QMenu *base, int32_t x, int32_t y)> ConstructContextualMenu;
+    std::function<bool(const QString &key)> KeyDown;
+    std::function<bool(int32_t x, int32_t y)> MouseDown;
+    std::function<bool(int32_t &x, int32_t &y)> ShouldDisplaySuggestionWindowAtPos;
+    std::function<bool(const QString &key, bool hasOptions)> ShouldTriggerAutocomplete;
+    std::function<bool(int32_t line, Color &color)> UseBackgroundColorForLine;
+    std::function<const QImage *(int32_t line)> UseBookmarkIconForLine;
+
+signals:
+    void BlockCharsMatched(const std::u32string &opening, int32_t openingOffset,
+                           const std::u32string &closing, int32_t closingOffset);
+    void Close();
+    void EnableMenuItems();
+    void GotFocus();
+    void GutterClicked(int32_t line, int32_t x, int32_t y);
+    void HighlightingComplete();
+    void HorizontalScrollValueChanged();
+    void LineCountChanged(int32_t count);
+    void LostFocus();
+    void MaxLineLengthChanged(float width);
+    void MouseMove(int32_t x, int32_t y);
+    void MouseUp(int32_t x, int32_t y);
+    void Open();
+    void PaintAboveLine(int32_t line, fw::Graphics *g, int32_t x, int32_t y, int32_t width, int32_t height);
+    void PaintBelowLine(int32_t line, fw::Graphics *g, int32_t x, int32_t y, int32_t width, int32_t height);
+    void PaintOver(fw::Graphics *g);
+    void PlaceholderSelected(const std::u32string &label, int32_t line, std::shared_ptr<TextLine> lineObject,
+                             std::shared_ptr<TextPlaceholder> placeholder, bool byDoubleClick);
+    void ScrollValuesChanged();
+    void SelChanged(int32_t line, int32_t column, int32_t length);
+    void TextChanged();
+    void TextInserted(int32_t offset, const std::u32string &text);
+    void TextRemoved(int32_t offset, const std::u32string &text);
+    void VerticalScrollValueChanged();
+    // Qt events the control does not handle itself, passed on unchanged.
+    void DragExit();
+    void KeyUp(const QString &key);
+    void MouseEnter();
+    void MouseExit();
+
+protected:
+    // ---- Qt's events, turned into the control's handlers -------------------------------------
+    bool focusNextPrevChild(bool next) override;
+    void showEvent(QShowEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dragLeaveEvent(QDragLeaveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+
+    // ---- the control's handlers of its canvas events -----------------------------------------
+    void Event_GotFocus();
+    void Event_LostFocus();
+    void Event_Paint(QPainter &painter);
+    bool Event_KeyDown(const QString &key);
+    bool Event_MouseDown(int32_t x, int32_t y, int32_t clickCount);
+    void Event_MouseDrag(int32_t x, int32_t y);
+    void Event_MouseMove(int32_t x, int32_t y);
+    void Event_MouseUp(int32_t x, int32_t y);
+    bool Event_MouseWheel(int32_t x, int32_t y, int32_t deltaX, int32_t deltaY);
+    bool Event_DragEnter();
+    void Event_DropObject(const std::u32string &text, int32_t x, int32_t y);
+
+    // ---- owned objects (lazy; nullptr after Event_Close) --------------------------------------
+    GapBuffer *TextStorage();
+    const GapBuffer *TextStorage() const { return mTextstorage.get(); }
+    LineManager *lines();
+    const LineManager *lines() const { return mLines.get(); }
+    LineHighlighter *highLighter();
+    ModifiedLineRangeManager *modifiedLines();
+    UndoManager *UndoMgr();
+    const UndoManager *UndoMgr() const { return mUndomgr.get(); }
+    CharSelectionManager *HighlightedRanges();
+    std::set<int32_t> &BookmarkTable();
+
+    // ---- repaint and metrics ----------------------------------------------------------------
+    void redraw_private(int32_t x, int32_t y, int32_t width, int32_t height);
+    // The measuring picture's graphics, set to the editor font, plain.
+    fw::Graphics &tmpPicture();
+    int32_t LineNumOffset();
+    void setLineNumOffset(int32_t) { mlineNumOffset = 0; }
+    int32_t FoldingOffset();
+
+    // ---- positions --------------------------------------------------------------------------
+    float XposForOffset(TextLine &line, int32_t offset);
+    int32_t offsetForXPos(TextLine &line, int32_t x);
+    void updateDesiredColumn(int32_t offset);
+    int32_t caretDesiredColumn() const { return mCaretDesiredColumn; }
+    void getFieldXY(int32_t &x, int32_t &y) const;
+
+    // ---- painting ---------------------------------------------------------------------------
+    void DrawContents(QPainter &painter);
+    void PaintCaret(int32_t position, fw::Graphics &g);
+    void enableBlinker(bool on);
+
+    // ---- scrolling --------------------------------------------------------------------------
+    void changeScrollValues(int32_t x, int32_t y);
+    void CalculateMaxHorizontalSB();
+    void CalculateMaxVerticalSB();
+    void PageUp();
+    void PageDown();
+    void ScrollHome();
+    void ScrollEnd();
+    void HandleVerticalMouseDrag(int32_t x, int32_t y);
+    void HandleHorizontalMouseDrag(int32_t x, int32_t y);
+    void ViewToCharPos(int32_t line, int32_t offset);
+    void ViewToCharPos(int32_t offset);
+    // The reactions to a changed line count and longest line (the events of the same names
+    // are raised from here).
+    void onLineCountChanged(int32_t count);
+    void onMaxLineLengthChanged(int32_t lineIndex);
+
+    // ---- selection and text changes ---------------------------------------------------------
+    void changeSelection(int32_t start, int32_t length, bool byDoubleClick);
+    void HandleTextChanged();
+    void DeleteChars(bool forward);
+
+    // ---- scanners ---------------------------------------------------------------------------
+    static bool matchesRegex(std::u32string_view pattern, std::u32string_view text);
+    static bool IsAlpha(std::u32string_view ch);
+    static bool IsWhitespace(std::u32string_view ch);
+    int32_t nextAlpha(int32_t pos) const;
+    int32_t nextNonAlpha(int32_t pos) const;
+    int32_t nextCharInSet(int32_t pos, std::u32string_view pattern) const;
+    int32_t nextNonWhitespace(int32_t pos, int32_t limit) const;
+    int32_t previousAlpha(int32_t pos) const;
+    int32_t previousNonAlpha(int32_t pos) const;
+    int32_t previousCharInSet(int32_t pos, std::u32string_view pattern) const;
+    int32_t previousNonWhitespace(int32_t pos) const;
+
+    // ---- keys -------------------------------------------------------------------------------
+    bool HandleKeyDown(const QString &key);
+    void moveCaretLeft(bool command);
+    void moveCaretRight(bool command);
+    void moveCaretUp(bool option, bool command);
+    void moveCaretDown(bool option, bool command);
+
+    // ---- mouse, drag and drop ---------------------------------------------------------------
+    bool checkDoubleClick(int32_t x, int32_t y);
+    void HandleDragOnGutter(int32_t x, int32_t y);
+    void HandleTextDrag(int32_t x, int32_t y);
+    QImage SelectedTextDragImage();
+
+    // ---- folding, brackets, indentation -----------------------------------------------------
+    void CreateMouseOverBlockHighlight(int32_t line);
+    static bool IsBlockChar(std::u32string_view s);
+    int32_t NextBlockChar(std::u32string_view bracket, int32_t position, std::u32string &match) const;
+    int32_t PreviousBlockChar(std::u32string_view bracket, int32_t position, std::u32string &match) const;
+    static std::u32string Reverse(std::u32string_view s);
+    void HighlightClosingBlock(std::u32string_view bracket, int32_t position);
+    void HighlightOpeningBlock(std::u32string_view bracket, int32_t position);
+    void PaintHighlightedBlock(fw::Graphics &g);
+    bool IndentLine_private(int32_t line, bool replace);
+    static std::u32string indentStr(int32_t n);
+    void ReindentLinesFrom(int32_t first, int32_t last);
+
+    // ---- autocomplete -----------------------------------------------------------------------
+    std::shared_ptr<TextSegment> CurrentWord() const;
+    bool fetchAutocompleteOptions();
+    std::shared_ptr<AutocompleteOptions> CurrentAutocompleteOptions() const { return mCurrentAutocompleteOptions; }
+    void AutocompleteEOL();
+    void AutocompleteManual();
+    void AutocompleteOptionSelected(const std::u32string &option);
+    void AutocompleteCancelled(bool byKey);
+
+    // ---- symbols ----------------------------------------------------------------------------
+    void LineHighlighted(int32_t line);
+    void LineSymbolsRemoved(const fw::Variant &lines);
+
+    // ---- private state shared by the concerns -----------------------------------------------
+    bool hasFocus = false;
+    bool CaretState = false;
+    std::unique_ptr<CaretBlinker> caretBlinker;
+    bool mRedrawCaret = false;
+    int32_t linesOnScreen = 0;
+    bool loadingDocument = false;
+    int32_t CurrentEventID = 0;
+    int32_t mCaretline = 0;
+    int32_t mSelStart = 0;
+    int32_t mSelLength = 0;
+    int32_t lastLongestLineLength = 0;
+    float lastLongestLinePixels = 0;
+    bool cursorIsIbeam = true;
+    std::shared_ptr<DataRange> DragTextSelection;
+    int32_t DragTextPos = -1;
+    bool Dragging = false;
+    std::shared_ptr<CharSelection> MatchingBlockHighlight;
+    int32_t blockBeginPosX = -1;
+    int32_t blockBeginPosY = -1;
+    std::u32string trailingSuggestion;
+    bool mRedrawEverything = false;
+    std::shared_ptr<fw::Dictionary> CurrentDocumentSymbols;
+    std::shared_ptr<AutocompleteOptions> mCurrentAutocompleteOptions;
+    double keyDownTime = 0;
+    double redrawTime = 0;
+    int32_t mCaretDesiredColumn = 0;
+    int32_t lastClickTicks = -1000;
+    QPoint lastClickPoint;
+
+private:
+    bool opened = false;
+    bool closed = false;
+
+    Color mBackColor = 0x000000;
+    bool mDrawFrame = false;
+    Color mFrameColor = 0x000000;
+    Color mCaretColor = 0x000000;
+    int32_t mCaretPos = 0;
+    Color mDirtylinescolor = 0xFF9999;
+    bool mDisplaydirtylines = false;
+    bool mDisplayInvisibleCharacters = false;
+    bool mDisplayLineNumbers = false;
+    bool mDisplayrightmarginmarker = false;
+    bool mEnablelinefoldings = false;
+    Color mGutterBackgroundColor = 0x000000;
+    Color mGutterSeparationLineColor = 0x000000;
+    bool mIgnorerepaint = false;
+    bool mIndentVisually = false;
+    bool mKeepEntireTextIndented = false;
+    int32_t mLeftMarginOffset = 0;
+    Color mLineNumbersColor = 0x000000;
+    QString mLinenumberstextfont = QStringLiteral("System");
+    int32_t mLinenumberstextsize = 9;
+    bool mReadOnly = false;
+    int32_t mRightmargin = 0;
+    int32_t mscrollPosition = 0;
+    int32_t mScrollPositionX = 0;
+    std::shared_ptr<HighlightDefinition> mSyntaxDefinition;
+    int32_t mTabwidth = 4;
+    Color mTextColor = 0x000000;
+    QString mTextFont;
+    int32_t mTextHeight = 0;
+    Color mTextselectioncolor = 0x000000;
+    int32_t mTextSize = 0;
+    bool mThickInsertionPoint = true;
+    std::shared_ptr<ModifiedLineRange> mVisibleLineRange;
+    int32_t mlineNumOffset = 0;
+    std::map<int32_t, bool> mInvalidlines;
+
+    std::shared_ptr<GapBuffer> mTextstorage;
+    std::shared_ptr<LineManager> mLines;
+    std::unique_ptr<LineHighlighter> mHighlighter;
+    std::shared_ptr<ModifiedLineRangeManager> mModifiedlines;
+    std::unique_ptr<UndoManager> mUndomgr;
+    std::unique_ptr<CharSelectionManager> mHighlightedranges;
+    std::set<int32_t> mBookmarktable;
+
+    // The measuring picture and the painter kept open on it.
+    std::unique_ptr<QImage> sharedTmpPicture;
+    std::unique_ptr<QPainter> tmpPainter;
+    std::unique_ptr<fw::QPainterGraphics> tmpGraphics;
+    // The back buffer of the paint pass.
+    QImage backBuffer;
+
+    QPointer<QScrollBar> horizontalBar;
+    QPointer<QScrollBar> verticalBar;
+
+    static QPointer<CustomEditField> mCurrentfocusedfield;
+};

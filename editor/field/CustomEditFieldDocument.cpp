@@ -1,0 +1,145 @@
+// The control as a document: its whole text, its syntax definition, saving, lines and the
+// status line.
+
+#include "editor/field/CustomEditField.h"
+
+#include "editor/model/GapBuffer.h"
+#include "editor/model/LineManager.h"
+#include "editor/model/ModifiedLineRangeManager.h"
+#include "editor/model/UndoManager.h"
+#include "editor/model/UndoableReplace.h"
+#include "editor/syntax/LineHighlighter.h"
+#include "framework/Exception.h"
+
+#include <QSaveFile>
+#include <QStringEncoder>
+
+std::u32string CustomEditField::Text() const
+{
+    if (closed || !mTextstorage)
+        return {};
+    return mTextstorage->getText(0, mTextstorage->Length());
+}
+
+void CustomEditField::setText(std::u32string_view s)
+{
+    if (closed)
+        return;
+    loadingDocument = true;
+    mIgnorerepaint = true;
+    mCaretline = 0;
+    changeSelection(0, 0, false);
+
+    LineHighlighter *highlighter = highLighter();
+    if (highlighter->State() == fw::CooperativeThread::Running)
+        highlighter->Kill();
+
+    if (disableReset) {
+        UndoMgr()->Push(std::make_shared<UndoableReplace>(this, 0, Text(), std::u32string(s), mCaretPos,
+                                                          CurrentEventID));
+        disableReset = false;
+    } else {
+        UndoMgr()->Reset();
+    }
+    modifiedLines()->Clear();
+    TextStorage()->setText(s);
+    lines()->setText(int32_t(s.size()));
+
+    if (lines()->Count() > kLongTextLines) {
+        if (mEnablelinefoldings)
+            enableLineFoldingSetting = true;
+        setEnableLineFoldings(false);
+    } else if (enableLineFoldingSetting) {
+        setEnableLineFoldings(true);
+    }
+    emit TextChanged();
+    Highlight();
+    InvalidateAllLines();
+    mIgnorerepaint = false;
+    loadingDocument = false;
+    Redraw();
+}
+
+void CustomEditField::setSyntaxDefinition(std::shared_ptr<HighlightDefinition> definition)
+{
+    if (closed || definition == mSyntaxDefinition)
+        return;
+    mSyntaxDefinition = definition;
+    lines()->unfoldAll();
+    InvalidateAllLines();
+    if (CurrentDocumentSymbols)
+        CurrentDocumentSymbols->clear();
+    modifiedLines()->Clear();
+
+    LineHighlighter *highlighter = highLighter();
+    if (highlighter->State() == fw::CooperativeThread::Running)
+        highlighter->Kill();
+    highlighter->definition = definition;
+    lines()->MarkAllLinesAsChanged();
+    VisibleLineRange()->setLength(-1);
+    Highlight();
+
+    if (!definition)
+        emit HighlightingComplete();
+}
+
+bool CustomEditField::Save(const QString &path, const QString &, const QString &encoding)
+{
+    // The file type of the old platform means nothing here; the text decides the bytes.
+    if (path.isEmpty() || closed)
+        return false;
+    const std::u32string text = Text();
+    QStringEncoder encoder(encoding.isEmpty() ? "UTF-8" : encoding.toUtf8().constData());
+    if (!encoder.isValid())
+        return false;
+    const QByteArray bytes = encoder.encode(QString::fromUcs4(text.data(), qsizetype(text.size())));
+    if (encoder.hasError())
+        return false;
+
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (file.write(bytes) != bytes.size() || !file.commit()) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        throw fw::IOException(QStringLiteral("Could not write %1: %2").arg(path, reason));
+    }
+    UndoMgr()->ResetDirtyFlag();
+    ClearDirtyLines();
+    return true;
+}
+
+QString CustomEditField::Stats() const
+{
+    const QString buffer = mTextstorage ? mTextstorage->Stats() : GapBuffer().Stats();
+    return buffer + QStringLiteral("\nLast keydown (ms): ") + QString::number(keyDownTime / 1000) +
+           QStringLiteral(", last redraw (ms): ") + QString::number(redrawTime / 1000) +
+           QStringLiteral(" Sel start: ") + QString::number(mSelStart) + QStringLiteral(", Sel length: ") +
+           QString::number(mSelLength) + QStringLiteral(", CaretPos:") + QString::number(mCaretPos);
+}
+
+std::u32string CustomEditField::GetLine(int32_t line) const
+{
+    const LineManager *table = lines();
+    if (!table)
+        return {};
+    const auto item = table->getLine(line);
+    if (!item)
+        return {};
+    return mTextstorage->getText(item->StartOffset(), item->Length());
+}
+
+int32_t CustomEditField::LineCount() const
+{
+    return mLines ? mLines->Count() : 0;
+}
+
+std::u32string CustomEditField::LineDelimiter() const
+{
+    return mLines ? mLines->lineEnding : std::u32string(U"\n");
+}
+
+int32_t CustomEditField::TextLength() const
+{
+    return (closed || !mTextstorage) ? 0 : mTextstorage->Length();
+}
