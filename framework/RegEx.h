@@ -178,6 +178,9 @@ private:
     int run(const RegExCode &c, std::u32string_view subject, std::size_t start, uint32_t options);
 
     std::u32string pattern_;
+    // pattern_ holds \G (a budgeted search must then keep starting where it was asked to);
+    // found when the pattern is set, not at every search: combined patterns are long.
+    bool keepsStart_ = false;
     std::shared_ptr<const RegExCode> code_; // for pattern_ with codeOptions_
     unsigned codeOptions_ = 0;
     // The pattern with a callout at every start position (searches under a budget), made
