@@ -531,6 +531,14 @@ std::optional<RegExMatch> RegEx::Search()
     return result;
 }
 
+void RegEx::forgetText()
+{
+    text_ = emptyText();
+    subject_ = *text_;
+    emptyMatchAt_ = -1;
+    SearchStartPosition = 0;
+}
+
 bool RegEx::matches(std::u32string_view text)
 {
     return checked(run(compiled(), text, 0, 0)) > 0;

@@ -170,6 +170,9 @@ public:
     // state and keeps nothing: the last searched text and SearchStartPosition stay as they
     // were. Compiles and raises exactly as Search does.
     bool matches(std::u32string_view text);
+    // Lets go of the last searched text: as after a search of the empty text that found
+    // nothing, without running the engine. The pattern and its compiled code stay.
+    void forgetText();
 
 private:
     const RegExCode &compiled();

@@ -327,9 +327,8 @@ std::shared_ptr<fw::Dictionary> HighlightDefinition::ScanSymbols(const std::shar
         prototype.Search(std::u32string());
         symbolScanner_ = std::make_shared<const fw::RegEx>(std::move(prototype));
     }
-    // A scanner of the pool, given back however the scan ends. Before it goes back it searches
-    // the empty text, as the compiled one did: that leaves it in the same state, and lets go
-    // of the line's text.
+    // A scanner of the pool, given back however the scan ends. Before it goes back it lets go
+    // of the line's text, so the next scan starts afresh in whatever text it gets.
     std::unique_ptr<fw::RegEx> scanner;
     if (idleSymbolScanners_.empty()) {
         scanner = std::make_unique<fw::RegEx>(*symbolScanner_);
@@ -345,12 +344,8 @@ std::shared_ptr<fw::Dictionary> HighlightDefinition::ScanSymbols(const std::shar
         {
             if (kinds != definition.symbolKindsAdded_)
                 return;
-            try {
-                scanner->Search(std::shared_ptr<const std::u32string>(), 0);
-                definition.idleSymbolScanners_.push_back(std::move(scanner));
-            } catch (...) {
-                // Dropped: the next scan makes another.
-            }
+            scanner->forgetText();
+            definition.idleSymbolScanners_.push_back(std::move(scanner));
         }
     } giveBack{*this, scanner, symbolKindsAdded_};
     fw::RegEx &expression = *scanner;
