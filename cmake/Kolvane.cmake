@@ -39,8 +39,18 @@ function(kolvane_tests)
       list(GET ARG_WRAPPED ${wrapped} script)
       add_test(NAME ${name} COMMAND ${script} $<TARGET_FILE:${name}>)
     endif()
-    set_tests_properties(${name} PROPERTIES
-      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_LOGGING_RULES=qt.qpa.*=false"
-      TIMEOUT 300)
+    set(environment "QT_QPA_PLATFORM=offscreen;QT_LOGGING_RULES=qt.qpa.*=false")
+    if(KOLVANE_SANITIZE)
+      # Any report fails the test; leaks are looked for at exit.
+      list(APPEND environment
+        "ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1"
+        "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+    endif()
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${environment}" TIMEOUT 300)
+    if(KOLVANE_SANITIZE)
+      # Reports that do not end the process (a warning, one from a child process) fail it too.
+      set_tests_properties(${name} PROPERTIES FAIL_REGULAR_EXPRESSION
+        "ERROR: AddressSanitizer;ERROR: LeakSanitizer;WARNING: ASan;: runtime error: ")
+    endif()
   endforeach()
 endfunction()

@@ -16,18 +16,9 @@
 namespace ctx = boost::context;
 using Clock = std::chrono::steady_clock;
 
-#if defined(BOOST_USE_UCONTEXT)
-// The installed library is built for fcontext switching. Sanitizer builds switch with ucontext
-// (BOOST_USE_UCONTEXT + BOOST_USE_ASAN), whose per-thread record of the running context the
-// library then lacks: define it here, starting at the OS thread's own context.
-namespace boost::context::detail {
-fiber_activation_record *&fiber_activation_record::current() noexcept
-{
-    thread_local fiber_activation_record mainRecord;
-    thread_local fiber_activation_record *running = &mainRecord;
-    return running;
-}
-} // namespace boost::context::detail
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#include <sanitizer/common_interface_defs.h>
 #endif
 
 namespace fw {
@@ -47,6 +38,58 @@ int currentLoopLevel()
 {
     return QThread::currentThread()->loopLevel();
 }
+
+// Where a stack lies. AddressSanitizer must be told of every switch between the main stack
+// and a body's, or it takes the body's frames for the main stack's: a throw in a body then
+// leaves the frames it unwinds poisoned, and later calls there are reported as stack errors.
+// (Boost.Context announces switches itself only in its ucontext variant, which the installed
+// library is not built for.) The library's own short visit to a new stack while making the
+// fiber runs none of our code and throws nothing, so it goes unannounced.
+struct StackBounds {
+    const void *bottom = nullptr;
+    std::size_t size = 0;
+};
+
+// Just before leaving the running stack for `to`. The leaving stack's fake frames (those of
+// stack-use-after-return checking) are kept in *keep; a null keep says the stack is done.
+inline void beforeSwitch([[maybe_unused]] void **keep, [[maybe_unused]] const StackBounds &to)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    __sanitizer_start_switch_fiber(keep, to.bottom, to.size);
+#endif
+}
+
+// First thing on arriving on a stack: kept are the fake frames it left with (null on its
+// first entry); *from receives the stack that was left.
+inline void afterSwitch([[maybe_unused]] void *kept, [[maybe_unused]] StackBounds *from)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    __sanitizer_finish_switch_fiber(kept, from ? &from->bottom : nullptr, from ? &from->size : nullptr);
+#endif
+}
+
+// A body's stack with a guard page below it; notes where it lies for the switches.
+struct BodyStack {
+    ctx::protected_fixedsize_stack pages{CooperativeThread::StackSize};
+    StackBounds *bounds;
+
+    ctx::stack_context allocate()
+    {
+        ctx::stack_context s = pages.allocate();
+        bounds->bottom = static_cast<char *>(s.sp) - s.size;
+        bounds->size = s.size;
+        return s;
+    }
+    void deallocate(ctx::stack_context &s) noexcept
+    {
+#if defined(__SANITIZE_ADDRESS__)
+        // The frames that never returned (where the library enters and leaves the body) stay
+        // poisoned; whatever is mapped at this address next would inherit that.
+        __asan_unpoison_memory_region(static_cast<char *>(s.sp) - s.size, s.size);
+#endif
+        pages.deallocate(s);
+    }
+};
 
 } // namespace
 
@@ -74,6 +117,9 @@ struct CooperativeThread::Fiber {
     int loopLevel = 0;    // event-loop level of the main code that resumed the body
     Clock::time_point sliceEnd;
     std::exception_ptr error;
+    StackBounds stack;         // the body's own
+    StackBounds callerStack;   // the one the body was last resumed from
+    void *fakeFrames = nullptr;  // the body's fake frames while it is switched out
 };
 
 CooperativeThread::CooperativeThread() : f_(std::make_unique<Fiber>())
@@ -144,8 +190,9 @@ void CooperativeThread::timerFired()
     f_->loopLevel = currentLoopLevel();
     f_->sliceEnd = Clock::now() + std::chrono::milliseconds(std::max(1, Priority));
     if (!f_->body) {
-        f_->body = ctx::fiber(std::allocator_arg, ctx::protected_fixedsize_stack(StackSize),
+        f_->body = ctx::fiber(std::allocator_arg, BodyStack{.bounds = &f_->stack},
                               [this](ctx::fiber &&caller) {
+                                  afterSwitch(nullptr, &f_->callerStack);
                                   f_->caller = std::move(caller);
                                   try {
                                       Event_Run();
@@ -155,6 +202,7 @@ void CooperativeThread::timerFired()
                                   } catch (...) {
                                       f_->error = std::current_exception();
                                   }
+                                  beforeSwitch(nullptr, f_->callerStack);
                                   return std::move(f_->caller);
                               });
     }
@@ -168,7 +216,10 @@ void CooperativeThread::switchIn()
     CooperativeThread *outer = detail::currentThread;
     detail::currentThread = this;
     f_->active = true;
+    void *fakeFramesHere = nullptr;
+    beforeSwitch(&fakeFramesHere, f_->stack);
     f_->body = std::move(f_->body).resume();
+    afterSwitch(fakeFramesHere, nullptr);
     f_->active = false;
     detail::currentThread = outer;
     if (!outer) {
@@ -181,7 +232,10 @@ void CooperativeThread::switchIn()
 
 void CooperativeThread::suspend()
 {
+    beforeSwitch(&f_->fakeFrames, f_->callerStack);
     f_->caller = std::move(f_->caller).resume();
+    afterSwitch(f_->fakeFrames, &f_->callerStack);
+    f_->fakeFrames = nullptr;
 }
 
 void CooperativeThread::finish()

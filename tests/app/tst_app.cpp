@@ -30,6 +30,10 @@
 #include <optional>
 #include <stdexcept>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace {
 
 const QString kNotFound = QStringLiteral(
@@ -68,6 +72,17 @@ protected:
         EasyPrefs::SetPrefWindow(QStringLiteral("mainPos"), this);
         QWidget::closeEvent(event);
     }
+};
+
+// Qt's Gui and Widgets libraries are built without exception support: an exception on its way
+// from a handler to App::notify skips the destructors of their frames, and what those own is
+// lost (QApplication::notify's copy of a mouse event, for one). Nothing above those frames can
+// free it; allocations made in this scope are left out of the leak check.
+struct QtFramesLeakOnThrow {
+#if defined(__SANITIZE_ADDRESS__)
+    QtFramesLeakOnThrow() { __lsan_disable(); }
+    ~QtFramesLeakOnThrow() { __lsan_enable(); }
+#endif
 };
 
 } // namespace
@@ -355,12 +370,15 @@ private slots:
         });
         button.show();
         QVERIFY(QTest::qWaitForWindowExposed(&button));
-        QTest::mouseClick(&button, Qt::LeftButton);
-        QCOMPARE(dialogs->shown.size(), 1);
-        QCOMPARE(dialogs->shown[0].message, QStringLiteral("Error location: General Exception"));
-        QVERIFY(dialogs->shown[0].explanation.contains(QStringLiteral("NilObjectException")));
-        // The window that raised it stays usable.
-        QTest::mouseClick(&button, Qt::LeftButton);
+        {
+            const QtFramesLeakOnThrow qtFrames;
+            QTest::mouseClick(&button, Qt::LeftButton);
+            QCOMPARE(dialogs->shown.size(), 1);
+            QCOMPARE(dialogs->shown[0].message, QStringLiteral("Error location: General Exception"));
+            QVERIFY(dialogs->shown[0].explanation.contains(QStringLiteral("NilObjectException")));
+            // The window that raised it stays usable.
+            QTest::mouseClick(&button, Qt::LeftButton);
+        }
         QCOMPARE(clicks, 2);
         QCOMPARE(dialogs->shown.size(), 2);
 

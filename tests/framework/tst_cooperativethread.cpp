@@ -4,9 +4,12 @@
 
 #include <QtTest>
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 
 using namespace std::chrono_literals;
 using fw::CooperativeThread;
@@ -33,6 +36,31 @@ void busy(std::chrono::microseconds d)
     const auto end = std::chrono::steady_clock::now() + d;
     while (std::chrono::steady_clock::now() < end) {
     }
+}
+
+// Deep frames with buffers of their own; at the bottom it throws, or yields (where a kill
+// unwinds it).
+int dig(int depth, bool throwAtBottom)
+{
+    volatile char buffer[256];
+    buffer[0] = char(depth);
+    if (depth == 0) {
+        if (throwAtBottom)
+            throw std::runtime_error("bottom");
+        fw::Yield();
+        return buffer[0];
+    }
+    return dig(depth - 1, throwAtBottom) + buffer[0];
+}
+
+// A frame left out of AddressSanitizer's instrumentation, as a library's are, over the stack
+// that dig used: memset, which the sanitizer checks, finds stale poison there unless every
+// switch and unwinding was accounted for.
+[[gnu::no_sanitize_address, gnu::noinline]] int touchStack(std::size_t n)
+{
+    char buffer[64 * 1024];
+    std::memset(buffer, 1, std::min(n, sizeof buffer));
+    return buffer[n / 2];
 }
 
 using testsupport::spinFor;
@@ -225,6 +253,43 @@ private slots:
         t.reset();
         spinFor(20);
         QCOMPARE(starts, 1);
+    }
+
+    // Bodies that throw and catch inside themselves, that are killed deep in their calls and
+    // that end leave their stacks clean (meaningful in the sanitizer build: no report).
+    void stacksStayCleanAfterUnwinding()
+    {
+        volatile std::size_t n = 48 * 1024;
+        int touched = 0, starts = 0;
+        bool deep = false;
+        auto catcher = [&](TestThread &) {
+            for (int i = 0; i < 10; ++i) {
+                try {
+                    dig(64, true);
+                } catch (const std::runtime_error &) {
+                }
+                touched += touchStack(n);
+                fw::Yield();
+            }
+        };
+        auto digger = [&](TestThread &) {
+            ++starts;
+            touched += touchStack(n);
+            for (;;) {
+                deep = true;
+                dig(64, false);
+            }
+        };
+        TestThread a(catcher), b(digger);
+        for (int round = 0; round < 3; ++round) {
+            a.Run();
+            b.Run();
+            QVERIFY(spinUntil([&] { return deep && stopped(a); }));
+            b.Kill();
+            deep = false;
+        }
+        QCOMPARE(starts, 3);
+        QCOMPARE(touched, 33);
     }
 
     void exceptionReachesTheHandler_data()
