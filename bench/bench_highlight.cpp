@@ -1,98 +1,488 @@
-// Highlights a large real C++ text with the bundled C++ definition, line by line through
-// TextLine::Highlight as the background highlighter does: each line gets its segments,
-// block marks and symbols, and the context left open at its end is handed to the next line.
+// Opening a large text with a syntax definition, as the editor does it: the text goes into a
+// GapBuffer, the LineManager cuts it into lines, the line table's "lines changed" message
+// becomes a dirty run, and the background LineHighlighter works it off on its cooperative
+// thread (lines on screen first) until it reports that it is done. The definition is
+// resources/CPP.lst of the checkout, loaded once beforehand, as the program loads its syntax
+// lists at start-up.
 //
-// Run:  build/bench/bench_highlight [--benchmark_... options]
-// The text is the system's C++ standard headers (the newest /usr/include/c++/<version>),
-// concatenated in path order until at least 2 MB; the definition is resources/CPP.lst of
-// the checkout. "MB_per_s" (10^6 bytes of UTF-8 text per second) is the figure to watch.
+// Run:  build/bench/bench_highlight [FILE] [--benchmark_... options]
+// FILE defaults to the system's C++ headers (the newest /usr/include/c++/<version>/bits/*.h,
+// concatenated in name order). The text is measured as it is and, when smaller, repeated
+// until it reaches 10 MB.
+//
+// Figures:
+// - first pass: from setText to every line highlighted, on a freshly made model.
+//   "MB_per_s" counts 10^6 bytes of UTF-8 text per second.
+//   "peak_B_per_B" is the highest number of heap bytes the model (buffer, line table, lines,
+//   segments and whatever the pass allocates meanwhile) held at once, per byte of UTF-8
+//   text; "kept_B_per_B" what it still holds when the pass is over. Heap bytes are counted
+//   by this program's own malloc family, which wraps glibc's and adds every block's usable
+//   size plus its 8-byte chunk header, for every allocation of the process (Qt's and the
+//   engine's included), so nothing the model allocates escapes the count.
+// - warm pass: every line highlighted again through the same highlighter (all lines marked
+//   changed), segments and contexts replacing those of the first pass.
+//
+// Before timing, one first pass is checked: every line must be reported highlighted, its
+// segments must cover it in order without gaps and be those (and the open context that) the
+// definition gives for the line's text when asked directly, line after line, and a warm pass
+// must give the same again. The program exits with status 1 when a check fails, or when it
+// has no text or no definition to check.
 
 #include "CheckedRun.h"
 
 #include "editor/model/GapBuffer.h"
 #include "editor/model/LineManager.h"
+#include "editor/model/Message.h"
+#include "editor/model/MessageCenter.h"
+#include "editor/model/MessageReceiver.h"
+#include "editor/model/ModifiedLineRangeManager.h"
 #include "editor/model/TextLine.h"
 #include "editor/syntax/HighlightDefinition.h"
+#include "editor/syntax/LineHighlighter.h"
+#include "editor/syntax/LineHighlighterOwner.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QCollator>
 #include <QCoreApplication>
 #include <QDir>
-#include <QDirIterator>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 
-#include <algorithm>
+#include <malloc.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+// ---- Counting the heap ---------------------------------------------------------------------
+//
+// glibc lets a program replace its malloc family; these wrap glibc's own entry points and
+// keep the bytes in use and their peak. Left out under AddressSanitizer, which brings its own.
+
+#if defined(__SANITIZE_ADDRESS__)
+#define KOLVANE_OWN_HEAP 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KOLVANE_OWN_HEAP 0
+#endif
+#endif
+#ifndef KOLVANE_OWN_HEAP
+#define KOLVANE_OWN_HEAP 1
+#endif
+
+#if KOLVANE_OWN_HEAP
+extern "C" {
+void *__libc_malloc(size_t);
+void *__libc_calloc(size_t, size_t);
+void *__libc_realloc(void *, size_t);
+void __libc_free(void *);
+void *__libc_memalign(size_t, size_t);
+}
+
+namespace heap {
+std::atomic<int64_t> inUse{0};
+std::atomic<int64_t> peak{0};
+constexpr bool counting = true;
+
+inline int64_t footprint(void *p)
+{
+    return p ? int64_t(malloc_usable_size(p)) + int64_t(sizeof(size_t)) : 0;
+}
+inline void *added(void *p)
+{
+    if (p) {
+        const int64_t now = inUse.fetch_add(footprint(p), std::memory_order_relaxed) + footprint(p);
+        int64_t high = peak.load(std::memory_order_relaxed);
+        while (now > high && !peak.compare_exchange_weak(high, now, std::memory_order_relaxed)) {
+        }
+    }
+    return p;
+}
+inline void removed(void *p)
+{
+    if (p)
+        inUse.fetch_sub(footprint(p), std::memory_order_relaxed);
+}
+} // namespace heap
+
+extern "C" {
+void *malloc(size_t n) { return heap::added(__libc_malloc(n)); }
+void *calloc(size_t n, size_t size) { return heap::added(__libc_calloc(n, size)); }
+void free(void *p)
+{
+    heap::removed(p);
+    __libc_free(p);
+}
+void *realloc(void *p, size_t n)
+{
+    // The old block's size is taken before it may be moved or freed.
+    const int64_t before = heap::footprint(p);
+    void *q = __libc_realloc(p, n);
+    if (!q && n != 0)
+        return nullptr; // the old block stays
+    heap::inUse.fetch_sub(before, std::memory_order_relaxed);
+    return heap::added(q);
+}
+void *memalign(size_t alignment, size_t n) { return heap::added(__libc_memalign(alignment, n)); }
+void *aligned_alloc(size_t alignment, size_t n) { return memalign(alignment, n); }
+int posix_memalign(void **out, size_t alignment, size_t n)
+{
+    void *p = memalign(alignment, n);
+    if (!p)
+        return ENOMEM;
+    *out = p;
+    return 0;
+}
+void *valloc(size_t n) { return memalign(size_t(sysconf(_SC_PAGESIZE)), n); }
+void *pvalloc(size_t n)
+{
+    const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    return memalign(page, (n + page - 1) / page * page);
+}
+}
+#else
+namespace heap {
+std::atomic<int64_t> inUse{0};
+std::atomic<int64_t> peak{0};
+constexpr bool counting = false;
+} // namespace heap
+#endif
 
 namespace {
 
-constexpr qint64 kMinimumBytes = 2'000'000;
+// ---- The text ----------------------------------------------------------------------------
+
+constexpr qint64 kLargeBytes = 10'000'000;
+
+QString textFile; // from the command line; empty for the headers
 
 QByteArray cppHeaders()
 {
-    QStringList versions = QDir(QStringLiteral("/usr/include/c++"))
-                               .entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    QStringList versions = QDir(QStringLiteral("/usr/include/c++")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     if (versions.isEmpty())
         return {};
     QCollator numeric;
     numeric.setNumericMode(true);
     std::sort(versions.begin(), versions.end(), numeric);
-    QStringList files;
-    QDirIterator it(QStringLiteral("/usr/include/c++/") + versions.last(), QDir::Files,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext())
-        files << it.next();
-    files.sort();
+    const QDir bits(QStringLiteral("/usr/include/c++/") + versions.last() + QStringLiteral("/bits"));
     QByteArray text;
-    for (const QString &path : files) {
-        QFile f(path);
+    for (const QString &name : bits.entryList({QStringLiteral("*.h")}, QDir::Files, QDir::Name)) {
+        QFile f(bits.filePath(name));
         if (f.open(QIODevice::ReadOnly))
-            text += f.readAll() + '\n';
-        if (text.size() >= kMinimumBytes)
-            break;
+            text += f.readAll();
     }
     return text;
 }
 
-void BM_HighlightCppHeaders(benchmark::State &state)
+const QByteArray &sourceText()
 {
-    const QByteArray utf8 = cppHeaders();
-    if (utf8.size() < kMinimumBytes) {
-        state.SkipWithError("fewer than 2 MB of C++ headers under /usr/include/c++");
-        return;
-    }
-    auto definition = std::make_shared<HighlightDefinition>();
-    if (!definition->LoadFromXml(QFileInfo(QStringLiteral(KOLVANE_SOURCE_DIR "/resources/CPP.lst")))) {
-        state.SkipWithError("resources/CPP.lst does not load");
-        return;
-    }
-    auto buffer = std::make_shared<GapBuffer>();
-    const std::u32string text = QString::fromUtf8(utf8).toStdU32String();
-    buffer->setText(text);
-    LineManager lines(buffer, 4);
-    lines.setText(int32_t(text.size()));
+    static const QByteArray text = [] {
+        if (textFile.isEmpty())
+            return cppHeaders();
+        QFile f(textFile);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    return text;
+}
 
-    for (auto _ : state) {
-        std::shared_ptr<HighlightContext> open;
-        for (int32_t i = 0; i < lines.Count(); ++i)
-            open = lines.getLine(i)->Highlight(definition.get(), *buffer, open, definition->DefaultColor);
-        benchmark::DoNotOptimize(open);
+// The source repeated until it holds at least minimum bytes (the source itself for 0).
+const QByteArray &textOfSize(qint64 minimum)
+{
+    static std::map<qint64, QByteArray> made;
+    QByteArray &text = made[minimum];
+    if (text.isEmpty() && !sourceText().isEmpty()) {
+        text = sourceText();
+        while (text.size() < minimum)
+            text += sourceText();
     }
-    state.SetBytesProcessed(state.iterations() * utf8.size());
-    state.counters["MB"] = double(utf8.size()) / 1e6;
-    state.counters["lines"] = lines.Count();
-    state.counters["MB_per_s"] = benchmark::Counter(double(utf8.size()) / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+    return text;
+}
+
+std::shared_ptr<HighlightDefinition> cppDefinition()
+{
+    static std::shared_ptr<HighlightDefinition> definition = [] {
+        auto d = std::make_shared<HighlightDefinition>();
+        if (!d->LoadFromXml(QFileInfo(QStringLiteral(KOLVANE_SOURCE_DIR "/resources/CPP.lst"))))
+            d.reset();
+        return d;
+    }();
+    return definition;
+}
+
+// ---- The editor's part ---------------------------------------------------------------------
+
+// What the editor control does when a text is opened: the line table's changed lines become
+// a dirty run, the highlighter is made (which starts it) and its messages are taken; the first
+// screenful of lines is on screen.
+class Editor : public LineHighlighterOwner, public MessageReceiver {
+public:
+    explicit Editor(std::shared_ptr<HighlightDefinition> d) : definition(std::move(d))
+    {
+        MessageCenter::registerForMessage(this, fw::Variant(lines.get()));
+    }
+    ~Editor() override
+    {
+        MessageCenter::unregisterReceiver(this);
+        if (highlighter)
+            highlighter->Kill();
+    }
+
+    void open(const std::u32string &text)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        buffer->setText(text);
+        lines->setText(buffer->Length());
+        loaded = std::chrono::steady_clock::now() - start;
+        highlight();
+    }
+    // Runs the highlighter and the event loop until the pass has ended.
+    void highlight()
+    {
+        done = false;
+        if (!highlighter) {
+            highlighter = std::make_unique<LineHighlighter>(this, definition, changed, buffer, lines);
+            highlighter->Priority = 10;
+            MessageCenter::registerForMessage(this, fw::Variant(highlighter.get()));
+        } else {
+            highlighter->Run();
+        }
+        // The pass has ended when its code 0 arrives: the queue delivers it on this loop, after
+        // the thread's body returned.
+        if (!done)
+            loop.exec();
+    }
+
+    std::shared_ptr<ModifiedLineRange> VisibleLineRange() override { return screen; }
+    int32_t CaretLine() const override { return 0; }
+    bool KeepEntireTextIndented() const override { return false; }
+    bool IndentVisually() const override { return false; }
+    int32_t LineCount() const override { return lines->Count(); }
+    bool IsUndoing() const override { return false; }
+    bool EnableLineFoldings() const override { return true; }
+    void InvalidateLine(int32_t) override {}
+
+    void receiveMessage(const std::shared_ptr<Message> &msg) override
+    {
+        const int64_t code = msg->Info(1).toInteger();
+        if (msg->Sender() == fw::Variant(lines.get())) {
+            if (code == 2)
+                changed->AddRange(std::make_shared<ModifiedLineRange>(int32_t(msg->Info(2).toInteger()),
+                                                                      int32_t(msg->Info(3).toInteger())));
+            return;
+        }
+        if (code == LineHighlighter::kLineHighlighted) {
+            const auto line = size_t(msg->Info(2).toInteger());
+            if (line >= reported.size())
+                reported.resize(line + 1);
+            reported[line] = true;
+        }
+        else if (code == LineHighlighter::kHighlightingDone) {
+            done = true;
+            loop.quit();
+        }
+    }
+
+    std::shared_ptr<HighlightDefinition> definition;
+    std::shared_ptr<GapBuffer> buffer = std::make_shared<GapBuffer>();
+    std::shared_ptr<LineManager> lines = std::make_shared<LineManager>(buffer, 4);
+    std::shared_ptr<ModifiedLineRangeManager> changed = std::make_shared<ModifiedLineRangeManager>();
+    std::shared_ptr<ModifiedLineRange> screen = std::make_shared<ModifiedLineRange>(0, 60);
+    std::unique_ptr<LineHighlighter> highlighter;
+    bool done = false;
+    QEventLoop loop;
+    std::chrono::steady_clock::duration loaded{}; // by open: buffer and line table filled
+    std::vector<bool> reported; // by line index: reported highlighted at least once
+};
+
+// ---- The check -----------------------------------------------------------------------------
+
+// A digest of every line's segments and open context, or an error.
+struct Digest {
+    uint64_t value = 1469598103934665603ull;
+    QString error;
+    void add(uint64_t v)
+    {
+        value ^= v;
+        value *= 1099511628211ull;
+    }
+};
+
+Digest digest(const Editor &e)
+{
+    Digest d;
+    for (int32_t i = 0; i < e.lines->Count(); ++i) {
+        const std::shared_ptr<TextLine> line = e.lines->getLine(i);
+        int32_t next = 0;
+        const TextSegments &w = line->segments();
+        for (int32_t k = 0; k < w.size(); ++k) {
+            if (w.Offset(k) != next || w.Length(k) <= 0) {
+                d.error = QStringLiteral("line %1: its segments leave a gap or are empty").arg(i);
+                return d;
+            }
+            next = w.EndOffset(k);
+            d.add(uint64_t(w.Offset(k)) << 32 | uint32_t(w.Length(k)));
+            d.add(uint64_t(w.Type(k)) << 32 | w.TextColor(k));
+            d.add(uint64_t(w.BackgroundColor(k)) << 4 | w.HasBackgroundColor(k) << 3 | w.Bold(k) << 2
+                  | w.Italic(k) << 1 | w.Underline(k));
+        }
+        if (next != line->Length()) {
+            d.error = QStringLiteral("line %1: its segments do not cover it").arg(i);
+            return d;
+        }
+        d.add(reinterpret_cast<uintptr_t>(line->Context.get()));
+    }
+    return d;
+}
+
+QString check()
+{
+    Editor e(cppDefinition());
+    const QByteArray &utf8 = textOfSize(0);
+    e.open(QString::fromUtf8(utf8).toStdU32String());
+    const auto reported = std::count(e.reported.begin(), e.reported.end(), true);
+    if (reported != e.lines->Count() || int64_t(e.reported.size()) != e.lines->Count())
+        return QStringLiteral("%1 of %2 lines were reported highlighted").arg(reported).arg(e.lines->Count());
+    const Digest first = digest(e);
+    if (!first.error.isEmpty())
+        return first.error;
+    // The definition asked directly, each line's text with one CR, its segment dropped again.
+    std::shared_ptr<HighlightContext> open;
+    for (int32_t i = 0; i < e.lines->Count(); ++i) {
+        const std::shared_ptr<TextLine> line = e.lines->getLine(i);
+        if (line->Length() == 0)
+            continue;
+        TextSegments expected;
+        open = e.definition->Highlight(e.buffer->getText(line->StartOffset(), line->Length()) + U'\r', expected, open);
+        expected.removeLast();
+        const TextSegments &got = line->segments();
+        bool same = expected.size() == got.size() && open == line->Context;
+        for (int32_t k = 0; same && k < got.size(); ++k)
+            same = expected.Offset(k) == got.Offset(k) && expected.Length(k) == got.Length(k)
+                && expected.Type(k) == got.Type(k) && expected.TextColor(k) == got.TextColor(k)
+                && expected.BackgroundColor(k) == got.BackgroundColor(k)
+                && expected.HasBackgroundColor(k) == got.HasBackgroundColor(k) && expected.Bold(k) == got.Bold(k)
+                && expected.Italic(k) == got.Italic(k) && expected.Underline(k) == got.Underline(k);
+        if (!same)
+            return QStringLiteral("line %1: not what the definition gives for its text").arg(i);
+    }
+    e.lines->MarkAllLinesAsChanged();
+    e.highlight();
+    const Digest again = digest(e);
+    if (!again.error.isEmpty())
+        return again.error;
+    if (again.value != first.value)
+        return QStringLiteral("a second pass gives other segments or contexts than the first");
+    return {};
+}
+
+// ---- The benchmarks ------------------------------------------------------------------------
+
+bool ready(benchmark::State &state, const QByteArray &utf8)
+{
+    if (utf8.isEmpty()) {
+        state.SkipWithError("no text: give a file, or install the C++ headers under /usr/include/c++");
+        return false;
+    }
+    if (!cppDefinition()) {
+        state.SkipWithError("resources/CPP.lst does not load");
+        return false;
+    }
+    return true;
+}
+
+// A new editor with the text opened and highlighted: what the first pass times. Kept out of
+// line so that a profiler can be pointed at it alone.
+[[gnu::noinline]] std::unique_ptr<Editor> openEditor(const std::u32string &text)
+{
+    auto e = std::make_unique<Editor>(cppDefinition());
+    e->open(text);
+    return e;
+}
+
+void BM_FirstPass(benchmark::State &state)
+{
+    const QByteArray &utf8 = textOfSize(state.range(0));
+    if (!ready(state, utf8))
+        return;
+    const std::u32string text = QString::fromUtf8(utf8).toStdU32String();
+    double peak = 0;
+    double kept = 0;
+    double loading = 0;
+    int32_t lineCount = 0;
+    for (auto _ : state) {
+        const int64_t before = heap::inUse.load();
+        heap::peak.store(before);
+        const auto start = std::chrono::steady_clock::now();
+        auto e = openEditor(text);
+        const auto end = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+        peak = double(heap::peak.load() - before);
+        kept = double(heap::inUse.load() - before);
+        lineCount = e->lines->Count();
+        loading += std::chrono::duration<double>(e->loaded).count();
+        e.reset();
+    }
+    const double bytes = double(utf8.size());
+    state.SetBytesProcessed(int64_t(state.iterations()) * utf8.size());
+    state.counters["MB"] = bytes / 1e6;
+    state.counters["lines"] = lineCount;
+    // Of the time per pass, what setText took (buffer and line table).
+    state.counters["setText_ms"] = loading * 1e3 / double(state.iterations());
+    state.counters["MB_per_s"] = benchmark::Counter(bytes / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+    if (heap::counting) {
+        state.counters["peak_B_per_B"] = peak / bytes;
+        state.counters["kept_B_per_B"] = kept / bytes;
+    }
+}
+
+void BM_WarmPass(benchmark::State &state)
+{
+    const QByteArray &utf8 = textOfSize(state.range(0));
+    if (!ready(state, utf8))
+        return;
+    Editor e(cppDefinition());
+    e.open(QString::fromUtf8(utf8).toStdU32String());
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        e.lines->MarkAllLinesAsChanged();
+        e.highlight();
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    const double bytes = double(utf8.size());
+    state.SetBytesProcessed(int64_t(state.iterations()) * utf8.size());
+    state.counters["MB"] = bytes / 1e6;
+    state.counters["MB_per_s"] = benchmark::Counter(bytes / 1e6, benchmark::Counter::kIsIterationInvariantRate);
 }
 
 } // namespace
 
-BENCHMARK(BM_HighlightCppHeaders)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_FirstPass)->Arg(0)->Arg(kLargeBytes)->ArgName("min_bytes")->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_WarmPass)->Arg(0)->ArgName("min_bytes")->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
+    for (int i = 1; i < argc; ++i)
+        if (argv[i][0] != '-')
+            textFile = QString::fromLocal8Bit(argv[i]);
+    QString error;
+    if (sourceText().isEmpty())
+        error = textFile.isEmpty() ? QStringLiteral("no C++ headers under /usr/include/c++")
+                                   : QStringLiteral("cannot read ") + textFile;
+    else if (!cppDefinition())
+        error = QStringLiteral("resources/CPP.lst does not load");
+    else
+        error = check();
+    if (!error.isEmpty()) {
+        std::fprintf(stderr, "bench_highlight: check failed: %s\n", qPrintable(error));
+        return 1;
+    }
     const int status = bench::runBenchmarks();
     benchmark::Shutdown();
     return status;

@@ -196,6 +196,7 @@ RegEx::RegEx() : text_(emptyText()), subject_(*text_) {}
 void RegEx::setSearchPattern(std::u32string pattern)
 {
     pattern_ = std::move(pattern);
+    keepsStart_ = pattern_.find(U"\\G") != std::u32string::npos;
     code_.reset();
     probeCode_.reset();
     anchoredCode_.reset();
@@ -530,6 +531,14 @@ std::optional<RegExMatch> RegEx::Search()
     return result;
 }
 
+void RegEx::forgetText()
+{
+    text_ = emptyText();
+    subject_ = *text_;
+    emptyMatchAt_ = -1;
+    SearchStartPosition = 0;
+}
+
 bool RegEx::matches(std::u32string_view text)
 {
     return checked(run(compiled(), text, 0, 0)) > 0;
@@ -555,8 +564,7 @@ int RegEx::run(const RegExCode &c, std::u32string_view subject, std::size_t star
         payment.available = std::min(payment.available, RegExBudgetAccess::remaining(*b));
     payment.remaining = payment.available;
     // The probe code has the same groups, so the same match data serves it.
-    const bool keepsStart = pattern_.find(U"\\G") != std::u32string::npos;
-    return budgetedRun(payment.remaining, c, subject, start, options, keepsStart, data,
+    return budgetedRun(payment.remaining, c, subject, start, options, keepsStart_, data,
                        environment.context(), [&](size_t &calloutEnd) -> const RegExCode * {
                            if (!probeCode_)
                                probeCode_ = codeCache().get(probePattern(pattern_, probeCalloutEnd_), codeOptions_);

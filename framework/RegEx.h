@@ -170,6 +170,9 @@ public:
     // state and keeps nothing: the last searched text and SearchStartPosition stay as they
     // were. Compiles and raises exactly as Search does.
     bool matches(std::u32string_view text);
+    // Lets go of the last searched text: as after a search of the empty text that found
+    // nothing, without running the engine. The pattern and its compiled code stay.
+    void forgetText();
 
 private:
     const RegExCode &compiled();
@@ -178,6 +181,9 @@ private:
     int run(const RegExCode &c, std::u32string_view subject, std::size_t start, uint32_t options);
 
     std::u32string pattern_;
+    // pattern_ holds \G (a budgeted search must then keep starting where it was asked to);
+    // found when the pattern is set, not at every search: combined patterns are long.
+    bool keepsStart_ = false;
     std::shared_ptr<const RegExCode> code_; // for pattern_ with codeOptions_
     unsigned codeOptions_ = 0;
     // The pattern with a callout at every start position (searches under a budget), made

@@ -254,7 +254,7 @@ std::vector<int32_t> CustomEditField::BookmarkList()
 QImage CustomEditField::LineIcon(int32_t line) const
 {
     const auto item = mLines ? mLines->getLine(line) : nullptr;
-    return item ? item->icon : QImage();
+    return item ? item->icon() : QImage();
 }
 
 void CustomEditField::setLineIcon(int32_t line, const QImage &picture)
@@ -262,7 +262,7 @@ void CustomEditField::setLineIcon(int32_t line, const QImage &picture)
     const auto item = lines() ? lines()->getLine(line) : nullptr;
     if (!item)
         return;
-    item->icon = picture;
+    item->setIcon(picture);
     InvalidateLine(line);
     Redraw();
 }
@@ -270,7 +270,7 @@ void CustomEditField::setLineIcon(int32_t line, const QImage &picture)
 void CustomEditField::ClearLineIcons()
 {
     for (int32_t line = 0; line < LineCount(); ++line)
-        mLines->getLine(line)->icon = QImage();
+        mLines->getLine(line)->setIcon(QImage());
     InvalidateAllLines();
 }
 

@@ -119,19 +119,34 @@ void GapBuffer::ensureBufferSize(int32_t n)
 
 std::u32string GapBuffer::getText(int32_t offset, int32_t length) const
 {
-    if (length < 1 || Length() == 0)
-        return {};
-    checkBounds(offset);
-    if (int64_t(offset) + length < gapStart)
-        return buffer->StringValue(offset, length);
-    if (offset > gapStart)
-        return buffer->StringValue(offset + GapLength(), length);
-    // The range touches the gap: the part before it, then the part after it.
-    std::u32string text = buffer->StringValue(offset, gapStart - offset);
-    const int64_t after = int64_t(offset) + length - gapStart;
-    if (after > 0)
-        text += buffer->StringValue(gapEnd(), static_cast<int32_t>(std::min<int64_t>(after, cells - gapEnd())));
+    std::u32string text;
+    appendText(offset, length, text);
     return text;
+}
+
+void GapBuffer::appendText(int32_t offset, int32_t length, std::u32string &text) const
+{
+    if (length < 1 || Length() == 0)
+        return;
+    checkBounds(offset);
+    if (int64_t(offset) + length < gapStart) {
+        text += buffer->StringView(offset, length);
+        return;
+    }
+    if (offset > gapStart) {
+        text += buffer->StringView(offset + GapLength(), length);
+        return;
+    }
+    // The range touches the gap: the part before it, then the part after it, copied once
+    // (opening a large text reads all of it so).
+    const std::u32string_view before = buffer->StringView(offset, gapStart - offset);
+    const int64_t after = int64_t(offset) + length - gapStart;
+    const std::u32string_view rest =
+        after > 0 ? buffer->StringView(gapEnd(), static_cast<int32_t>(std::min<int64_t>(after, cells - gapEnd())))
+                  : std::u32string_view();
+    text.reserve(text.size() + before.size() + rest.size());
+    text += before;
+    text += rest;
 }
 
 std::u32string GapBuffer::getCharAt(int32_t index) const

@@ -50,6 +50,8 @@ public:
     // Raises OutOfBoundsException when offset < 0 or offset > Length(). Callers keep the
     // range inside the text.
     std::u32string getText(int32_t offset, int32_t length) const;
+    // The same characters appended to text, which may have room for them already.
+    void appendText(int32_t offset, int32_t length, std::u32string &text) const;
     // The character at index; "" when index lies past the end. Callers pass 0 <= index < Length().
     std::u32string getCharAt(int32_t index) const;
     // The lowest 8 bits of the code of the character at index.

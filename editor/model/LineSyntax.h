@@ -8,43 +8,41 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <vector>
+#include <string_view>
 
 class HighlightContext;
-class TextPlaceholder;
-class TextSegment;
+class TextSegments;
 
 class LineSyntax {
 public:
     virtual ~LineSyntax() = default;
 
-    // Appends the segments of text (one line followed by one CR) to segments, and each
-    // placeholder to both lists; starts inside openContext when it is not null. Returns the
-    // context still open at the end of the text, or null. The last segment appended is
-    // always the one of the added CR.
-    virtual std::shared_ptr<HighlightContext> Highlight(const std::u32string &text,
-                                                        std::vector<std::shared_ptr<TextSegment>> &segments,
-                                                        std::vector<std::shared_ptr<TextPlaceholder>> &placeholders,
+    // Appends the segments of text (one line followed by one CR) to segments, each
+    // placeholder to both of its lists (appendPlaceholder); starts inside openContext when it
+    // is not null. Returns the context still open at the end of the text, or null. The last
+    // segment appended is always the one of the added CR.
+    virtual std::shared_ptr<HighlightContext> Highlight(const std::u32string &text, TextSegments &segments,
                                                         std::shared_ptr<HighlightContext> openContext) = 0;
     // The same for a text the caller holds shared; an implementation that searches it in
     // place saves a copy per line. By default the text goes to the form above.
     virtual std::shared_ptr<HighlightContext> Highlight(const std::shared_ptr<const std::u32string> &text,
-                                                        std::vector<std::shared_ptr<TextSegment>> &segments,
-                                                        std::vector<std::shared_ptr<TextPlaceholder>> &placeholders,
+                                                        TextSegments &segments,
                                                         std::shared_ptr<HighlightContext> openContext)
     {
-        return Highlight(*text, segments, placeholders, std::move(openContext));
+        return Highlight(*text, segments, std::move(openContext));
     }
     // The indent of the first block-start marker when the line matches it, else 0.
-    virtual int IsBlockStart(const std::u32string &text) const = 0;
+    virtual int IsBlockStart(std::u32string_view text) const = 0;
     // The line matches the first block-end marker.
-    virtual bool IsBlockEnd(const std::u32string &text) const = 0;
+    virtual bool IsBlockEnd(std::u32string_view text) const = 0;
     // The symbols of the line: name -> document symbol; null when there are none (never an
     // empty dictionary).
     virtual std::shared_ptr<fw::Dictionary> ScanSymbols(const std::u32string &text) const = 0;
-    // The same for a text held shared (see the shared form of Highlight).
-    virtual std::shared_ptr<fw::Dictionary> ScanSymbols(const std::shared_ptr<const std::u32string> &text) const
+    // The same for the first length characters of a text held shared (see the shared form of
+    // Highlight): the line's own text inside the one handed to Highlight.
+    virtual std::shared_ptr<fw::Dictionary> ScanSymbols(const std::shared_ptr<const std::u32string> &text,
+                                                        int32_t length) const
     {
-        return ScanSymbols(*text);
+        return ScanSymbols(text->substr(0, size_t(length)));
     }
 };

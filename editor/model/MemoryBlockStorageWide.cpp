@@ -116,10 +116,7 @@ void MemoryBlockStorageWide::resizeAt(int32_t at, int32_t delta)
 
 std::u32string MemoryBlockStorageWide::StringValue(int32_t offset, int32_t length) const
 {
-    if (length < 1 || offset >= size_)
-        return {};
-    checkOffset(offset);
-    return std::u32string(cell(offset), static_cast<std::size_t>(std::min(length, size_ - offset)));
+    return std::u32string(StringView(offset, length));
 }
 
 void MemoryBlockStorageWide::writeCells(int32_t offset, int32_t n, std::u32string_view text)

@@ -50,6 +50,14 @@ public:
 
     // "" for length < 1 or offset >= Size.
     std::u32string StringValue(int32_t offset, int32_t length) const override;
+    // The same cells in place, valid until the storage changes.
+    std::u32string_view StringView(int32_t offset, int32_t length) const
+    {
+        if (length < 1 || offset >= size_)
+            return {};
+        checkOffset(offset);
+        return {cell(offset), static_cast<std::size_t>(std::min(length, size_ - offset))};
+    }
 
     // Nothing for length < 1; cells past the text's end (up to length) are written as 0.
     void setStringValue(int32_t offset, int32_t length, std::u32string_view text) override

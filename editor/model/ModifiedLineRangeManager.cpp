@@ -13,18 +13,28 @@ std::shared_ptr<ModifiedLineRange> ModifiedLineRangeManager::AddRange(std::share
     if (r.Length() == 0)
         return nullptr;
 
-    // Other threads get a turn at the end of every pass (continue included); the bound is
-    // read afresh because they may change the list meanwhile.
-    for (std::ptrdiff_t i = 0; i < std::ptrdiff_t(Ranges.size()); ++i, fw::Yield()) {
+    // Each stored run is compared with the new run as widened so far. A stored run that lies
+    // more than a line away from it cannot merge: it is passed over without the comparison and
+    // without a yield, which matters when many such runs pile up (the highlighter adds a
+    // one-line run after each multi-line context it carried, and while it works a long run,
+    // those wait). Only runs of positive length are told apart this way. Other threads get a
+    // turn after every run compared; the bound is read afresh because they may change the
+    // list meanwhile.
+    for (std::ptrdiff_t i = 0; i < std::ptrdiff_t(Ranges.size()); ++i) {
         const ModifiedLineRange &e = *Ranges[size_t(i)];
-        if (e.OverlapsRange(r) == 0)
+        if (e.Length() > 0 && r.Length() > 0
+            && (int64_t(e.Offset) > int64_t(r.Offset) + r.Length() + 1
+                || int64_t(r.Offset) > int64_t(e.Offset) + e.Length() + 1))
             continue;
-        const int32_t start = std::min(e.Offset, r.Offset);
-        const int32_t end = std::max(e.EndOffset(), r.EndOffset());
-        r.Offset = start;
-        r.setLength(end - start); // restarts r's cursor only when the length changes
-        Ranges.erase(Ranges.begin() + i);
-        --i;
+        if (e.OverlapsRange(r) != 0) {
+            const int32_t start = std::min(e.Offset, r.Offset);
+            const int32_t end = std::max(e.EndOffset(), r.EndOffset());
+            r.Offset = start;
+            r.setLength(end - start); // restarts r's cursor only when the length changes
+            Ranges.erase(Ranges.begin() + i);
+            --i;
+        }
+        fw::Yield();
     }
 
     Ranges.push_back(range);

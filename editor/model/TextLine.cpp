@@ -4,6 +4,8 @@
 #include "editor/model/GapBuffer.h"
 #include "editor/model/LineSyntax.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -24,28 +26,57 @@ void TextLine::LengthChanged()
 
 void TextLine::setTabWidth(int32_t n)
 {
-    TABCHAR = n < 1 ? QString() : QString(n, QLatin1Char(' '));
-    // By index, read afresh each pass: another thread may rebuild the line at a yield.
-    for (std::size_t i = 0; i < words.size(); ++i) {
-        words[i]->Width = -1;
+    mTabWidth = std::max(n, 0);
+    // By index, read afresh each pass: another thread may rebuild the line at a yield. A
+    // segment never measured has no cache to clear.
+    for (int32_t i = 0; i < words.size(); ++i) {
+        if (words.Width(i) != -1)
+            words.setWidth(i, -1);
         fw::Yield();
     }
 }
 
-void TextLine::addWord(std::shared_ptr<TextSegment> segment)
+QString TextLine::TABCHAR() const
 {
-    if (segment->Length() != 0)
-        words.push_back(std::move(segment));
+    // One shared text per width: painting asks for it for every tab it measures.
+    static const std::array<QString, 17> common = [] {
+        std::array<QString, 17> texts;
+        for (int n = 1; n < 17; ++n)
+            texts[size_t(n)] = QString(n, QLatin1Char(' '));
+        return texts;
+    }();
+    return mTabWidth < 17 ? common[size_t(mTabWidth)] : QString(mTabWidth, QLatin1Char(' '));
+}
+
+const QImage &TextLine::icon() const
+{
+    static const QImage none;
+    return mIcon ? *mIcon : none;
+}
+
+void TextLine::setIcon(const QImage &picture)
+{
+    if (picture.isNull())
+        mIcon.reset();
+    else
+        mIcon = std::make_unique<QImage>(picture);
+}
+
+void TextLine::addWord(int32_t offset, int32_t length, int32_t type, Color colour)
+{
+    if (length != 0)
+        words.append(offset, length, type, colour, 0, false, false, false);
 }
 
 void TextLine::ParseLine(const GapBuffer &buffer, Color colour)
 {
-    words.clear();
+    words.clearSegments();
     const std::u32string text = buffer.getText(StartOffset(), Length());
     const auto size = static_cast<int32_t>(text.size());
-    auto piece = [&](int32_t offset, int32_t length, int32_t type) {
-        addWord(std::make_shared<TextSegment>(offset, length, type, colour, 0, false, false, false));
-    };
+    // At most two pieces for each blank and one more: room for them all at once.
+    words.reserve(2 * int32_t(std::count_if(text.begin(), text.end(),
+                                             [](char32_t c) { return c == U' ' || c == U'\t' || c == U'\n' || c == U'\r'; })) + 1);
+    auto piece = [&](int32_t offset, int32_t length, int32_t type) { addWord(offset, length, type, colour); };
     // The same pieces as a search for "[ ]|\t|\x0A|(?:\x0D\x0A?)" match after match: each
     // white-space character, and CR LF as one line end.
     int32_t pos = 0;
@@ -85,7 +116,6 @@ std::shared_ptr<HighlightContext> TextLine::Highlight(LineSyntax *definition, co
                                                       Color defaultColor)
 {
     words.clear();
-    placeholders.clear();
     LineSymbols = nullptr;
     highlighted = false;
     if (Length() == 0)
@@ -94,39 +124,46 @@ std::shared_ptr<HighlightContext> TextLine::Highlight(LineSyntax *definition, co
         ParseLine(buffer, defaultColor);
         return nullptr;
     }
-    // Both texts are handed over shared, so the definition searches them without copies.
-    const auto text = std::make_shared<const std::u32string>(buffer.getText(StartOffset(), Length()));
+    // One text, the line and the CR, handed over shared, so the definition searches it without
+    // copies; the marker questions and the symbol scan get the line's part of it.
     auto withEnd = std::make_shared<std::u32string>();
-    withEnd->reserve(text->size() + 1);
-    *withEnd += *text;
+    withEnd->reserve(size_t(Length()) + 1);
+    buffer.appendText(StartOffset(), Length(), *withEnd);
     *withEnd += U'\r';
-    Context = definition->Highlight(std::shared_ptr<const std::u32string>(std::move(withEnd)), words,
-                                    placeholders, openContext);
+    const std::shared_ptr<const std::u32string> shared = std::move(withEnd);
+    const std::u32string_view text = std::u32string_view(*shared).substr(0, shared->size() - 1);
+    // The definition fills a list kept for the purpose, which grows once to the longest line;
+    // the line then gets room for just its own segments. Nothing yields in between, so no other
+    // line's highlighting can meet the list half filled.
+    static thread_local TextSegments scratch;
+    scratch.clear();
+    Context = definition->Highlight(shared, scratch, openContext);
     // The definition always ends with the segment of the CR added above.
-    if (!words.empty())
-        words.pop_back();
-    isBlockStart = definition->IsBlockStart(*text) != 0;
-    isBlockEnd = definition->IsBlockEnd(*text);
-    LineSymbols = definition->ScanSymbols(text);
+    scratch.removeLast();
+    words.takeFrom(scratch);
+    isBlockStart = definition->IsBlockStart(text) != 0;
+    isBlockEnd = definition->IsBlockEnd(text);
+    LineSymbols = definition->ScanSymbols(shared, int32_t(text.size()));
     highlighted = true;
     return Context;
 }
 
 void TextLine::AppendHighlightedWords(std::vector<std::shared_ptr<CharSelection>> &list, int32_t lineIndex) const
 {
-    for (std::size_t i = 0; i < words.size(); ++i) {
-        const std::shared_ptr<TextSegment> s = words[i];
-        if (s->HasBackgroundColor)
-            list.push_back(std::make_shared<CharSelection>(StartOffset() + s->Offset, s->Length(), lineIndex,
-                                                           lineIndex, s->BackgroundColor));
+    // By index, read afresh each pass: another thread may rebuild the line at a yield.
+    for (int32_t i = 0; i < words.size(); ++i) {
+        if (words.HasBackgroundColor(i))
+            list.push_back(std::make_shared<CharSelection>(StartOffset() + words.Offset(i), words.Length(i), lineIndex,
+                                                           lineIndex, words.BackgroundColor(i)));
         fw::Yield();
     }
 }
 
 std::shared_ptr<TextPlaceholder> TextLine::PlaceholderForOffset(int32_t offset) const
 {
-    for (std::size_t i = 0; i < placeholders.size(); ++i) {
-        const std::shared_ptr<TextPlaceholder> p = placeholders[i];
+    // The list is read afresh each pass: another thread may rebuild the line at a yield.
+    for (std::size_t i = 0; i < words.placeholders().size(); ++i) {
+        const std::shared_ptr<TextPlaceholder> p = words.placeholders()[i];
         if (p->InRange(offset - StartOffset()))
             return p;
         fw::Yield();
@@ -136,8 +173,9 @@ std::shared_ptr<TextPlaceholder> TextLine::PlaceholderForOffset(int32_t offset) 
 
 std::shared_ptr<TextPlaceholder> TextLine::NextPlaceholderFromOffset(int32_t offset) const
 {
-    for (std::size_t i = 0; i < placeholders.size(); ++i) {
-        const std::shared_ptr<TextPlaceholder> p = placeholders[i];
+    // The list is read afresh each pass: another thread may rebuild the line at a yield.
+    for (std::size_t i = 0; i < words.placeholders().size(); ++i) {
+        const std::shared_ptr<TextPlaceholder> p = words.placeholders()[i];
         if (int64_t(StartOffset()) + p->Offset > offset)
             return p;
         fw::Yield();

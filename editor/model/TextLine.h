@@ -11,10 +11,15 @@
 // The segments are built on demand: by Highlight (with or without a syntax definition) or by
 // ParseLine, the plain split at spaces, tabs and line ends. Either way they always start from
 // empty lists, so they reflect the text at the time they were built.
+//
+// A large text has many lines, so a line keeps little of its own: its segments and
+// placeholders in one compact list (TextSegments.h), the tab text as the tab width, and the
+// gutter icon apart, made when one is set.
 
 #include "editor/model/CharSelection.h"
 #include "editor/model/TextPlaceholder.h"
 #include "editor/model/TextSegment.h"
+#include "editor/model/TextSegments.h"
 #include "framework/Dictionary.h"
 
 #include <QImage>
@@ -59,8 +64,6 @@ public:
     int32_t delimiterLength = 0;
     // The line starts a block that is folded.
     bool folded = false;
-    // Gutter icon, set by the editor; a null image when there is none.
-    QImage icon;
     bool isBlockEnd = false;
     bool isBlockStart = false;
     // The line that this one continues (used by indentation); -1 = none.
@@ -74,6 +77,10 @@ public:
     int32_t indent = 0;
     // False while the line is hidden inside a folded block.
     bool visible = true;
+
+    // Gutter icon, set by the editor; a null image when there is none.
+    const QImage &icon() const;
+    void setIcon(const QImage &picture);
 
     // TABCHAR becomes n spaces ("" for n < 1) and every segment is measured again.
     void setTabWidth(int32_t n);
@@ -91,7 +98,7 @@ public:
     // (absolute offset, lineIndex as start and end line) to list.
     void AppendHighlightedWords(std::vector<std::shared_ptr<CharSelection>> &list, int32_t lineIndex) const;
 
-    bool HasPlaceholders() const { return !placeholders.empty(); }
+    bool HasPlaceholders() const { return !words.placeholders().empty(); }
     // offset is absolute. The first placeholder whose InRange holds for it (its start is not
     // inside it); null when none.
     std::shared_ptr<TextPlaceholder> PlaceholderForOffset(int32_t offset) const;
@@ -149,8 +156,12 @@ public:
 
     // The segment under pixel x (from the left end of the first segment), by the widths the
     // last painting cached; on a boundary the left one, outside the line the last one, null
-    // when there are no segments.
+    // when there are no segments. A word or blank comes as a copy (TextSegments.h), a
+    // placeholder as the line's own object.
     std::shared_ptr<TextSegment> LocalSegmentForXPos(int32_t x) const;
+
+    // The segments in line order, for reading (see TextSegments.h).
+    const TextSegments &segments() const { return words; }
 
 protected:
     // Rebuilds words by splitting the line at spaces, tabs and line ends (CR LF is one line
@@ -166,9 +177,10 @@ protected:
     // The show-invisibles flag of the last painting.
     bool showInvisible = false;
     // What a tab is drawn as: tab-width spaces.
-    QString TABCHAR;
-    // The segments in line order, placeholders included.
-    std::vector<std::shared_ptr<TextSegment>> words;
+    QString TABCHAR() const;
+    // The segments in line order, placeholders included, and the placeholders in line order
+    // (words.placeholders()); each placeholder is in both lists.
+    TextSegments words;
 
 private:
     friend class LineList;
@@ -177,9 +189,9 @@ private:
     // The run of the line table holding the line; null outside a table.
     const RunShift *run = nullptr;
 
-    // Appends the segment unless it is empty.
-    void addWord(std::shared_ptr<TextSegment> segment);
+    // Appends a segment made with these arguments unless it is empty.
+    void addWord(int32_t offset, int32_t length, int32_t type, Color colour);
 
-    // The placeholders in line order; each is also in words.
-    std::vector<std::shared_ptr<TextPlaceholder>> placeholders;
+    int32_t mTabWidth = 0;
+    std::unique_ptr<QImage> mIcon;
 };

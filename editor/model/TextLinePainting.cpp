@@ -31,54 +31,51 @@ QString toQString(const std::u32string &text)
     return QString::fromUcs4(text.data(), qsizetype(text.size()));
 }
 
-bool sameFont(const QString &a, const QString &b)
+bool isBlankType(int32_t type)
 {
-    return a.compare(b, Qt::CaseInsensitive) == 0;
-}
-
-bool isBlank(const TextSegment &s)
-{
-    return s.Type == TextSegment::TypeSpace || s.Type == TextSegment::TypeTab || s.Type == TextSegment::TypeLineEnd;
+    return type == TextSegment::TypeSpace || type == TextSegment::TypeTab || type == TextSegment::TypeLineEnd;
 }
 
 // The box colour of a placeholder segment (the default for a bare segment of that kind).
-Color boxColor(const TextSegment &s)
+Color boxColor(const TextSegments &words, int32_t i)
 {
-    const auto *p = dynamic_cast<const TextPlaceholder *>(&s);
+    const TextPlaceholder *p = words.placeholderAt(i);
     return p ? p->placeholderBackgroundColor : TextPlaceholder::DefaultBackgroundColor;
 }
 
 // Two spaces, the placeholder's label, two spaces.
-QString paddedLabel(const GapBuffer &buffer, int32_t lineOffset, const TextSegment &s)
+QString paddedLabel(const GapBuffer &buffer, int32_t lineOffset, const TextSegments &words, int32_t i)
 {
     QString label;
-    if (const auto *p = dynamic_cast<const TextPlaceholder *>(&s))
+    if (const TextPlaceholder *p = words.placeholderAt(i))
         label = toQString(buffer.getText(lineOffset + p->textRange.Offset, p->textRange.Length()));
     return QStringLiteral("  ") + label + QStringLiteral("  ");
 }
 
-// The per-segment steps that painting and printing share: colour and styles, the width
-// cache, the visibility test and the drawing itself.
+// The per-segment steps that painting and printing share, on segment i of a list: colour and
+// styles, the width cache, the visibility test and the drawing itself.
 class SegmentPainter {
 public:
     SegmentPainter(const GapBuffer &buffer, fw::Graphics &g, const TextLine &line, const QString &tab,
-                   bool highlighted, Color textColor, bool showInvisibles, bool invisiblesChanged)
+                   TextSegments &words, bool highlighted, Color textColor, bool showInvisibles, bool invisiblesChanged)
         : buffer(buffer)
         , g(g)
         , line(line)
+        , words(words)
         , tab(tab)
         , highlighted(highlighted)
         , textColor(textColor)
         , showInvisibles(showInvisibles)
         , invisiblesChanged(invisiblesChanged)
         , shade(toQColor(DarkerColor(fromQColor(g.HighlightColor()), 50)))
+        , font(g.TextFont, g.TextSize)
     {
     }
 
-    // What the segment is measured as.
-    QString measuredText(const TextSegment &s) const
+    // What segment i is measured as.
+    QString measuredText(int32_t i) const
     {
-        switch (s.Type) {
+        switch (words.Type(i)) {
         case TextSegment::TypeSpace:
             return QStringLiteral(" ");
         case TextSegment::TypeTab:
@@ -86,39 +83,39 @@ public:
         case TextSegment::TypeLineEnd:
             return showInvisibles ? Pilcrow : QString();
         case TextSegment::TypePlaceholder:
-            return paddedLabel(buffer, line.StartOffset(), s);
+            return paddedLabel(buffer, line.StartOffset(), words, i);
         default:
-            return toQString(buffer.getText(line.StartOffset() + s.Offset, s.Length()));
+            return toQString(buffer.getText(line.StartOffset() + words.Offset(i), words.Length(i)));
         }
     }
 
-    // Sets colour and styles for s and makes sure its Width is current.
-    void prepare(TextSegment &s)
+    // Sets colour and styles for segment i and makes sure its Width is current.
+    void prepare(int32_t i)
     {
-        g.ForeColor = isBlank(s) ? shade : toQColor(highlighted ? s.TextColor : textColor);
-        g.Bold = s.Bold || line.Bold;
-        g.Underline = s.Underline || line.Underline;
-        g.Italic = s.Italic || line.Italic;
-        if (invisiblesChanged || !sameFont(s.lastFont, g.TextFont) || s.lastSize != g.TextSize)
-            s.Width = -1;
-        if (s.Width < 0)
-            s.Width = g.StringWidth(measuredText(s));
+        g.ForeColor = isBlankType(words.Type(i)) ? shade : toQColor(highlighted ? words.TextColor(i) : textColor);
+        g.Bold = words.Bold(i) || line.Bold;
+        g.Underline = words.Underline(i) || line.Underline;
+        g.Italic = words.Italic(i) || line.Italic;
+        if (invisiblesChanged || !words.measuredWith(i).sameAs(font))
+            words.setWidth(i, -1);
+        if (words.Width(i) < 0)
+            words.setWidth(i, g.StringWidth(measuredText(i)));
     }
 
     // Blanks are drawn only as shown invisibles; nothing is drawn off the drawing area
     // (baselines count up to one text height below it).
-    bool onScreen(const TextSegment &s, double x, double y) const
+    bool onScreen(int32_t i, double x, double y) const
     {
-        return (!isBlank(s) || showInvisibles) && x + s.Width >= 0 && x < g.Width() && y >= 0 &&
+        return (!isBlankType(words.Type(i)) || showInvisibles) && x + words.Width(i) >= 0 && x < g.Width() && y >= 0 &&
             y <= g.Height() + g.TextHeight();
     }
 
-    // Draws s at x with its baseline at y; a placeholder first gets its box, then its label
-    // in labelColour.
-    void draw(const TextSegment &s, double x, double y, Color boxFill, Color boxOutline, QColor labelColour)
+    // Draws segment i at x with its baseline at y; a placeholder first gets its box, then its
+    // label in labelColour.
+    void draw(int32_t i, double x, double y, Color boxFill, Color boxOutline, QColor labelColour)
     {
         QString text;
-        switch (s.Type) {
+        switch (words.Type(i)) {
         case TextSegment::TypeSpace:
             text = MiddleDot;
             break;
@@ -129,50 +126,50 @@ public:
             text = Pilcrow;
             break;
         default:
-            text = measuredText(s);
+            text = measuredText(i);
         }
-        if (s.Type == TextSegment::TypePlaceholder) {
+        if (words.Type(i) == TextSegment::TypePlaceholder) {
             const int height = g.TextHeight();
             const double top = y - g.TextAscent();
+            const double width = words.Width(i);
             g.ForeColor = toQColor(boxFill);
-            g.FillRoundRect(x, top, s.Width, height + 1, height, height);
+            g.FillRoundRect(x, top, width, height + 1, height, height);
             g.ForeColor = toQColor(boxOutline);
-            g.DrawRoundRect(x, top, s.Width, height + 1, height, height);
+            g.DrawRoundRect(x, top, width, height + 1, height, height);
             g.ForeColor = labelColour;
         }
         g.DrawString(text, x, y);
     }
 
-    // Records the font that s's Width belongs to.
-    void done(TextSegment &s) const
-    {
-        s.lastFont = g.TextFont;
-        s.lastSize = g.TextSize;
-    }
+    // Records the font that segment i's Width belongs to.
+    void done(int32_t i) const { words.setMeasuredWith(i, font); }
 
     // For a word wider than width: how many of its first characters to keep so that it fits,
-    // at least one. 0 when s cannot be cut (a single character, a blank, a placeholder: cutting
-    // those would not make them narrower).
-    int32_t charactersThatFit(const TextSegment &s, int32_t width) const
+    // at least one. 0 when segment i cannot be cut (a single character, a blank, a
+    // placeholder: cutting those would not make them narrower).
+    int32_t charactersThatFit(int32_t i, int32_t width) const
     {
-        if (s.Type != TextSegment::TypeText || s.Length() <= 1)
+        const int32_t length = words.Length(i);
+        if (words.Type(i) != TextSegment::TypeText || length <= 1 || words.placeholderAt(i))
             return 0;
-        int32_t i = 1;
-        while (i <= s.Length() && g.StringWidth(buffer.getText(line.StartOffset() + s.Offset, i)) < width)
-            ++i;
-        return std::max(i - 1, 1);
+        int32_t n = 1;
+        while (n <= length && g.StringWidth(buffer.getText(line.StartOffset() + words.Offset(i), n)) < width)
+            ++n;
+        return std::max(n - 1, 1);
     }
 
 private:
     const GapBuffer &buffer;
     fw::Graphics &g;
     const TextLine &line;
-    const QString &tab;
+    TextSegments &words;
+    const QString tab;
     const bool highlighted;
     const Color textColor;
     const bool showInvisibles;
     const bool invisiblesChanged;
     const QColor shade;
+    const MeasuredFont font;
 };
 
 } // namespace
@@ -185,27 +182,27 @@ void TextLine::Paint(const GapBuffer &buffer, fw::Graphics &g, double x, double 
         ParseLine(buffer, textColor);
     x += indent;
     Width = 0;
-    SegmentPainter painter(buffer, g, *this, TABCHAR, highlighted, textColor, showInvisibles,
+    SegmentPainter painter(buffer, g, *this, TABCHAR(), words, highlighted, textColor, showInvisibles,
                            showInvisible != showInvisibles);
     bool seenText = false;
-    for (const auto &segment : words) {
-        TextSegment &s = *segment;
-        if (isBlank(s) && !drawLeadingBlanks && !seenText)
+    for (int32_t i = 0; i < words.size(); ++i) {
+        const bool blank = isBlankType(words.Type(i));
+        if (blank && !drawLeadingBlanks && !seenText)
             continue; // takes no room at all
-        if (!isBlank(s))
+        if (!blank)
             seenText = true;
-        painter.prepare(s);
-        if (painter.onScreen(s, x, y)) {
-            const int64_t start = int64_t(StartOffset()) + s.Offset;
-            const bool inside = selStart <= start && start + s.Length() <= int64_t(selStart) + selLength;
+        painter.prepare(i);
+        if (painter.onScreen(i, x, y)) {
+            const int64_t start = int64_t(StartOffset()) + words.Offset(i);
+            const bool inside = selStart <= start && start + words.Length(i) <= int64_t(selStart) + selLength;
             const int32_t amount = inside ? 50 : 0;
-            const Color box = boxColor(s);
+            const Color box = boxColor(words, i);
             const QColor label = inside ? toQColor(InvertColor(fromQColor(g.ForeColor))) : g.ForeColor;
-            painter.draw(s, x, y, DarkerColor(box, amount), DarkerColor(DarkerColor(box, 30), amount), label);
+            painter.draw(i, x, y, DarkerColor(box, amount), DarkerColor(DarkerColor(box, 30), amount), label);
         }
-        x += s.Width;
-        Width += s.Width;
-        painter.done(s);
+        x += words.Width(i);
+        Width += words.Width(i);
+        painter.done(i);
     }
     if (folded && foldedTrail) {
         const double top = (y - g.TextAscent()) + (g.TextHeight() - foldedTrail->height()) / 2.0 + 1;
@@ -222,26 +219,20 @@ int32_t TextLine::PrinterPaint(const GapBuffer &buffer, fw::Graphics &g, double 
     int32_t rows = 1;
     if (words.empty() && Length() > 0)
         ParseLine(buffer, textColor);
-    // Cutting and re-measuring happen on copies: the screen's caches stay as they are.
-    std::vector<std::shared_ptr<TextSegment>> work;
-    work.reserve(words.size());
-    for (const auto &s : words)
-        work.push_back(s->Clone());
+    // Cutting and re-measuring happen on a copy: the screen's caches stay as they are.
+    TextSegments work = words;
     Width = 0;
-    SegmentPainter painter(buffer, g, *this, TABCHAR, highlighted, textColor, showInvisibles,
+    SegmentPainter painter(buffer, g, *this, TABCHAR(), work, highlighted, textColor, showInvisibles,
                            showInvisible != showInvisibles);
     double rowStart = x;
-    for (std::size_t i = 0; i < work.size(); ++i) {
-        TextSegment &s = *work[i];
-        painter.prepare(s);
-        while (x + s.Width > right) {
-            if (s.Width > wrapWidth) {
-                const int32_t keep = painter.charactersThatFit(s, wrapWidth);
-                if (keep > 0 && keep < s.Length()) {
-                    auto rest = s.SplitAtLength(keep);
-                    if (wrap)
-                        work.insert(work.begin() + std::ptrdiff_t(i) + 1, std::move(rest));
-                    painter.prepare(s);
+    for (int32_t i = 0; i < work.size(); ++i) {
+        painter.prepare(i);
+        while (x + work.Width(i) > right) {
+            if (work.Width(i) > wrapWidth) {
+                const int32_t keep = painter.charactersThatFit(i, wrapWidth);
+                if (keep > 0 && keep < work.Length(i)) {
+                    work.split(i, keep, wrap);
+                    painter.prepare(i);
                     continue;
                 }
                 // It cannot get narrower: alone on a row it is printed whole, so that every
@@ -257,19 +248,20 @@ int32_t TextLine::PrinterPaint(const GapBuffer &buffer, fw::Graphics &g, double 
             ++rows;
             break;
         }
-        if (s.HasBackgroundColor && s.Type != TypeLineEnd) {
+        const double width = work.Width(i);
+        if (work.HasBackgroundColor(i) && work.Type(i) != TypeLineEnd) {
             const QColor saved = g.ForeColor;
-            g.ForeColor = toQColor(s.BackgroundColor);
-            g.FillRect(std::ceil(x + indent), y - g.TextAscent(), std::ceil(s.Width), g.TextHeight() + 1);
+            g.ForeColor = toQColor(work.BackgroundColor(i));
+            g.FillRect(std::ceil(x + indent), y - g.TextAscent(), std::ceil(width), g.TextHeight() + 1);
             g.ForeColor = saved;
         }
-        if (painter.onScreen(s, x, y)) {
-            const Color box = boxColor(s);
-            painter.draw(s, x + indent, y, box, DarkerColor(box, 30), g.ForeColor);
+        if (painter.onScreen(i, x, y)) {
+            const Color box = boxColor(work, i);
+            painter.draw(i, x + indent, y, box, DarkerColor(box, 30), g.ForeColor);
         }
-        x += s.Width;
-        Width += s.Width;
-        painter.done(s);
+        x += width;
+        Width += width;
+        painter.done(i);
     }
     showInvisible = showInvisibles;
     return rows;
@@ -279,58 +271,60 @@ float TextLine::TextWidth(const GapBuffer &buffer, fw::Graphics &g, bool showInv
 {
     if (upTo == 0)
         return 0;
+    const MeasuredFont font(g.TextFont, g.TextSize);
     if (upTo < 0) {
         upTo = Length();
-        if (!sameFont(lastFont, g.TextFont) || lastSize != g.TextSize)
+        if (!measuredWith.sameAs(font))
             Width = 0;
         if (TotalWidth() > 0)
             return float(TotalWidth());
     }
-    lastFont = g.TextFont;
-    lastSize = g.TextSize;
+    measuredWith = font;
     if (words.empty()) {
         ParseLine(buffer, 0);
         if (words.empty())
             return float(g.StringWidth(buffer.getText(StartOffset(), Length())));
     }
+    const QString tab = TABCHAR();
     float sum = 0;
-    for (const auto &segment : words) {
-        TextSegment &s = *segment;
-        int32_t n = s.Length();
+    for (int32_t i = 0; i < words.size(); ++i) {
+        const int32_t offset = words.Offset(i);
+        const int32_t length = words.Length(i);
+        int32_t n = length;
         QString t;
-        switch (s.Type) {
+        switch (words.Type(i)) {
         case TypeSpace:
             t = QStringLiteral(" ");
             break;
         case TypeTab:
-            t = TABCHAR;
+            t = tab;
             break;
         case TypeLineEnd:
             if (showInvisibles)
                 t = QStringLiteral(" ");
             break;
         case TypePlaceholder:
-            t = paddedLabel(buffer, StartOffset(), s);
+            t = paddedLabel(buffer, StartOffset(), words, i);
             break;
         default:
-            if (upTo < int64_t(s.Offset) + s.Length())
-                n = upTo - s.Offset;
-            t = toQString(buffer.getText(StartOffset() + s.Offset, n));
+            if (upTo < int64_t(offset) + length)
+                n = upTo - offset;
+            t = toQString(buffer.getText(StartOffset() + offset, n));
         }
-        if (!sameFont(s.lastFont, g.TextFont) || s.lastSize != g.TextSize)
-            s.Width = -1;
-        if (s.Width < 0 || n < s.Length()) {
+        if (!words.measuredWith(i).sameAs(font))
+            words.setWidth(i, -1);
+        const double width = words.Width(i);
+        if (width < 0 || n < length) {
             // Only the segment's own styles: the line's are added by painting alone.
-            g.Bold = s.Bold;
-            g.Italic = s.Italic;
-            g.Underline = s.Underline;
+            g.Bold = words.Bold(i);
+            g.Italic = words.Italic(i);
+            g.Underline = words.Underline(i);
             sum += float(g.StringWidth(t));
         } else {
-            sum += float(s.Width);
+            sum += float(width);
         }
-        s.lastFont = g.TextFont;
-        s.lastSize = g.TextSize;
-        if (int64_t(s.Offset) + s.Length() >= upTo)
+        words.setMeasuredWith(i, font);
+        if (int64_t(offset) + length >= upTo)
             break;
     }
     return sum;
@@ -342,7 +336,7 @@ QString TextLine::CharToDisplayAt(const GapBuffer &buffer, int32_t index, bool s
     if (c == U" ")
         return QStringLiteral(" ");
     if (c == U"\t")
-        return TABCHAR;
+        return TABCHAR();
     if (c == U"\n" || c == U"\r")
         return showInvisibles ? Pilcrow : QString();
     return toQString(c);
@@ -351,10 +345,10 @@ QString TextLine::CharToDisplayAt(const GapBuffer &buffer, int32_t index, bool s
 std::shared_ptr<TextSegment> TextLine::LocalSegmentForXPos(int32_t x) const
 {
     float sum = 0;
-    for (const auto &s : words) {
-        const float width = float(s->Width);
+    for (int32_t i = 0; i < words.size(); ++i) {
+        const float width = float(words.Width(i));
         if (sum <= float(x) && float(x) <= sum + width)
-            return s;
+            return words.at(i);
         sum += width;
     }
     return words.empty() ? nullptr : words.back();

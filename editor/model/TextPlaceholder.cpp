@@ -19,8 +19,7 @@ std::shared_ptr<TextSegment> TextPlaceholder::Clone() const
     auto copy = std::make_shared<TextPlaceholder>(Offset, Length(), textRange.Offset,
                                                   textRange.Length(), TextColor,
                                                   BackgroundColor, Bold, Italic, Underline);
-    copy->lastFont = lastFont;
-    copy->lastSize = lastSize;
+    copy->measuredWith = measuredWith;
     copy->Type = Type;
     copy->Width = Width;
     copy->placeholderBackgroundColor = placeholderBackgroundColor;

@@ -131,14 +131,13 @@ void HighlightContext::ListKeywords(std::vector<std::u32string> &list) const
 
 void HighlightContext::appendTextSegment(Segments &segments, int offset, int length) const
 {
-    segments.push_back(std::make_shared<TextSegment>(offset, length, TextSegment::TypeText,
-                                                     HighlightColor, mBackgroundcolor, Bold,
-                                                     Italic, Underline));
+    segments.append(offset, length, TextSegment::TypeText, HighlightColor, mBackgroundcolor, Bold, Italic,
+                    Underline);
 }
 
 void HighlightContext::appendPlaceholder(const HighlightContext &placeholderContext,
                                          const fw::RegExMatch &match, int textOffset,
-                                         Segments &segments, Placeholders &placeholders)
+                                         Segments &segments)
 {
     if (match.SubExpressionLength(0) == 0)
         return; // an empty match covers nothing: no box of no width
@@ -148,22 +147,20 @@ void HighlightContext::appendPlaceholder(const HighlightContext &placeholderCont
         textOffset + match.SubExpressionStart(label), match.SubExpressionLength(label),
         placeholderContext.HighlightColor, placeholderContext.mBackgroundcolor,
         placeholderContext.Bold, placeholderContext.Italic, placeholderContext.Underline);
-    segments.push_back(placeholder);
-    placeholders.push_back(std::move(placeholder));
+    segments.appendPlaceholder(std::move(placeholder));
 }
 
 bool HighlightContext::highlight(const std::shared_ptr<const std::u32string> &text,
                                  int textOffset, int matchStart, int matchLength,
-                                 fw::RegEx &scanner, Segments &segments,
-                                 Placeholders &placeholders)
+                                 fw::RegEx &scanner, Segments &segments)
 {
     return cover(text, 0, int(text->size()), textOffset, matchStart, matchLength,
-                 scanner, segments, placeholders);
+                 scanner, segments);
 }
 
 bool HighlightContext::cover(const std::shared_ptr<const std::u32string> &text, int partStart,
                              int partLength, int textOffset, int matchStart, int matchLength,
-                             fw::RegEx &scanner, Segments &segments, Placeholders &placeholders)
+                             fw::RegEx &scanner, Segments &segments)
 {
     bool open = false;
     const std::u32string_view part = std::u32string_view(*text).substr(size_t(partStart), size_t(partLength));
@@ -206,11 +203,10 @@ bool HighlightContext::cover(const std::shared_ptr<const std::u32string> &text, 
                 appendTextSegment(segments, at + last, start - last);
             HighlightContext &nested = *subContexts_[size_t(k)];
             if (nested.isPlaceholder)
-                appendPlaceholder(nested, *match, at, segments, placeholders);
+                appendPlaceholder(nested, *match, at, segments);
             else
                 nested.cover(text, coveredStart, matchLength, at, start,
-                             match->SubExpressionLength(0), scanner_, segments,
-                             placeholders); // a nested context never stays open
+                             match->SubExpressionLength(0), scanner_, segments); // a nested context never stays open
             // After an empty match the engine moves on by itself, so this loop ends.
             last = scanner_.SearchStartPosition;
         }
@@ -244,8 +240,7 @@ void HighlightContext::appendPiece(Segments &segments, int at, std::u32string_vi
     if (type == TextSegment::TypeText)
         appendTextSegment(segments, at, matchLength);
     else
-        segments.push_back(std::make_shared<TextSegment>(at, matchLength, type, HighlightColor,
-                                                         mBackgroundcolor, false, false, false));
+        segments.append(at, matchLength, type, HighlightColor, mBackgroundcolor, false, false, false);
 }
 
 void HighlightContext::LoadFromXmlNode(const fw::XmlNode &node, int depth)

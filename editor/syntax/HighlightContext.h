@@ -33,6 +33,7 @@
 #include "editor/model/Color.h"
 #include "editor/model/TextPlaceholder.h"
 #include "editor/model/TextSegment.h"
+#include "editor/model/TextSegments.h"
 #include "framework/RegEx.h"
 #include "framework/Variant.h"
 
@@ -46,8 +47,8 @@ struct XmlNode;
 
 class HighlightContext : public fw::Object {
 public:
-    using Segments = std::vector<std::shared_ptr<TextSegment>>;
-    using Placeholders = std::vector<std::shared_ptr<TextPlaceholder>>;
+    // A line's segments, with its placeholders (appendPlaceholder puts one in both lists).
+    using Segments = TextSegments;
 
     // How deep a file may nest contexts (a top-level context is at depth 1). Loading, writing,
     // highlighting and releasing a context tree each recurse once per level, so a file cannot
@@ -102,14 +103,13 @@ public:
 
     // Covers one match of this context: text[matchStart, matchStart + matchLength) of the
     // text that scanner searched, where text starts at line position textOffset. Appends the
-    // segments (line positions, in line order) and placeholders (each also to segments).
+    // segments (line positions, in line order) and placeholders (each to both lists).
     // A context with StartRegEx (not blank) and EndRegEx extends the match to the end of the
     // first EndRegEx match after it (searched with scanner's options), or to the end of text
     // when there is none and then answers True: it stays open at the end of the line.
     // On return scanner.SearchStartPosition lies after what was covered.
     bool highlight(const std::shared_ptr<const std::u32string> &text, int textOffset,
-                   int matchStart, int matchLength, fw::RegEx &scanner, Segments &segments,
-                   Placeholders &placeholders);
+                   int matchStart, int matchLength, fw::RegEx &scanner, Segments &segments);
 
     // File form (see SyntaxFile.h for the values). Fills this context, just constructed, from
     // a highlightContext element: attributes name, highlightColor, backgroundColor (only when
@@ -137,14 +137,14 @@ public:
     // Offsets in the match are shifted by textOffset. An empty match makes none.
     static void appendPlaceholder(const HighlightContext &placeholderContext,
                                   const fw::RegExMatch &match, int textOffset,
-                                  Segments &segments, Placeholders &placeholders);
+                                  Segments &segments);
 
 private:
     // highlight over the part text[partStart, partStart + partLength) that scanner searched
     // as a text of its own; matchStart is counted in that part.
     bool cover(const std::shared_ptr<const std::u32string> &text, int partStart, int partLength,
                int textOffset, int matchStart, int matchLength, fw::RegEx &scanner,
-               Segments &segments, Placeholders &placeholders);
+               Segments &segments);
     std::u32string subContextRegEx() const;
     void fixSubExpressionCount(const std::u32string &expression);
     void appendTextSegment(Segments &segments, int offset, int length) const;

@@ -56,6 +56,8 @@ void HighlightDefinition::addSymbol(std::shared_ptr<SymbolsDefinition> kind)
     syntaxMatching::appendAlternative(symbolPattern_, symbolIndex_, symbolCount_, kind->EntryRegex);
     fixSymbolCount(kind->EntryRegex);
     symbolScanner_.reset();
+    idleSymbolScanners_.clear();
+    ++symbolKindsAdded_;
 }
 
 void HighlightDefinition::fixSubExpressionCount(const std::u32string &expression)
@@ -70,16 +72,14 @@ void HighlightDefinition::fixSymbolCount(const std::u32string &expression)
 
 void HighlightDefinition::appendTextSegment(Segments &segments, int offset, int length) const
 {
-    segments.push_back(std::make_shared<TextSegment>(offset, length, TextSegment::TypeText,
-                                                     DefaultColor, 0, false, false, false));
+    segments.append(offset, length, TextSegment::TypeText, DefaultColor, 0, false, false, false);
 }
 
 std::shared_ptr<HighlightContext>
 HighlightDefinition::Highlight(const std::u32string &text, Segments &segments,
-                               Placeholders &placeholders, std::shared_ptr<HighlightContext> open)
+                               std::shared_ptr<HighlightContext> open)
 {
-    return Highlight(std::make_shared<const std::u32string>(text), segments, placeholders,
-                     std::move(open));
+    return Highlight(std::make_shared<const std::u32string>(text), segments, std::move(open));
 }
 
 std::int64_t HighlightDefinition::lineBudget(std::size_t characters)
@@ -130,7 +130,7 @@ void HighlightDefinition::appendPlainSplit(Segments &segments, std::u32string_vi
             continue;
         if (i > run)
             appendTextSegment(segments, run, i - run);
-        segments.push_back(std::make_shared<TextSegment>(i, length, type, 0, 0, false, false, false));
+        segments.append(i, length, type, 0, 0, false, false, false);
         i += length - 1;
         run = i + 1;
     }
@@ -140,18 +140,18 @@ void HighlightDefinition::appendPlainSplit(Segments &segments, std::u32string_vi
 
 std::shared_ptr<HighlightContext>
 HighlightDefinition::Highlight(const std::shared_ptr<const std::u32string> &text,
-                               Segments &segments, Placeholders &placeholders,
+                               Segments &segments,
                                std::shared_ptr<HighlightContext> open)
 {
     const std::shared_ptr<const std::u32string> shared = text ? text : std::make_shared<const std::u32string>();
-    const size_t first = segments.size();
+    const int32_t first = segments.size();
     // Every search of the line is paid from one budget; the line never yields meanwhile.
     fw::RegExBudget budget(lineBudget(shared->size()));
     try {
-        return highlightLine(shared, segments, placeholders, std::move(open));
+        return highlightLine(shared, segments, std::move(open));
     } catch (const fw::RegExBudgetException &) {
         // What was done stays: the segments cover the line from its start without gaps.
-        const int done = segments.size() > first ? segments.back()->EndOffset() : 0;
+        const int done = segments.size() > first ? segments.EndOffset(segments.size() - 1) : 0;
         appendPlainSplit(segments, *shared, done);
     }
     reportBudgetSpent();
@@ -160,7 +160,7 @@ HighlightDefinition::Highlight(const std::shared_ptr<const std::u32string> &text
 
 std::shared_ptr<HighlightContext>
 HighlightDefinition::highlightLine(const std::shared_ptr<const std::u32string> &text, Segments &segments,
-                                   Placeholders &placeholders, std::shared_ptr<HighlightContext> open)
+                                   std::shared_ptr<HighlightContext> open)
 {
     std::shared_ptr<HighlightContext> result;
     int last = 0;
@@ -189,8 +189,8 @@ HighlightDefinition::highlightLine(const std::shared_ptr<const std::u32string> &
 
         if (context->isPlaceholder) {
             if (match) // never handed in as an open context, but a caller might
-                HighlightContext::appendPlaceholder(*context, *match, 0, segments, placeholders);
-        } else if (context->highlight(text, 0, start, length, scanner_, segments, placeholders))
+                HighlightContext::appendPlaceholder(*context, *match, 0, segments);
+        } else if (context->highlight(text, 0, start, length, scanner_, segments))
             result = context;
         last = scanner_.SearchStartPosition;
 
@@ -223,7 +223,7 @@ int toInt32(const fw::Variant &value)
 // the engine's defaults: case ignored, a dot stops at line ends.
 std::optional<fw::Variant> HighlightDefinition::firstMarkerMatch(const fw::Dictionary &markers,
                                                                  MarkerExpression &cache,
-                                                                 const std::u32string &lineText) const
+                                                                 std::u32string_view lineText) const
 {
     if (markers.count() == 0)
         return std::nullopt;
@@ -246,18 +246,18 @@ std::optional<fw::Variant> HighlightDefinition::firstMarkerMatch(const fw::Dicti
     return markers.value(key);
 }
 
-int HighlightDefinition::IsBlockStart(const std::u32string &lineText) const
+int HighlightDefinition::IsBlockStart(std::u32string_view lineText) const
 {
     const auto indent = firstMarkerMatch(blockStartDef, blockStartExpression_, lineText);
     return indent ? toInt32(*indent) : 0;
 }
 
-bool HighlightDefinition::IsBlockEnd(const std::u32string &lineText) const
+bool HighlightDefinition::IsBlockEnd(std::u32string_view lineText) const
 {
     return firstMarkerMatch(blockEndDef, blockEndExpression_, lineText).has_value();
 }
 
-int HighlightDefinition::IsLineContinuation(const std::u32string &lineText) const
+int HighlightDefinition::IsLineContinuation(std::u32string_view lineText) const
 {
     const auto indent = firstMarkerMatch(lineContinuationDef, lineContinuationExpression_, lineText);
     return indent ? toInt32(*indent) : 0;
@@ -308,10 +308,11 @@ std::shared_ptr<fw::Dictionary> HighlightDefinition::ScanSymbols(const std::u32s
 {
     if (symbolPattern_.empty())
         return nullptr;
-    return ScanSymbols(std::make_shared<const std::u32string>(text));
+    return ScanSymbols(std::make_shared<const std::u32string>(text), int32_t(text.size()));
 }
 
-std::shared_ptr<fw::Dictionary> HighlightDefinition::ScanSymbols(const std::shared_ptr<const std::u32string> &text) const
+std::shared_ptr<fw::Dictionary> HighlightDefinition::ScanSymbols(const std::shared_ptr<const std::u32string> &text,
+                                                                 int32_t length) const
 {
     if (symbolPattern_.empty())
         return nullptr;
@@ -326,19 +327,42 @@ std::shared_ptr<fw::Dictionary> HighlightDefinition::ScanSymbols(const std::shar
         prototype.Search(std::u32string());
         symbolScanner_ = std::make_shared<const fw::RegEx>(std::move(prototype));
     }
-    fw::RegEx expression = *symbolScanner_;
+    // A scanner of the pool, given back however the scan ends. Before it goes back it lets go
+    // of the line's text, so the next scan starts afresh in whatever text it gets.
+    std::unique_ptr<fw::RegEx> scanner;
+    if (idleSymbolScanners_.empty()) {
+        scanner = std::make_unique<fw::RegEx>(*symbolScanner_);
+    } else {
+        scanner = std::move(idleSymbolScanners_.back());
+        idleSymbolScanners_.pop_back();
+    }
+    struct GiveBack {
+        const HighlightDefinition &definition;
+        std::unique_ptr<fw::RegEx> &scanner;
+        const int kinds;
+        ~GiveBack()
+        {
+            if (kinds != definition.symbolKindsAdded_)
+                return;
+            scanner->forgetText();
+            definition.idleSymbolScanners_.push_back(std::move(scanner));
+        }
+    } giveBack{*this, scanner, symbolKindsAdded_};
+    fw::RegEx &expression = *scanner;
     const std::shared_ptr<const std::u32string> shared = text ? text : std::make_shared<const std::u32string>();
+    // The first length characters, searched as a text of their own.
+    const int32_t n = int32_t(std::clamp<int64_t>(length, 0, int64_t(shared->size())));
+    const std::u32string_view part = std::u32string_view(*shared).substr(0, size_t(n));
     std::shared_ptr<fw::Dictionary> symbols; // made with the first symbol: most lines have none
     int k = 0; // kind of the current match; kept when no group tells
-    for (auto match = expression.Search(shared, 0); match;
-         match = expression.Search(shared, expression.SearchStartPosition)) {
-        if (const int group = groupEqualToMatch(*match, *shared))
+    for (auto match = expression.Search(shared, 0, n, 0); match;
+         match = expression.Search(shared, 0, n, expression.SearchStartPosition)) {
+        if (const int group = groupEqualToMatch(*match, part))
             k = positionOfGroup(symbolIndex_, group);
         if (k < 0)
             break;
-        const std::u32string name = trimmed(
-            std::u32string_view(*shared).substr(size_t(match->SubExpressionStart(0)),
-                                                size_t(match->SubExpressionLength(0))));
+        const std::u32string name = trimmed(part.substr(size_t(match->SubExpressionStart(0)),
+                                                        size_t(match->SubExpressionLength(0))));
         if (!name.empty()) {
             if (!symbols)
                 symbols = std::make_shared<fw::Dictionary>();

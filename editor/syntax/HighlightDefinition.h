@@ -27,7 +27,7 @@
 // on a line of its own, indented by one tab per depth; only the first marker of each kind,
 // and a block-end marker only together with a block-start marker.
 //
-// Highlighting: Highlight(line text + one CR, segments, placeholders, open context) finds the
+// Highlighting: Highlight(line text + one CR, segments, open context) finds the
 // next context anywhere in the line with one combined expression (searchPattern; among
 // alternatives matching at one place the first added wins), hands each match to that
 // context's highlight and fills the gaps with text segments in DefaultColor. The segments
@@ -47,8 +47,8 @@
 // One definition's scanners keep search state: all highlighting runs on the GUI thread and a
 // line's Highlight never yields, so two highlightings never interleave. ScanSymbols and the
 // marker questions use expression objects of their own and keep no search state (ScanSymbols
-// copies one compiled at its first call, kept until a symbol kind is added; each marker kind
-// keeps its compiled first marker). Expressions are
+// takes a copy of one compiled at its first call, kept until a symbol kind is added, from a
+// pool of such copies; each marker kind keeps its compiled first marker). Expressions are
 // not checked when added: one the engine rejects raises fw::RegExException from the search
 // that uses it, and that reaches the caller.
 
@@ -71,7 +71,6 @@ class QFileInfo;
 class HighlightDefinition : public fw::Object, public LineSyntax {
 public:
     using Segments = HighlightContext::Segments;
-    using Placeholders = HighlightContext::Placeholders;
 
     HighlightDefinition();
 
@@ -107,19 +106,18 @@ public:
     // Appends the segments and placeholders of one line (see the header comment); open is the
     // context the previous line left open, or nullptr. The shared form avoids copying text.
     std::shared_ptr<HighlightContext> Highlight(const std::shared_ptr<const std::u32string> &text,
-                                                Segments &segments, Placeholders &placeholders,
+                                                Segments &segments,
                                                 std::shared_ptr<HighlightContext> open) override;
     std::shared_ptr<HighlightContext> Highlight(const std::u32string &text, Segments &segments,
-                                                Placeholders &placeholders,
                                                 std::shared_ptr<HighlightContext> open) override;
 
     // The marker questions search the line (its own delimiter included) with the first marker
     // of their kind, ignoring case whatever CaseSensitive says, with a new expression object.
     // IsBlockStart and IsLineContinuation answer that marker's indent (rounded to a whole
     // number) when it matches, else 0: a marker with indent 0 cannot be told from no match.
-    int IsBlockStart(const std::u32string &lineText) const override;
-    bool IsBlockEnd(const std::u32string &lineText) const override;
-    int IsLineContinuation(const std::u32string &lineText) const;
+    int IsBlockStart(std::u32string_view lineText) const override;
+    bool IsBlockEnd(std::u32string_view lineText) const override;
+    int IsLineContinuation(std::u32string_view lineText) const;
     // The first line-continuation marker's indent, 0 when there is none.
     int LineContinuationIndent() const;
     // At least one block-start and one block-end marker.
@@ -136,7 +134,8 @@ public:
     // DocumentSymbol.h), nullptr when there are none. Matching ignores case whatever
     // CaseSensitive says; a later symbol of the same name replaces an earlier one's value.
     std::shared_ptr<fw::Dictionary> ScanSymbols(const std::u32string &text) const override;
-    std::shared_ptr<fw::Dictionary> ScanSymbols(const std::shared_ptr<const std::u32string> &text) const override;
+    std::shared_ptr<fw::Dictionary> ScanSymbols(const std::shared_ptr<const std::u32string> &text,
+                                                int32_t length) const override;
 
     // Reads the definition from a ".lst" file (UTF-8). False when no file is given, it cannot
     // be opened, or its text is refused.
@@ -175,8 +174,7 @@ private:
     void appendTextSegment(Segments &segments, int offset, int length) const;
     // Highlight without its budget.
     std::shared_ptr<HighlightContext> highlightLine(const std::shared_ptr<const std::u32string> &text,
-                                                    Segments &segments, Placeholders &placeholders,
-                                                    std::shared_ptr<HighlightContext> open);
+                                                    Segments &segments, std::shared_ptr<HighlightContext> open);
     // text from from on as a definition without contexts splits it: spaces, tabs and line ends
     // of their own kinds, the rest text in DefaultColor.
     void appendPlainSplit(Segments &segments, std::u32string_view text, int from) const;
@@ -199,7 +197,12 @@ private:
     std::u32string symbolPattern_;
     std::vector<int> symbolIndex_;
     int symbolCount_ = 0;
-    mutable std::shared_ptr<const fw::RegEx> symbolScanner_; // compiled symbolPattern_, copied per scan
+    mutable std::shared_ptr<const fw::RegEx> symbolScanner_; // compiled symbolPattern_, never searched again
+    // Copies of symbolScanner_ that no scan is using, each left as symbolScanner_ is. A scan
+    // takes one (or makes one when none is left: another scan is waiting at a yield) and puts
+    // it back when it ends, so the long combined pattern is not copied for every line.
+    mutable std::vector<std::unique_ptr<fw::RegEx>> idleSymbolScanners_;
+    int symbolKindsAdded_ = 0; // a scanner taken before a kind was added does not go back
 
     // The expression of the first marker of one kind, compiled once for the text it was made
     // from; a marker question only tests it (no search state) and remakes it when the marker
@@ -210,7 +213,7 @@ private:
         fw::RegEx expression;
     };
     std::optional<fw::Variant> firstMarkerMatch(const fw::Dictionary &markers, MarkerExpression &cache,
-                                                const std::u32string &lineText) const;
+                                                std::u32string_view lineText) const;
     mutable MarkerExpression blockStartExpression_;
     mutable MarkerExpression blockEndExpression_;
     mutable MarkerExpression lineContinuationExpression_;

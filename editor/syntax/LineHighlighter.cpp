@@ -139,8 +139,11 @@ void LineHighlighter::HighlightLine(int32_t index, DoneSet *done)
 
     // Bring the block's fold state in line with the block marks just found: a folded line
     // that lost its block start is unfolded, and a block whose end was hidden or shown behind
-    // the fold's back is toggled back into agreement.
-    if (editorFolds && (line->isBlockStart || line->folded)) {
+    // the fold's back is toggled back into agreement. An unfolded line needs a toggle only
+    // when its block's end is hidden, which it cannot be while no line is: the search for
+    // the end, a walk over the lines after it, is then left out (on a text just opened it
+    // would walk to the end of the text for every block start).
+    if (editorFolds && (line->isBlockStart || line->folded) && (line->folded || lines->invisibleLines() > 0)) {
         const auto end = lines->getLine(lines->nextBlockEndLine(index, true));
         if (end && (line->folded == end->visible || (line->folded && !line->isBlockStart))) {
             // The toggle needs a block start; the line keeps the mark it was highlighted with.

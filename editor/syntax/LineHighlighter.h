@@ -35,11 +35,11 @@
 // error goes to the application's unhandled-exception step once per definition, on the main
 // loop.
 
+#include "editor/syntax/LineIndexSet.h"
 #include "framework/CooperativeThread.h"
 
 #include <cstdint>
 #include <memory>
-#include <unordered_set>
 
 class GapBuffer;
 class HighlightContext;
@@ -60,7 +60,7 @@ public:
     };
 
     // Lines highlighted within one dirty run.
-    using DoneSet = std::unordered_set<int32_t>;
+    using DoneSet = LineIndexSet;
 
     // Holds the editor and the line table weakly, the rest strongly; sets Priority to 5 and
     // starts a pass.

@@ -184,6 +184,11 @@ private slots:
         // The same content in another object is the same text; other content starts afresh.
         QVERIFY(!re.Search(std::make_shared<const std::u32string>(U"baab"), 4));
         QCOMPARE(re.Search(std::make_shared<const std::u32string>(U"cdab"), 4)->SubExpressionStart(0), 4);
+        // A forgotten text is let go: even the same content starts afresh.
+        re.forgetText();
+        const auto again = re.Search(std::make_shared<const std::u32string>(U"cdab"), 4);
+        QVERIFY(again);
+        QCOMPARE(again->SubExpressionStart(0), 4);
         // Matches keep their text alive; nullptr searches the empty text.
         re.setSearchPattern(U"b+");
         const auto m = re.Search(std::make_shared<const std::u32string>(U"abba"));

@@ -10,7 +10,7 @@
 
 #include "editor/model/LineSyntax.h"
 #include "editor/model/TextPlaceholder.h"
-#include "editor/model/TextSegment.h"
+#include "editor/model/TextSegments.h"
 
 #include <QStringList>
 
@@ -30,9 +30,7 @@ public:
     std::shared_ptr<HighlightContext> comment = std::make_shared<HighlightContext>(QStringLiteral("comment"));
     QStringList given;
 
-    std::shared_ptr<HighlightContext> Highlight(const std::u32string &text,
-                                                std::vector<std::shared_ptr<TextSegment>> &segments,
-                                                std::vector<std::shared_ptr<TextPlaceholder>> &placeholders,
+    std::shared_ptr<HighlightContext> Highlight(const std::u32string &text, TextSegments &segments,
                                                 std::shared_ptr<HighlightContext> openContext) override
     {
         given << QString::fromStdU32String(text);
@@ -46,7 +44,7 @@ public:
                 const int32_t type = c == U' ' ? TextSegment::TypeSpace
                     : c == U'\t'               ? TextSegment::TypeTab
                                                : TextSegment::TypeLineEnd;
-                segments.push_back(std::make_shared<TextSegment>(i, n, type, 0, 0, false, false, false));
+                segments.append(i, n, type, 0, 0, false, false, false);
                 i += n;
                 continue;
             }
@@ -55,16 +53,13 @@ public:
                 ++j;
             const std::u32string word = text.substr(static_cast<std::size_t>(i), static_cast<std::size_t>(j - i));
             if (word.size() >= 4 && word.starts_with(U"<#") && word.ends_with(U"#>")) {
-                auto p = std::make_shared<TextPlaceholder>(i, j - i, i + 2, j - i - 4, WordColor, 0, false, false, false);
-                segments.push_back(p);
-                placeholders.push_back(p);
+                segments.appendPlaceholder(
+                    std::make_shared<TextPlaceholder>(i, j - i, i + 2, j - i - 4, WordColor, 0, false, false, false));
             } else {
                 if (word.find(U"/*") != std::u32string::npos)
                     inComment = true;
-                segments.push_back(std::make_shared<TextSegment>(i, j - i, TextSegment::TypeText,
-                                                                 inComment ? CommentColor : WordColor,
-                                                                 inComment ? CommentBackground : 0,
-                                                                 false, false, false));
+                segments.append(i, j - i, TextSegment::TypeText, inComment ? CommentColor : WordColor,
+                                inComment ? CommentBackground : 0, false, false, false);
                 if (word.find(U"*/") != std::u32string::npos)
                     inComment = false;
             }
@@ -73,11 +68,11 @@ public:
         return inComment ? comment : nullptr;
     }
 
-    int IsBlockStart(const std::u32string &text) const override
+    int IsBlockStart(std::u32string_view text) const override
     {
         return text.find(U'{') != std::u32string::npos ? 1 : 0;
     }
-    bool IsBlockEnd(const std::u32string &text) const override { return text.find(U'}') != std::u32string::npos; }
+    bool IsBlockEnd(std::u32string_view text) const override { return text.find(U'}') != std::u32string::npos; }
 
     std::shared_ptr<fw::Dictionary> ScanSymbols(const std::u32string &text) const override
     {

@@ -251,14 +251,14 @@ private slots:
         Editor e(text.toStdU32String());
         const std::u32string lineEnding = e.table.lineEnding;
         const auto line = e.table.getLine(kept);
-        line->icon = QImage(4, 4, QImage::Format_ARGB32);
+        line->setIcon(QImage(4, 4, QImage::Format_ARGB32));
         line->indent = 12;
         e.table.clearDirtyLines();
         e.edit(offset, length, U"");
         QCOMPARE(e.layout(), layout);
         QCOMPARE(e.freshLayout(), layout);
         QCOMPARE(e.table.getLine(kept), line);
-        QVERIFY(!line->icon.isNull());
+        QVERIFY(!line->icon().isNull());
         QCOMPARE(line->indent, 12);
         QVERIFY(line->isDirty);
         QCOMPARE(escaped(e.table.lineEnding), escaped(lineEnding));

@@ -192,6 +192,49 @@ private slots:
         QVERIFY(!m.containsLine(1));
         QVERIFY_THROWS_EXCEPTION(fw::OutOfBoundsException, m.NextRange());
     }
+    // Adding compared with the merging walk done step by step on a plain list, over random
+    // runs: short and long ones, negative lengths, runs that touch, overlap or lie one line
+    // apart, and many far apart (which the manager appends without a walk).
+    void addRangeMatchesTheWalk()
+    {
+        QRandomGenerator random(16);
+        for (int round = 0; round < 200; ++round) {
+            Manager m{QString()};
+            std::vector<std::pair<int, int>> model; // offset, length
+            for (int step = 0; step < 40; ++step) {
+                const int offset = int(random.bounded(round % 2 ? 400 : 40));
+                const int length = random.bounded(10) == 0 ? -int(random.bounded(3)) : int(random.bounded(1, 6));
+                auto r = std::make_shared<ModifiedLineRange>(offset, length);
+                const auto added = m.AddRange(r);
+                int o = offset;
+                int l = length;
+                if (length != 0) {
+                    for (size_t i = 0; i < model.size(); ++i) {
+                        const ModifiedLineRange e(model[i].first, model[i].second);
+                        if (e.OverlapsRange(ModifiedLineRange(o, l)) == 0)
+                            continue;
+                        const int start = std::min(e.Offset, o);
+                        const int end = std::max(e.EndOffset(), o + l);
+                        o = start;
+                        l = end - start;
+                        model.erase(model.begin() + std::ptrdiff_t(i));
+                        --i;
+                    }
+                    model.emplace_back(o, l);
+                }
+                QCOMPARE(bool(added), length != 0);
+                if (added) {
+                    QCOMPARE(added, r);
+                    QCOMPARE(r->Offset, o);
+                    QCOMPARE(r->Length(), l);
+                }
+                QStringList expected;
+                for (const auto &[first, count] : model)
+                    expected << show(ModifiedLineRange(first, count));
+                QCOMPARE(m.stored(), expected.join(u' '));
+            }
+        }
+    }
 };
 
 QTEST_GUILESS_MAIN(TestModifiedLineRange)

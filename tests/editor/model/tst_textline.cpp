@@ -28,7 +28,7 @@ struct LineFixture {
 };
 
 // "offset,length,type" per segment, joined by ";".
-QString describe(const std::vector<std::shared_ptr<TextSegment>> &words)
+QString describe(const TextSegments &words)
 {
     QStringList parts;
     for (const auto &s : words)
@@ -54,9 +54,16 @@ private slots:
         QVERIFY(!line.isDirty);
         QVERIFY(!line.Context);
         QVERIFY(!line.LineSymbols);
-        QVERIFY(line.icon.isNull());
+        QVERIFY(line.icon().isNull());
         QVERIFY(line.words.empty());
-        QCOMPARE(line.TABCHAR, QStringLiteral("   "));
+        QCOMPARE(line.TABCHAR(), QStringLiteral("   "));
+
+        QImage picture(4, 4, QImage::Format_ARGB32);
+        picture.fill(Qt::red);
+        line.setIcon(picture);
+        QCOMPARE(line.icon(), picture);
+        line.setIcon(QImage());
+        QVERIFY(line.icon().isNull());
 
         line.setLength(5); // same length: still clean
         QVERIFY(!line.isDirty);
@@ -238,12 +245,15 @@ private slots:
     {
         QFETCH(int, width);
         QFETCH(QString, tab);
-        LineFixture f(QString(), QStringLiteral("a\tb"));
-        f.line.ParseLine(f.buffer, 0);
-        for (const auto &s : f.line.words)
-            s->Width = 7.5;
+        // A placeholder keeps its width in its own object: it is measured again too.
+        FakeLineSyntax syntax;
+        LineFixture f(QString(), QStringLiteral("a\t<#id#>"));
+        f.line.Highlight(&syntax, f.buffer, nullptr, 0);
+        QVERIFY(f.line.HasPlaceholders());
+        for (int32_t i = 0; i < f.line.words.size(); ++i)
+            f.line.words.setWidth(i, 7.5);
         f.line.setTabWidth(width);
-        QCOMPARE(f.line.TABCHAR, tab);
+        QCOMPARE(f.line.TABCHAR(), tab);
         for (const auto &s : f.line.words)
             QCOMPARE(s->Width, -1.0);
     }

@@ -63,7 +63,7 @@ QString allCalls(const fw::RecordingGraphics &g)
     return out.join(QStringLiteral("; "));
 }
 
-QString describe(const std::vector<std::shared_ptr<TextSegment>> &words)
+QString describe(const TextSegments &words)
 {
     QStringList parts;
     for (const auto &s : words)

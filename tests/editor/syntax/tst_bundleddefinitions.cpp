@@ -58,8 +58,8 @@ void compileTree(const HighlightContext &c, bool caseSensitive)
 // the CR's segment dropped, the open context carried to the next line; the marker
 // questions and the symbol scan run on every line too. Offsets are those of the sample.
 struct Highlighted {
-    HighlightContext::Segments segments;
-    HighlightContext::Placeholders placeholders;
+    std::vector<std::shared_ptr<TextSegment>> segments;
+    std::vector<std::shared_ptr<TextPlaceholder>> placeholders;
 };
 
 Highlighted highlightSample(HighlightDefinition &d, const QString &sample)
@@ -70,14 +70,13 @@ Highlighted highlightSample(HighlightDefinition &d, const QString &sample)
     for (const QString &line : sample.split(QLatin1Char('\n'))) {
         const std::u32string text = (line + QLatin1Char('\r')).toStdU32String();
         HighlightContext::Segments segments;
-        HighlightContext::Placeholders placeholders;
-        open = d.Highlight(text, segments, placeholders, open);
-        segments.pop_back();
-        for (auto &s : segments) {
+        open = d.Highlight(text, segments, open);
+        segments.removeLast();
+        for (auto s : segments) {
             s->Offset += lineStart;
             out.segments.push_back(s);
         }
-        for (auto &p : placeholders)
+        for (auto &p : segments.placeholders())
             out.placeholders.push_back(p);
         d.IsBlockStart(text);
         d.IsBlockEnd(text);
@@ -487,8 +486,7 @@ private slots:
         for (const std::u32string &line : lines) {
             const std::u32string text = line + U"\r";
             HighlightContext::Segments s;
-            HighlightContext::Placeholders p;
-            QVERIFY_THROWS_NO_EXCEPTION(d.Highlight(text, s, p, nullptr));
+            QVERIFY_THROWS_NO_EXCEPTION(d.Highlight(text, s, nullptr));
             QVERIFY_THROWS_NO_EXCEPTION(d.IsBlockStart(text));
             QVERIFY_THROWS_NO_EXCEPTION(d.IsBlockEnd(text));
             QVERIFY_THROWS_NO_EXCEPTION(d.IsLineContinuation(text));

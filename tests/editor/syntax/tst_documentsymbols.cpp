@@ -1,6 +1,43 @@
+#include "tests/support/EventLoop.h"
 #include "editor/syntax/HighlightDefinition.h"
+#include "framework/CooperativeThread.h"
 
 #include <QtTest>
+
+#include <functional>
+
+namespace {
+
+// A thread whose body is the given function.
+class BodyThread : public fw::CooperativeThread {
+public:
+    std::function<void()> body;
+    ~BodyThread() override { Kill(); }
+
+protected:
+    void Event_Run() override { body(); }
+};
+
+std::shared_ptr<HighlightDefinition> functionSymbols()
+{
+    auto d = std::make_shared<HighlightDefinition>();
+    auto kind = std::make_shared<SymbolsDefinition>();
+    kind->Type = U"function";
+    kind->EntryRegex = U"fn \\w+";
+    d->addSymbol(kind);
+    return d;
+}
+
+// "fn f0; fn f1; ..." with count symbols.
+std::u32string manySymbols(int count)
+{
+    std::u32string text;
+    for (int i = 0; i < count; ++i)
+        text += U"fn f" + QString::number(i).toStdU32String() + U"; ";
+    return text;
+}
+
+} // namespace
 
 class TestDocumentSymbols : public QObject {
     Q_OBJECT
@@ -87,6 +124,52 @@ private slots:
         const auto symbols = d.ScanSymbols(U"def go");
         QVERIFY(symbols && symbols->count() == 1);
         QCOMPARE(symbols->values().front().toObject<DocumentSymbol>()->Type, std::u32string(U"def"));
+    }
+    // A scan yields after every match; meanwhile other scans with the same definition (another
+    // editor's, the caret line's on the main thread) have expression objects of their own,
+    // and a scan killed half-way leaves nothing behind for the next ones.
+    void scansThatMeetAtAYieldKeepApart()
+    {
+        const auto d = functionSymbols();
+        const std::u32string longText = manySymbols(20000);
+        BodyThread thread;
+        thread.Priority = 1;
+        bool scanning = false;
+        std::shared_ptr<fw::Dictionary> long1;
+        thread.body = [&] {
+            scanning = true;
+            long1 = d->ScanSymbols(longText);
+            scanning = false;
+        };
+        std::shared_ptr<fw::Dictionary> between;
+        QTimer probe;
+        connect(&probe, &QTimer::timeout, this, [&] {
+            if (scanning && !between)
+                between = d->ScanSymbols(U"fn here");
+        });
+        probe.start(0);
+        thread.Run();
+        QVERIFY(testsupport::spinUntil([&] { return thread.State() == fw::CooperativeThread::NotRunning; }, 20000));
+        QVERIFY(between); // the long scan did stop at a yield
+        QCOMPARE(between->count(), 1);
+        QVERIFY(between->hasKey(QStringLiteral("fn here")));
+        QVERIFY(long1);
+        QCOMPARE(long1->count(), 20000);
+        QVERIFY(long1->hasKey(QStringLiteral("fn f19999")));
+
+        // The main loop runs while the body waits at a yield: here, in the middle of its scan.
+        thread.body = [&] {
+            scanning = true;
+            d->ScanSymbols(longText);
+            scanning = false;
+        };
+        thread.Run();
+        QVERIFY(testsupport::spinUntil([&] { return scanning; }));
+        thread.Kill();
+        QVERIFY(scanning);
+        const auto after = d->ScanSymbols(U"x fn a fn b");
+        QVERIFY(after);
+        QCOMPARE(after->count(), 2);
     }
 };
 

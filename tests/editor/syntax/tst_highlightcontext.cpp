@@ -124,12 +124,11 @@ private slots:
         HighlightDefinition d;
         d.addContext(c);
         HighlightContext::Segments s;
-        HighlightContext::Placeholders p;
-        d.Highlight(U"a b", s, p, nullptr);
-        QCOMPARE(s.size(), size_t(3));
-        QCOMPARE(s[1]->Type, TextSegment::TypeSpace);
-        QCOMPARE(s[1]->BackgroundColor, Color(0xEEEEEE));
-        QCOMPARE(s[1]->TextColor, Color(0));
+        d.Highlight(U"a b", s, nullptr);
+        QCOMPARE(s.size(), 3);
+        QCOMPARE(s.Type(1), TextSegment::TypeSpace);
+        QCOMPARE(s.BackgroundColor(1), Color(0xEEEEEE));
+        QCOMPARE(s.TextColor(1), Color(0));
         c->setBackgroundColor(0);
         QVERIFY(!c->HasBackgroundColor());
     }

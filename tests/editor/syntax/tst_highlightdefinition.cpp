@@ -133,8 +133,8 @@ struct Result {
 Result highlight(HighlightDefinition &d, const QString &text, const QString &open)
 {
     HighlightContext::Segments s;
-    HighlightContext::Placeholders p;
-    const auto result = d.Highlight(u32(text), s, p, open.isEmpty() ? nullptr : contextNamed(d, open));
+    const auto result = d.Highlight(u32(text), s, open.isEmpty() ? nullptr : contextNamed(d, open));
+    const auto &p = s.placeholders();
     Result out;
     out.open = result ? q(result->Name) : QString();
     int next = 0;
@@ -396,13 +396,12 @@ private slots:
         d.addSymbol(kind);
 
         HighlightContext::Segments s;
-        HighlightContext::Placeholders p;
         if (where == QLatin1String("marker"))
             QVERIFY_THROWS_EXCEPTION(fw::RegExException, d.IsBlockStart(U"x"));
         else if (where == QLatin1String("symbol"))
             QVERIFY_THROWS_EXCEPTION(fw::RegExException, d.ScanSymbols(U"x"));
         else
-            QVERIFY_THROWS_EXCEPTION(fw::RegExException, d.Highlight(U"a x b\r", s, p, nullptr));
+            QVERIFY_THROWS_EXCEPTION(fw::RegExException, d.Highlight(U"a x b\r", s, nullptr));
     }
 
     // A pattern that backtracks wildly at every run of a's not followed by the line's end: one

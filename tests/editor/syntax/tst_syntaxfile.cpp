@@ -140,8 +140,7 @@ const QString kMiniXml = QStringLiteral(
 Color colourAt(HighlightDefinition &d, const QString &line, int offset)
 {
     HighlightContext::Segments s;
-    HighlightContext::Placeholders p;
-    d.Highlight(u32(line + QLatin1Char('\r')), s, p, nullptr);
+    d.Highlight(u32(line + QLatin1Char('\r')), s, nullptr);
     for (const auto &segment : s)
         if (segment->Offset <= offset && offset < segment->EndOffset())
             return segment->TextColor;
@@ -480,10 +479,9 @@ private slots:
         QCOMPARE(q(d->Contexts().front()->Name), placeholdersFirst ? QStringLiteral("Placeholders") : QStringLiteral("str"));
         QVERIFY(d->PlaceholderContextDef()->isPlaceholder);
         HighlightContext::Segments s;
-        HighlightContext::Placeholders p;
-        d->Highlight(U"\"a {{b}}\" {{c}}\r", s, p, nullptr);
+        d->Highlight(U"\"a {{b}}\" {{c}}\r", s, nullptr);
         // Top level always knows placeholders; inside the string only when they came first.
-        QCOMPARE(int(p.size()), placeholdersFirst ? 2 : 1);
+        QCOMPARE(int(s.placeholders().size()), placeholdersFirst ? 2 : 1);
     }
 
     void writesTheLayout()

@@ -198,9 +198,8 @@ QString exercise(HighlightDefinition &d)
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const std::u32string text = (lines[i] + (i + 1 < lines.size() ? QStringLiteral("\n") : QString())).toStdU32String();
         HighlightContext::Segments segments;
-        HighlightContext::Placeholders placeholders;
         try {
-            open = d.Highlight(text + U'\r', segments, placeholders, open);
+            open = d.Highlight(text + U'\r', segments, open);
             int next = 0;
             for (const auto &s : segments) {
                 if (s->Offset != next || s->Length() <= 0)

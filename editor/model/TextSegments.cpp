@@ -1,0 +1,266 @@
+#include "editor/model/TextSegments.h"
+
+#include <algorithm>
+
+TextSegments::TextSegments(const TextSegments &other) : records_(other.records_)
+{
+    if (!other.extra_)
+        return;
+    Extra &e = extra();
+    e.measures = other.extra_->measures;
+    e.placeholders.reserve(other.extra_->placeholders.size());
+    for (const auto &p : other.extra_->placeholders)
+        e.placeholders.push_back(std::static_pointer_cast<TextPlaceholder>(p->Clone()));
+}
+
+TextSegments &TextSegments::operator=(const TextSegments &other)
+{
+    if (this != &other)
+        *this = TextSegments(other);
+    return *this;
+}
+
+TextSegments::~TextSegments() = default;
+
+TextSegments::Extra &TextSegments::extra()
+{
+    if (!extra_)
+        extra_ = std::make_unique<Extra>();
+    return *extra_;
+}
+
+void TextSegments::keepMeasuresInStep()
+{
+    if (!extra_->measures.empty())
+        extra_->measures.emplace_back();
+}
+
+void TextSegments::appendPlaceholder(std::shared_ptr<TextPlaceholder> placeholder)
+{
+    Extra &e = extra();
+    records_.push_back({0, 0, kPlaceholder, uint32_t(e.placeholders.size())});
+    e.placeholders.push_back(std::move(placeholder));
+    if (!e.measures.empty())
+        e.measures.emplace_back();
+}
+
+void TextSegments::dropFrom(int32_t first)
+{
+    if (!extra_)
+        return;
+    if (extra_->measures.size() > size_t(first))
+        extra_->measures.resize(size_t(first));
+    std::erase_if(extra_->ids, [first](const auto &id) { return id.first >= first; });
+}
+
+void TextSegments::removeLast()
+{
+    if (records_.empty())
+        return;
+    records_.pop_back();
+    dropFrom(size());
+}
+
+void TextSegments::clearSegments()
+{
+    records_.clear();
+    dropFrom(0);
+}
+
+void TextSegments::clear()
+{
+    records_.clear();
+    extra_.reset();
+}
+
+void TextSegments::takeFrom(TextSegments &other)
+{
+    if (this == &other)
+        return;
+    // assign gives a list that had too little room just enough for the new segments.
+    records_.assign(other.records_.begin(), other.records_.end());
+    extra_ = std::move(other.extra_);
+    other.records_.clear();
+}
+
+void TextSegments::split(int32_t i, int32_t n, bool keepRest)
+{
+    Record &r = records_[size_t(i)];
+    if (r.text & kPlaceholder)
+        return;
+    Record rest = r;
+    rest.offset += n;
+    rest.length = r.length - n;
+    r.length = n;
+    MeasuredFont font;
+    if (extra_ && !extra_->measures.empty()) {
+        extra_->measures[size_t(i)].width = -1;
+        font = extra_->measures[size_t(i)].font;
+    }
+    if (!keepRest)
+        return;
+    records_.insert(records_.begin() + i + 1, rest);
+    if (extra_) {
+        if (!extra_->measures.empty())
+            extra_->measures.insert(extra_->measures.begin() + i + 1, Measure{-1, font});
+        for (auto &id : extra_->ids)
+            if (id.first > i)
+                ++id.first;
+    }
+}
+
+TextPlaceholder *TextSegments::placeholderOf(const Record &r) const
+{
+    return (r.text & kPlaceholder) ? extra_->placeholders[r.back].get() : nullptr;
+}
+
+TextPlaceholder *TextSegments::placeholderAt(int32_t i) const
+{
+    return placeholderOf(records_[size_t(i)]);
+}
+
+int32_t TextSegments::Offset(int32_t i) const
+{
+    const Record &r = records_[size_t(i)];
+    const TextPlaceholder *p = placeholderOf(r);
+    return p ? p->Offset : r.offset;
+}
+
+int32_t TextSegments::Length(int32_t i) const
+{
+    const Record &r = records_[size_t(i)];
+    const TextPlaceholder *p = placeholderOf(r);
+    return p ? p->Length() : r.length;
+}
+
+int32_t TextSegments::Type(int32_t i) const
+{
+    const Record &r = records_[size_t(i)];
+    const TextPlaceholder *p = placeholderOf(r);
+    return p ? p->Type : int32_t(r.text >> kTypeShift & kTypeBits);
+}
+
+Color TextSegments::TextColor(int32_t i) const
+{
+    const Record &r = records_[size_t(i)];
+    const TextPlaceholder *p = placeholderOf(r);
+    return p ? p->TextColor : r.text & kColour;
+}
+
+Color TextSegments::BackgroundColor(int32_t i) const
+{
+    const Record &r = records_[size_t(i)];
+    const TextPlaceholder *p = placeholderOf(r);
+    return p ? p->BackgroundColor : r.back;
+}
+
+bool TextSegments::HasBackgroundColor(int32_t i) const
+{
+    const Record &r = records_[size_t(i)];
+    const TextPlaceholder *p = placeholderOf(r);
+    return p ? p->HasBackgroundColor : (r.text & kHasBackground) != 0;
+}
+
+bool TextSegments::Bold(int32_t i) const
+{
+    const Record &r = records_[size_t(i)];
+    const TextPlaceholder *p = placeholderOf(r);
+    return p ? p->Bold : (r.text & kBold) != 0;
+}
+
+bool TextSegments::Italic(int32_t i) const
+{
+    const Record &r = records_[size_t(i)];
+    const TextPlaceholder *p = placeholderOf(r);
+    return p ? p->Italic : (r.text & kItalic) != 0;
+}
+
+bool TextSegments::Underline(int32_t i) const
+{
+    const Record &r = records_[size_t(i)];
+    const TextPlaceholder *p = placeholderOf(r);
+    return p ? p->Underline : (r.text & kUnderline) != 0;
+}
+
+std::u32string TextSegments::ID(int32_t i) const
+{
+    if (const TextPlaceholder *p = placeholderAt(i))
+        return p->ID.str();
+    if (extra_)
+        for (const auto &id : extra_->ids)
+            if (id.first == i)
+                return id.second;
+    return {};
+}
+
+void TextSegments::setID(int32_t i, std::u32string id)
+{
+    if (TextPlaceholder *p = placeholderAt(i)) {
+        p->ID = std::move(id);
+        return;
+    }
+    if (!extra_ && id.empty())
+        return;
+    auto &ids = extra().ids;
+    std::erase_if(ids, [i](const auto &entry) { return entry.first == i; });
+    if (!id.empty())
+        ids.emplace_back(i, std::move(id));
+}
+
+double TextSegments::Width(int32_t i) const
+{
+    if (const TextPlaceholder *p = placeholderAt(i))
+        return p->Width;
+    return extra_ && !extra_->measures.empty() ? extra_->measures[size_t(i)].width : -1;
+}
+
+void TextSegments::setWidth(int32_t i, double width)
+{
+    if (TextPlaceholder *p = placeholderAt(i)) {
+        p->Width = width;
+        return;
+    }
+    auto &measures = extra().measures;
+    if (measures.empty())
+        measures.resize(records_.size());
+    measures[size_t(i)].width = width;
+}
+
+MeasuredFont TextSegments::measuredWith(int32_t i) const
+{
+    if (const TextPlaceholder *p = placeholderAt(i))
+        return p->measuredWith;
+    return extra_ && !extra_->measures.empty() ? extra_->measures[size_t(i)].font : MeasuredFont();
+}
+
+void TextSegments::setMeasuredWith(int32_t i, MeasuredFont font)
+{
+    if (TextPlaceholder *p = placeholderAt(i)) {
+        p->measuredWith = font;
+        return;
+    }
+    auto &measures = extra().measures;
+    if (measures.empty())
+        measures.resize(records_.size());
+    measures[size_t(i)].font = font;
+}
+
+std::shared_ptr<TextSegment> TextSegments::at(int32_t i) const
+{
+    const Record &r = records_[size_t(i)];
+    if (r.text & kPlaceholder)
+        return extra_->placeholders[r.back];
+    auto s = std::make_shared<TextSegment>(r.offset, r.length, Type(i), TextColor(i), r.back, Bold(i), Italic(i),
+                                           Underline(i));
+    s->HasBackgroundColor = HasBackgroundColor(i);
+    s->Width = Width(i);
+    s->measuredWith = measuredWith(i);
+    s->ID = ID(i);
+    return s;
+}
+
+const std::vector<std::shared_ptr<TextPlaceholder>> &TextSegments::placeholders() const
+{
+    static const std::vector<std::shared_ptr<TextPlaceholder>> none;
+    return extra_ ? extra_->placeholders : none;
+}

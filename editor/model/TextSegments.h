@@ -1,0 +1,180 @@
+#pragma once
+// The segments of one line in line order, placeholders included, together with the line's
+// placeholder list: what a TextLine keeps as its words and placeholders, and what a syntax
+// definition fills when it highlights a line.
+//
+// Lines are many and segments many more (a source text has about one segment for every three
+// characters), so a segment is held in 16 bytes: its range, kind, colours and styles. What few
+// segments need is kept apart and made only when it is needed:
+// - a placeholder stays a TextPlaceholder object of its own, in the placeholder list; its
+//   entry in the segment list refers to that object, and everything about it (range, colours,
+//   measuring cache, ID) is read from and written to the object, so both lists hold the one
+//   placeholder;
+// - the measuring cache of the other segments (Width, and the font it was measured with), from
+//   the first time one of them is measured; until then every Width is -1;
+// - ID tags, from the first one set.
+// Colours keep their 24 RGB bits (see Color.h) and Type its lowest 3 bits, all the kinds need.
+//
+// A segment is read by index at no cost. Reading one as a TextSegment object (at, front,
+// back, iterating) makes an object for the purpose: a copy for a plain segment, whose changes
+// do not reach the list, and the list's own object for a placeholder.
+
+#include "editor/model/TextPlaceholder.h"
+#include "editor/model/TextSegment.h"
+
+#include <cstdint>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+class TextSegments {
+public:
+    TextSegments() = default;
+    // A work copy: the copy's placeholders are Clones of these (IDs left out, as Clone
+    // does), its measuring caches are its own, and no ID of a plain segment is copied.
+    TextSegments(const TextSegments &other);
+    TextSegments &operator=(const TextSegments &other);
+    TextSegments(TextSegments &&) noexcept = default;
+    TextSegments &operator=(TextSegments &&) noexcept = default;
+    ~TextSegments();
+
+    int32_t size() const { return int32_t(records_.size()); }
+    bool empty() const { return records_.empty(); }
+
+    // ---- Building
+
+    // Appends a segment as the TextSegment constructor makes it (Width -1). Inline: the
+    // highlighting appends every segment of every line through it.
+    void append(int32_t offset, int32_t length, int32_t type, Color textColor, Color backgroundColor,
+                bool bold, bool italic, bool underline)
+    {
+        uint32_t text = (textColor & kColour) | (uint32_t(type) & kTypeBits) << kTypeShift;
+        if (bold)
+            text |= kBold;
+        if (italic)
+            text |= kItalic;
+        if (underline)
+            text |= kUnderline;
+        if (backgroundColor != 0)
+            text |= kHasBackground;
+        records_.push_back({offset, length, text, backgroundColor & kColour});
+        if (extra_)
+            keepMeasuresInStep();
+    }
+    // Appends the placeholder to the segment list and to the placeholder list.
+    void appendPlaceholder(std::shared_ptr<TextPlaceholder> placeholder);
+    // Removes the last segment; a placeholder stays in the placeholder list.
+    void removeLast();
+    // Empties the segment list; the placeholder list stays as it is.
+    void clearSegments();
+    // Empties both lists.
+    void clear();
+    // Takes over other's segments and placeholders and leaves other empty, keeping its room
+    // for the next line; this list gets room for just what it holds.
+    void takeFrom(TextSegments &other);
+    // Room for n segments in all, so that appending them allocates nothing more.
+    void reserve(int32_t n) { records_.reserve(size_t(n)); }
+    // Cuts the plain segment i after its first n characters, as SplitAtLength does: both
+    // pieces lose their measured width; the rest is inserted right after it, or dropped.
+    // A placeholder is left as it is.
+    void split(int32_t i, int32_t n, bool keepRest);
+
+    // ---- One segment, by index (0 to size() - 1, not checked)
+
+    int32_t Offset(int32_t i) const;
+    int32_t Length(int32_t i) const;
+    int32_t EndOffset(int32_t i) const { return Offset(i) + Length(i); }
+    int32_t Type(int32_t i) const;
+    Color TextColor(int32_t i) const;
+    Color BackgroundColor(int32_t i) const;
+    bool HasBackgroundColor(int32_t i) const;
+    bool Bold(int32_t i) const;
+    bool Italic(int32_t i) const;
+    bool Underline(int32_t i) const;
+    // The placeholder object of segment i; null when it is none.
+    TextPlaceholder *placeholderAt(int32_t i) const;
+    std::u32string ID(int32_t i) const;
+    void setID(int32_t i, std::u32string id);
+
+    // The measuring cache: -1 until measured.
+    double Width(int32_t i) const;
+    void setWidth(int32_t i, double width);
+    MeasuredFont measuredWith(int32_t i) const;
+    void setMeasuredWith(int32_t i, MeasuredFont font);
+
+    // ---- As objects
+
+    // Segment i as a TextSegment (see the header comment).
+    std::shared_ptr<TextSegment> at(int32_t i) const;
+    std::shared_ptr<TextSegment> front() const { return at(0); }
+    std::shared_ptr<TextSegment> back() const { return at(size() - 1); }
+
+    class const_iterator {
+    public:
+        using iterator_category = std::input_iterator_tag;
+        using value_type = std::shared_ptr<TextSegment>;
+        using difference_type = std::ptrdiff_t;
+        using pointer = void;
+        using reference = value_type;
+
+        const_iterator(const TextSegments *list, int32_t i) : list_(list), i_(i) {}
+        value_type operator*() const { return list_->at(i_); }
+        const_iterator &operator++()
+        {
+            ++i_;
+            return *this;
+        }
+        bool operator==(const const_iterator &other) const { return i_ == other.i_; }
+
+    private:
+        const TextSegments *list_;
+        int32_t i_;
+    };
+    const_iterator begin() const { return {this, 0}; }
+    const_iterator end() const { return {this, size()}; }
+
+    // The placeholders in line order.
+    const std::vector<std::shared_ptr<TextPlaceholder>> &placeholders() const;
+
+private:
+    // One segment. text: TextColor in bits 0-23, Type in 24-26, then Bold, Italic, Underline,
+    // HasBackgroundColor and "is a placeholder". back: BackgroundColor, or for a placeholder
+    // its index in the placeholder list.
+    struct Record {
+        int32_t offset;
+        int32_t length;
+        uint32_t text;
+        uint32_t back;
+    };
+    static constexpr uint32_t kColour = 0xFFFFFFu;
+    static constexpr int kTypeShift = 24;
+    static constexpr uint32_t kTypeBits = 7u;
+    static constexpr uint32_t kBold = 1u << 27;
+    static constexpr uint32_t kItalic = 1u << 28;
+    static constexpr uint32_t kUnderline = 1u << 29;
+    static constexpr uint32_t kHasBackground = 1u << 30;
+    static constexpr uint32_t kPlaceholder = 1u << 31;
+
+    struct Measure {
+        double width = -1;
+        MeasuredFont font;
+    };
+    // The rarely needed parts.
+    struct Extra {
+        std::vector<std::shared_ptr<TextPlaceholder>> placeholders;
+        std::vector<Measure> measures; // empty, or one for each segment
+        std::vector<std::pair<int32_t, std::u32string>> ids; // by segment index
+    };
+
+    Extra &extra();
+    // A cache entry for the segment just appended, when the others have theirs.
+    void keepMeasuresInStep();
+    TextPlaceholder *placeholderOf(const Record &r) const;
+    // Forgets what the segments from index first on had apart.
+    void dropFrom(int32_t first);
+
+    std::vector<Record> records_;
+    std::unique_ptr<Extra> extra_;
+};
