@@ -1,3 +1,4 @@
+#include "tests/support/FoldRules.h"
 #include "editor/model/GapBuffer.h"
 #include "editor/model/LineManager.h"
 #include "editor/model/Message.h"
@@ -110,27 +111,11 @@ QString checkRows(const LineManager &table)
     return {};
 }
 
-// The rules of folding: a folded line starts a block with an end, and a line is hidden
-// exactly when a folded block covers it (after its start, up to and including its end).
+// The rules of folding (see FoldRules.h), with the table's shape when one is broken.
 QString checkFolds(const LineManager &table)
 {
-    std::vector<bool> covered(std::size_t(table.Count()), false);
-    for (int s = 0; s < table.Count(); ++s) {
-        if (!table.getLine(s)->folded)
-            continue;
-        const int e = table.nextBlockEndLine(s, false);
-        if (e < 0)
-            return QStringLiteral("line %1 is folded but has no block end").arg(s);
-        for (int i = s + 1; i <= e; ++i)
-            covered[std::size_t(i)] = true;
-    }
-    for (int i = 0; i < table.Count(); ++i) {
-        if (table.getLine(i)->visible == covered[std::size_t(i)])
-            return QStringLiteral("line %1 is %2 in %3").arg(i)
-                .arg(covered[std::size_t(i)] ? QStringLiteral("shown under a fold") : QStringLiteral("hidden without a fold"))
-                .arg(shown(table));
-    }
-    return {};
+    const QString breach = testsupport::foldRuleBreach(table);
+    return breach.isEmpty() ? breach : breach + QStringLiteral(" in ") + shown(table);
 }
 
 // A block structure made by construction, so the matching of its marks is known: blocks

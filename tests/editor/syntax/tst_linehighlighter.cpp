@@ -2,6 +2,7 @@
 // editor that does what the editor control does: turns the table's changed lines into dirty
 // runs, restarts the highlighter after each edit and logs what the highlighter tells it.
 #include "tests/support/EventLoop.h"
+#include "tests/support/FoldRules.h"
 #include "editor/model/GapBuffer.h"
 #include "editor/model/LineManager.h"
 #include "editor/model/Message.h"
@@ -274,29 +275,6 @@ QString differenceFromFresh(const FakeEditor &e)
             return QStringLiteral("line %1 \"%2\"\n  have  %3\n  fresh %4")
                 .arg(i).arg(QString::fromStdU32String(buffer->getText(line->StartOffset(), line->Length())).toHtmlEscaped(), have, want);
     }
-    return {};
-}
-
-// The rules of folding: a folded line starts a block that closes, and a line is hidden
-// exactly when a folded block covers it (after its start, up to and including its end).
-QString foldTrouble(const LineManager &table)
-{
-    std::vector<bool> covered(std::size_t(table.Count()), false);
-    for (int s = 0; s < table.Count(); ++s) {
-        if (!table.getLine(s)->folded)
-            continue;
-        const int e = table.nextBlockEndLine(s, false);
-        if (e < 0)
-            return QStringLiteral("line %1 is folded but its block does not close").arg(s);
-        for (int i = s + 1; i <= e; ++i)
-            covered[std::size_t(i)] = true;
-    }
-    for (int i = 0; i < table.Count(); ++i)
-        if (table.getLine(i)->visible == covered[std::size_t(i)])
-            return QStringLiteral("line %1 is %2").arg(i).arg(covered[std::size_t(i)] ? QStringLiteral("shown under a fold")
-                                                                                    : QStringLiteral("hidden without a fold"));
-    if (table.invisibleLines() != int(std::count(covered.begin(), covered.end(), true)))
-        return QStringLiteral("invisibleLines %1").arg(table.invisibleLines());
     return {};
 }
 
@@ -584,7 +562,7 @@ private slots:
         for (int i = 0; i < e.lines->Count(); ++i)
             state += e.lines->getLine(i)->folded ? u'F' : e.lines->getLine(i)->visible ? u'.' : u'-';
         QCOMPARE(state, shown);
-        QCOMPARE(foldTrouble(*e.lines), QString());
+        QCOMPARE(testsupport::foldRuleBreach(*e.lines), QString());
         QCOMPARE(differenceFromFresh(e), QString());
     }
 
@@ -633,7 +611,7 @@ private slots:
                 QFAIL(qPrintable(where + QStringLiteral(": the highlighter did not finish")));
             QString trouble = differenceFromFresh(e);
             if (trouble.isEmpty())
-                trouble = foldTrouble(*e.lines);
+                trouble = testsupport::foldRuleBreach(*e.lines);
             if (!trouble.isEmpty())
                 QFAIL(qPrintable(where + QStringLiteral(":\n") + trouble));
             done.clear();
