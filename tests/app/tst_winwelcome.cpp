@@ -329,8 +329,9 @@ private slots:
         check();
         const qsizetype narrow = w->lblDBLocation->text().size();
         w->resize(652, 281);
+        // A shown window may get its resize from the platform a little later.
+        QTRY_VERIFY(w->lblDBLocation->text().size() > narrow);
         check();
-        QVERIFY(w->lblDBLocation->text().size() > narrow);
 
         // Continue stores the whole path, not what the label shows.
         QVERIFY(QDir().mkpath(chosen));
