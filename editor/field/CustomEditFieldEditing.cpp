@@ -437,8 +437,8 @@ bool CustomEditField::_EditCopy_Action()
 
 bool CustomEditField::_EditCut_Action()
 {
-    const std::u32string text = SelText();
-    QGuiApplication::clipboard()->setText(QString::fromUcs4(text.data(), qsizetype(text.size())));
+    // Nothing selected leaves the clipboard as it was.
+    Copy();
     setSelText({});
     Redraw();
     return true;

@@ -6,6 +6,7 @@
 #include "framework/SpecialFolders.h"
 #include "framework/SystemSettings.h"
 
+#include <QClipboard>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QSignalSpy>
@@ -38,6 +39,22 @@ private slots:
     void init()
     {
         fw::setSpecialFolder(fw::SpecialFolder::Resources, KOLVANE_SOURCE_DIR "/resources");
+    }
+
+    // Cut takes the selection to the clipboard; with nothing selected the clipboard stays.
+    void cutWithAndWithoutSelection()
+    {
+        CustomEditField field;
+        field.setText(U"hello world");
+        QGuiApplication::clipboard()->setText(QStringLiteral("kept"));
+        field._EditCut_Action();
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("kept"));
+        QCOMPARE(field.TextLength(), 11);
+        field.setSelStart(0);
+        field.setSelLength(5);
+        field._EditCut_Action();
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("hello"));
+        QCOMPARE(field.TextLength(), 6);
     }
 
     void widgetSettings()
