@@ -18,10 +18,13 @@
 //
 // One class over several files by concern: CustomEditField.cpp (properties, open and close,
 // Qt events), CustomEditFieldDocument.cpp (text, definition, saving), CustomEditFieldRepaint.cpp
-// (repaint requests, metrics, gutter pictures), CustomEditFieldView.cpp (positions, painting,
-// caret, scrolling), CustomEditFieldEditing.cpp (selection, text changes, undo, find, keys,
-// clipboard, mouse, drag and drop), CustomEditFieldMarks.cpp (folding, brackets, indentation,
-// autocomplete, bookmarks, highlighted ranges, symbols).
+// (repaint requests, metrics, gutter pictures), CustomEditFieldView.cpp (positions, answers to
+// the model, painting), CustomEditFieldCaretScroll.cpp (caret, focus, scrolling),
+// CustomEditFieldSelection.cpp, CustomEditFieldEditing.cpp (text changes, undo, find, keys,
+// clipboard), CustomEditFieldMouse.cpp, CustomEditFieldDrag.cpp (text drag and drop),
+// CustomEditFieldFolding.cpp (folding, brackets), CustomEditFieldIndent.cpp,
+// CustomEditFieldAutocomplete.cpp, CustomEditFieldMarks.cpp (bookmarks, icons, highlighted
+// ranges, dirty lines, symbols).
 //
 // Everything runs on the GUI thread; the highlighter's fiber calls InvalidateLine and sends its
 // line messages from inside its own slices.
