@@ -232,7 +232,7 @@ private slots:
         RectControl(button).setLeft(130);
         QCOMPARE(button->x(), 30);
         RectControl(box).setLeft(150);
-        QCOMPARE(RectControl(button).Left(), 170); // embedded controls move with their parent
+        QCOMPARE(RectControl(button).Left(), 180); // embedded controls move with their parent
     }
 
     void containerKeepsItsOwnRegistry()
