@@ -4,7 +4,8 @@
 // they have no Parent, their Window is the container, and they never appear in the registry
 // of the window that holds the container. When the container changes size, its children
 // follow their locks. Opening the container opens its children in creation order, then runs
-// its own Open.
+// its own Open. A container class gives itself its design size before it adds its children:
+// their bounds are given for that size.
 //
 // Every Qt event runs through fw::dispatch (see EventDispatch.h).
 

@@ -465,7 +465,10 @@ void RectControl::setLocks(int locks)
 
 bool RectControl::Visible() const
 {
-    return !checked()->isHidden();
+    // Qt counts the children of a window not yet shown as hidden; only an explicit hide is
+    // the control's own.
+    QWidget *w = checked();
+    return !(w->isHidden() && w->testAttribute(Qt::WA_WState_ExplicitShowHide));
 }
 
 void RectControl::setVisible(bool visible)

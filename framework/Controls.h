@@ -11,7 +11,9 @@
 // places the control accordingly inside its Qt parent. Parent is the registered control the
 // control is embedded in (nil directly on the host), found by walking up the Qt parents, so
 // Qt's inner widgets (a central widget, a stacked page, a viewport) are never a Parent.
-// TabPanelIndex is the page of a tab or page panel Parent that holds the control.
+// TabPanelIndex is the page of a tab or page panel Parent that holds the control. (A QTabWidget
+// puts its pages below its tabs only once it is shown: controls on its pages are placed after
+// that.)
 //
 // Locks. When a host or a control with embedded controls changes size, each control standing
 // directly on it follows its locks by the size delta: left and right locked, the width

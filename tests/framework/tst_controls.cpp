@@ -195,17 +195,22 @@ private slots:
         window.resize(400, 300);
         const Embedding e = makeEmbedding(parentKind, &window);
         window.controls().add(e.parent, QStringLiteral("holder"), {100, 50, 200, 150});
-        auto *child = new QPushButton(QStringLiteral("x"), e.qtParent);
-        child->setGeometry(10, 10, 30, 20);
-        window.controls().add(child, QStringLiteral("child"), child->geometry().translated(e.qtParent->mapTo(&window, QPoint())));
+        // A tab panel places its pages below its tabs once it is shown.
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto *child = new QPushButton(QStringLiteral("x"), e.qtParent);
+        child->setGeometry(10, 10, 30, 20);
+        child->show();
+        window.controls().add(child, QStringLiteral("child"), child->geometry().translated(e.qtParent->mapTo(&window, QPoint())));
+        const QPoint placed(RectControl(child).Left(), RectControl(child).Top());
+        QApplication::processEvents();
 
         RectControl c(child);
         // Where Qt really shows it, counted from the window's corner.
         const QPoint shown = child->mapTo(&window, QPoint());
         QCOMPARE(c.Left(), shown.x());
         QCOMPARE(c.Top(), shown.y());
+        QCOMPARE(QPoint(c.Left(), c.Top()), placed);
         if (e.parent == e.qtParent) {
             QCOMPARE(c.Left(), 110);
             QCOMPARE(c.Top(), 60);
@@ -257,6 +262,11 @@ private slots:
         QCOMPARE(RectControl(deep).Window(), container);
         QCOMPARE(RectControl(container).Window(), &window);
         QCOMPARE(RectControl(container).Left(), 50);
+
+        // Not shown yet, yet visible as far as the controls are concerned.
+        QVERIFY(RectControl(inner).Visible());
+        RectControl(inner).setVisible(false);
+        QVERIFY(!RectControl(inner).Visible());
 
         QCOMPARE(window.controls().ControlCount(), 3);
         QCOMPARE(window.controls().Control(0), before);
