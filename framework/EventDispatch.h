@@ -56,7 +56,8 @@ auto guard(Handler handler)
     };
 }
 
-// Raises an event hook: an unset hook answers R's empty value (False, 0, null).
+// Raises an event hook: an unset hook answers R's empty value (False, 0, null). Inside a
+// widget's members write fw::raise (QWidget::raise hides it).
 template <class R, class... Params, class... Args>
 R raise(const std::function<R(Params...)> &hook, Args &&...args)
 {
