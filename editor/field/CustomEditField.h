@@ -436,6 +436,9 @@ protected:
 
     // ---- scrolling --------------------------------------------------------------------------
     void changeScrollValues(int32_t x, int32_t y);
+    // The largest top row (may be below 0 with folding) and the largest horizontal scroll.
+    int32_t maxScrollPosition();
+    double maxScrollPositionX();
     void CalculateMaxHorizontalSB();
     void CalculateMaxVerticalSB();
     void PageUp();
@@ -450,6 +453,8 @@ protected:
     // are raised from here).
     void onLineCountChanged(int32_t count);
     void onMaxLineLengthChanged(int32_t lineIndex);
+    // Tick count of the last vertical step while a selection was dragged past an edge.
+    qint64 lastDragTicks = 0;
 
     // ---- selection and text changes ---------------------------------------------------------
     void changeSelection(int32_t start, int32_t length, bool byDoubleClick);
