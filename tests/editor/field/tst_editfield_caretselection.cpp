@@ -35,6 +35,7 @@ public:
     using CustomEditField::lines;
     using CustomEditField::linesOnScreen;
     using CustomEditField::mRedrawCaret;
+    using CustomEditField::mRedrawEverything;
     using CustomEditField::PageDown;
     using CustomEditField::PageUp;
     using CustomEditField::PaintCaret;
@@ -394,6 +395,32 @@ private slots:
         QCOMPARE(s.field.ScrollPosition(), 4);
         QCOMPARE(s.field.ScrollPositionX(), 10);
         QVERIFY(!s.field.MouseOverBlock);
+    }
+
+    // The repaint normally comes back through the bar's event; a bar that already holds the
+    // value raises none, so the control repaints itself. A bar whose range is out of date
+    // gets its range before the value, so it does not clamp the control back.
+    void barsThatCannotAnswer()
+    {
+        Scrolled s;
+        s.field.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&s.field));
+        s.field.repaint();
+        QVERIFY(!s.field.mRedrawEverything);
+        {
+            const QSignalBlocker quiet(s.vertical);
+            s.vertical.setValue(10);
+        }
+        s.field.changeScrollValues(0, 10);
+        QCOMPARE(s.field.ScrollPosition(), 10);
+        QVERIFY(s.field.mRedrawEverything);
+
+        s.vertical.setRange(0, 5);
+        QCOMPARE(s.field.ScrollPosition(), 5); // the bar clamped and told the control
+        s.field.setScrollPosition(40);
+        QCOMPARE(s.vertical.maximum(), 80);
+        QCOMPARE(s.vertical.value(), 40);
+        QCOMPARE(s.field.ScrollPosition(), 40);
     }
 
     void horizontalBarRange()
