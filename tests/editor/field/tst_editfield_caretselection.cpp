@@ -23,6 +23,7 @@ public:
     using CustomEditField::CaretState;
     using CustomEditField::caretBlinker;
     using CustomEditField::changeScrollValues;
+    using CustomEditField::CalculateMaxVerticalSB;
     using CustomEditField::changeSelection;
     using CustomEditField::CurrentEventID;
     using CustomEditField::enableBlinker;
@@ -115,15 +116,17 @@ struct Scrolled {
     Probe field;
     QStringList *log = nullptr;
 
-    explicit Scrolled(int lines = 100, int longest = 200, int width = 200)
+    explicit Scrolled(int lines = 100, int longest = 200, int width = 200, std::u32string text = {})
     {
+        if (text.empty())
+            text = linesOf(lines, longest);
         field.setTextFont(QStringLiteral("DejaVu Sans Mono"));
         field.setTextSize(12);
         field.resize(width, 20 * field.TextHeight() + field.TextHeight() / 2);
         field.SetScrollbars(&horizontal, &vertical);
         QObject::connect(&vertical, &QScrollBar::valueChanged, &field, &CustomEditField::setScrollPosition);
         QObject::connect(&horizontal, &QScrollBar::valueChanged, &field, &CustomEditField::setScrollPositionX);
-        field.setText(linesOf(lines, longest));
+        field.setText(text);
         field.Event_Open();
         log = recordScrolling(field);
     }
@@ -500,6 +503,29 @@ private slots:
         QCOMPARE(s.field.ScrollPositionX(), x - (s.field.width() - s.field.RightScrollMargin));
         s.field.XYAtCharPos(150, 0, x, y);
         QCOMPARE(x, s.field.width() - s.field.RightScrollMargin);
+    }
+
+    // With lines hidden in a fold above the view, the target line is compared with the line in
+    // the top row, and only the new top line becomes a row.
+    void viewToCharPosWithFolds()
+    {
+        std::u32string text;
+        for (int i = 0; i < 100; ++i)
+            text += i == 1 ? U"{\n" : i == 41 ? U"}\n" : U"x\n";
+        text.pop_back();
+        Scrolled s(0, 0, 200, text);
+        s.field.setEnableLineFoldings(true);
+        QVERIFY(highlight(s.field));
+        QCOMPARE(s.field.lines()->toggleLineFolding(1), 1);
+        QCOMPARE(s.field.lines()->invisibleLines(), 40); // lines 2 .. 41
+        s.field.CalculateMaxVerticalSB();
+        QCOMPARE(s.vertical.maximum(), 40);
+        s.field.setScrollPosition(30); // row 30 shows line 70
+        s.field.linesOnScreen = 30;
+        s.field.ViewToCharPos(50, s.field.CharPosAtLineNum(50));
+        QCOMPARE(s.field.ScrollPosition(), 10); // line 50 is row 10
+        s.field.ViewToCharPos(60, s.field.CharPosAtLineNum(60)); // in view
+        QCOMPARE(s.field.ScrollPosition(), 10);
     }
 
     void lineCountAndLongestLine()
