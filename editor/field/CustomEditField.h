@@ -306,6 +306,10 @@ public:
     void SelectNextPlaceholder();
 
     // ---- bookmarks and line icons -----------------------------------------------------------
+    // Set and cleared only by the owner. A bookmark is a line number (any number) and stays on
+    // it whatever the text does; an icon belongs to the line object, moves with it and goes
+    // when the model replaces it (a new Text). Icons of lines that do not exist read null and
+    // are not set.
     void AddBookmark(int32_t line);
     void ClearBookmark(int32_t line);
     void ClearBookmarks();
@@ -316,6 +320,10 @@ public:
     void ClearLineIcons();
 
     // ---- highlighted ranges and dirty lines -------------------------------------------------
+    // A coloured background over start .. start + length, cut at the end of the text; a start
+    // outside the text or a length of 0 or less adds nothing. Ranges keep their offsets across
+    // edits; every edit drops them all while ClearHighlightedRangesOnTextChange is on (a new
+    // Text does not). Marks the range's lines for the next paint without asking for one.
     void HighlightCharacterRange(int32_t start, int32_t length, Color color, bool rounded);
     void ClearHighlightedCharacterRanges();
     void ClearDirtyLines();
