@@ -490,13 +490,13 @@ protected:
     // Runs the drag and answers how it ended; blocks until the drop. Tests replace it to drop
     // without a real drag.
     virtual Qt::DropAction execDrag(QDrag &drag);
-    // The first 200 characters of the selection, a blank, then "..." when there were more.
-    QString SelectedTextDragLabel() const;
-    QImage SelectedTextDragImage();
     // A drag that this control started is running: a drop here moves the text.
     bool ownTextDragUnderWay() const;
     bool acceptsDrop(const QMimeData *data) const;
     void acceptDropAction(QDropEvent &event) const;
+    // The first 200 characters of the selection, a blank, then "..." when there were more.
+    QString SelectedTextDragLabel() const;
+    QImage SelectedTextDragImage();
 
     // ---- folding, brackets, indentation -----------------------------------------------------
     void CreateMouseOverBlockHighlight(int32_t line);
