@@ -58,10 +58,7 @@ class LineHighlighter;
 class LineManager;
 class Message;
 class ModifiedLineRangeManager;
-class QDrag;
-class QDropEvent;
 class QFile;
-class QMimeData;
 class QMenu;
 class QPainter;
 class QScrollBar;
@@ -69,6 +66,9 @@ class TextLine;
 class TextPlaceholder;
 class TextSegment;
 class UndoManager;
+class QDrag;
+class QDropEvent;
+class QMimeData;
 
 namespace fw {
 class Graphics;
@@ -497,6 +497,8 @@ protected:
     // The first 200 characters of the selection, a blank, then "..." when there were more.
     QString SelectedTextDragLabel() const;
     QImage SelectedTextDragImage();
+    // The press landed on the selection: a drag carries the text.
+    bool DragTextOnDrag = false;
 
     // ---- folding, brackets, indentation -----------------------------------------------------
     void CreateMouseOverBlockHighlight(int32_t line);
@@ -546,8 +548,6 @@ protected:
     bool cursorIsIbeam = true;
     std::shared_ptr<DataRange> DragTextSelection;
     int32_t DragTextPos = -1;
-    // The press landed on the selection: a drag takes the selected text along.
-    bool DragTextOnDrag = false;
     // Only while HandleTextDrag runs the drag (DragSource alone may outlive a drag).
     bool textDragUnderWay = false;
     bool Dragging = false;
