@@ -218,7 +218,12 @@ bool CustomEditField::receiveSuggestionWindowMessage(const std::shared_ptr<Messa
     switch (msg->Info(1).toInteger()) {
     case SuggestionWindow::kCancelled: AutocompleteCancelled(msg->Info(2).toBool()); break;
     case SuggestionWindow::kOptionsRequest: msg->AddInfo(3, fw::Variant(CurrentAutocompleteOptions())); break;
-    case SuggestionWindow::kKeyTyped: HandleKeyDown(msg->Info(2).toString()); break;
+    case SuggestionWindow::kKeyTyped:
+        HandleKeyDown(msg->Info(2).toString());
+        // The window asks next for the options of the word as it now stands; the caret's
+        // move refreshes them only at the end of a line.
+        fetchAutocompleteOptions();
+        break;
     case SuggestionWindow::kOptionChosen: AutocompleteOptionSelected(msg->Info(2).toU32String()); break;
     default: break;
     }
