@@ -162,18 +162,17 @@ void CustomEditField::AutocompleteOptionSelected(const std::u32string &option)
 {
     if (!option.empty()) {
         if (mSelLength == 0) {
-            // The typed component: the options' own, or, when they are gone, what stands
-            // between the start of the last piece of the word and the caret.
-            std::u32string typed;
-            if (mCurrentAutocompleteOptions) {
-                typed = mCurrentAutocompleteOptions->CurrentPathComponent;
-            } else {
-                const auto word = CurrentWord();
-                typed = afterLastDot(mTextstorage ? mTextstorage->getText(word->Offset, mCaretPos - word->Offset)
-                                                  : std::u32string());
-            }
+            // The typed component: the options' own or, when they are gone, the text's: from
+            // the start of the word's last piece to the caret.
+            const auto word = CurrentWord();
+            const std::u32string typedHere = afterLastDot(
+                mTextstorage ? mTextstorage->getText(word->Offset, mCaretPos - word->Offset) : std::u32string());
+            const std::u32string typed =
+                mCurrentAutocompleteOptions ? mCurrentAutocompleteOptions->CurrentPathComponent : typedHere;
             if (AutocompleteAppliesStandardCase) {
-                const int32_t length = std::min<int32_t>(int32_t(typed.size()), mCaretPos);
+                // Never before the typed component's start in the text: with the caret inside
+                // the word, or options of an older word, that would eat what precedes it.
+                const int32_t length = std::min<int32_t>(int32_t(typed.size()), int32_t(typedHere.size()));
                 Replace_private(mCaretPos - length, length, option, -1, false, false);
             } else {
                 setSelText(option.substr(

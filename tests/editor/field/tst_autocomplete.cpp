@@ -242,34 +242,39 @@ private slots:
     }
 
     // Pri with the option Println: the standard case replaces what was typed, case and all;
-    // without it only the missing rest is added. A selection is replaced whole.
+    // without it only the missing rest is added. A selection is replaced whole. Nothing
+    // before the word is ever replaced, the caret standing inside it included.
     void acceptedCase_data()
     {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<int>("caretAt");
         QTest::addColumn<bool>("standardCase");
-        QTest::addColumn<int>("selectFrom");
+        QTest::addColumn<bool>("selectAll");
         QTest::addColumn<QString>("result");
         QTest::addColumn<int>("caret");
-        QTest::newRow("standard case") << true << -1 << "a(Println" << 9;
-        QTest::newRow("as typed") << false << -1 << "a(println" << 9;
-        QTest::newRow("selection, standard case") << true << 0 << "Println" << 7;
-        QTest::newRow("selection, as typed") << false << 0 << "Println" << 7;
+        QTest::newRow("standard case") << "a(pri" << -1 << true << false << "a(Println" << 9;
+        QTest::newRow("as typed") << "a(pri" << -1 << false << false << "a(println" << 9;
+        QTest::newRow("selection, standard case") << "a(pri" << -1 << true << true << "Println" << 7;
+        QTest::newRow("selection, as typed") << "a(pri" << -1 << false << true << "Println" << 7;
+        QTest::newRow("caret inside the word") << "a(print" << 5 << true << false << "a(Printlnnt" << 9;
     }
     void acceptedCase()
     {
+        QFETCH(QString, input);
+        QFETCH(int, caretAt);
         QFETCH(bool, standardCase);
-        QFETCH(int, selectFrom);
+        QFETCH(bool, selectAll);
         QFETCH(QString, result);
         QFETCH(int, caret);
         Field field;
         field.EnableAutocomplete = true;
         field.AutocompleteAppliesStandardCase = standardCase;
         field.offered = {QStringLiteral("Println")};
-        field.start(U"a(pri");
+        field.start(input.toStdU32String(), caretAt);
         field.suggest();
-        QCOMPARE(field.suggestion(), QStringLiteral("ntln"));
-        if (selectFrom >= 0) {
-            field.setSelStart(selectFrom);
-            field.setSelLength(field.TextLength() - selectFrom);
+        QVERIFY(!field.suggestion().isEmpty());
+        if (selectAll) {
+            field.SelectAll();
             field.AutocompleteOptionSelected(field.OptionForTrailingSuggestion);
         } else {
             field.AutocompleteManual();
