@@ -302,6 +302,8 @@ public:
     void ReindentText(int32_t first, int32_t last);
 
     // ---- autocomplete and placeholders ------------------------------------------------------
+    // Enters the first placeholder after the caret, from the top of the text again after the
+    // last; placeholders on lines hidden by folding are passed over. None: nothing changes.
     void SelectNextPlaceholder();
 
     // ---- bookmarks and line icons -----------------------------------------------------------
