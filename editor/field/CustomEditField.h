@@ -62,7 +62,6 @@ class QFile;
 class QMenu;
 class QPainter;
 class QScrollBar;
-class SuggestionWindow;
 class TextLine;
 class TextPlaceholder;
 class TextSegment;
@@ -520,11 +519,8 @@ protected:
     // Handles a message of the open suggestion window; false when msg is not one.
     bool receiveSuggestionWindowMessage(const std::shared_ptr<Message> &msg);
     void takeFocusBack();
-    // What accepting the grey suggestion inserts, and the x where it is drawn.
+    // What accepting the grey suggestion inserts.
     std::u32string OptionForTrailingSuggestion;
-    int32_t AutocompleteSuggestionInsertionX = 0;
-    // The open suggestion window; null when none is open.
-    QPointer<SuggestionWindow> currentSuggestionWindow;
 
     // ---- symbols ----------------------------------------------------------------------------
     void LineHighlighted(int32_t line);
@@ -557,6 +553,11 @@ protected:
     double keyDownTime = 0;
     double redrawTime = 0;
     int32_t mCaretDesiredColumn = 0;
+    // Control x of the inline suggestion drawn after the caret (trailingSuggestion).
+    int32_t AutocompleteSuggestionInsertionX = 0;
+    // The open suggestion window; its messages are told from the line table's and the
+    // highlighter's by this sender.
+    QPointer<QObject> currentSuggestionWindow;
     int32_t lastClickTicks = -1000;
     QPoint lastClickPoint;
 

@@ -75,6 +75,7 @@ public:
     }
 
     QString suggestion() const { return text(trailingSuggestion); }
+    SuggestionWindow *suggestionWindow() const { return qobject_cast<SuggestionWindow *>(currentSuggestionWindow.data()); }
 };
 
 // Shown and focused, as a user types into it.
@@ -228,7 +229,7 @@ private slots:
         field.suggest();
         QCOMPARE(field.suggestion(), QStringLiteral("…"));
         field.AutocompleteManual();
-        QPointer<SuggestionWindow> window = field.currentSuggestionWindow.data();
+        QPointer<SuggestionWindow> window = field.suggestionWindow();
         QVERIFY(window);
         QVERIFY(window->isVisible());
         QCOMPARE(window->optionList->count(), 2);
@@ -386,7 +387,7 @@ private slots:
             return moveIt;
         };
         field.AutocompleteManual();
-        QPointer<SuggestionWindow> window = field.currentSuggestionWindow.data();
+        QPointer<SuggestionWindow> window = field.suggestionWindow();
         QVERIFY(window);
         QCOMPARE(window->pos(), caretPoint);
         const QPoint fieldOnScreen = field.mapToGlobal(QPoint(0, 0));
@@ -397,7 +398,7 @@ private slots:
 
         moveIt = true;
         field.AutocompleteManual();
-        window = field.currentSuggestionWindow.data();
+        window = field.suggestionWindow();
         QVERIFY(window);
         QCOMPARE(window->pos(), QPoint(300, 200));
         QCOMPARE(window->optionList->count(), 3);
@@ -406,7 +407,7 @@ private slots:
         QTest::keyClick(window->optionList, Qt::Key_B);
         QCOMPARE(field.Text(), std::u32string(U"(foob)"));
         QVERIFY(window->isVisible());
-        QCOMPARE(field.currentSuggestionWindow.data(), window.data());
+        QCOMPARE(field.suggestionWindow(), window.data());
         QCOMPARE(window->optionList->count(), 1);
         QTest::keyClick(window->optionList, Qt::Key_Return);
         QCOMPARE(field.Text(), std::u32string(U"(foobar)"));
@@ -426,7 +427,7 @@ private slots:
         field.narrow = true;
         field.start(U"foo");
         field.AutocompleteManual();
-        QPointer<SuggestionWindow> window = field.currentSuggestionWindow.data();
+        QPointer<SuggestionWindow> window = field.suggestionWindow();
         QVERIFY(window);
         QTest::keyClick(window->optionList, Qt::Key_Z);
         QCOMPARE(field.Text(), std::u32string(U"fooz"));
@@ -444,7 +445,7 @@ private slots:
         field.common = QStringLiteral("foo");
         field.start(U"foo");
         field.AutocompleteManual();
-        QPointer<SuggestionWindow> window = field.currentSuggestionWindow.data();
+        QPointer<SuggestionWindow> window = field.suggestionWindow();
         QVERIFY(window);
         QVERIFY(QTest::qWaitForWindowActive(window));
         QWidget elsewhere;
