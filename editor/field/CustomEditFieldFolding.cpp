@@ -159,9 +159,9 @@ int32_t CustomEditField::PreviousBlockChar(std::u32string_view bracket, int32_t 
     const char32_t open = kOpeners[kind];
     const char32_t close = kClosers[kind];
     match.assign(1, open);
-    if (!mTextstorage || position <= 0)
+    if (!mTextstorage || position <= 0 || position > mTextstorage->Length())
         return -1;
-    const std::u32string before = Reverse(mTextstorage->getText(0, std::min(position, mTextstorage->Length())));
+    const std::u32string before = Reverse(mTextstorage->getText(0, position));
     int32_t depth = 0;
     for (std::size_t i = 0; i < before.size(); ++i) {
         if (before[i] == open) {

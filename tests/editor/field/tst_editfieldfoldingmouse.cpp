@@ -757,7 +757,7 @@ private slots:
         // At the edges of a run the scanners must skip the character next to their position.
         QTest::addColumn<bool>("atRunEdge");
         // 0123456789012345678901234
-        // alpha   beta (x(y)z) [q
+        // alpha   beta (x(y)z) (q
         QTest::newRow("word") << 2 << 0 << 5 << false;
         QTest::newRow("word from its first letter") << 8 << 8 << 4 << true;
         QTest::newRow("spaces") << 6 << 5 << 3 << false;
@@ -766,7 +766,7 @@ private slots:
         QTest::newRow("before an inner opener") << 15 << 16 << 1 << false;
         QTest::newRow("before a closer") << 19 << 14 << 5 << false;
         QTest::newRow("after a closer on a blank") << 20 << 14 << 5 << false;
-        QTest::newRow("unmatched opener: the run around it") << 21 << 19 << 3 << false;
+        QTest::newRow("unmatched opener: the run around it, not from 0") << 21 << 19 << 3 << false;
     }
     void doubleClickSelects()
     {
@@ -777,10 +777,9 @@ private slots:
         fw::FakeDesktop desktop;
         desktop.tickCount = 1000;
         Probe field;
-        QVERIFY(prepare(field, U"alpha   beta (x(y)z) [q", false));
+        QVERIFY(prepare(field, U"alpha   beta (x(y)z) (q", false));
         if (atRunEdge && field.previousNonAlpha(13) != 8)
             QSKIP("needs the scanners skipping the character next to their position");
-        QSignalSpy selected(&field, &CustomEditField::SelChanged);
         const QPoint p = pointAt(field, at);
         QTest::mouseClick(&field, Qt::LeftButton, {}, p);
         QCOMPARE(field.CaretPos(), at);
@@ -788,6 +787,34 @@ private slots:
         QTest::mouseClick(&field, Qt::LeftButton, {}, p);
         QCOMPARE(field.SelStart(), start);
         QCOMPARE(field.SelLength(), length);
+    }
+
+    // Qt's double click is only the second press: the ticks of the releases decide.
+    void qtDoubleClickIsAPress()
+    {
+        fw::FakeDesktop desktop;
+        desktop.tickCount = 1000;
+        Probe field;
+        QVERIFY(prepare(field, U"say abcdefghij now", false));
+        const QPoint p = pointAt(field, 8);
+        QTest::mouseClick(&field, Qt::LeftButton, {}, p);
+        desktop.tickCount += 100;
+        QMouseEvent second(QEvent::MouseButtonDblClick, p, field.mapToGlobal(p), Qt::LeftButton, Qt::LeftButton,
+                           Qt::NoModifier);
+        QCoreApplication::sendEvent(&field, &second);
+        QCOMPARE(field.CaretPos(), 8);
+        QMouseEvent release(QEvent::MouseButtonRelease, p, field.mapToGlobal(p), Qt::LeftButton, Qt::NoButton,
+                            Qt::NoModifier);
+        QCoreApplication::sendEvent(&field, &release);
+        QCOMPARE(field.SelLength(), 0); // too late for a double click
+
+        desktop.tickCount += 100;
+        // The platform's order: press, release, double click, release; all at one tick.
+        QTest::mouseClick(&field, Qt::LeftButton, {}, p);
+        QTest::mouseDClick(&field, Qt::LeftButton, {}, p);
+        QTest::mouseRelease(&field, Qt::LeftButton, {}, p);
+        QCOMPARE(field.SelStart(), 4);
+        QCOMPARE(field.SelLength(), 10);
     }
 
     // A third release soon after a double click selects the caret line; neither the second
