@@ -45,6 +45,16 @@ public:
     using CustomEditField::PreviousBlockChar;
     using CustomEditField::previousNonAlpha;
     using CustomEditField::Reverse;
+
+    // Text drags started; none runs for real.
+    int drags = 0;
+
+protected:
+    Qt::DropAction execDrag(QDrag &) override
+    {
+        ++drags;
+        return Qt::IgnoreAction;
+    }
 };
 
 // Blocks: 0..10 holds 2..4 and 5..9, which holds 7..8; line 11 is outside every block.
@@ -560,30 +570,19 @@ private slots:
         const QPoint press = pointAt(field, 2);
         const QPoint to = press + move;
 
-        bool draggedInside = false;
-        if (drags) {
-            // A text drag runs its own loop until a release; end it from inside.
-            QTimer::singleShot(50, &field, [&] {
-                draggedInside = field.Dragging;
-                QTest::mouseRelease(&field, Qt::LeftButton, {}, to);
-            });
-        }
         QTest::mousePress(&field, Qt::LeftButton, {}, press);
         QCOMPARE(field.SelLength(), 5);
         QTest::mouseMove(&field, to);
+        QCOMPARE(field.drags, drags ? 1 : 0);
+        QTest::mouseRelease(&field, Qt::LeftButton, {}, to);
         if (drags) {
-            QVERIFY(field.Dragging || draggedInside);
             QCOMPARE(field.SelStart(), 0); // not a selecting drag
             QCOMPARE(field.SelLength(), 5);
-            if (!draggedInside) // the platform gave the drag no loop of its own
-                QTest::mouseRelease(&field, Qt::LeftButton, {}, to);
-            QVERIFY(!field.Dragging);
         } else {
-            QVERIFY(!field.Dragging);
-            QTest::mouseRelease(&field, Qt::LeftButton, {}, to);
             QCOMPARE(field.SelLength(), 0);
             QCOMPARE(field.CaretPos(), field.CharPosAtXY(to.x(), to.y()));
         }
+        QVERIFY(!field.Dragging);
     }
 
     // A drag in the text selects from the caret to the mouse, either way.
@@ -665,6 +664,7 @@ private slots:
         QTest::mouseClick(&field, Qt::LeftButton, {}, pointAt(field, 1));
         field.setSelStart(6);
         field.setSelLength(3);
+        const int caret = field.CaretPos();
         const int downX = field.lastMouseDownX;
         const int upX = field.lastMouseUpX;
         QList<QPoint> asked;
@@ -678,7 +678,7 @@ private slots:
         QCOMPARE(asked, QList<QPoint>{at});
         QCOMPARE(field.SelStart(), 6);
         QCOMPARE(field.SelLength(), 3);
-        QCOMPARE(field.CaretPos(), 9);
+        QCOMPARE(field.CaretPos(), caret);
         QCOMPARE(field.lastMouseDownX, downX);
         QCOMPARE(field.lastMouseUpX, upX);
         QCOMPARE(field.lastClickTicks, 500);
