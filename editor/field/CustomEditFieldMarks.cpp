@@ -98,8 +98,12 @@ void CustomEditField::ClearDirtyLines()
 
 // ---- document symbols ---------------------------------------------------------------------------
 
-void CustomEditField::LineHighlighted(int32_t)
+void CustomEditField::LineHighlighted(int32_t line)
 {
+    // The only way a freshly coloured line reaches the screen; no Redraw: the highlighter
+    // asks for one when the lines on screen are done.
+    InvalidateLine(line);
+    // The line's symbols are recorded from here on.
 }
 
 void CustomEditField::LineSymbolsRemoved(const fw::Variant &)
