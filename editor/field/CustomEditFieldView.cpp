@@ -241,9 +241,10 @@ void CustomEditField::Event_Paint(QPainter &painter)
 
 void CustomEditField::DrawContents(QPainter &painter)
 {
-    // 1. The back buffer keeps its rows between passes; a new one is drawn in full.
+    // 1. The back buffer keeps its rows between passes; a new one is drawn in full. It is
+    // opaque, so that the copy onto the control is a plain copy and not a blend.
     if (backBuffer.isNull() || backBuffer.width() != width() || backBuffer.height() != height()) {
-        backBuffer = QImage(std::max(width(), 1), std::max(height(), 1), QImage::Format_ARGB32_Premultiplied);
+        backBuffer = QImage(std::max(width(), 1), std::max(height(), 1), QImage::Format_RGB32);
         backBuffer.fill(qColor(mBackColor));
         CalculateMaxHorizontalSB();
         CalculateMaxVerticalSB();
@@ -348,7 +349,10 @@ void CustomEditField::DrawContents(QPainter &painter)
     bufferPainter.end();
 
     // 13. Onto the control, then what belongs to this moment only.
+    painter.save();
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.drawImage(QRect(0, 0, width(), height()), backBuffer, QRect(0, 0, width(), height()));
+    painter.restore();
     if (blockBeginPosX >= 0) {
         PaintHighlightedBlock(g);
         blockBeginPosX = -1;
@@ -464,7 +468,7 @@ void CustomEditField::prepareGutter()
     const int32_t gutterWidth = LineNumOffset();
     const int32_t folding = FoldingOffset();
     if (Gutter.isNull() || Gutter.height() != backBuffer.height() || Gutter.width() != gutterWidth) {
-        Gutter = QImage(std::max(gutterWidth, 1), backBuffer.height(), QImage::Format_ARGB32_Premultiplied);
+        Gutter = QImage(std::max(gutterWidth, 1), backBuffer.height(), QImage::Format_RGB32);
         Gutter.fill(qColor(mGutterBackgroundColor));
     }
     if (!fullRefresh && mscrollPosition == lastDrawnTopLine)
