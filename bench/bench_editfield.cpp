@@ -12,11 +12,16 @@
 //   selection at the caret (SelText, the path typing ends in), then the event loop runs
 //   what that left for it (the highlighter colouring the changed line, which marks it for
 //   painting), then a synchronous repaint(). "p50_ms" and "p99_ms" per keystroke,
-//   "rows_per_key" the rows drawn anew per keystroke.
+//   "cpu_p50_ms" and "cpu_p99_ms" the same in this thread's CPU time (what the work costs
+//   when the machine is busy with other processes), "rows_per_key" the rows drawn anew per
+//   keystroke. With line_end_every 0 everything goes
+//   into one line, which grows to 1,000 characters more; with 60, every 60th keystroke is a
+//   line end, as typed code has them.
 // - first frame: from setting Text (10 MB: the text repeated) on a shown control that has its
 //   definition to the end of the first synchronous repaint().
 // - page: paging from the top of the highlighted text to its bottom, one ScrollPosition step
-//   of MaxVisibleLines and one synchronous repaint() per page; "p50_ms" and "p99_ms".
+//   of MaxVisibleLines and one synchronous repaint() per page; "p50_ms" and "p99_ms", and
+//   in CPU time "cpu_p50_ms" and "cpu_p99_ms".
 //
 // Checks before timing: the typed text is in the document exactly where it was typed; the
 // first frame draws every row of the screen; paging reaches the last line and each page draws
@@ -44,6 +49,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 
 namespace {
@@ -176,6 +182,15 @@ double ms(std::chrono::steady_clock::duration d)
     return std::chrono::duration<double, std::milli>(d).count();
 }
 
+// This thread's CPU time in milliseconds: on a loaded machine the wall time of a step also
+// holds the time other processes had the core.
+double cpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
 // ---- The work, shared by the checks and the benchmarks ---------------------------------------
 
 // A control holding the headers, highlighted, with the caret in the middle of the text and on
@@ -277,18 +292,26 @@ void BM_Keystroke(benchmark::State &state)
         return;
     }
     std::vector<double> samples;
+    std::vector<double> cpu;
     field->rowsDrawn = 0;
     const std::u32string typing = U"abcdefghij klmnopqrstuvwxyz (0123456789); ";
+    const auto lineLength = size_t(state.range(0));
     size_t next = 0;
     for (auto _ : state) {
+        ++next;
+        const char32_t c = lineLength && next % lineLength == 0 ? U'\n' : typing[next % typing.size()];
+        const double cpuStart = cpuMs();
         const auto start = std::chrono::steady_clock::now();
-        keystroke(*field, typing[next++ % typing.size()]);
+        keystroke(*field, c);
         const auto end = std::chrono::steady_clock::now();
         state.SetIterationTime(std::chrono::duration<double>(end - start).count());
         samples.push_back(ms(end - start));
+        cpu.push_back(cpuMs() - cpuStart);
     }
     state.counters["p50_ms"] = percentile(samples, 0.5);
     state.counters["p99_ms"] = percentile(samples, 0.99);
+    state.counters["cpu_p50_ms"] = percentile(cpu, 0.5);
+    state.counters["cpu_p99_ms"] = percentile(cpu, 0.99);
     state.counters["rows_per_key"] = double(field->rowsDrawn) / double(samples.size());
     state.counters["MB"] = double(QString::fromStdU32String(sourceText()).toUtf8().size()) / 1e6;
 }
@@ -336,25 +359,30 @@ void BM_Page(benchmark::State &state)
     field.repaint();
     const int32_t rows = field.MaxVisibleLines();
     std::vector<double> samples;
+    std::vector<double> cpu;
     for (auto _ : state) {
         int32_t target = field.ScrollPosition() + rows;
         if (target + rows > field.LineCount())
             target = 0; // from the top again
+        const double cpuStart = cpuMs();
         const auto start = std::chrono::steady_clock::now();
         field.setScrollPosition(target);
         field.repaint();
         const auto end = std::chrono::steady_clock::now();
         state.SetIterationTime(std::chrono::duration<double>(end - start).count());
         samples.push_back(ms(end - start));
+        cpu.push_back(cpuMs() - cpuStart);
     }
     state.counters["p50_ms"] = percentile(samples, 0.5);
     state.counters["p99_ms"] = percentile(samples, 0.99);
+    state.counters["cpu_p50_ms"] = percentile(cpu, 0.5);
+    state.counters["cpu_p99_ms"] = percentile(cpu, 0.99);
     state.counters["pages"] = double(field.LineCount()) / rows;
 }
 
 } // namespace
 
-BENCHMARK(BM_Keystroke)->Iterations(kKeystrokes)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Keystroke)->Arg(0)->Arg(60)->Arg(1)->ArgName("line_end_every")->Iterations(kKeystrokes)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FirstFrame)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Page)->Iterations(2000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
