@@ -216,6 +216,27 @@ private slots:
         QCOMPARE(field.CharPosAtLineNum(1), 4);
     }
 
+    // With a block folded, rows count only the lines shown: the row after the folded line is
+    // the first line after the block, both ways, and a pass passes over the hidden lines.
+    void foldedRows()
+    {
+        Field field;
+        prepare(field, U"a {\n b\n}\nnext\nlast");
+        field.setEnableLineFoldings(true);
+        field.lines()->getLine(0)->isBlockStart = true;
+        field.lines()->getLine(2)->isBlockEnd = true;
+        QCOMPARE(field.lines()->toggleLineFolding(0), 0);
+        const int p = field.TextHeight();
+        QCOMPARE(field.CharPosAtXY(0, p + p / 2), field.CharPosAtLineNum(3));
+        int x = -1;
+        int y = -1;
+        field.XYAtCharPos(field.CharPosAtLineNum(3), x, y);
+        QCOMPARE(y, 2 * p);
+        field.InvalidateAllLines();
+        QCOMPARE(field.paint(), (std::vector<int32_t>{0, 3, 4}));
+        QCOMPARE(field.VisibleLineRange()->Length(), 5);
+    }
+
     // ---- messages from the model ------------------------------------------------------------
 
     void lineCountMessage()
@@ -385,8 +406,7 @@ private slots:
         QCOMPARE(pixel(image, 380, y - field.TextHeight()), rgbOf(kBack));
     }
 
-    // The selection's colour with the focus; without it, the background darkened by 30. A
-    // highlighted range made to keep its colour keeps it.
+    // The selection's colour with the focus; without it, the background darkened by 30.
     void selectionColour_data()
     {
         QTest::addColumn<bool>("focus");
