@@ -24,7 +24,7 @@
 // clipboard), CustomEditFieldMouse.cpp, CustomEditFieldDrag.cpp (text drag and drop),
 // CustomEditFieldFolding.cpp (folding, brackets), CustomEditFieldIndent.cpp,
 // CustomEditFieldAutocomplete.cpp, CustomEditFieldMarks.cpp (bookmarks, icons, highlighted
-// ranges, dirty lines, symbols).
+// ranges, dirty lines, symbols). CustomEditFieldPrinter.h prints the text in blocks.
 //
 // Everything runs on the GUI thread; the highlighter's fiber calls InvalidateLine and sends its
 // line messages from inside its own slices.
@@ -42,6 +42,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -50,6 +51,7 @@ class AutocompleteOptions;
 class CaretBlinker;
 class CharSelection;
 class CharSelectionManager;
+class CustomEditFieldPrinter;
 class DataRange;
 class DocumentSymbol;
 class GapBuffer;
@@ -304,6 +306,10 @@ public:
     void SelectNextPlaceholder();
 
     // ---- bookmarks and line icons -----------------------------------------------------------
+    // Set and cleared only by the owner. A bookmark is a line number (any number) and stays on
+    // it whatever the text does; an icon belongs to the line object, moves with it and goes
+    // when the model replaces it (a new Text). Icons of lines that do not exist read null and
+    // are not set.
     void AddBookmark(int32_t line);
     void ClearBookmark(int32_t line);
     void ClearBookmarks();
@@ -314,15 +320,29 @@ public:
     void ClearLineIcons();
 
     // ---- highlighted ranges and dirty lines -------------------------------------------------
+    // A coloured background over start .. start + length, cut at the end of the text; a start
+    // outside the text or a length of 0 or less adds nothing. Ranges keep their offsets across
+    // edits; every edit drops them all while ClearHighlightedRangesOnTextChange is on (a new
+    // Text does not). Marks the range's lines for the next paint without asking for one.
     void HighlightCharacterRange(int32_t start, int32_t length, Color color, bool rounded);
     void ClearHighlightedCharacterRanges();
     void ClearDirtyLines();
 
     // ---- document symbols -------------------------------------------------------------------
-    std::vector<std::shared_ptr<DocumentSymbol>> DocumentSymbols() const;
+    // Every symbol of the recorded lines, as new objects with absolute offsets, in the order
+    // the lines were recorded; nullopt until the highlighter has found the first symbol.
+    std::optional<std::vector<std::shared_ptr<DocumentSymbol>>> DocumentSymbols() const;
+    // The number of lines recorded as holding symbols (not the number of symbols).
     int32_t SymbolCount() const;
+    // The line's own first symbol, or that of the declaration of the nearest enclosing block
+    // that has one (a copy, offset absolute); null outside the lines or when there is none.
     std::shared_ptr<DocumentSymbol> SymbolAtLine(int32_t line) const;
     std::shared_ptr<DocumentSymbol> CaretSymbol() const;
+
+    // ---- printing ---------------------------------------------------------------------------
+    // Sets g to the editor font (plain) and answers a printer over this control's text.
+    // Raises NilObjectException for a null g.
+    std::shared_ptr<::CustomEditFieldPrinter> CustomEditFieldPrinter(fw::Graphics *g);
 
     // ---- events with a result or by-reference arguments (empty = not handled) ---------------
     std::function<std::shared_ptr<AutocompleteOptions>(const std::u32string &prefix)>
