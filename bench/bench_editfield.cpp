@@ -16,7 +16,8 @@
 //   when the machine is busy with other processes), "rows_per_key" the rows drawn anew per
 //   keystroke. With line_end_every 0 everything goes
 //   into one line, which grows to 1,000 characters more; with 60, every 60th keystroke is a
-//   line end, as typed code has them.
+//   line end, as typed code has them; with 1, every keystroke is one (all rows drawn anew
+//   each time, since a changed line count repaints everything).
 // - first frame: from setting Text (10 MB: the text repeated) on a shown control that has its
 //   definition to the end of the first synchronous repaint().
 // - page: paging from the top of the highlighted text to its bottom, one ScrollPosition step
