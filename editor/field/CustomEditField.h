@@ -306,6 +306,8 @@ public:
     void ReindentText(int32_t first, int32_t last);
 
     // ---- autocomplete and placeholders ------------------------------------------------------
+    // Enters the first placeholder after the caret, from the top of the text again after the
+    // last; placeholders on lines hidden by folding are passed over. None: nothing changes.
     void SelectNextPlaceholder();
 
     // ---- bookmarks and line icons -----------------------------------------------------------
@@ -557,13 +559,29 @@ protected:
     std::shared_ptr<TextLine> remarkBlocks(int32_t index, const std::shared_ptr<TextLine> &before);
 
     // ---- autocomplete -----------------------------------------------------------------------
+    // The run of word characters and dots around the caret (length 0 between two others).
     std::shared_ptr<TextSegment> CurrentWord() const;
+    // Asks the owner for completions of the current word (not for an empty word, a lone dot or
+    // a caret at the word's start); true when some came back. Replaces the current options.
     bool fetchAutocompleteOptions();
     std::shared_ptr<AutocompleteOptions> CurrentAutocompleteOptions() const { return mCurrentAutocompleteOptions; }
+    // Sets the grey suggestion after the caret from fresh options (leaves it alone when there
+    // are none; the caller clears it first).
     void AutocompleteEOL();
+    // The key path's trigger, for every key that is neither a deletion nor a caret or scroll
+    // key: while EnableAutocomplete is on and the owner handles ShouldTriggerAutocomplete,
+    // fetches the options, asks the owner, and on True runs AutocompleteManual. True when the
+    // key was taken (the key path then types nothing and ends as for a handled key).
+    bool offerKeyToAutocomplete(const QString &key);
+    // Accepts the suggestion after the caret, or opens the suggestion window at the caret.
     void AutocompleteManual();
     void AutocompleteOptionSelected(const std::u32string &option);
     void AutocompleteCancelled(bool byKey);
+    // Handles a message of the open suggestion window; false when msg is not one.
+    bool receiveSuggestionWindowMessage(const std::shared_ptr<Message> &msg);
+    void takeFocusBack();
+    // What accepting the grey suggestion inserts.
+    std::u32string OptionForTrailingSuggestion;
 
     // ---- symbols ----------------------------------------------------------------------------
     void LineHighlighted(int32_t line);

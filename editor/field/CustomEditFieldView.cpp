@@ -167,7 +167,8 @@ void CustomEditField::getFieldXY(int32_t &x, int32_t &y) const
 
 void CustomEditField::receiveMessage(const std::shared_ptr<Message> &msg)
 {
-    if (!msg)
+    // A closed control takes no more messages.
+    if (closed || !msg)
         return;
     const fw::Variant &sender = msg->Sender();
     const int32_t code = infoInt(*msg, 1);
@@ -192,20 +193,10 @@ void CustomEditField::receiveMessage(const std::shared_ptr<Message> &msg)
         }
         return;
     }
-    if (currentSuggestionWindow && sender == fw::Variant(currentSuggestionWindow.data())) {
-        switch (code) {
-        case 1: AutocompleteCancelled(msg->Info(2).toBool()); break;
-        case 2:
-            // The answer travels back in the same message. Options become a message value
-            // once AutocompleteOptions is a complete fw::Object; until then the answer is nil.
-            msg->AddInfo(3, fw::Variant());
-            break;
-        case 3: HandleKeyDown(msg->Info(2).toString()); break;
-        case 4: AutocompleteOptionSelected(msg->Info(2).toString().toStdU32String()); break;
-        default: break;
-        }
+    // The open suggestion window's four messages (cancelled, options asked for, key typed,
+    // option chosen).
+    if (receiveSuggestionWindowMessage(msg))
         return;
-    }
     LineHighlighter *highlighter = highLighter();
     if (!highlighter || sender != fw::Variant(static_cast<fw::Object *>(highlighter)))
         return;
