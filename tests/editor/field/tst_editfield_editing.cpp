@@ -668,6 +668,49 @@ private slots:
         QCOMPARE(text(field), QStringLiteral("ab"));
     }
 
+    // A typed closing bracket shows its partner; a pair closed automatically is not matched.
+    void typedBracketsAreMatched()
+    {
+        Field field;
+        field.setText(U"");
+        QList<QList<int>> matches;
+        connect(&field, &CustomEditField::BlockCharsMatched, this,
+                [&](const std::u32string &, int32_t opening, const std::u32string &, int32_t closing) {
+                    matches << QList<int>{opening, closing};
+                });
+        type(field, QStringLiteral("(x)"));
+        QCOMPARE(matches, QList<QList<int>>({{0, 2}}));
+        field.AutoCloseBrackets = true;
+        type(field, QStringLiteral("("));
+        QCOMPARE(text(field), QStringLiteral("(x)()"));
+        QCOMPARE(matches.size(), 1);
+        press(field, Qt::Key_Left); // passes the "(" just typed: shows its partner
+        QCOMPARE(matches.size(), 2);
+        QCOMPARE(matches.last(), QList<int>({3, 4}));
+    }
+
+    // Alt+Down moves by a page less one line and scrolls the target line to the bottom row.
+    void pageMovesScroll()
+    {
+        Field field;
+        std::u32string many;
+        for (int i = 0; i < 20; ++i)
+            many += U"line\n";
+        field.setText(many);
+        field.resize(300, 4 * field.TextHeight());
+        QCOMPARE(field.MaxVisibleLines(), 4);
+        press(field, Qt::Key_Down, Qt::AltModifier);
+        QCOMPARE(field.CaretLine(), 3);
+        QCOMPARE(field.ScrollPosition(), 0);
+        press(field, Qt::Key_Down, Qt::AltModifier);
+        QCOMPARE(field.CaretLine(), 6);
+        QCOMPARE(field.ScrollPosition(), 3);
+        press(field, Qt::Key_Up, Qt::AltModifier);
+        press(field, Qt::Key_Up, Qt::AltModifier);
+        QCOMPARE(field.CaretLine(), 0);
+        QCOMPARE(field.ScrollPosition(), 0);
+    }
+
     void deletion_data()
     {
         QTest::addColumn<QString>("document");
