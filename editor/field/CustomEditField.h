@@ -291,7 +291,7 @@ public:
     bool _EditSelectAll_Action();
     // The Edit-menu item of that name (EditCut, EditCopy, EditPaste, EditClear,
     // EditSelectAll); false for any other item, which the window then handles itself.
-    bool EditMenuAction(const QString &itemName);
+    bool editMenuAction(const QString &itemName);
     // The contextual menu: Cut, Copy, Paste, Clear, a separator and Select All appended to
     // base, all enabled whatever the state; true (show it). The chosen item's command by its
     // text; true.

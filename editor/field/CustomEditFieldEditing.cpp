@@ -798,7 +798,7 @@ bool CustomEditField::_EditSelectAll_Action()
     return true;
 }
 
-bool CustomEditField::EditMenuAction(const QString &itemName)
+bool CustomEditField::editMenuAction(const QString &itemName)
 {
     if (itemName == QLatin1String("EditCut"))
         return _EditCut_Action();

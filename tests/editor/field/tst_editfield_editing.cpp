@@ -957,12 +957,12 @@ private slots:
     {
         Field field;
         field.setText(U"abc");
-        QVERIFY(field.EditMenuAction(QStringLiteral("EditSelectAll")));
+        QVERIFY(field.editMenuAction(QStringLiteral("EditSelectAll")));
         QCOMPARE(field.SelLength(), 3);
-        QVERIFY(field.EditMenuAction(QStringLiteral("EditClear")));
+        QVERIFY(field.editMenuAction(QStringLiteral("EditClear")));
         QCOMPARE(text(field), QString());
-        QVERIFY(!field.EditMenuAction(QStringLiteral("EditUndo")));
-        QVERIFY(!field.EditMenuAction(QStringLiteral("FileQuit")));
+        QVERIFY(!field.editMenuAction(QStringLiteral("EditUndo")));
+        QVERIFY(!field.editMenuAction(QStringLiteral("FileQuit")));
     }
 
     void contextualMenu()
