@@ -24,7 +24,7 @@
 // clipboard), CustomEditFieldMouse.cpp, CustomEditFieldDrag.cpp (text drag and drop),
 // CustomEditFieldFolding.cpp (folding, brackets), CustomEditFieldIndent.cpp,
 // CustomEditFieldAutocomplete.cpp, CustomEditFieldMarks.cpp (bookmarks, icons, highlighted
-// ranges, dirty lines, symbols).
+// ranges, dirty lines, symbols). CustomEditFieldPrinter.h prints the text in blocks.
 //
 // Everything runs on the GUI thread; the highlighter's fiber calls InvalidateLine and sends its
 // line messages from inside its own slices.
@@ -42,6 +42,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -50,6 +51,7 @@ class AutocompleteOptions;
 class CaretBlinker;
 class CharSelection;
 class CharSelectionManager;
+class CustomEditFieldPrinter;
 class DataRange;
 class DocumentSymbol;
 class GapBuffer;
@@ -67,6 +69,9 @@ class TextLine;
 class TextPlaceholder;
 class TextSegment;
 class UndoManager;
+class QDrag;
+class QDropEvent;
+class QMimeData;
 
 namespace fw {
 class Graphics;
@@ -313,6 +318,10 @@ public:
     void SelectNextPlaceholder();
 
     // ---- bookmarks and line icons -----------------------------------------------------------
+    // Set and cleared only by the owner. A bookmark is a line number (any number) and stays on
+    // it whatever the text does; an icon belongs to the line object, moves with it and goes
+    // when the model replaces it (a new Text). Icons of lines that do not exist read null and
+    // are not set.
     void AddBookmark(int32_t line);
     void ClearBookmark(int32_t line);
     void ClearBookmarks();
@@ -323,15 +332,29 @@ public:
     void ClearLineIcons();
 
     // ---- highlighted ranges and dirty lines -------------------------------------------------
+    // A coloured background over start .. start + length, cut at the end of the text; a start
+    // outside the text or a length of 0 or less adds nothing. Ranges keep their offsets across
+    // edits; every edit drops them all while ClearHighlightedRangesOnTextChange is on (a new
+    // Text does not). Marks the range's lines for the next paint without asking for one.
     void HighlightCharacterRange(int32_t start, int32_t length, Color color, bool rounded);
     void ClearHighlightedCharacterRanges();
     void ClearDirtyLines();
 
     // ---- document symbols -------------------------------------------------------------------
-    std::vector<std::shared_ptr<DocumentSymbol>> DocumentSymbols() const;
+    // Every symbol of the recorded lines, as new objects with absolute offsets, in the order
+    // the lines were recorded; nullopt until the highlighter has found the first symbol.
+    std::optional<std::vector<std::shared_ptr<DocumentSymbol>>> DocumentSymbols() const;
+    // The number of lines recorded as holding symbols (not the number of symbols).
     int32_t SymbolCount() const;
+    // The line's own first symbol, or that of the declaration of the nearest enclosing block
+    // that has one (a copy, offset absolute); null outside the lines or when there is none.
     std::shared_ptr<DocumentSymbol> SymbolAtLine(int32_t line) const;
     std::shared_ptr<DocumentSymbol> CaretSymbol() const;
+
+    // ---- printing ---------------------------------------------------------------------------
+    // Sets g to the editor font (plain) and answers a printer over this control's text.
+    // Raises NilObjectException for a null g.
+    std::shared_ptr<::CustomEditFieldPrinter> CustomEditFieldPrinter(fw::Graphics *g);
 
     // ---- events with a result or by-reference arguments (empty = not handled) ---------------
     std::function<std::shared_ptr<AutocompleteOptions>(const std::u32string &prefix)>
@@ -408,8 +431,12 @@ protected:
     void Event_MouseMove(int32_t x, int32_t y);
     void Event_MouseUp(int32_t x, int32_t y);
     bool Event_MouseWheel(int32_t x, int32_t y, int32_t deltaX, int32_t deltaY);
+    // Drag enter and over answer false: the drag is accepted.
     bool Event_DragEnter();
-    void Event_DropObject(const std::u32string &text, int32_t x, int32_t y);
+    bool Event_DragOver(int32_t x, int32_t y);
+    // Inserts text at DragTextPos and selects it; moves it instead when this control's own
+    // text drag is under way.
+    void Event_DropObject(const std::u32string &text);
 
     // ---- owned objects (lazy; nullptr after Event_Close) --------------------------------------
     GapBuffer *TextStorage();
@@ -445,6 +472,9 @@ protected:
 
     // ---- scrolling --------------------------------------------------------------------------
     void changeScrollValues(int32_t x, int32_t y);
+    // The largest top row (may be below 0 with folding) and the largest horizontal scroll.
+    int32_t maxScrollPosition();
+    double maxScrollPositionX();
     void CalculateMaxHorizontalSB();
     void CalculateMaxVerticalSB();
     void PageUp();
@@ -459,6 +489,8 @@ protected:
     // are raised from here).
     void onLineCountChanged(int32_t count);
     void onMaxLineLengthChanged(int32_t lineIndex);
+    // Tick count of the last vertical step while a selection was dragged past an edge.
+    qint64 lastDragTicks = 0;
 
     // ---- selection and text changes ---------------------------------------------------------
     void changeSelection(int32_t start, int32_t length, bool byDoubleClick);
@@ -502,7 +534,18 @@ protected:
     bool checkDoubleClick(int32_t x, int32_t y);
     void HandleDragOnGutter(int32_t x, int32_t y);
     void HandleTextDrag(int32_t x, int32_t y);
+    // Runs the drag and answers how it ended; blocks until the drop. Tests replace it to drop
+    // without a real drag.
+    virtual Qt::DropAction execDrag(QDrag &drag);
+    // A drag that this control started is running: a drop here moves the text.
+    bool ownTextDragUnderWay() const;
+    bool acceptsDrop(const QMimeData *data) const;
+    void acceptDropAction(QDropEvent &event) const;
+    // The first 200 characters of the selection, a blank, then "..." when there were more.
+    QString SelectedTextDragLabel() const;
     QImage SelectedTextDragImage();
+    // The press landed on the selection: a drag carries the text.
+    bool DragTextOnDrag = false;
 
     // ---- folding, brackets, indentation -----------------------------------------------------
     void CreateMouseOverBlockHighlight(int32_t line);
@@ -516,6 +559,12 @@ protected:
     bool IndentLine_private(int32_t line, bool replace);
     static std::u32string indentStr(int32_t n);
     void ReindentLinesFrom(int32_t first, int32_t last);
+    // Opens an undo group for re-indenting when none is open.
+    void openIndentUndoGroup();
+    static int32_t leadingWhitespace(std::u32string_view text);
+    // The line at index after an indentation edit, its block marks set again when the edit
+    // made it anew (before = the line object before the edit).
+    std::shared_ptr<TextLine> remarkBlocks(int32_t index, const std::shared_ptr<TextLine> &before);
 
     // ---- autocomplete -----------------------------------------------------------------------
     std::shared_ptr<TextSegment> CurrentWord() const;
@@ -546,6 +595,8 @@ protected:
     bool cursorIsIbeam = true;
     std::shared_ptr<DataRange> DragTextSelection;
     int32_t DragTextPos = -1;
+    // Only while HandleTextDrag runs the drag (DragSource alone may outlive a drag).
+    bool textDragUnderWay = false;
     bool Dragging = false;
     std::shared_ptr<CharSelection> MatchingBlockHighlight;
     int32_t blockBeginPosX = -1;

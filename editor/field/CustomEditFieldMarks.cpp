@@ -8,6 +8,7 @@
 #include "editor/model/LineManager.h"
 #include "editor/model/TextSegment.h"
 #include "editor/syntax/DocumentSymbol.h"
+#include "framework/CooperativeThread.h"
 
 #include <algorithm>
 
@@ -42,6 +43,7 @@ bool CustomEditField::LineHasBookmark(int32_t line)
 
 std::vector<int32_t> CustomEditField::BookmarkList()
 {
+    // The table is ordered, so the copy comes sorted.
     return {BookmarkTable().begin(), BookmarkTable().end()};
 }
 
@@ -63,8 +65,10 @@ void CustomEditField::setLineIcon(int32_t line, const QImage &picture)
 
 void CustomEditField::ClearLineIcons()
 {
-    for (int32_t line = 0; line < LineCount(); ++line)
-        mLines->getLine(line)->setIcon(QImage());
+    // The count is read at every step: the highlighter may run at the yield and change it.
+    for (int32_t line = 0; mLines && line < mLines->Count(); ++line, fw::Yield())
+        if (const auto item = mLines->getLine(line))
+            item->setIcon(QImage());
     InvalidateAllLines();
 }
 
@@ -72,11 +76,23 @@ void CustomEditField::ClearLineIcons()
 
 void CustomEditField::HighlightCharacterRange(int32_t start, int32_t length, Color color, bool rounded)
 {
-    auto range = std::make_shared<CharSelection>(start, length, LineNumAtCharPos(start),
-                                                 LineNumAtCharPos(start + length), color);
+    const int32_t textLength = TextLength();
+    // A negative start or length would give a range that no line or paint pass can place.
+    if (start < 0 || length <= 0 || start >= textLength)
+        return;
+    if (int64_t(start) + length >= textLength)
+        length = textLength - start;
+
+    auto range = std::make_shared<CharSelection>();
+    range->Offset = start;
+    range->setLength(length);
+    range->StartLine = LineNumAtCharPos(start);
+    range->EndLine = LineNumAtCharPos(start + length);
+    range->SelectionColor = color;
     range->Rounded = rounded;
+    range->LosesFocus = false;
     if (const auto stored = HighlightedRanges()->AddSelection(range))
-        for (int32_t line = stored->StartLine; line <= stored->EndLine; ++line)
+        for (int32_t line = stored->StartLine; line <= stored->EndLine; ++line, fw::Yield())
             InvalidateLine(line);
 }
 
@@ -98,40 +114,106 @@ void CustomEditField::ClearDirtyLines()
 
 // ---- document symbols ---------------------------------------------------------------------------
 
-void CustomEditField::LineHighlighted(int32_t)
+namespace {
+
+// The line's first symbol, as a new object with an absolute offset; null when the line is
+// missing or holds none.
+std::shared_ptr<DocumentSymbol> firstSymbolCopy(const std::shared_ptr<TextLine> &line)
 {
+    if (!line || !line->LineSymbols || line->LineSymbols->count() == 0)
+        return nullptr;
+    const auto *symbol = line->LineSymbols->begin()->value.toObject<DocumentSymbol>();
+    if (!symbol)
+        return nullptr;
+    return std::make_shared<DocumentSymbol>(symbol->Name, line->StartOffset() + symbol->Offset, symbol->Type);
 }
 
-void CustomEditField::LineSymbolsRemoved(const fw::Variant &)
+} // namespace
+
+void CustomEditField::LineHighlighted(int32_t line)
 {
+    InvalidateLine(line);
+    const auto item = mLines ? mLines->getLine(line) : nullptr;
+    if (!item || !item->LineSymbols || item->LineSymbols->count() == 0)
+        return;
+    if (!CurrentDocumentSymbols)
+        CurrentDocumentSymbols = std::make_shared<fw::Dictionary>();
+    CurrentDocumentSymbols->setValue(fw::Variant(item), fw::Variant());
 }
 
-std::vector<std::shared_ptr<DocumentSymbol>> CustomEditField::DocumentSymbols() const
+void CustomEditField::LineSymbolsRemoved(const fw::Variant &lines)
 {
+    const auto *removed = lines.toObject<fw::Dictionary>();
+    if (!CurrentDocumentSymbols || !removed || removed->count() == 0)
+        return;
+    // A few lines (an edit) come out one by one; a whole text's worth is filtered in one
+    // pass, as one removal at a time would cost the size of the record each.
+    if (removed->count() <= 3) {
+        for (const auto &entry : *removed)
+            CurrentDocumentSymbols->remove(entry.key);
+        return;
+    }
+    std::vector<fw::Variant> kept;
+    kept.reserve(std::size_t(CurrentDocumentSymbols->count()));
+    for (const auto &entry : *CurrentDocumentSymbols)
+        if (!removed->hasKey(entry.key))
+            kept.push_back(entry.key);
+    if (int(kept.size()) == CurrentDocumentSymbols->count())
+        return;
+    CurrentDocumentSymbols->clear();
+    CurrentDocumentSymbols->reserve(int(kept.size()));
+    for (const auto &key : kept)
+        CurrentDocumentSymbols->setValue(key, fw::Variant());
+}
+
+std::optional<std::vector<std::shared_ptr<DocumentSymbol>>> CustomEditField::DocumentSymbols() const
+{
+    if (!CurrentDocumentSymbols)
+        return std::nullopt;
     std::vector<std::shared_ptr<DocumentSymbol>> symbols;
-    for (int32_t line = 0; line < LineCount(); ++line) {
-        const auto item = mLines->getLine(line);
-        if (!item->LineSymbols)
+    for (const auto &recorded : *CurrentDocumentSymbols) {
+        const auto *line = recorded.key.toObject<TextLine>();
+        if (!line || !line->LineSymbols)
             continue;
-        for (int i = 0; i < item->LineSymbols->count(); ++i)
-            if (auto *symbol = item->LineSymbols->lookup(item->LineSymbols->key(i)).toObject<DocumentSymbol>())
-                symbols.push_back(std::shared_ptr<DocumentSymbol>(item->LineSymbols, symbol));
+        const int32_t base = line->StartOffset();
+        for (const auto &entry : *line->LineSymbols)
+            if (const auto *symbol = entry.value.toObject<DocumentSymbol>())
+                symbols.push_back(std::make_shared<DocumentSymbol>(symbol->Name, base + symbol->Offset, symbol->Type));
     }
     return symbols;
 }
 
 int32_t CustomEditField::SymbolCount() const
 {
-    return int32_t(DocumentSymbols().size());
+    return CurrentDocumentSymbols ? CurrentDocumentSymbols->count() : 0;
 }
 
 std::shared_ptr<DocumentSymbol> CustomEditField::SymbolAtLine(int32_t line) const
 {
-    const auto item = mLines ? mLines->getLine(line) : nullptr;
-    if (!item || !item->LineSymbols || item->LineSymbols->count() == 0)
-        return nullptr;
-    auto *symbol = item->LineSymbols->lookup(item->LineSymbols->key(0)).toObject<DocumentSymbol>();
-    return symbol ? std::shared_ptr<DocumentSymbol>(item->LineSymbols, symbol) : nullptr;
+    // Walks out block by block. A loop, not a call per block: a text of many nested or
+    // stacked openers would otherwise take a stack frame per opener.
+    while (mLines && line >= 0 && line < mLines->Count()) {
+        const auto item = mLines->getLine(line);
+        if (auto symbol = firstSymbolCopy(item))
+            return symbol;
+        // An opener on its own line below its declaration.
+        if (item->isBlockStart)
+            if (auto symbol = firstSymbolCopy(mLines->getLine(line - 1)))
+                return symbol;
+        const int32_t opener = OpeningBlockLineForLine(line);
+        if (opener < 0)
+            return nullptr;
+        const auto openerLine = mLines->getLine(opener);
+        if (!openerLine)
+            return nullptr;
+        if (auto symbol = firstSymbolCopy(openerLine))
+            return symbol;
+        if (auto symbol = firstSymbolCopy(mLines->getLine(opener - 1)))
+            return symbol;
+        // The opener is never below the line; the min keeps the walk going upward anyway.
+        line = std::min(opener, line) - 1;
+    }
+    return nullptr;
 }
 
 std::shared_ptr<DocumentSymbol> CustomEditField::CaretSymbol() const
