@@ -68,19 +68,6 @@ std::u32string u32(const QString &s)
     return s.toStdU32String();
 }
 
-// The Shift rule and the event-free unchanged selection rest on changeSelection's full rules:
-// the caret stays where it is while the new selection holds it.
-bool changeSelectionKeepsTheAnchor()
-{
-    CustomEditField field;
-    field.setText(U"abcd");
-    field.setSelStart(1);
-    QSignalSpy spy(&field, &CustomEditField::SelChanged);
-    field.setSelStart(1);
-    field.setSelLength(2);
-    return spy.count() == 1 && field.CaretPos() == 1;
-}
-
 } // namespace
 
 class TestEditFieldEditing : public QObject {
@@ -291,8 +278,6 @@ private slots:
 
     void emptyInsertReportsAnEmptyInsertion()
     {
-        if (!changeSelectionKeepsTheAnchor())
-            QSKIP("needs changeSelection's rule that an unchanged selection raises nothing");
         Field field;
         field.setText(U"abc");
         Recorder events(field);
@@ -774,7 +759,6 @@ private slots:
         QTest::addColumn<int>("key");
         QTest::addColumn<int>("mods");
         QTest::addColumn<int>("caret");
-        QTest::addColumn<bool>("delimiterRule"); // rests on changeSelection keeping out of CR LF
         const QString crlf = QStringLiteral("ab\r\ncd");
         const int left = Qt::Key_Left;
         const int right = Qt::Key_Right;
@@ -782,25 +766,25 @@ private slots:
         const int down = Qt::Key_Down;
         const int ctrl = Qt::ControlModifier;
         const int alt = Qt::AltModifier;
-        QTest::newRow("Left") << "abc" << 2 << 0 << left << 0 << 1 << false;
-        QTest::newRow("Left at 0") << "abc" << 0 << 0 << left << 0 << 0 << false;
-        QTest::newRow("Right at the end") << "abc" << 3 << 0 << right << 0 << 3 << false;
-        QTest::newRow("Left over CR LF") << crlf << 4 << 0 << left << 0 << 2 << true;
-        QTest::newRow("Right over CR LF") << crlf << 2 << 0 << right << 0 << 4 << true;
-        QTest::newRow("Left with a selection: its start") << "abcdef" << 2 << 3 << left << 0 << 2 << false;
-        QTest::newRow("Right with a selection: its end") << "abcdef" << 2 << 3 << right << 0 << 5 << false;
-        QTest::newRow("Ctrl+Left at a line start") << crlf << 4 << 0 << left << ctrl << 4 << false;
-        QTest::newRow("Ctrl+Left to the line start") << crlf << 6 << 0 << left << ctrl << 4 << false;
-        QTest::newRow("Ctrl+Right before the delimiter") << crlf << 0 << 0 << right << ctrl << 2 << false;
-        QTest::newRow("Ctrl+Right at the delimiter") << crlf << 2 << 0 << right << ctrl << 2 << false;
-        QTest::newRow("Alt+Left to the word start") << "foo bar" << 6 << 0 << left << alt << 4 << false;
-        QTest::newRow("Alt+Right to the word end") << "foo bar" << 4 << 0 << right << alt << 7 << false;
-        QTest::newRow("Up on the first line") << "abc\ndef" << 2 << 0 << up << 0 << 0 << false;
-        QTest::newRow("Down on the last line") << "abc\ndef" << 5 << 0 << down << 0 << 7 << false;
-        QTest::newRow("Up with a selection: its start") << "abc\ndef" << 5 << 2 << up << 0 << 5 << false;
-        QTest::newRow("Down with a selection: its end") << "abc\ndef" << 1 << 2 << down << 0 << 3 << false;
-        QTest::newRow("Ctrl+Up: the start") << "a\nb\nc" << 4 << 0 << up << ctrl << 0 << false;
-        QTest::newRow("Ctrl+Down: the end") << "a\nb\nc" << 2 << 0 << down << ctrl << 5 << false;
+        QTest::newRow("Left") << "abc" << 2 << 0 << left << 0 << 1;
+        QTest::newRow("Left at 0") << "abc" << 0 << 0 << left << 0 << 0;
+        QTest::newRow("Right at the end") << "abc" << 3 << 0 << right << 0 << 3;
+        QTest::newRow("Left over CR LF") << crlf << 4 << 0 << left << 0 << 2;
+        QTest::newRow("Right over CR LF") << crlf << 2 << 0 << right << 0 << 4;
+        QTest::newRow("Left with a selection: its start") << "abcdef" << 2 << 3 << left << 0 << 2;
+        QTest::newRow("Right with a selection: its end") << "abcdef" << 2 << 3 << right << 0 << 5;
+        QTest::newRow("Ctrl+Left at a line start") << crlf << 4 << 0 << left << ctrl << 4;
+        QTest::newRow("Ctrl+Left to the line start") << crlf << 6 << 0 << left << ctrl << 4;
+        QTest::newRow("Ctrl+Right before the delimiter") << crlf << 0 << 0 << right << ctrl << 2;
+        QTest::newRow("Ctrl+Right at the delimiter") << crlf << 2 << 0 << right << ctrl << 2;
+        QTest::newRow("Alt+Left to the word start") << "foo bar" << 6 << 0 << left << alt << 4;
+        QTest::newRow("Alt+Right to the word end") << "foo bar" << 4 << 0 << right << alt << 7;
+        QTest::newRow("Up on the first line") << "abc\ndef" << 2 << 0 << up << 0 << 0;
+        QTest::newRow("Down on the last line") << "abc\ndef" << 5 << 0 << down << 0 << 7;
+        QTest::newRow("Up with a selection: its start") << "abc\ndef" << 5 << 2 << up << 0 << 5;
+        QTest::newRow("Down with a selection: its end") << "abc\ndef" << 1 << 2 << down << 0 << 3;
+        QTest::newRow("Ctrl+Up: the start") << "a\nb\nc" << 4 << 0 << up << ctrl << 0;
+        QTest::newRow("Ctrl+Down: the end") << "a\nb\nc" << 2 << 0 << down << ctrl << 5;
     }
     void caretMoves()
     {
@@ -810,9 +794,6 @@ private slots:
         QFETCH(int, key);
         QFETCH(int, mods);
         QFETCH(int, caret);
-        QFETCH(bool, delimiterRule);
-        if (delimiterRule && !changeSelectionKeepsTheAnchor())
-            QSKIP("needs changeSelection's line-delimiter rule");
         Field field;
         field.resize(300, 200);
         field.setText(u32(document));
@@ -844,8 +825,6 @@ private slots:
 
     void shiftMovesKeepTheAnchor()
     {
-        if (!changeSelectionKeepsTheAnchor())
-            QSKIP("needs changeSelection's anchor rule (the caret stays inside the new selection)");
         Field field;
         field.setText(U"abcdefgh");
         field.setSelStart(2);
