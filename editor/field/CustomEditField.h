@@ -315,6 +315,8 @@ public:
     void ReindentText(int32_t first, int32_t last);
 
     // ---- autocomplete and placeholders ------------------------------------------------------
+    // Enters the first placeholder after the caret, from the top of the text again after the
+    // last; placeholders on lines hidden by folding are passed over. None: nothing changes.
     void SelectNextPlaceholder();
 
     // ---- bookmarks and line icons -----------------------------------------------------------
@@ -520,8 +522,6 @@ protected:
     // new group when the last keyboard edit was of the other kind, no group is open, or the
     // group is older than 180 ticks.
     void openUndoGroup(bool typed);
-    // The autocomplete trigger of the key path: true when it took the key.
-    bool autocompleteTakesKey(const QString &key);
     // A typed key: auto-closed brackets, the insertion, the indentation of the new line.
     void typeKey(std::u32string typed);
     void matchBracketAt(int32_t offset);
@@ -567,13 +567,29 @@ protected:
     std::shared_ptr<TextLine> remarkBlocks(int32_t index, const std::shared_ptr<TextLine> &before);
 
     // ---- autocomplete -----------------------------------------------------------------------
+    // The run of word characters and dots around the caret (length 0 between two others).
     std::shared_ptr<TextSegment> CurrentWord() const;
+    // Asks the owner for completions of the current word (not for an empty word, a lone dot or
+    // a caret at the word's start); true when some came back. Replaces the current options.
     bool fetchAutocompleteOptions();
     std::shared_ptr<AutocompleteOptions> CurrentAutocompleteOptions() const { return mCurrentAutocompleteOptions; }
+    // Sets the grey suggestion after the caret from fresh options (leaves it alone when there
+    // are none; the caller clears it first).
     void AutocompleteEOL();
+    // The key path's trigger, for every key that is neither a deletion nor a caret or scroll
+    // key: while EnableAutocomplete is on and the owner handles ShouldTriggerAutocomplete,
+    // fetches the options, asks the owner, and on True runs AutocompleteManual. True when the
+    // key was taken (the key path then types nothing and ends as for a handled key).
+    bool offerKeyToAutocomplete(const QString &key);
+    // Accepts the suggestion after the caret, or opens the suggestion window at the caret.
     void AutocompleteManual();
     void AutocompleteOptionSelected(const std::u32string &option);
     void AutocompleteCancelled(bool byKey);
+    // Handles a message of the open suggestion window; false when msg is not one.
+    bool receiveSuggestionWindowMessage(const std::shared_ptr<Message> &msg);
+    void takeFocusBack();
+    // What accepting the grey suggestion inserts.
+    std::u32string OptionForTrailingSuggestion;
 
     // ---- symbols ----------------------------------------------------------------------------
     void LineHighlighted(int32_t line);
@@ -608,6 +624,11 @@ protected:
     double keyDownTime = 0;
     double redrawTime = 0;
     int32_t mCaretDesiredColumn = 0;
+    // Control x of the inline suggestion drawn after the caret (trailingSuggestion).
+    int32_t AutocompleteSuggestionInsertionX = 0;
+    // The open suggestion window; its messages are told from the line table's and the
+    // highlighter's by this sender.
+    QPointer<QObject> currentSuggestionWindow;
     int32_t lastClickTicks = -1000;
     QPoint lastClickPoint;
 

@@ -473,7 +473,7 @@ bool CustomEditField::HandleKeyDown(const QString &key)
                 moveCaretUp(option, command);
             else
                 moveCaretDown(option, command);
-        } else if (autocompleteTakesKey(key)) {
+        } else if (offerKeyToAutocomplete(key)) {
             // the suggestion took the key instead of the text
         } else if (command || control || c == 16 || c == 27) {
             mIgnorerepaint = false;
@@ -489,18 +489,6 @@ bool CustomEditField::HandleKeyDown(const QString &key)
     }
     mIgnorerepaint = false;
     Redraw();
-    return true;
-}
-
-bool CustomEditField::autocompleteTakesKey(const QString &key)
-{
-    // Every key that gets this far is offered, Escape and Command keys included.
-    if (!EnableAutocomplete || !ShouldTriggerAutocomplete)
-        return false;
-    const bool hasOptions = fetchAutocompleteOptions();
-    if (!ShouldTriggerAutocomplete(key, hasOptions))
-        return false;
-    AutocompleteManual();
     return true;
 }
 
