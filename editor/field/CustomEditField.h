@@ -428,7 +428,8 @@ protected:
     void Event_LostFocus();
     void Event_Paint(QPainter &painter);
     bool Event_KeyDown(const QString &key);
-    bool Event_MouseDown(int32_t x, int32_t y, int32_t clickCount);
+    // True: the control takes the press, and the drags and the release that follow.
+    bool Event_MouseDown(int32_t x, int32_t y);
     void Event_MouseDrag(int32_t x, int32_t y);
     void Event_MouseMove(int32_t x, int32_t y);
     void Event_MouseUp(int32_t x, int32_t y);
@@ -531,7 +532,11 @@ protected:
     bool typing = false;
 
     // ---- mouse, drag and drop ---------------------------------------------------------------
+    // Double and triple clicks are recognised on release, from the tick counts.
     bool checkDoubleClick(int32_t x, int32_t y);
+    bool checkTripleClick(int32_t x, int32_t y);
+    void handleDoubleClick();
+    void handleTripleClick();
     void HandleDragOnGutter(int32_t x, int32_t y);
     void HandleTextDrag(int32_t x, int32_t y);
     // Runs the drag and answers how it ended; blocks until the drop. Tests replace it to drop
@@ -544,11 +549,28 @@ protected:
     // The first 200 characters of the selection, a blank, then "..." when there were more.
     QString SelectedTextDragLabel() const;
     QImage SelectedTextDragImage();
+    // The press being handled, as the Qt event told it: Shift held, a contextual click.
+    bool mouseShift = false;
+    bool mouseContextual = false;
+    // The last press was taken: its drags and its release reach the handlers.
+    bool mousePressClaimed = false;
+    int32_t lastMouseDownX = 0;
+    int32_t lastMouseDownY = 0;
+    // Where the last release that went through the click tests was.
+    int32_t lastMouseUpX = 0;
+    int32_t lastMouseUpY = 0;
+    bool isDoubleClick = false;
+    // The line where the press began in the gutter; -1 after a press in the text.
+    int32_t selectedLine = -1;
     // The press landed on the selection: a drag carries the text.
     bool DragTextOnDrag = false;
 
     // ---- folding, brackets, indentation -----------------------------------------------------
     void CreateMouseOverBlockHighlight(int32_t line);
+    // Drops the block frame, repainting when there was one.
+    void clearMouseOverBlock();
+    // The oval position or the one-pass background of the bracket at offset, by the mode.
+    void markMatchedBracket(int32_t offset);
     static bool IsBlockChar(std::u32string_view s);
     int32_t NextBlockChar(std::u32string_view bracket, int32_t position, std::u32string &match) const;
     int32_t PreviousBlockChar(std::u32string_view bracket, int32_t position, std::u32string &match) const;
@@ -630,7 +652,6 @@ protected:
     // highlighter's by this sender.
     QPointer<QObject> currentSuggestionWindow;
     int32_t lastClickTicks = -1000;
-    QPoint lastClickPoint;
 
 private:
     bool opened = false;
