@@ -132,6 +132,9 @@ private slots:
         QCOMPARE(request.target, QByteArray("/xml-rpc.php"));
         QCOMPARE(request.header("Content-Type"), QByteArray("text/xml"));
         QCOMPARE(request.header("User-Agent"), QByteArray("Kolvane 2.1.0 (15)"));
+        QCOMPARE(int(std::count_if(request.headers.cbegin(), request.headers.cend(),
+                               [](const auto &h) { return h.first.compare("user-agent", Qt::CaseInsensitive) == 0; })),
+                 1);
         QCOMPARE(request.body, message->Serialize().toUtf8());
         QVERIFY(!r.progressMessages.isEmpty());
         QCOMPARE(r.progressMessages.last(), message);
