@@ -4,7 +4,7 @@
 
 CaretBlinker::CaretBlinker(CustomEditField *owner) : Reference(owner)
 {
-    setInterval(500);
+    setInterval(kPeriodMs);
     setSingleShot(false);
     connect(this, &QTimer::timeout, this, &CaretBlinker::Event_Action);
     start();
@@ -14,4 +14,10 @@ void CaretBlinker::Event_Action()
 {
     if (CustomEditField *field = owner())
         field->RedrawCaret();
+}
+
+void CaretBlinker::Reset()
+{
+    if (isActive())
+        start();
 }

@@ -485,14 +485,25 @@ void CustomEditField::contextMenuEvent(QContextMenuEvent *event)
 
 void CustomEditField::dragEnterEvent(QDragEnterEvent *event)
 {
-    if (event->mimeData()->hasText() && !Event_DragEnter())
-        event->acceptProposedAction();
+    if (!acceptsDrop(event->mimeData()) || Event_DragEnter()) {
+        event->ignore();
+        return;
+    }
+    acceptDropAction(*event);
 }
 
 void CustomEditField::dragMoveEvent(QDragMoveEvent *event)
 {
-    if (event->mimeData()->hasText())
-        event->acceptProposedAction();
+    if (!acceptsDrop(event->mimeData())) {
+        event->ignore();
+        return;
+    }
+    const QPoint p = event->position().toPoint();
+    if (Event_DragOver(p.x(), p.y())) {
+        event->ignore();
+        return;
+    }
+    acceptDropAction(*event);
 }
 
 void CustomEditField::dragLeaveEvent(QDragLeaveEvent *)
@@ -502,11 +513,14 @@ void CustomEditField::dragLeaveEvent(QDragLeaveEvent *)
 
 void CustomEditField::dropEvent(QDropEvent *event)
 {
-    if (!event->mimeData()->hasText())
+    if (!acceptsDrop(event->mimeData())) {
+        event->ignore();
         return;
-    const QPoint p = event->position().toPoint();
-    Event_DropObject(event->mimeData()->text().toStdU32String(), p.x(), p.y());
-    event->acceptProposedAction();
+    }
+    // Decided before the drop, which may end the drag state.
+    acceptDropAction(*event);
+    if (event->isAccepted() && event->mimeData()->hasText())
+        Event_DropObject(event->mimeData()->text().toStdU32String());
 }
 
 void CustomEditField::enterEvent(QEnterEvent *)

@@ -68,6 +68,9 @@ class TextLine;
 class TextPlaceholder;
 class TextSegment;
 class UndoManager;
+class QDrag;
+class QDropEvent;
+class QMimeData;
 
 namespace fw {
 class Graphics;
@@ -419,8 +422,12 @@ protected:
     void Event_MouseMove(int32_t x, int32_t y);
     void Event_MouseUp(int32_t x, int32_t y);
     bool Event_MouseWheel(int32_t x, int32_t y, int32_t deltaX, int32_t deltaY);
+    // Drag enter and over answer false: the drag is accepted.
     bool Event_DragEnter();
-    void Event_DropObject(const std::u32string &text, int32_t x, int32_t y);
+    bool Event_DragOver(int32_t x, int32_t y);
+    // Inserts text at DragTextPos and selects it; moves it instead when this control's own
+    // text drag is under way.
+    void Event_DropObject(const std::u32string &text);
 
     // ---- owned objects (lazy; nullptr after Event_Close) --------------------------------------
     GapBuffer *TextStorage();
@@ -456,6 +463,9 @@ protected:
 
     // ---- scrolling --------------------------------------------------------------------------
     void changeScrollValues(int32_t x, int32_t y);
+    // The largest top row (may be below 0 with folding) and the largest horizontal scroll.
+    int32_t maxScrollPosition();
+    double maxScrollPositionX();
     void CalculateMaxHorizontalSB();
     void CalculateMaxVerticalSB();
     void PageUp();
@@ -470,6 +480,8 @@ protected:
     // are raised from here).
     void onLineCountChanged(int32_t count);
     void onMaxLineLengthChanged(int32_t lineIndex);
+    // Tick count of the last vertical step while a selection was dragged past an edge.
+    qint64 lastDragTicks = 0;
 
     // ---- selection and text changes ---------------------------------------------------------
     void changeSelection(int32_t start, int32_t length, bool byDoubleClick);
@@ -500,7 +512,18 @@ protected:
     bool checkDoubleClick(int32_t x, int32_t y);
     void HandleDragOnGutter(int32_t x, int32_t y);
     void HandleTextDrag(int32_t x, int32_t y);
+    // Runs the drag and answers how it ended; blocks until the drop. Tests replace it to drop
+    // without a real drag.
+    virtual Qt::DropAction execDrag(QDrag &drag);
+    // A drag that this control started is running: a drop here moves the text.
+    bool ownTextDragUnderWay() const;
+    bool acceptsDrop(const QMimeData *data) const;
+    void acceptDropAction(QDropEvent &event) const;
+    // The first 200 characters of the selection, a blank, then "..." when there were more.
+    QString SelectedTextDragLabel() const;
     QImage SelectedTextDragImage();
+    // The press landed on the selection: a drag carries the text.
+    bool DragTextOnDrag = false;
 
     // ---- folding, brackets, indentation -----------------------------------------------------
     void CreateMouseOverBlockHighlight(int32_t line);
@@ -514,6 +537,12 @@ protected:
     bool IndentLine_private(int32_t line, bool replace);
     static std::u32string indentStr(int32_t n);
     void ReindentLinesFrom(int32_t first, int32_t last);
+    // Opens an undo group for re-indenting when none is open.
+    void openIndentUndoGroup();
+    static int32_t leadingWhitespace(std::u32string_view text);
+    // The line at index after an indentation edit, its block marks set again when the edit
+    // made it anew (before = the line object before the edit).
+    std::shared_ptr<TextLine> remarkBlocks(int32_t index, const std::shared_ptr<TextLine> &before);
 
     // ---- autocomplete -----------------------------------------------------------------------
     std::shared_ptr<TextSegment> CurrentWord() const;
@@ -544,6 +573,8 @@ protected:
     bool cursorIsIbeam = true;
     std::shared_ptr<DataRange> DragTextSelection;
     int32_t DragTextPos = -1;
+    // Only while HandleTextDrag runs the drag (DragSource alone may outlive a drag).
+    bool textDragUnderWay = false;
     bool Dragging = false;
     std::shared_ptr<CharSelection> MatchingBlockHighlight;
     int32_t blockBeginPosX = -1;

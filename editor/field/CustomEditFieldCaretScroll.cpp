@@ -3,19 +3,15 @@
 #include "editor/field/CustomEditField.h"
 
 #include "editor/field/CaretBlinker.h"
-#include "editor/field/EditFieldGlobals.h"
 #include "editor/model/GapBuffer.h"
 #include "editor/model/LineManager.h"
-#include "editor/model/Message.h"
-#include "editor/model/ModifiedLineRangeManager.h"
-#include "editor/syntax/LineHighlighter.h"
+#include "framework/Desktop.h"
 #include "framework/Graphics.h"
 
-#include <QPainter>
 #include <QScrollBar>
 
 #include <algorithm>
-#include <cmath>
+#include <cstdlib>
 
 namespace {
 QColor qColor(Color c)
@@ -29,13 +25,28 @@ QColor qColor(Color c)
 
 void CustomEditField::PaintCaret(int32_t position, fw::Graphics &g)
 {
+    if (!hasFocus && !DragSource)
+        return;
+    if (mSelLength > 0 && !DragTextSelection)
+        return;
+    // Every pass flips the phase, so any repaint blinks as well as the timer's.
+    const bool shown = CaretState;
+    CaretState = !CaretState;
+    if (!shown)
+        return;
     int32_t x = 0;
     int32_t y = 0;
-    XYAtCharPos(position, x, y);
-    if (x < LineNumOffset())
+    if (position == mCaretPos)
+        XYAtCharPos(position, mCaretline, x, y);
+    else
+        XYAtCharPos(position, x, y);
+    if (x < 0 || y < 0)
         return;
+    // A vertical line one pixel left of the character over the row but its top pixel; a thick
+    // pen hangs to the right of the line.
+    const int32_t rowHeight = TextHeight();
     g.ForeColor = qColor(mCaretColor);
-    g.FillRect(x, y, mThickInsertionPoint ? 2 : 1, TextHeight());
+    g.FillRect(x - 1, y - rowHeight + 1, mThickInsertionPoint ? 2 : 1, rowHeight - 1);
 }
 
 void CustomEditField::enableBlinker(bool on)
@@ -43,7 +54,8 @@ void CustomEditField::enableBlinker(bool on)
     if (!caretBlinker)
         return;
     if (on && !mReadOnly) {
-        caretBlinker->start();
+        if (!caretBlinker->isActive())
+            caretBlinker->start();
         CaretState = true;
     } else {
         caretBlinker->stop();
@@ -53,32 +65,36 @@ void CustomEditField::enableBlinker(bool on)
 
 void CustomEditField::RedrawCaret()
 {
-    if (mIgnorerepaint)
+    if (mIgnorerepaint || !isVisible())
         return;
-    CaretState = !CaretState;
+    int32_t top = mscrollPosition;
+    if (mEnablelinefoldings && mLines)
+        top = mLines->getNumberOfLinesNeededToView(top);
+    // A caret off screen needs no blink.
+    if (mCaretline < top || mCaretline > top + linesOnScreen)
+        return;
     mRedrawCaret = true;
-    if (isVisible())
-        update();
+    redraw_private(0, 0, width(), height());
 }
 
 void CustomEditField::Event_GotFocus()
 {
     hasFocus = true;
-    mCurrentfocusedfield = this;
-    enableBlinker(mSelLength == 0);
-    InvalidateAllLines();
-    Redraw();
     emit GotFocus();
+    enableBlinker(mSelLength == 0);
+    Redraw();
+    mCurrentfocusedfield = this;
 }
 
 void CustomEditField::Event_LostFocus()
 {
-    hasFocus = false;
+    // The undo group under way ends with the focus. CurrentFocusedField keeps naming this
+    // control until another one gets the focus.
     CurrentEventID = 0;
-    enableBlinker(false);
-    InvalidateAllLines();
-    Redraw();
+    hasFocus = false;
     emit LostFocus();
+    enableBlinker(false);
+    Redraw();
 }
 
 void CustomEditField::loseFocus()
@@ -94,92 +110,143 @@ void CustomEditField::SetScrollbars(QScrollBar *horizontal, QScrollBar *vertical
     verticalBar = vertical;
 }
 
+int32_t CustomEditField::maxScrollPosition()
+{
+    const int32_t count = LineCount();
+    const int32_t hidden = mEnablelinefoldings && mLines ? mLines->invisibleLines() : 0;
+    return count - hidden - MaxVisibleLines();
+}
+
+double CustomEditField::maxScrollPositionX()
+{
+    return double(lastLongestLinePixels) - width() + LineNumOffset() + RightScrollMargin;
+}
+
 void CustomEditField::changeScrollValues(int32_t x, int32_t y)
 {
-    const int32_t visibleLines = lines() ? lines()->Count() - lines()->invisibleLines() : 0;
-    y = std::clamp(y, 0, std::max(0, visibleLines - 1));
-    x = std::max(0, x);
-    const bool verticalMoved = y != mscrollPosition;
-    const bool horizontalMoved = x != mScrollPositionX;
-    if (!verticalMoved && !horizontalMoved)
-        return;
-    mscrollPosition = y;
-    mScrollPositionX = x;
-    InvalidateAllLines();
-    if (verticalBar && verticalMoved)
-        verticalBar->setValue(y);
-    if (horizontalBar && horizontalMoved)
-        horizontalBar->setValue(x);
-    if (verticalMoved)
-        emit VerticalScrollValueChanged();
-    if (horizontalMoved)
+    if (caretBlinker)
+        caretBlinker->Reset();
+    bool changed = false;
+    bool needRedraw = false;
+    // The bar's value-changed event brings the repaint (the container sets the scroll property
+    // back, which finds nothing to change and redraws). A bar that already holds the value
+    // raises no event, so the control repaints itself then. A bar whose range is out of date
+    // would clamp the value and scroll the control back: its range is set first.
+    const auto moveBar = [&needRedraw](QScrollBar *bar, int32_t value, const std::function<void()> &recalculate) {
+        if (value < bar->minimum() || value > bar->maximum())
+            recalculate();
+        if (bar->value() == value)
+            needRedraw = true;
+        else
+            bar->setValue(value);
+    };
+
+    // The requests are compared, not the clamped values: a request beyond the range raises
+    // the events although nothing moves.
+    if (x != mScrollPositionX) {
+        const int32_t clamped = fw::toInt32(std::max(std::min(double(x), maxScrollPositionX()), 0.0));
+        if (clamped != mScrollPositionX)
+            InvalidateAllLines();
+        mScrollPositionX = clamped;
+        if (horizontalBar)
+            moveBar(horizontalBar, clamped, [this] { CalculateMaxHorizontalSB(); });
+        else
+            needRedraw = true;
+        changed = true;
         emit HorizontalScrollValueChanged();
-    emit ScrollValuesChanged();
+    }
+    if (y != mscrollPosition) {
+        const int32_t clamped = std::max(std::min(y, maxScrollPosition()), 0);
+        if (clamped != mscrollPosition)
+            InvalidateAllLines();
+        mscrollPosition = clamped;
+        if (verticalBar)
+            moveBar(verticalBar, clamped, [this] { CalculateMaxVerticalSB(); });
+        else
+            needRedraw = true;
+        changed = true;
+        emit VerticalScrollValueChanged();
+    }
+    if (changed)
+        emit ScrollValuesChanged();
+    if (needRedraw)
+        Redraw();
 }
 
 void CustomEditField::CalculateMaxHorizontalSB()
 {
     if (!horizontalBar)
         return;
-    horizontalBar->setMaximum(std::max(0, fw::toInt32(lastLongestLinePixels) + RightScrollMargin - width() + LineNumOffset()));
-    horizontalBar->setPageStep(std::max(1, width()));
+    const int32_t extent = fw::toInt32(double(lastLongestLinePixels) + LineNumOffset() + RightScrollMargin) - width();
+    if (extent <= 0) {
+        horizontalBar->setRange(0, 0);
+        horizontalBar->setPageStep(0);
+        horizontalBar->setEnabled(false);
+    } else {
+        horizontalBar->setRange(0, extent);
+        horizontalBar->setPageStep(width());
+        horizontalBar->setEnabled(true);
+    }
+    horizontalBar->setSingleStep(8);
 }
 
 void CustomEditField::CalculateMaxVerticalSB()
 {
     if (!verticalBar)
         return;
-    const int32_t visibleLines = lines() ? lines()->Count() - lines()->invisibleLines() : 0;
-    const int32_t page = std::max(1, height() / TextHeight());
-    verticalBar->setMaximum(std::max(0, visibleLines - page));
-    verticalBar->setPageStep(page);
+    // With folding the largest top row can be below 0; the bar then holds only 0.
+    verticalBar->setRange(0, maxScrollPosition());
+    verticalBar->setPageStep(MaxVisibleLines() - 1);
 }
 
 void CustomEditField::PageUp()
 {
-    changeScrollValues(mScrollPositionX, mscrollPosition - std::max(1, height() / TextHeight()));
-    Redraw();
+    setScrollPosition(std::max(mscrollPosition - MaxVisibleLines(), 0));
 }
 
 void CustomEditField::PageDown()
 {
-    changeScrollValues(mScrollPositionX, mscrollPosition + std::max(1, height() / TextHeight()));
-    Redraw();
+    setScrollPosition(std::min(LineCount(), mscrollPosition + MaxVisibleLines()));
 }
 
 void CustomEditField::ScrollHome()
 {
-    changeScrollValues(mScrollPositionX, 0);
-    Redraw();
+    setScrollPosition(0);
 }
 
 void CustomEditField::ScrollEnd()
 {
-    changeScrollValues(mScrollPositionX, LineCount());
-    Redraw();
+    setScrollPosition(LineCount());
 }
 
 bool CustomEditField::Event_MouseWheel(int32_t, int32_t, int32_t deltaX, int32_t deltaY)
 {
-    changeScrollValues(mScrollPositionX + deltaX * 10, mscrollPosition + deltaY * 3);
-    Redraw();
-    return true;
+    MouseOverBlock = nullptr;
+    changeScrollValues(mScrollPositionX + 5 * deltaX, mscrollPosition + deltaY);
+    return false;
 }
 
 void CustomEditField::HandleVerticalMouseDrag(int32_t, int32_t y)
 {
-    if (y < 0)
-        changeScrollValues(mScrollPositionX, mscrollPosition - 1);
-    else if (y > height())
-        changeScrollValues(mScrollPositionX, mscrollPosition + 1);
+    if (y >= 0 && y <= height())
+        return;
+    // Rows beyond the edge, negative above; at most one step every 6 ticks.
+    const double rowHeight = TextHeight();
+    const int32_t rows = y < 0 ? fw::toInt32(y / rowHeight) : fw::toInt32((y - height()) / rowHeight);
+    const qint64 now = fw::desktop().ticks();
+    if (lastDragTicks + 5 < now) {
+        changeScrollValues(mScrollPositionX, mscrollPosition + rows);
+        lastDragTicks = now;
+    }
 }
 
 void CustomEditField::HandleHorizontalMouseDrag(int32_t x, int32_t)
 {
-    if (x < LineNumOffset())
-        changeScrollValues(mScrollPositionX - 10, mscrollPosition);
+    const int32_t gutter = LineNumOffset();
+    if (x < gutter)
+        changeScrollValues(mScrollPositionX + x - gutter, mscrollPosition);
     else if (x > width())
-        changeScrollValues(mScrollPositionX + 10, mscrollPosition);
+        changeScrollValues(mScrollPositionX + x - width(), mscrollPosition);
 }
 
 void CustomEditField::ViewToCharPos(int32_t offset)
@@ -187,34 +254,52 @@ void CustomEditField::ViewToCharPos(int32_t offset)
     ViewToCharPos(LineNumAtCharPos(offset), offset);
 }
 
-void CustomEditField::ViewToCharPos(int32_t line, int32_t)
+void CustomEditField::ViewToCharPos(int32_t line, int32_t offset)
 {
-    LineManager *table = lines();
-    if (!table || table->Count() == 0)
-        return;
-    const int32_t row = table->getNumberOfVisibleLinesUpToLine(std::clamp(line, 0, table->Count() - 1));
-    const int32_t page = std::max(1, height() / TextHeight());
-    if (row < mscrollPosition)
-        changeScrollValues(mScrollPositionX, row);
-    else if (row >= mscrollPosition + page)
-        changeScrollValues(mScrollPositionX, row - page + 1);
+    // With folding the comparisons stay in line indexes (linesOnScreen counts the hidden
+    // lines of the view too); only the new top line becomes a row.
+    const bool folding = mEnablelinefoldings && mLines;
+    const int32_t top = folding ? mLines->getNumberOfLinesNeededToView(mscrollPosition) : mscrollPosition;
+    int32_t newTop = top;
+    if (line < top)
+        newTop = line;
+    else if (linesOnScreen > 0 && line > top + linesOnScreen - 2)
+        // Not before the first paint pass: until then nothing is known of the rows on screen.
+        newTop = line - linesOnScreen + 2;
+    int32_t newY = mscrollPosition;
+    if (newTop != top)
+        newY = folding ? mLines->getNumberOfVisibleLinesUpToLine(std::max(newTop, 0)) : newTop;
+
+    int32_t newX = mScrollPositionX;
+    int32_t x = 0;
+    int32_t y = 0;
+    XYAtCharPos(offset, line, x, y);
+    if (x < LineNumOffset() || x >= width())
+        newX = mScrollPositionX + x - (width() - RightScrollMargin);
+    changeScrollValues(newX, newY);
 }
 
 void CustomEditField::onLineCountChanged(int32_t)
 {
     setLineNumOffset(0);
+    emit LineCountChanged(LineCount());
     CalculateMaxVerticalSB();
     InvalidateAllLines();
-    emit LineCountChanged(LineCount());
 }
 
 void CustomEditField::onMaxLineLengthChanged(int32_t lineIndex)
 {
-    const auto item = mLines ? mLines->getLine(lineIndex) : nullptr;
+    const auto item = lineIndex >= 0 && mLines ? mLines->getLine(lineIndex) : nullptr;
     if (!item)
         return;
+    // Typing on the longest line measures it again only every second character.
+    if (std::abs(item->Length() - lastLongestLineLength) < 2)
+        return;
     lastLongestLineLength = item->Length();
-    lastLongestLinePixels = item->TextWidth(*TextStorage(), tmpPicture(), mDisplayInvisibleCharacters, -1);
+    const float width = item->TextWidth(*TextStorage(), tmpPicture(), mDisplayInvisibleCharacters, -1);
+    if (width == lastLongestLinePixels)
+        return;
+    lastLongestLinePixels = width;
+    emit MaxLineLengthChanged(width);
     CalculateMaxHorizontalSB();
-    emit MaxLineLengthChanged(lastLongestLinePixels);
 }

@@ -1,58 +1,148 @@
-// Text drag and drop.
+// Text drag and drop: dragging the selection out with a picture of it, and dropping text in.
+// A drop moves text only inside the control whose own drag is running; every other drop copies,
+// so no other program and no stale drag state can make the control delete text.
 
 #include "editor/field/CustomEditField.h"
 
 #include "editor/field/DragImage.h"
-#include "editor/model/GapBuffer.h"
-#include "editor/model/LineManager.h"
-#include "editor/model/UndoManager.h"
-#include "editor/model/UndoableDelete.h"
-#include "editor/model/UndoableReplace.h"
+#include "editor/model/DataRange.h"
 #include "framework/Desktop.h"
 #include "framework/Graphics.h"
-#include "framework/RegEx.h"
-#include "framework/SystemSettings.h"
 
-#include <QClipboard>
 #include <QDrag>
+#include <QDropEvent>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QPainter>
+#include <QTextLayout>
 
 #include <algorithm>
+#include <cmath>
 
+namespace {
+constexpr int kDragLabelCharacters = 200;
+} // namespace
 
-// ---- drag and drop ------------------------------------------------------------------------------
+// ---- dragging out -------------------------------------------------------------------------------
 
 void CustomEditField::HandleTextDrag(int32_t, int32_t)
 {
-    if (mSelLength == 0)
+    if (mSelLength <= 0 || textDragUnderWay)
         return;
+    DragTextSelection = std::make_shared<DataRange>(mSelStart, mSelLength);
+    const QImage picture = SelectedTextDragImage();
     const std::u32string text = SelText();
-    auto *drag = new QDrag(this);
+    QPointer<QDrag> drag = new QDrag(this);
     auto *data = new QMimeData;
     data->setText(QString::fromUcs4(text.data(), qsizetype(text.size())));
     drag->setMimeData(data);
-    DragImage::SetImage(*drag, SelectedTextDragImage());
+    DragImage::SetImage(*drag, picture);
     DragSource = this;
-    drag->exec(Qt::CopyAction | Qt::MoveAction);
-    DragSource = nullptr;
+    textDragUnderWay = true;
+
+    // The drag blocks until the drop, and no release reaches the control after it: its state
+    // ends here, whatever happened during it.
+    QPointer<CustomEditField> self(this);
+    struct EndOfDrag {
+        QPointer<CustomEditField> &field;
+        QPointer<QDrag> &drag;
+        ~EndOfDrag()
+        {
+            if (drag)
+                drag->deleteLater();
+            if (!field)
+                return;
+            field->textDragUnderWay = false;
+            if (CustomEditField::DragSource == field)
+                CustomEditField::DragSource = nullptr;
+            field->DragTextSelection.reset();
+            field->DragTextOnDrag = false;
+            field->Dragging = false;
+            field->InvalidateAllLines();
+            field->Redraw();
+        }
+    } end{self, drag};
+    execDrag(*drag);
+}
+
+Qt::DropAction CustomEditField::execDrag(QDrag &drag)
+{
+    return drag.exec(Qt::CopyAction | Qt::MoveAction, Qt::CopyAction);
+}
+
+QString CustomEditField::SelectedTextDragLabel() const
+{
+    const std::u32string text = SelText();
+    const auto shown = std::min<std::size_t>(text.size(), kDragLabelCharacters);
+    QString label = QString::fromUcs4(text.data(), qsizetype(shown)) + QLatin1Char(' ');
+    if (text.size() > kDragLabelCharacters)
+        label += QStringLiteral("...");
+    return label;
 }
 
 QImage CustomEditField::SelectedTextDragImage()
 {
-    const std::u32string text = SelText();
-    const QString shown = QString::fromUcs4(text.data(), qsizetype(text.size())).section(QLatin1Char('\n'), 0, 0);
+    const QString label = SelectedTextDragLabel();
     fw::Graphics &measure = tmpPicture();
-    QImage picture(std::max(1, fw::toInt32(measure.StringWidth(shown))), TextHeight(), QImage::Format_ARGB32);
+    const int32_t pictureWidth =
+        fw::toInt32(std::min(measure.StringWidth(label + QLatin1Char(' ')), double(width())));
+    if (pictureWidth <= 0)
+        return {};
+
+    QFont font = QGuiApplication::font();
+    if (auto *graphics = dynamic_cast<fw::QPainterGraphics *>(&measure))
+        font = graphics->font();
+    // Wrapped at the picture's width, line ends of the text kept as line breaks.
+    QString shown = label;
+    shown.replace(QStringLiteral("\r\n"), QString(QChar::LineSeparator));
+    shown.replace(QLatin1Char('\r'), QChar::LineSeparator);
+    shown.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextLayout layout(shown, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    qreal y = 0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(pictureWidth);
+        line.setPosition(QPointF(0, y));
+        y += line.height();
+    }
+    layout.endLayout();
+    const int32_t pictureHeight = int32_t(std::ceil(y));
+    if (pictureHeight <= 0)
+        return {};
+
+    QImage picture(pictureWidth, pictureHeight, QImage::Format_ARGB32_Premultiplied);
     picture.fill(Qt::transparent);
     QPainter painter(&picture);
-    fw::QPainterGraphics g(painter);
-    g.TextFont = measure.TextFont;
-    g.TextSize = mTextSize;
-    g.ForeColor = QColor::fromRgb(QRgb(mTextColor | 0xFF000000u));
-    g.DrawString(shown, 0, g.TextAscent());
+    painter.setPen(Qt::black);
+    layout.draw(&painter, QPointF(0, 0));
     return picture;
+}
+
+// ---- dropping in --------------------------------------------------------------------------------
+
+bool CustomEditField::ownTextDragUnderWay() const
+{
+    return textDragUnderWay && DragSource == this && DragTextSelection;
+}
+
+bool CustomEditField::acceptsDrop(const QMimeData *data) const
+{
+    return !mReadOnly && !closed && data && (data->hasText() || data->hasFormat(QStringLiteral("objectID")));
+}
+
+void CustomEditField::acceptDropAction(QDropEvent &event) const
+{
+    // Only a move inside this control says Move: the source of any other drop keeps its text.
+    const Qt::DropAction action = ownTextDragUnderWay() ? Qt::MoveAction : Qt::CopyAction;
+    if (!(event.possibleActions() & action)) {
+        event.ignore();
+        return;
+    }
+    event.setDropAction(action);
+    event.accept();
 }
 
 bool CustomEditField::Event_DragEnter()
@@ -61,12 +151,51 @@ bool CustomEditField::Event_DragEnter()
     return false;
 }
 
-void CustomEditField::Event_DropObject(const std::u32string &text, int32_t x, int32_t y)
+bool CustomEditField::Event_DragOver(int32_t x, int32_t y)
 {
-    const int32_t pos = CharPosAtXY(x, y);
+    DragTextPos = CharPosAtXY(x, y);
+    // Over the control the drag came from the selection stays; elsewhere the caret follows.
+    if (!ownTextDragUnderWay())
+        changeSelection(DragTextPos, 0, false);
+    CaretState = true;
+    Redraw();
+    return false;
+}
+
+void CustomEditField::Event_DropObject(const std::u32string &text)
+{
+    if (text.empty() || mReadOnly || closed)
+        return;
+    const bool move = ownTextDragUnderWay();
+    // The removal and the insertion are undone together.
+    CurrentEventID = int32_t(std::max<qint64>(1, fw::desktop().ticks()));
     mIgnorerepaint = true;
-    Insert(pos < 0 ? TextLength() : pos, text);
+    // An empty control has no line to point at.
+    const int32_t pos = std::clamp(DragTextPos, 0, TextLength());
+    int32_t at = pos;
+    if (move) {
+        const int32_t from = DragTextSelection->Offset;
+        const int32_t length = DragTextSelection->Length();
+        if (from <= pos && pos <= from + length) {
+            // Dropped onto itself.
+            mIgnorerepaint = false;
+            return;
+        }
+        Remove_private(from, length, false);
+        if (pos > from + length)
+            at = pos - length;
+    }
+    const int32_t before = TextLength();
+    Insert(at, text);
+    const int32_t inserted = TextLength() - before;
+    changeSelection(at + inserted, -inserted, false);
     mIgnorerepaint = false;
-    InvalidateAllLines();
+    if (!move) {
+        DragTextOnDrag = false;
+        DragSource = nullptr;
+        DragTextSelection.reset();
+        InvalidateAllLines();
+    }
+    setFocus(Qt::OtherFocusReason);
     Redraw();
 }

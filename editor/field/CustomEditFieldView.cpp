@@ -236,8 +236,7 @@ void CustomEditField::DrawContents(QPainter &painter)
     mRedrawEverything = false;
     mRedrawCaret = false;
     fw::QPainterGraphics g(painter);
-    if (hasFocus && CaretState && mSelLength == 0)
-        PaintCaret(mCaretPos, g);
+    PaintCaret(DragSource ? DragTextPos : mCaretPos, g);
     if (mDrawFrame) {
         g.ForeColor = qColor(mFrameColor);
         g.DrawRect(0, 0, width(), height());

@@ -10,7 +10,7 @@ void SetImage(QDrag &drag, const QImage &picture)
     if (picture.isNull())
         return;
     drag.setPixmap(QPixmap::fromImage(picture));
-    drag.setHotSpot(QPoint(0, 0));
+    drag.setHotSpot(QPoint(picture.width() / 2, picture.height() / 2));
 }
 
 } // namespace DragImage

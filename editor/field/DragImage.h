@@ -7,8 +7,8 @@ class QDrag;
 
 namespace DragImage {
 
-// Makes picture the drag image of drag, its hot spot at the picture's top-left corner.
-// A null picture leaves the drag's image as it is.
+// Makes picture the drag image of drag, centred on the pointer. A null picture leaves the
+// drag without an image of its own.
 void SetImage(QDrag &drag, const QImage &picture);
 
 } // namespace DragImage
