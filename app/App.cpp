@@ -12,7 +12,9 @@
 #include "app/modSetari.h"
 #include "app/winWelcome.h"
 #include "framework/Desktop.h"
+#include "framework/CooperativeThread.h"
 #include "framework/Dialogs.h"
+#include "framework/EventDispatch.h"
 #include "framework/Exception.h"
 #include "framework/SpecialFolders.h"
 
@@ -26,6 +28,9 @@ App::App(int &argc, char **argv) : QApplication(argc, argv)
     setApplicationName(QStringLiteral("Kolvane"));
     setApplicationVersion(modExtra::GetAppVersion());
     quitHook::setQuitHandler([this] { Quit(); });
+    // What the framework's event dispatch and the cooperative threads catch comes here.
+    fw::unhandledExceptionHandler = [this](std::exception_ptr error) { reportEscaped(error); };
+    fw::CooperativeThread::unhandledExceptionHandler = [this](std::exception_ptr error) { reportEscaped(error); };
     connect(this, &QCoreApplication::aboutToQuit, this, &App::closeOnce);
 }
 
@@ -33,6 +38,8 @@ App::~App()
 {
     quitSignals_.reset();
     quitHook::setQuitHandler({});
+    fw::unhandledExceptionHandler = nullptr;
+    fw::CooperativeThread::unhandledExceptionHandler = nullptr;
 }
 
 void App::Event_Close()
@@ -119,28 +126,31 @@ void App::Quit()
 
 bool App::notify(QObject *receiver, QEvent *event)
 {
-    // What escapes here would unwind through the event loop; it is reported instead. When
-    // the report itself fails, or is not handled, the program ends in order.
+    // What escapes here would unwind through the event loop; it is reported instead.
     try {
         return QApplication::notify(receiver, event);
-    } catch (const std::exception &error) {
-        bool handled = false;
-        try {
-            handled = Event_UnhandledException(error);
-        } catch (...) {
-        }
-        if (!handled)
-            Quit();
     } catch (...) {
-        bool handled = false;
-        try {
-            handled = Event_UnhandledException(fw::Exception(QStringLiteral("An exception of unknown type.")));
-        } catch (...) {
-        }
-        if (!handled)
-            Quit();
+        reportEscaped(std::current_exception());
     }
     return false;
+}
+
+void App::reportEscaped(std::exception_ptr error)
+{
+    // When the report itself fails, or is not handled, the program ends in order.
+    bool handled = false;
+    try {
+        try {
+            std::rethrow_exception(error);
+        } catch (const std::exception &e) {
+            handled = Event_UnhandledException(e);
+        } catch (...) {
+            handled = Event_UnhandledException(fw::Exception(QStringLiteral("An exception of unknown type.")));
+        }
+    } catch (...) {
+    }
+    if (!handled)
+        Quit();
 }
 
 void App::closeOnce()

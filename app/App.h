@@ -5,7 +5,8 @@
 // window closed, or a quit request, which first closes the open windows) Event_Close runs,
 // exactly once for the life of the object. Every event goes through notify(): an exception
 // that escapes a handler ends that handler and goes to Event_UnhandledException, and the
-// event loop goes on.
+// event loop goes on; so do the exceptions that the framework's event dispatch and the
+// cooperative threads catch.
 //
 // The constructor installs the quit hook (quitHook::quitProgram quits this application).
 // The main window is made through the factory of MainWindowHost, installed by the program
@@ -51,6 +52,8 @@ public:
     bool notify(QObject *receiver, QEvent *event) override;
 
 private:
+    // The unhandled-exception step for an exception caught on its way out of a handler.
+    void reportEscaped(std::exception_ptr error);
     void closeOnce();
     bool closed_ = false;
     std::unique_ptr<QuitSignals> quitSignals_;

@@ -9,6 +9,7 @@
 #include "framework/Canvas.h"
 #include "framework/Desktop.h"
 #include "framework/Dialogs.h"
+#include "framework/EventDispatch.h"
 #include "framework/SpecialFolders.h"
 #include "framework/WindowGeometry.h"
 
@@ -95,8 +96,10 @@ winWelcome::winWelcome()
     btnOK->setDefault(true);
     setTabOrder(btnSelectFolder, btnOK);
 
-    connect(btnSelectFolder, &QPushButton::clicked, this, &winWelcome::btnSelectFolder_Action);
-    connect(btnOK, &QPushButton::clicked, this, &winWelcome::btnOK_Action);
+    // Through fw::guard: what a handler throws reaches the unhandled-exception step without
+    // unwinding through Qt's frames.
+    connect(btnSelectFolder, &QPushButton::clicked, this, fw::guard([this] { btnSelectFolder_Action(); }));
+    connect(btnOK, &QPushButton::clicked, this, fw::guard([this] { btnOK_Action(); }));
     connect(KolvaneLogoCanvas, &fw::Canvas::Paint, this, &winWelcome::KolvaneLogoCanvas_Paint);
 
     Event_Open();

@@ -5,6 +5,9 @@
 // left and right locked: the width follows; right only: the control moves; likewise top
 // and bottom. A control without locks stays in place. Each control keeps a shadow rectangle,
 // so a size squeezed below 1 px comes back whole when the window grows again.
+//
+// Windows built on fw::Window keep their controls in its registry instead (Controls.h), where
+// locks are relative to the control's parent and start from the sizes code last set.
 
 #include <QPointer>
 #include <QRect>

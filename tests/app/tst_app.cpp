@@ -11,9 +11,11 @@
 #include "app/modBazaDeDate.h"
 #include "app/modSetari.h"
 #include "app/winWelcome.h"
+#include "framework/CooperativeThread.h"
 #include "framework/CredentialStore.h"
 #include "framework/Desktop.h"
 #include "framework/Dialogs.h"
+#include "framework/EventDispatch.h"
 #include "framework/Exception.h"
 #include "framework/SpecialFolders.h"
 #include "tests/support/FileAttributes.h"
@@ -362,25 +364,36 @@ private slots:
 
     void exceptionInHandlerIsReported()
     {
+        // A handler connected through the framework's dispatch: the exception is caught before
+        // it reaches Qt's frames, so nothing is lost on the way.
         QPushButton button(QStringLiteral("Throw"));
         int clicks = 0;
-        connect(&button, &QPushButton::clicked, [&] {
-            ++clicks;
-            throw fw::NilObjectException(QStringLiteral("boom"));
-        });
+        connect(&button, &QPushButton::clicked, &button, fw::guard([&] {
+                    ++clicks;
+                    throw fw::NilObjectException(QStringLiteral("boom"));
+                }));
         button.show();
         QVERIFY(QTest::qWaitForWindowExposed(&button));
-        {
-            const QtFramesLeakOnThrow qtFrames;
-            QTest::mouseClick(&button, Qt::LeftButton);
-            QCOMPARE(dialogs->shown.size(), 1);
-            QCOMPARE(dialogs->shown[0].message, QStringLiteral("Error location: General Exception"));
-            QVERIFY(dialogs->shown[0].explanation.contains(QStringLiteral("NilObjectException")));
-            // The window that raised it stays usable.
-            QTest::mouseClick(&button, Qt::LeftButton);
-        }
+        QTest::mouseClick(&button, Qt::LeftButton);
+        QCOMPARE(dialogs->shown.size(), 1);
+        QCOMPARE(dialogs->shown[0].message, QStringLiteral("Error location: General Exception"));
+        QVERIFY(dialogs->shown[0].explanation.contains(QStringLiteral("NilObjectException")));
+        // The window that raised it stays usable.
+        QTest::mouseClick(&button, Qt::LeftButton);
         QCOMPARE(clicks, 2);
         QCOMPARE(dialogs->shown.size(), 2);
+
+        // A handler connected plainly: notify() catches what comes through Qt's frames.
+        QPushButton plain(QStringLiteral("Plain"));
+        connect(&plain, &QPushButton::clicked, [] { throw fw::IOException(QStringLiteral("plain click")); });
+        plain.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&plain));
+        {
+            [[maybe_unused]] const QtFramesLeakOnThrow qtFrames;
+            QTest::mouseClick(&plain, Qt::LeftButton);
+        }
+        QCOMPARE(dialogs->shown.size(), 3);
+        QVERIFY(dialogs->shown[2].explanation.contains(QStringLiteral("IOException")));
 
         // Inside a running loop: the loop goes on to the next event.
         QEventLoop loop;
@@ -393,8 +406,20 @@ private slots:
         QTimer::singleShot(5000, &loop, &QEventLoop::quit);
         loop.exec();
         QVERIFY(after);
-        QCOMPARE(dialogs->shown.size(), 3);
-        QVERIFY(dialogs->shown[2].explanation.contains(QStringLiteral("runtime_error")));
+        QCOMPARE(dialogs->shown.size(), 4);
+        QVERIFY(dialogs->shown[3].explanation.contains(QStringLiteral("runtime_error")));
+        QCOMPARE(quits, 0);
+    }
+
+    void exceptionInThreadIsReported()
+    {
+        struct Failing : fw::CooperativeThread {
+            void Event_Run() override { throw fw::RegExException(QStringLiteral("bad pattern")); }
+        } thread;
+        thread.Run();
+        QTRY_COMPARE(dialogs->shown.size(), 1);
+        QVERIFY(dialogs->shown[0].explanation.contains(QStringLiteral("RegExException")));
+        QCOMPARE(thread.State(), fw::CooperativeThread::NotRunning);
         QCOMPARE(quits, 0);
     }
 };

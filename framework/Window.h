@@ -1,0 +1,39 @@
+#pragma once
+// The framework's window: a top-level widget whose controls are given positions in its
+// coordinates (no Qt layouts) and kept in its registry (controls()) in creation order. When
+// the window changes size, its controls follow their locks before the window's own resize
+// handler runs.
+//
+// A window class builds its controls in its constructor (registering each one and setting its
+// design values and the handlers of its events) and then calls Open(), which opens the
+// controls in creation order and runs the window's own Event_Open last.
+//
+// Every Qt event runs through fw::dispatch (see EventDispatch.h).
+
+#include "framework/Controls.h"
+
+#include <QWidget>
+
+namespace fw {
+
+class Window : public QWidget {
+    Q_OBJECT
+public:
+    explicit Window(QWidget *parent = nullptr, Qt::WindowFlags flags = Qt::Window);
+
+    ControlHost &controls() { return *controls_; }
+    const ControlHost &controls() const { return *controls_; }
+
+    // Opens the controls in creation order, then runs Event_Open.
+    void Open();
+
+protected:
+    virtual void Event_Open() {}
+
+    bool event(QEvent *event) override;
+
+private:
+    ControlHost *controls_;
+};
+
+} // namespace fw
