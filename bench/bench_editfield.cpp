@@ -30,6 +30,7 @@
 // or no definition.
 
 #include "CheckedRun.h"
+#include "CppText.h"
 
 #include "editor/field/CustomEditField.h"
 #include "editor/syntax/HighlightDefinition.h"
@@ -63,23 +64,7 @@ constexpr qsizetype kTypingBytes = 1'000'000;
 
 QString textFile; // from the command line; empty for the headers
 
-QByteArray cppHeaders()
-{
-    QStringList versions = QDir(QStringLiteral("/usr/include/c++")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    if (versions.isEmpty())
-        return {};
-    QCollator numeric;
-    numeric.setNumericMode(true);
-    std::sort(versions.begin(), versions.end(), numeric);
-    const QDir bits(QStringLiteral("/usr/include/c++/") + versions.last() + QStringLiteral("/bits"));
-    QByteArray text;
-    for (const QString &name : bits.entryList({QStringLiteral("*.h")}, QDir::Files, QDir::Name)) {
-        QFile f(bits.filePath(name));
-        if (f.open(QIODevice::ReadOnly))
-            text += f.readAll();
-    }
-    return text;
-}
+using bench::cppHeaders;
 
 const std::u32string &sourceText()
 {
@@ -115,16 +100,7 @@ const std::u32string &largeText()
     return text;
 }
 
-std::shared_ptr<HighlightDefinition> cppDefinition()
-{
-    static std::shared_ptr<HighlightDefinition> definition = [] {
-        auto d = std::make_shared<HighlightDefinition>();
-        if (!d->LoadFromXml(QFileInfo(QStringLiteral(KOLVANE_SOURCE_DIR "/resources/CPP.lst"))))
-            d.reset();
-        return d;
-    }();
-    return definition;
-}
+using bench::cppDefinition;
 
 // A shown control as the program sets it up, counting the rows each pass draws anew.
 class Field : public CustomEditField {

@@ -29,6 +29,7 @@
 // has no text or no definition to check.
 
 #include "CheckedRun.h"
+#include "CppText.h"
 
 #include "editor/model/GapBuffer.h"
 #include "editor/model/LineManager.h"
@@ -160,23 +161,7 @@ constexpr qint64 kLargeBytes = 10'000'000;
 
 QString textFile; // from the command line; empty for the headers
 
-QByteArray cppHeaders()
-{
-    QStringList versions = QDir(QStringLiteral("/usr/include/c++")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    if (versions.isEmpty())
-        return {};
-    QCollator numeric;
-    numeric.setNumericMode(true);
-    std::sort(versions.begin(), versions.end(), numeric);
-    const QDir bits(QStringLiteral("/usr/include/c++/") + versions.last() + QStringLiteral("/bits"));
-    QByteArray text;
-    for (const QString &name : bits.entryList({QStringLiteral("*.h")}, QDir::Files, QDir::Name)) {
-        QFile f(bits.filePath(name));
-        if (f.open(QIODevice::ReadOnly))
-            text += f.readAll();
-    }
-    return text;
-}
+using bench::cppHeaders;
 
 const QByteArray &sourceText()
 {
@@ -202,16 +187,7 @@ const QByteArray &textOfSize(qint64 minimum)
     return text;
 }
 
-std::shared_ptr<HighlightDefinition> cppDefinition()
-{
-    static std::shared_ptr<HighlightDefinition> definition = [] {
-        auto d = std::make_shared<HighlightDefinition>();
-        if (!d->LoadFromXml(QFileInfo(QStringLiteral(KOLVANE_SOURCE_DIR "/resources/CPP.lst"))))
-            d.reset();
-        return d;
-    }();
-    return definition;
-}
+using bench::cppDefinition;
 
 // ---- The editor's part ---------------------------------------------------------------------
 

@@ -24,6 +24,8 @@ QString keyString(const QKeyEvent &event)
     case Qt::Key_Delete: return QString(QChar(127));
     default: break;
     }
+    if (event.key() >= Qt::Key_F1 && event.key() <= Qt::Key_F35)
+        return QString(QChar(16));
     if (event.modifiers() & Qt::ControlModifier) {
         const int k = event.key();
         if (k >= 0x20 && k < 0x7F)
