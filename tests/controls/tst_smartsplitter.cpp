@@ -45,6 +45,8 @@ struct Bench {
         return window.controls().add(control, name, r, locks);
     }
     QWidget *plain(const QString &name, const QRect &r, int locks = LT) { return add(new QWidget(&window), name, r, locks); }
+    // A list resizes with the bar.
+    QWidget *list(const QString &name, const QRect &r, int locks = LT) { return add(new QListWidget(&window), name, r, locks); }
     SmartSplitter *splitter(const QString &name, const QRect &r, const Design &design = {}, int locks = LT)
     {
         auto *s = add(new SmartSplitter(&window), name, r, locks);
@@ -363,6 +365,343 @@ private slots:
         QVERIFY(s->attachedControlShouldCenter[0] && !s->attachedControlShouldResize[0]);
         s->setAttachedControlShouldResize(c, true);
         QVERIFY(!s->attachedControlShouldCenter[0] && s->attachedControlShouldResize[0]);
+    }
+
+    // ---- limits, zones, proportion
+
+    void zonesSnapOrStop_data()
+    {
+        QTest::addColumn<bool>("stopMin");
+        QTest::addColumn<bool>("stopMax");
+        QTest::addColumn<int>("start");
+        QTest::addColumn<int>("request");
+        QTest::addColumn<int>("expected");
+        // MinLimit 0 with a zone of 25; MaxLimit 500 with a zone of 60.
+        QTest::newRow("12 snaps onto 0") << false << false << 200 << 12 << 0;
+        QTest::newRow("13 lands on 25") << false << false << 200 << 13 << 25;
+        QTest::newRow("from 0, 12 stays on 0") << false << false << 0 << 12 << 0;
+        QTest::newRow("from 0, 13 goes to 25") << false << false << 0 << 13 << 25;
+        QTest::newRow("stop: 12 gives 25") << true << false << 200 << 12 << 25;
+        QTest::newRow("stop: -40 gives 25") << true << false << 200 << -40 << 25;
+        QTest::newRow("stop: 24 gives 25") << true << false << 200 << 24 << 25;
+        QTest::newRow("471 snaps onto 500") << false << false << 200 << 471 << 500;
+        QTest::newRow("470 lands on 440") << false << false << 200 << 470 << 440;
+        QTest::newRow("beyond the limit") << false << false << 200 << 9000 << 500;
+        QTest::newRow("stop: 471 gives 440") << false << true << 200 << 471 << 440;
+        QTest::newRow("inside the range") << false << false << 200 << 300 << 300;
+    }
+    void zonesSnapOrStop()
+    {
+        QFETCH(bool, stopMin);
+        QFETCH(bool, stopMax);
+        QFETCH(int, start);
+        QFETCH(int, request);
+        QFETCH(int, expected);
+        Bench b(700, 300);
+        auto *c = b.plain("c", {600, 0, 50, 300});
+        auto *s = b.splitter("bar", {start, 0, 2, 300}, [&](SmartSplitter *s) {
+            s->StopAtMinOffset = stopMin;
+            s->StopAtMaxOffset = stopMax;
+        });
+        b.open();
+        s->attach(c);
+        s->setMinLimit(0);
+        s->setMaxLimit(500);
+        s->setMinLimitOffset(25);
+        s->setMaxLimitOffset(60);
+        QSignalSpy moved(s, &SmartSplitter::Moved);
+        s->setPosition(request);
+        QCOMPARE(s->position(), expected);
+        QCOMPARE(s->atMinLimit, !stopMin && expected == 0);
+        QCOMPARE(s->atMaxLimit, !stopMax && expected == 500);
+        // A move that goes nowhere raises nothing.
+        QCOMPARE(moved.size(), expected == start ? 0 : 1);
+        if (expected != start)
+            QCOMPARE(moved.first().first().toInt(), expected - start);
+    }
+
+    void noMinimumYetReadsAsZero()
+    {
+        Bench b(700, 300);
+        auto *c = b.plain("c", {600, 0, 50, 300});
+        auto *s = b.splitter("bar", {200, 0, 2, 300});
+        b.open();
+        s->attach(c);
+        s->StopAtMinOffset = true;
+        s->setMinLimit(9999);
+        s->setMinLimitOffset(10);
+        s->setPosition(-50);
+        QCOMPARE(s->MinLimit, 0);
+        QCOMPARE(s->position(), 10);
+        // A limit set by hand holds against the controls behind the bar.
+        Bench b2(700, 300);
+        b2.plain("left", {0, 0, 198, 300});
+        b2.plain("right", {202, 0, 300, 300});
+        auto *t = b2.splitter("bar", {200, 0, 2, 300});
+        b2.open();
+        t->setMinLimit(40);
+        t->setMinLimitOffset(0);
+        press(t);
+        dragTo(t, -300);
+        release(t, -300);
+        QCOMPARE(t->position(), 40);
+    }
+
+    void theProportionFollowsTheWindow()
+    {
+        Bench b(802, 300);
+        auto *left = b.list("left", {2, 0, 196, 300});
+        auto *s = b.splitter("bar", {200, 0, 2, 300}, [](SmartSplitter *s) { s->StayProportional = true; });
+        b.open();
+        QCOMPARE(s->proportionMin, 0);
+        QCOMPARE(s->proportionMax, 800);
+        QCOMPARE(s->proportion(), 0.25);
+        RectControl(&b.window).setWidth(1002);
+        s->behave();
+        QCOMPARE(s->proportionMax, 1000);
+        QCOMPARE(s->position(), 250);
+        QCOMPARE(RectControl(left).Width(), 246);
+        // resetPosition goes back to the proportion of set-up.
+        s->setPosition(500);
+        s->resetPosition();
+        QCOMPARE(s->position(), 250);
+    }
+
+    void aBarOnTheMaximumFollowsIt()
+    {
+        Bench b(600, 300);
+        b.plain("left", {2, 0, 196, 300});
+        auto *s = b.splitter("bar", {200, 0, 2, 300});
+        b.open();
+        s->setPosition(650);
+        QCOMPARE(s->position(), 598);
+        QVERIFY(s->atMaxLimit);
+        RectControl(&b.window).setWidth(700);
+        s->behave();
+        QCOMPARE(s->position(), 698);
+        // Without the snap, the window's own locks and the zones decide.
+        s->setPosition(300);
+        RectControl(&b.window).setWidth(650);
+        s->behave();
+        QCOMPARE(s->position(), 300);
+    }
+
+    void setProportionClampsToTheStop()
+    {
+        Bench b(600, 300);
+        b.plain("left", {2, 0, 196, 300});
+        b.list("right", {202, 0, 398, 300});
+        auto *s = b.splitter("bar", {200, 0, 2, 300}, [](SmartSplitter *s) {
+            s->StopAtMaxOffset = true;
+            s->MaxLimitOffset = 50;
+        });
+        b.open();
+        s->setProportion(2.0);
+        QCOMPARE(s->position(), 600 - 50);
+        QVERIFY(s->proportion() <= 1);
+        QVERIFY(!s->StayProportional);
+        s->setProportion(std::nan(""));
+        QCOMPARE(s->position(), 0); // short of the zone's middle: onto the minimum
+        s->setProportion(HUGE_VAL);
+        QCOMPARE(s->position(), 550);
+    }
+
+    void aZeroSpanGivesProportionZero()
+    {
+        Bench b(2, 10);
+        auto *s = b.splitter("bar", {0, 0, 2, 10});
+        b.open();
+        QCOMPARE(s->proportionMax, s->proportionMin);
+        QCOMPARE(s->proportion(), 0.0);
+        s->attach(s); // ignored
+        s->behave();
+        QVERIFY(std::isfinite(s->proportion()));
+        QCOMPARE(s->proportion(), 0.0);
+        QCOMPARE(s->position(), 0);
+    }
+
+    // ---- moving the attached controls
+
+    void withoutLiveDragOnlyTheBarMovesUntilRelease()
+    {
+        Bench b(600, 300);
+        auto *left = b.list("left", {2, 0, 196, 300});
+        auto *right = b.add(new QListWidget(&b.window), "right", {202, 0, 398, 300});
+        auto *s = b.splitter("bar", {200, 0, 2, 300}, [](SmartSplitter *s) { s->DisableLiveDrag = true; });
+        b.open();
+        QSignalSpy moved(s, &SmartSplitter::Moved);
+        QStringList events;
+        s->MouseDown = [&](int x, int y) {
+            events << QStringLiteral("down %1,%2").arg(x).arg(y);
+            return false; // not used: the bar takes the press all the same
+        };
+        connect(s, &SmartSplitter::MouseDrag, [&](int x, int) { events << QStringLiteral("drag %1").arg(x); });
+        connect(s, &SmartSplitter::MouseUp, [&](int x, int) { events << QStringLiteral("up %1").arg(x); });
+        press(s);
+        dragTo(s, 41);  // +40
+        dragTo(s, 11);  // +10 from where the bar now stands
+        QCOMPARE(s->position(), 250);
+        QCOMPARE(RectControl(left).Width(), 196);
+        QCOMPARE(RectControl(right).Left(), 202);
+        QCOMPARE(moved.size(), 0);
+        release(s, 1);
+        QCOMPARE(events, (QStringList{"down 1,5", "drag 41", "drag 11", "up 1"}));
+        QCOMPARE(moved.size(), 1);
+        QCOMPARE(moved.first().first().toInt(), 50);
+        QCOMPARE(RectControl(left).Width(), 246);
+        QCOMPARE(RectControl(right).Left(), 252);
+        QCOMPARE(RectControl(right).Width(), 348);
+
+        // There and back: Moved once, with 0.
+        moved.clear();
+        press(s);
+        dragTo(s, 31);
+        dragTo(s, -29);
+        release(s, -29);
+        QCOMPARE(moved.size(), 1);
+        QCOMPARE(moved.first().first().toInt(), 0);
+        QCOMPARE(RectControl(left).Width(), 246);
+
+        // With live drag every step carries over.
+        s->DisableLiveDrag = false;
+        moved.clear();
+        press(s);
+        dragTo(s, 11);
+        QCOMPARE(RectControl(left).Width(), 256);
+        QCOMPARE(moved.size(), 1);
+        release(s, 11);
+        QCOMPARE(moved.size(), 1);
+    }
+
+    void aConcealedBarIgnoresPresses()
+    {
+        Bench b(600, 300);
+        b.plain("left", {2, 0, 196, 300});
+        auto *s = b.splitter("bar", {200, 0, 2, 300});
+        b.open();
+        s->setConceal(true);
+        int downs = 0;
+        s->MouseDown = [&](int, int) { return bool(++downs); };
+        QSignalSpy up(s, &SmartSplitter::MouseUp);
+        press(s);
+        dragTo(s, 40);
+        release(s, 40);
+        QCOMPARE(downs, 0);
+        QCOMPARE(up.size(), 0);
+        QCOMPARE(s->position(), 200);
+        QVERIFY(!s->mouseDownTriggered);
+    }
+
+    void aCollapsedControlIsHiddenBeforeItsSizeIsWritten()
+    {
+        Bench b(600, 300);
+        b.plain("left", {2, 0, 196, 300});
+        auto *right = b.add(new QListWidget(&b.window), "right", {202, 0, 100, 300});
+        auto *s = b.splitter("bar", {200, 0, 2, 300});
+        b.open();
+        s->setMaxLimitOffset(0);
+        QList<int> widthsWhenHidden;
+        struct Watch : QObject {
+            QList<int> *log;
+            bool eventFilter(QObject *o, QEvent *e) override
+            {
+                if (e->type() == QEvent::HideToParent)
+                    *log << RectControl(static_cast<QWidget *>(o)).Width();
+                return false;
+            }
+        } watch;
+        watch.log = &widthsWhenHidden;
+        right->installEventFilter(&watch);
+
+        s->setPosition(302); // snaps onto the maximum: the control's far edge
+        QCOMPARE(s->position(), 302);
+        QCOMPARE(widthsWhenHidden, QList<int>{100});
+        QCOMPARE(RectControl(right).Width(), -2);
+        QVERIFY(!RectControl(right).Visible());
+        s->setPosition(292); // 8 px: shown only from its minimum visible size, 20
+        QCOMPARE(RectControl(right).Width(), 8);
+        QVERIFY(!RectControl(right).Visible());
+        s->setPosition(200);
+        QCOMPARE(RectControl(right).Left(), 202);
+        QCOMPARE(RectControl(right).Width(), 100);
+        QVERIFY(RectControl(right).Visible());
+
+        // A control that is not normally visible stays hidden.
+        s->setAttachedControlNormallyVisible(right, false);
+        s->setPosition(302);
+        s->setPosition(200);
+        QVERIFY(!RectControl(right).Visible());
+    }
+
+    void aCentredControlStaysClearOfTheBar_data()
+    {
+        QTest::addColumn<bool>("vertical");
+        QTest::addColumn<int>("size");
+        QTest::addColumn<int>("pastTheBar");
+        QTest::addColumn<bool>("visible");
+        // Vertical bar at 200, 2 wide, MinLimit 0: centred between 2 and 200.
+        QTest::newRow("vertical, flush") << true << 198 << 0 << true;
+        QTest::newRow("vertical, 1 px past") << true << 200 << 1 << true;
+        QTest::newRow("vertical, 2 px past") << true << 202 << 2 << false;
+        // Horizontal bar at 200, 2 high: a tolerance of 2.
+        QTest::newRow("horizontal, 2 px past") << false << 202 << 2 << true;
+        QTest::newRow("horizontal, 4 px past") << false << 206 << 4 << false;
+    }
+    void aCentredControlStaysClearOfTheBar()
+    {
+        QFETCH(bool, vertical);
+        QFETCH(int, size);
+        QFETCH(int, pastTheBar);
+        QFETCH(bool, visible);
+        Bench b(600, 600);
+        const QRect r = vertical ? QRect(200 - size, 0, size, 300) : QRect(0, 200 - size, 300, size);
+        auto *c = b.plain("c", r);
+        auto *s = b.splitter("bar", vertical ? QRect(200, 0, 2, 300) : QRect(0, 200, 300, 2));
+        b.open();
+        s->setMinLimit(0);
+        s->setAttachedControlShouldCenter(c, true);
+        const RectControl rc(c);
+        QCOMPARE((vertical ? rc.Left() + rc.Width() : rc.Top() + rc.Height()) - 200, pastTheBar);
+        QCOMPARE(rc.Visible(), visible);
+    }
+
+    void aControlOutsideItsParentIsHidden()
+    {
+        Bench b(600, 300);
+        auto *box = b.add(new QGroupBox(&b.window), "box", {202, 0, 300, 300});
+        auto *inner = b.add(new QPushButton(box), "inner", {210, 10, 280, 20});
+        auto *s = b.splitter("bar", {200, 0, 2, 300});
+        b.open();
+        QCOMPARE(indexIn(s, inner), 1);
+        s->setPosition(220); // the box shrinks from the left: the button sticks out on the right
+        QCOMPARE(RectControl(box).Width(), 280);
+        QVERIFY(!RectControl(inner).Visible());
+        s->setPosition(200);
+        QVERIFY(RectControl(inner).Visible());
+    }
+
+    void aNestedBarOfTheSameOrientationReappliesItsLayout()
+    {
+        Bench b(800, 300);
+        b.plain("left", {2, 0, 196, 300});
+        auto *mid = b.list("mid", {202, 0, 296, 300});
+        auto *inner = b.splitter("inner", {498, 0, 2, 300}, [](SmartSplitter *s) { s->StayProportional = true; });
+        b.plain("right", {500, 0, 300, 300});
+        auto *outer = b.splitter("outer", {200, 0, 2, 300});
+        b.open();
+        QCOMPARE(indexIn(outer, inner), -1); // not against the outer bar
+        outer->attach(inner);
+        outer->setAttachedControlShouldMove(inner, false);
+        QSignalSpy innerMoved(inner, &SmartSplitter::Moved);
+        press(outer);
+        dragTo(outer, 21);
+        release(outer, 21);
+        // The inner bar keeps its proportion of its new range (220 .. 800): 508, and the list
+        // between the two bars, moved and shrunk by the outer bar, grows again by 10.
+        QCOMPARE(inner->position(), 508);
+        QCOMPARE(RectControl(mid).Left(), 222);
+        QCOMPARE(RectControl(mid).Width(), 286);
+        QCOMPARE(innerMoved.size(), 1); // its behave ran once, after the drag step
     }
 };
 
