@@ -703,6 +703,306 @@ private slots:
         QCOMPARE(RectControl(mid).Width(), 286);
         QCOMPARE(innerMoved.size(), 1); // its behave ran once, after the drag step
     }
+
+    // ---- grip and cursors
+
+    void theDimpleMapsFromTheirTexts()
+    {
+        Bench b;
+        auto *s = b.splitter("bar", {100, 0, 2, 300});
+        b.open();
+        const int enabled[5][5] = {{-1, 49, 9, 48, -1}, {48, 2, 22, 29, 56}, {11, 37, 64, 75, 65}, {57, 64, 100, 100, 83}, {-1, 75, 96, 84, -1}};
+        const int disabled[5][5] = {{-1, 62, 42, 62, -1}, {61, 38, 48, 51, 65}, {44, 57, 71, 76, 72}, {67, 70, 88, 89, 80}, {-1, 77, 87, 81, -1}};
+        for (int row = 1; row <= 5; ++row) {
+            for (int col = 1; col <= 5; ++col) {
+                QCOMPARE(s->dimplePixelValue[col][row], enabled[row - 1][col - 1] / 100.0);
+                QCOMPARE(s->dimplePixelValueDisabled[col][row], disabled[row - 1][col - 1] / 100.0);
+            }
+        }
+        QCOMPARE(s->colorLight.name(), QStringLiteral("#949494"));
+        QCOMPARE(s->colorMedium.name(), QStringLiteral("#808080"));
+        QCOMPARE(s->colorDark.name(), QStringLiteral("#6b6b6b"));
+        QCOMPARE(s->colorDarkDisabled.name(), QStringLiteral("#808080"));
+    }
+
+    void styleThreeOnActiveAndInactiveWindows_data()
+    {
+        QTest::addColumn<bool>("active");
+        QTest::addColumn<QStringList>("columns"); // column 0 and column 1 around a dimple centre
+        QTest::newRow("active") << true << QStringList{"#adadad", "#707070", "#adadad", "#707070", "#4d4d4d", "#999999"};
+        QTest::newRow("inactive: lifted") << false << QStringList{"#e0e0e0", "#a3a3a3", "#e0e0e0", "#a3a3a3", "#808080", "#cccccc"};
+    }
+    void styleThreeOnActiveAndInactiveWindows()
+    {
+        QFETCH(bool, active);
+        QFETCH(QStringList, columns);
+        Bench b(400, 800);
+        auto *s = b.splitter("bar", {190, 0, 2, 768}, [](SmartSplitter *s) {
+            s->Transparent = false;
+            s->Border = false;
+            s->BackgroundColor = QColor(0x10, 0x20, 0x30);
+        });
+        b.open();
+        QWidget other;
+        b.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&b.window));
+        if (active) {
+            b.window.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&b.window));
+        } else {
+            other.resize(50, 50);
+            other.show();
+            other.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&other));
+            QVERIFY(!b.window.isActiveWindow());
+        }
+        const QImage g = s->grab().toImage();
+        // Three small dimples centred at x 1 and y 378, 384, 390, clipped to the bar's 2 px.
+        for (int y : {378, 384, 390}) {
+            QStringList seen;
+            for (int dy = -1; dy <= 1; ++dy)
+                seen << rgbAt(g, 0, y + dy);
+            for (int dy = -1; dy <= 1; ++dy)
+                seen << rgbAt(g, 1, y + dy);
+            QCOMPARE(seen, columns);
+        }
+        for (int y : {376, 381, 387, 392, 10})
+            QCOMPARE(rgbAt(g, 0, y), QStringLiteral("#102030"));
+    }
+
+    void handleTypes_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QStringList>("pixels"); // "x,y=#rrggbb", bg for the fill
+        QTest::newRow("1: three small bars at -2, 0, 2")
+            << QSize(20, 100) << 1
+            << QStringList{"8,45=#6b6b6b", "10,55=#6b6b6b", "12,50=#6b6b6b", "9,50=bg", "11,50=bg", "8,44=bg", "8,56=bg"};
+        QTest::newRow("2: two large bars at -1, 2")
+            << QSize(8, 100) << 2
+            << QStringList{"2,50=#808080", "3,50=#949494", "4,50=bg", "5,50=#808080", "6,50=#949494", "3,41=#808080",
+                           "3,59=#808080", "3,40=bg", "7,50=bg"};
+        QTest::newRow("4: one large dimple from the map")
+            << QSize(20, 100) << 4
+            << QStringList{"8,48=bg", "9,49=#050505", "10,48=#171717", "10,51=#ffffff", "12,51=#d4d4d4", "8,52=bg"};
+        QTest::newRow("3 on a square bar: dimples along x")
+            << QSize(30, 30) << 3 << QStringList{"15,15=#4d4d4d", "21,15=#4d4d4d", "9,15=#4d4d4d", "15,21=bg"};
+        QTest::newRow("7: no grip") << QSize(20, 100) << 7 << QStringList{"10,50=bg", "9,49=bg"};
+    }
+    void handleTypes()
+    {
+        QFETCH(QSize, size);
+        QFETCH(int, type);
+        QFETCH(QStringList, pixels);
+        Bench b(400, 400);
+        auto *s = b.splitter("bar", {100, 100, size.width(), size.height()}, [](SmartSplitter *s) {
+            s->Transparent = false;
+            s->Border = false;
+            s->BackgroundColor = QColor(0x10, 0x20, 0x30);
+        });
+        b.open();
+        b.window.show();
+        b.window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&b.window));
+        s->setHandleType(type);
+        const QImage g = s->grab().toImage();
+        for (const QString &pixel : pixels) {
+            const QStringList parts = pixel.split(QLatin1Char('='));
+            const QStringList xy = parts[0].split(QLatin1Char(','));
+            const QString expected = parts[1] == "bg" ? QStringLiteral("#102030") : parts[1];
+            QVERIFY2(rgbAt(g, xy[0].toInt(), xy[1].toInt()) == expected,
+                     qPrintable(pixel + " is " + rgbAt(g, xy[0].toInt(), xy[1].toInt())));
+        }
+    }
+
+    void bordersAndTheDragOutline()
+    {
+        Bench b(400, 400);
+        auto *s = b.splitter("bar", {100, 0, 20, 100}, [](SmartSplitter *s) {
+            s->Transparent = false;
+            s->BackgroundColor = QColor(0x10, 0x20, 0x30);
+            s->BorderColor = QColor(0xCE, 0xD1, 0xD7);
+            s->DisableLiveDrag = true;
+        });
+        b.list("right", {120, 0, 200, 100});
+        b.open();
+        s->setHandleType(7);
+        QImage g = s->grab().toImage();
+        QCOMPARE(rgbAt(g, 0, 50), QStringLiteral("#ced1d7"));
+        QCOMPARE(rgbAt(g, 19, 50), QStringLiteral("#ced1d7"));
+        QCOMPARE(rgbAt(g, 10, 0), QStringLiteral("#102030"));
+        press(s);
+        g = s->grab().toImage();
+        QCOMPARE(rgbAt(g, 10, 0), QStringLiteral("#808080")); // the outline, medium grey
+        QCOMPARE(rgbAt(g, 10, 99), QStringLiteral("#808080"));
+        QCOMPARE(rgbAt(g, 10, 50), s->palette().color(QPalette::Window).name()); // cleared inside
+        QCOMPARE(rgbAt(g, 0, 50), QStringLiteral("#ced1d7")); // the border goes on top
+        release(s);
+        g = s->grab().toImage();
+        QCOMPARE(rgbAt(g, 10, 0), QStringLiteral("#102030"));
+        // Concealed: fill and border, no grip and no outline.
+        s->setHandleType(3);
+        s->setConceal(true);
+        press(s);
+        g = s->grab().toImage();
+        QCOMPARE(rgbAt(g, 10, 0), QStringLiteral("#102030"));
+        QCOMPARE(rgbAt(g, 10, 50), QStringLiteral("#102030"));
+    }
+
+    void cursors()
+    {
+        Bench b;
+        auto *v = b.splitter("v", {100, 0, 2, 300});
+        auto *h = b.splitter("h", {200, 100, 300, 2});
+        b.open();
+        QCOMPARE(v->cursor().shape(), Qt::SizeHorCursor);
+        QCOMPARE(h->cursor().shape(), Qt::SizeVerCursor);
+        QSignalSpy entered(v, &SmartSplitter::MouseEnter);
+        v->setConceal(true);
+        QVERIFY(v->testAttribute(Qt::WA_SetCursor)); // taken at the next mouse enter
+        QEnterEvent enter(QPointF(1, 1), QPointF(101, 1), QPointF(101, 1));
+        QApplication::sendEvent(v, &enter);
+        QVERIFY(!v->testAttribute(Qt::WA_SetCursor));
+        QCOMPARE(entered.size(), 1);
+        v->setConceal(false);
+        QApplication::sendEvent(v, &enter);
+        QCOMPARE(v->cursor().shape(), Qt::SizeHorCursor);
+    }
+
+    // ---- debug overlay
+
+    void theOverlayShowsRangeZonesAndLabels()
+    {
+        fw::FakeDesktop desktop;
+        desktop.screen = QSize(800, 800);
+        fw::FakeDialogs dialogs;
+        Bench b(800, 800);
+        auto *overlay = b.add(new CanvasSmartSplitterDebugger(&b.window), "overlay", {0, 0, 10, 10});
+        auto *s = b.splitter("bar", {300, 0, 2, 768}, [](SmartSplitter *s) {
+            s->MinLimit = 150;
+            s->MaxLimit = 600;
+            s->MinLimitOffset = 30;
+            s->MaxLimitOffset = 60;
+        });
+        b.open();
+        QCOMPARE(overlay->geometry(), QRect(0, 0, 800, 800));
+        s->setDebug(true);
+        QVERIFY(s->Debug);
+        QVERIFY(overlay->debug);
+        QCOMPARE(overlay->picture().size(), QSize(800, 800));
+        QCOMPARE(overlay->drawnBox(), QRect(150, 0, 450, 768));
+
+        // Rendered without the window's background (which grab() paints first), so the
+        // overlay's own alpha shows.
+        QImage g(overlay->size(), QImage::Format_ARGB32_Premultiplied);
+        g.fill(Qt::transparent);
+        overlay->render(&g, QPoint(), QRegion(), QWidget::DrawChildren);
+        g = g.convertToFormat(QImage::Format_ARGB32);
+        struct Expect {
+            QPoint at;
+            QRgb rgb;
+            int alpha;
+        };
+        const QRgb green = qRgb(0, 150, 0), blue = qRgb(0, 0, 150);
+        const Expect expected[] = {
+            {{300, 10}, green, 187},  // box around the bar
+            {{180, 100}, blue, 187},  // minimum offset line: x 180 ...
+            {{180, 700}, blue, 187},  // ... down to 766 (where the range's edge covers it)
+            {{181, 100}, 0, 0},       // the picture's 2 px pen, the mask's 1 px
+            {{540, 200}, blue, 187},  // maximum offset line
+            {{150, 300}, green, 187}, // range rectangle 150, 0, 450, 768
+            {{599, 300}, green, 187},
+            {{300, 767}, green, 187},
+            {{374, 383}, green, 187}, // on the diagonal (170, 0) .. (578, 766)
+            {{180, 373}, blue, 221},  // "minLOffset=30" box from 180, 373
+            {{539, 384}, blue, 221},  // "maxLOffset=60" box ending at 540, 384
+            {{150, 0}, green, 221},   // "minLimit=150" box at 150, 0
+            {{599, 757}, green, 221}, // "maxLimit=600" box ending at 600, 757
+            {{400, 600}, 0, 0},       // nothing drawn
+            {{100, 100}, 0, 0},       // outside the drawn box
+            {{700, 300}, 0, 0},
+        };
+        for (const Expect &e : expected) {
+            const QRgb p = g.pixel(e.at);
+            QVERIFY2(qAlpha(p) == e.alpha, qPrintable(QStringLiteral("alpha at %1,%2: %3").arg(e.at.x()).arg(e.at.y()).arg(qAlpha(p))));
+            if (e.alpha) {
+                QVERIFY2(std::abs(qRed(p) - qRed(e.rgb)) <= 2 && std::abs(qGreen(p) - qGreen(e.rgb)) <= 2 &&
+                             std::abs(qBlue(p) - qBlue(e.rgb)) <= 2,
+                         qPrintable(QStringLiteral("colour at %1,%2: %3").arg(e.at.x()).arg(e.at.y()).arg(QColor(p).name())));
+            }
+        }
+        // The label's text is light grey inside its box.
+        bool text = false;
+        for (int x = 181; x < 240 && !text; ++x) {
+            for (int y = 374; y < 383 && !text; ++y)
+                text = qGray(g.pixel(x, y)) > 150;
+        }
+        QVERIFY(text);
+        QCOMPARE(dialogs.shown.size(), 0);
+
+        // Switching off: the overlay no longer shows, the splitter forgets it.
+        s->setDebug(false);
+        QVERIFY(!overlay->debug);
+        QVERIFY(!s->debugCanvas);
+    }
+
+    void anAttachedHiddenControlIsCrossed()
+    {
+        fw::FakeDesktop desktop;
+        desktop.screen = QSize(600, 400);
+        Bench b(600, 400);
+        auto *overlay = b.add(new CanvasSmartSplitterDebugger(&b.window), "overlay", {0, 0, 10, 10});
+        b.list("left", {2, 0, 196, 300});
+        auto *right = b.list("right", {202, 0, 100, 300});
+        auto *s = b.splitter("bar", {200, 0, 2, 300});
+        b.open();
+        s->setDebug(true);
+        s->setMaxLimitOffset(0);
+        s->setPosition(302); // the list is collapsed and hidden
+        QVERIFY(!RectControl(right).Visible());
+        // setPosition cleared and redrew the bar; a behave marks the controls without clearing.
+        s->behave();
+        const QImage pic = overlay->picture();
+        const QImage mask = overlay->pictureMask();
+        // The shown list: a red box. The hidden one, now at 304 and -2 wide: no box, only the
+        // cross, from (304, 0) to (300, 298) and back.
+        QCOMPARE(QColor(pic.pixel(2, 150)).name(), QStringLiteral("#c80000"));
+        QCOMPARE(QColor(pic.pixel(304, 0)).name(), QStringLiteral("#c80000"));
+        QCOMPARE(QColor(pic.pixel(304, 298)).name(), QStringLiteral("#c80000"));
+        QCOMPARE(qGray(mask.pixel(304, 0)), 0x44);
+        QCOMPARE(qGray(mask.pixel(305, 0)), 0xFF);
+    }
+
+    void debugWithoutAnOverlayOrMemory()
+    {
+        {
+            fw::FakeDialogs dialogs;
+            Bench b;
+            auto *s = b.splitter("SplitterVertical", {100, 0, 2, 300});
+            b.open();
+            s->setDebug(true);
+            QVERIFY(!s->Debug);
+            QCOMPARE(dialogs.shown.size(), 1);
+            QCOMPARE(dialogs.shown[0].message,
+                     QStringLiteral("SmartSplitter 'SplitterVertical' needs a CanvasSmartSplitterDebugger to be present in "
+                                    "the window for debug mode to work."));
+        }
+        fw::FakeDesktop desktop;
+        desktop.screen = QSize(0, 0); // no picture can be made
+        fw::FakeDialogs dialogs;
+        Bench b;
+        auto *overlay = b.add(new CanvasSmartSplitterDebugger(&b.window), "overlay", {0, 0, 10, 10});
+        auto *s = b.splitter("bar", {100, 0, 2, 300});
+        b.open();
+        s->setDebug(true);
+        s->setDebug(true);
+        s->behave();
+        QVERIFY(overlay->picture().isNull());
+        QCOMPARE(dialogs.shown.size(), 1);
+        QCOMPARE(dialogs.shown[0].message,
+                 QStringLiteral("CanvasSmartSplitterDebugger can not be initialized.   Not enough available memory."));
+        QVERIFY(!overlay->grab().isNull());
+    }
 };
 
 QTEST_MAIN(TestSmartSplitter)
