@@ -8,6 +8,7 @@
 #include "framework/Controls.h"
 #include "framework/Desktop.h"
 #include "framework/Dialogs.h"
+#include "framework/Timer.h"
 #include "framework/Window.h"
 
 #include <QCheckBox>
@@ -16,6 +17,7 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStackedWidget>
@@ -93,6 +95,99 @@ int indexIn(const SmartSplitter *s, const QWidget *w)
 QString rgbAt(const QImage &image, int x, int y)
 {
     return QColor(image.pixel(x, y)).name();
+}
+
+// The main window's layout with stand-ins of the same kinds: lists for the themed lists,
+// container controls for the editor container and the details panel, canvases for the
+// self-drawn controls, a plain frame for the rounded rectangle.
+class MainLayout : public fw::Window {
+public:
+    QListWidget *lstContinutFolder, *lstCategorii;
+    QStackedWidget *pagePanelCodeEditor;
+    fw::ContainerControl *cK, *SnippetDetails;
+    fw::Canvas *ExtraInfoButton, *topBar, *canvasSearchIcon, *Logo_Canvas, *facebook_Canvas, *twitter_Canvas,
+        *uservoice_Canvas;
+    QFrame *frameSearch;
+    QLineEdit *txtSearchField;
+    QComboBox *cmbSyntaxHighlight;
+    SmartSplitter *SplitterVertical, *SplitterHorizontal;
+    QStringList behaved;
+
+    MainLayout()
+    {
+        resize(900, 768);
+        constexpr int LTR = fw::LockLeft | fw::LockTop | fw::LockRight;
+        constexpr int LTB = fw::LockLeft | fw::LockTop | fw::LockBottom;
+        constexpr int TR = fw::LockTop | fw::LockRight;
+        auto &c = controls();
+        lstContinutFolder = c.add(new QListWidget(this), "lstContinutFolder", {192, 63, 709, 180}, LTR);
+        lstCategorii = c.add(new QListWidget(this), "lstCategorii", {0, 0, 189, 768}, LTB);
+        pagePanelCodeEditor = c.add(new QStackedWidget(this), "pagePanelCodeEditor", {192, 248, 709, 520}, All);
+        auto *page = new QWidget;
+        pagePanelCodeEditor->addWidget(page);
+        pagePanelCodeEditor->addWidget(new QWidget);
+        cK = new fw::ContainerControl(page);
+        cK->resize(707, 315);
+        cK->controls().add(new QPlainTextEdit(cK), "contentField", {0, 0, 707, 315}, All);
+        c.add(cK, "cK", {192, 453, 707, 315}, All);
+        SnippetDetails = c.add(new fw::ContainerControl(page), "SnippetDetails", {193, 248, 707, 203}, LTR);
+        ExtraInfoButton = c.add(new fw::Canvas(page), "ExtraInfoButton", {870, 258, 20, 20}, TR);
+        SplitterVertical = c.add(new SmartSplitter(this), "SplitterVertical", {190, 0, 2, 768}, LTB);
+        cmbSyntaxHighlight = c.add(new QComboBox(this), "cmbSyntaxHighlight", {229, -57, 31, 20}, LTR);
+        cmbSyntaxHighlight->setVisible(false);
+        c.add(new fw::Timer(this), "ActiveEdgesTimer");
+        topBar = c.add(new fw::Canvas(this), "topBar", {192, 0, 708, 60}, LTR);
+        frameSearch = c.add(new QFrame(topBar), "frameSearch", {379, 19, 370, 24}, LTR);
+        canvasSearchIcon = c.add(new fw::Canvas(frameSearch), "canvasSearchIcon", {730, 24, 16, 19},
+                                 fw::LockTop | fw::LockRight | fw::LockBottom);
+        txtSearchField = c.add(new QLineEdit(frameSearch), "txtSearchField", {382, 23, 348, 19}, All);
+        Logo_Canvas = c.add(new fw::Canvas(topBar), "Logo_Canvas", {201, 13, 162, 37}, LT);
+        facebook_Canvas = c.add(new fw::Canvas(topBar), "facebook_Canvas", {761, 13, 37, 37}, TR);
+        twitter_Canvas = c.add(new fw::Canvas(topBar), "twitter_Canvas", {802, 13, 37, 37}, TR);
+        uservoice_Canvas = c.add(new fw::Canvas(topBar), "uservoice_Canvas", {843, 13, 37, 37}, TR);
+        SplitterHorizontal = c.add(new SmartSplitter(this), "SplitterHorizontal", {192, 245, 708, 1}, LTR);
+
+        for (SmartSplitter *s : {SplitterVertical, SplitterHorizontal}) {
+            s->Border = false;
+            s->Transparent = false;
+            s->ShowHandle = false;
+            s->StopAtMinOffset = true;
+            s->StopAtMaxOffset = true;
+        }
+        SplitterVertical->BackgroundColor = QColor(0xB8, 0xB8, 0xB8);
+        SplitterVertical->MinLimitOffset = 30;
+        SplitterVertical->MaxLimitOffset = 60;
+        SplitterVertical->StayProportional = true;
+        SplitterHorizontal->BackgroundColor = QColor(0xE2, 0xE3, 0xE4);
+        SplitterHorizontal->MinLimitOffset = 25;
+        SplitterHorizontal->MaxLimitOffset = 85;
+        SplitterHorizontal->DisableLiveDrag = true;
+        Open();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        fw::Window::resizeEvent(event);
+        behaved << QStringLiteral("horizontal at %1").arg(SplitterHorizontal->position());
+        SplitterHorizontal->behave();
+        behaved << QStringLiteral("vertical at %1").arg(SplitterVertical->position());
+        SplitterVertical->behave();
+    }
+};
+
+QStringList names(const SmartSplitter *s)
+{
+    QStringList list;
+    for (const auto &c : s->attachedControl)
+        list << RectControl(c).Name();
+    return list;
+}
+
+QString rect(QWidget *w)
+{
+    const RectControl c(w);
+    return QStringLiteral("%1,%2 %3x%4").arg(c.Left()).arg(c.Top()).arg(c.Width()).arg(c.Height());
 }
 
 } // namespace
@@ -1002,6 +1097,85 @@ private slots:
         QCOMPARE(dialogs.shown[0].message,
                  QStringLiteral("CanvasSmartSplitterDebugger can not be initialized.   Not enough available memory."));
         QVERIFY(!overlay->grab().isNull());
+    }
+
+    // ---- the main window's two splitters
+
+    void theMainWindowsSplittersAttachWhatTheLayoutNeeds()
+    {
+        MainLayout w;
+        QCOMPARE(names(w.SplitterVertical),
+                 (QStringList{"lstContinutFolder", "lstCategorii", "pagePanelCodeEditor", "cK", "SnippetDetails",
+                              "ExtraInfoButton", "topBar", "frameSearch", "Logo_Canvas", "facebook_Canvas",
+                              "twitter_Canvas", "uservoice_Canvas", "SplitterHorizontal"}));
+        QCOMPARE(names(w.SplitterHorizontal), (QStringList{"lstContinutFolder", "pagePanelCodeEditor", "cK", "SnippetDetails", "ExtraInfoButton"}));
+        // Min side resizes; max side moves and resizes; embedded controls go with their parent.
+        const SmartSplitter *v = w.SplitterVertical;
+        QCOMPARE(v->attachedControlBehind, (std::vector<bool>{false, true, false, false, false, false, false, false, false, false, false, false, false}));
+        QCOMPARE(v->attachedControlShouldMove, (std::vector<bool>{true, false, true, false, false, false, true, false, false, false, false, false, true}));
+        QCOMPARE(v->attachedControlShouldResize, (std::vector<bool>{true, true, true, false, false, false, true, false, false, false, false, false, true}));
+        QCOMPARE(v->MinLimit, -2);
+        QCOMPARE(v->MaxLimit, 901);
+        QCOMPARE(v->MinLimitOffset, 30);
+        QCOMPARE(v->MaxLimitOffset, 60);
+        const SmartSplitter *h = w.SplitterHorizontal;
+        QCOMPARE(h->attachedControlShouldMove, (std::vector<bool>{false, true, false, false, false}));
+        QCOMPARE(h->attachedControlShouldResize, (std::vector<bool>{true, true, false, false, false}));
+        QCOMPARE(h->MinLimit, 62);
+        QCOMPARE(h->MaxLimit, 768);
+
+        // The horizontal bar, dragged 50 down: nothing follows until the release.
+        press(w.SplitterHorizontal, 100, 0);
+        dragTo(w.SplitterHorizontal, 100, 50);
+        QCOMPARE(w.SplitterHorizontal->position(), 295);
+        QCOMPARE(rect(w.pagePanelCodeEditor), QStringLiteral("192,248 709x520"));
+        release(w.SplitterHorizontal, 100, 0);
+        QCOMPARE(rect(w.lstContinutFolder), QStringLiteral("192,63 709x230"));
+        QCOMPARE(rect(w.pagePanelCodeEditor), QStringLiteral("192,298 709x470"));
+        QCOMPARE(rect(w.SnippetDetails), QStringLiteral("193,298 707x203"));
+        QCOMPARE(rect(w.cK), QStringLiteral("192,503 707x265"));
+        QCOMPARE(rect(w.ExtraInfoButton), QStringLiteral("870,308 20x20"));
+        QVERIFY(RectControl(w.cK).Visible() && RectControl(w.SnippetDetails).Visible());
+        // It stops at its zones.
+        press(w.SplitterHorizontal, 100, 0);
+        dragTo(w.SplitterHorizontal, 100, -1000);
+        release(w.SplitterHorizontal, 100, 0);
+        QCOMPARE(w.SplitterHorizontal->position(), 62 + 25);
+        QCOMPARE(RectControl(w.lstContinutFolder).Height(), 22); // its 2 px gap to the bar kept
+    }
+
+    void theVerticalSplitterKeepsItsProportionAsTheWindowWidens()
+    {
+        MainLayout w;
+        const double before = w.SplitterVertical->proportion();
+        QCOMPARE(before, 192.0 / 903.0);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.behaved.clear();
+        w.resize(1100, 768);
+        QTRY_COMPARE(w.width(), 1100);
+        QTRY_VERIFY(!w.behaved.isEmpty());
+        QCOMPARE(w.behaved.first(), QStringLiteral("horizontal at 245"));
+        // Range now -2 .. 1101: -2 + 1103 x 192 / 903 = 232.5.
+        QCOMPARE(w.SplitterVertical->position(), 232);
+        QVERIFY(std::abs(w.SplitterVertical->proportion() - before) < 1.0 / 1103);
+        QCOMPARE(rect(w.lstCategorii), QStringLiteral("0,0 231x768"));
+        QCOMPARE(rect(w.lstContinutFolder), QStringLiteral("234,63 867x180"));
+        QCOMPARE(rect(w.pagePanelCodeEditor), QStringLiteral("234,248 867x520"));
+        QCOMPARE(rect(w.cK), QStringLiteral("234,453 865x315"));
+        QCOMPARE(rect(w.SnippetDetails), QStringLiteral("235,248 865x203"));
+        QCOMPARE(rect(w.topBar), QStringLiteral("234,0 866x60"));
+        QCOMPARE(rect(w.SplitterHorizontal), QStringLiteral("234,245 866x1"));
+        QCOMPARE(rect(w.ExtraInfoButton), QStringLiteral("1070,258 20x20"));
+        QCOMPARE(RectControl(w.ExtraInfoButton).Visible(), true);
+        QCOMPARE(w.SplitterHorizontal->position(), 245);
+
+        // Back to 900: the same layout as at the start.
+        w.resize(900, 768);
+        QTRY_COMPARE(w.SplitterVertical->position(), 190);
+        QCOMPARE(rect(w.lstCategorii), QStringLiteral("0,0 189x768"));
+        QCOMPARE(rect(w.lstContinutFolder), QStringLiteral("192,63 709x180"));
+        QCOMPARE(rect(w.cK), QStringLiteral("192,453 707x315"));
     }
 };
 
