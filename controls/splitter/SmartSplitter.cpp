@@ -42,7 +42,14 @@ SmartSplitter::SmartSplitter(QWidget *parent) : fw::Canvas(parent)
 
 SmartSplitter::~SmartSplitter()
 {
-    // The control closes: detach everything, let go of the overlay, tell the window.
+    Event_Close();
+}
+
+void SmartSplitter::Event_Close()
+{
+    if (closed)
+        return;
+    closed = true;
     unAttachAllControls();
     debugCanvas = nullptr;
     emit Close();
@@ -125,6 +132,7 @@ void SmartSplitter::initializeSmartSplitter()
 {
     if (initializedSmartSplitter || initializingSmartSplitter)
         return;
+    hostWindow(); // a bar on no window fails here, before any state changes
     initializingSmartSplitter = true;
     const RectControl bar(this);
     isVertical = bar.Width() < bar.Height();

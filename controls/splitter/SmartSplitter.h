@@ -13,6 +13,9 @@
 // attached nothing, the controls lying against the bar (same parent, same page, within 5 px)
 // are attached, together with the controls embedded in them.
 //
+// Closing (Event_Close, run once: when the window calls it as it closes, at the latest when the
+// bar is destroyed) detaches everything, lets go of the overlay and raises Close.
+//
 // The attached controls are referenced, never owned; the seven per-control lists are
 // parallel and always of equal length. Everything runs on the GUI thread.
 //
@@ -100,6 +103,9 @@ public:
     // ---- debug overlay (CanvasSmartSplitterDebugger.cpp)
     void setDebug(bool on);
 
+    // The control closes; runs once.
+    void Event_Close();
+
     // ---- the model, read by the overlay and by tests
     bool initializedSmartSplitter = false;
     bool initializingSmartSplitter = false;
@@ -129,6 +135,7 @@ public:
     // Indices 1..5 used: [column][row]; a negative value leaves the pixel untouched.
     double dimplePixelValue[6][6] = {};
     double dimplePixelValueDisabled[6][6] = {};
+    bool closed = false;
     bool Debug = false;
     QPointer<CanvasSmartSplitterDebugger> debugCanvas;
 

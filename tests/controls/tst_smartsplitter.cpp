@@ -599,6 +599,12 @@ private slots:
         QCOMPARE(s->position(), 0); // short of the zone's middle: onto the minimum
         s->setProportion(HUGE_VAL);
         QCOMPARE(s->position(), 550);
+        // Closing lets go of every control, once.
+        QSignalSpy closed(s, &SmartSplitter::Close);
+        s->Event_Close();
+        s->Event_Close();
+        QCOMPARE(closed.size(), 1);
+        QVERIFY(s->attachedControl.empty() && !s->maxAttachedControl);
     }
 
     void aZeroSpanGivesProportionZero()
