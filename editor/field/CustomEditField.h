@@ -306,6 +306,8 @@ public:
     void ReindentText(int32_t first, int32_t last);
 
     // ---- autocomplete and placeholders ------------------------------------------------------
+    // Enters the first placeholder after the caret, from the top of the text again after the
+    // last; placeholders on lines hidden by folding are passed over. None: nothing changes.
     void SelectNextPlaceholder();
 
     // ---- bookmarks and line icons -----------------------------------------------------------
@@ -417,7 +419,8 @@ protected:
     void Event_LostFocus();
     void Event_Paint(QPainter &painter);
     bool Event_KeyDown(const QString &key);
-    bool Event_MouseDown(int32_t x, int32_t y, int32_t clickCount);
+    // True: the control takes the press, and the drags and the release that follow.
+    bool Event_MouseDown(int32_t x, int32_t y);
     void Event_MouseDrag(int32_t x, int32_t y);
     void Event_MouseMove(int32_t x, int32_t y);
     void Event_MouseUp(int32_t x, int32_t y);
@@ -453,11 +456,23 @@ protected:
     float XposForOffset(TextLine &line, int32_t offset);
     int32_t offsetForXPos(TextLine &line, int32_t x);
     void updateDesiredColumn(int32_t offset);
-    int32_t caretDesiredColumn() const { return mCaretDesiredColumn; }
+    // Text x of the desired column (the caret's position while none is recorded).
+    int32_t caretDesiredColumn();
     void getFieldXY(int32_t &x, int32_t &y) const;
 
     // ---- painting ---------------------------------------------------------------------------
     void DrawContents(QPainter &painter);
+    // One repainted row: its gutter cell, background, ranges, events and text.
+    void paintRow(fw::Graphics &g2, fw::Graphics *gutter, int32_t index, TextLine &line, double rowBottom,
+                  int32_t textHeight, int32_t ascent, double textOrigin, const CharSelection &selection);
+    // One range over row index (top, height) in the shape its place in the range gives it.
+    void drawRange(fw::Graphics &g2, const CharSelection &range, int32_t index, int32_t top, int32_t rowHeight);
+    // The gutter picture: made or replaced to fit, its background painted on a full refresh
+    // or a scroll.
+    void prepareGutter();
+    void paintGutterCell(fw::Graphics &g, int32_t index, TextLine &line, double rowBottom, int32_t textHeight);
+    // The darkened text area around MouseOverBlock, drawn onto the control.
+    void paintMouseOverBlock(QPainter &painter);
     void PaintCaret(int32_t position, fw::Graphics &g);
     void enableBlinker(bool on);
 
@@ -509,7 +524,11 @@ protected:
     void moveCaretDown(bool option, bool command);
 
     // ---- mouse, drag and drop ---------------------------------------------------------------
+    // Double and triple clicks are recognised on release, from the tick counts.
     bool checkDoubleClick(int32_t x, int32_t y);
+    bool checkTripleClick(int32_t x, int32_t y);
+    void handleDoubleClick();
+    void handleTripleClick();
     void HandleDragOnGutter(int32_t x, int32_t y);
     void HandleTextDrag(int32_t x, int32_t y);
     // Runs the drag and answers how it ended; blocks until the drop. Tests replace it to drop
@@ -522,11 +541,28 @@ protected:
     // The first 200 characters of the selection, a blank, then "..." when there were more.
     QString SelectedTextDragLabel() const;
     QImage SelectedTextDragImage();
+    // The press being handled, as the Qt event told it: Shift held, a contextual click.
+    bool mouseShift = false;
+    bool mouseContextual = false;
+    // The last press was taken: its drags and its release reach the handlers.
+    bool mousePressClaimed = false;
+    int32_t lastMouseDownX = 0;
+    int32_t lastMouseDownY = 0;
+    // Where the last release that went through the click tests was.
+    int32_t lastMouseUpX = 0;
+    int32_t lastMouseUpY = 0;
+    bool isDoubleClick = false;
+    // The line where the press began in the gutter; -1 after a press in the text.
+    int32_t selectedLine = -1;
     // The press landed on the selection: a drag carries the text.
     bool DragTextOnDrag = false;
 
     // ---- folding, brackets, indentation -----------------------------------------------------
     void CreateMouseOverBlockHighlight(int32_t line);
+    // Drops the block frame, repainting when there was one.
+    void clearMouseOverBlock();
+    // The oval position or the one-pass background of the bracket at offset, by the mode.
+    void markMatchedBracket(int32_t offset);
     static bool IsBlockChar(std::u32string_view s);
     int32_t NextBlockChar(std::u32string_view bracket, int32_t position, std::u32string &match) const;
     int32_t PreviousBlockChar(std::u32string_view bracket, int32_t position, std::u32string &match) const;
@@ -545,13 +581,29 @@ protected:
     std::shared_ptr<TextLine> remarkBlocks(int32_t index, const std::shared_ptr<TextLine> &before);
 
     // ---- autocomplete -----------------------------------------------------------------------
+    // The run of word characters and dots around the caret (length 0 between two others).
     std::shared_ptr<TextSegment> CurrentWord() const;
+    // Asks the owner for completions of the current word (not for an empty word, a lone dot or
+    // a caret at the word's start); true when some came back. Replaces the current options.
     bool fetchAutocompleteOptions();
     std::shared_ptr<AutocompleteOptions> CurrentAutocompleteOptions() const { return mCurrentAutocompleteOptions; }
+    // Sets the grey suggestion after the caret from fresh options (leaves it alone when there
+    // are none; the caller clears it first).
     void AutocompleteEOL();
+    // The key path's trigger, for every key that is neither a deletion nor a caret or scroll
+    // key: while EnableAutocomplete is on and the owner handles ShouldTriggerAutocomplete,
+    // fetches the options, asks the owner, and on True runs AutocompleteManual. True when the
+    // key was taken (the key path then types nothing and ends as for a handled key).
+    bool offerKeyToAutocomplete(const QString &key);
+    // Accepts the suggestion after the caret, or opens the suggestion window at the caret.
     void AutocompleteManual();
     void AutocompleteOptionSelected(const std::u32string &option);
     void AutocompleteCancelled(bool byKey);
+    // Handles a message of the open suggestion window; false when msg is not one.
+    bool receiveSuggestionWindowMessage(const std::shared_ptr<Message> &msg);
+    void takeFocusBack();
+    // What accepting the grey suggestion inserts.
+    std::u32string OptionForTrailingSuggestion;
 
     // ---- symbols ----------------------------------------------------------------------------
     void LineHighlighted(int32_t line);
@@ -585,9 +637,19 @@ protected:
     std::shared_ptr<AutocompleteOptions> mCurrentAutocompleteOptions;
     double keyDownTime = 0;
     double redrawTime = 0;
-    int32_t mCaretDesiredColumn = 0;
+    // The offset whose x vertical caret moves keep; negative = the caret position.
+    int32_t desiredColumnCharPos = 0;
+    // The paint pass: the selection as the last pass drew it, the gutter picture and the
+    // ScrollPosition its background was last painted for.
+    std::shared_ptr<CharSelection> previouslyDrawnSelection;
+    QImage Gutter;
+    int32_t lastDrawnTopLine = 0;
+    // Control x of the inline suggestion drawn after the caret (trailingSuggestion).
+    int32_t AutocompleteSuggestionInsertionX = 0;
+    // The open suggestion window; its messages are told from the line table's and the
+    // highlighter's by this sender.
+    QPointer<QObject> currentSuggestionWindow;
     int32_t lastClickTicks = -1000;
-    QPoint lastClickPoint;
 
 private:
     bool opened = false;
