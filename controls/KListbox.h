@@ -11,6 +11,10 @@
 // first selected row that shows (-1 when none); only that row is painted selected, whatever the
 // selection mode. Every row is RowHeight pixels high, and a cell's graphics are that high.
 //
+// A cell's background graphics cover the whole cell; in the tree column the expand arrow is
+// drawn over it and the text's graphics start after the arrow's room (Qt's indentation per
+// level, and one more while rootIsDecorated: a flat list turns that off).
+//
 // Qt's own selection fill is never drawn. When OverrideSelectedColors is False the list draws
 // the platform's highlight on the selected rows over the theme background instead, unless a
 // window's CellBackgroundPaint answered True for the cell.
