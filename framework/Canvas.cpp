@@ -2,6 +2,9 @@
 
 #include "framework/EventDispatch.h"
 
+#include "framework/Menus.h"
+
+#include <QContextMenuEvent>
 #include <QPainter>
 
 namespace fw {
@@ -65,6 +68,12 @@ void Canvas::enterEvent(QEnterEvent *)
 void Canvas::leaveEvent(QEvent *)
 {
     Event_MouseExit();
+}
+
+void Canvas::contextMenuEvent(QContextMenuEvent *event)
+{
+    if (!showContextualMenu(this, event->globalPos(), ConstructContextualMenu, ContextualMenuAction))
+        event->ignore();
 }
 
 } // namespace fw

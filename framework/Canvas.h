@@ -7,6 +7,10 @@
 // only a claimed press (see Presses). Coordinates are relative to the canvas's top-left corner.
 // MouseMove is raised for moves with no press held.
 //
+// Contextual menu: on a contextual click ConstructContextualMenu fills the base menu and answers
+// whether to show it; ContextualMenuAction gets the chosen item. Unset, the request goes on to
+// the widgets that hold the canvas.
+//
 // Each framework event first reaches a virtual Event_ handler whose default raises the event
 // to the window; a subclass that overrides one takes that event. Every Qt event runs through
 // fw::dispatch, so an exception thrown by a handler goes to the unhandled-exception step.
@@ -18,6 +22,8 @@
 
 #include <functional>
 
+class QAction;
+class QMenu;
 class QPainter;
 
 namespace fw {
@@ -29,6 +35,8 @@ public:
 
     // Events with a result; unset answers False.
     std::function<bool(int x, int y)> MouseDown;
+    std::function<bool(QMenu *base, int x, int y)> ConstructContextualMenu;
+    std::function<bool(QAction *item)> ContextualMenuAction;
 
     // The press held now (or the last one) is a contextual click.
     bool IsContextualClick() const { return presses_.contextualClick(); }
@@ -62,6 +70,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
     Presses presses_;
