@@ -440,31 +440,43 @@ void CustomEditField::keyReleaseEvent(QKeyEvent *event)
     QWidget::keyReleaseEvent(event);
 }
 
+// The right button is the contextual click; the control's handlers know one button only.
 void CustomEditField::mousePressEvent(QMouseEvent *event)
 {
+    if (event->button() != Qt::LeftButton && event->button() != Qt::RightButton) {
+        event->ignore();
+        return;
+    }
     const QPoint p = event->position().toPoint();
-    if (event->button() == Qt::LeftButton)
-        Event_MouseDown(p.x(), p.y(), 1);
+    mouseShift = event->modifiers() & Qt::ShiftModifier;
+    mouseContextual = event->button() == Qt::RightButton;
+    mousePressClaimed = Event_MouseDown(p.x(), p.y());
+    mouseShift = false;
+    mouseContextual = false;
+    event->setAccepted(mousePressClaimed);
 }
 
+// Double and triple clicks are told apart on release, from the tick counts: Qt's double
+// click is only the second press.
 void CustomEditField::mouseDoubleClickEvent(QMouseEvent *event)
 {
-    const QPoint p = event->position().toPoint();
-    if (event->button() == Qt::LeftButton)
-        Event_MouseDown(p.x(), p.y(), 2);
+    mousePressEvent(event);
 }
 
 void CustomEditField::mouseMoveEvent(QMouseEvent *event)
 {
     const QPoint p = event->position().toPoint();
-    if (event->buttons() & Qt::LeftButton)
-        Event_MouseDrag(p.x(), p.y());
-    else
+    if (event->buttons() == Qt::NoButton)
         Event_MouseMove(p.x(), p.y());
+    else if (mousePressClaimed && (event->buttons() & Qt::LeftButton))
+        Event_MouseDrag(p.x(), p.y());
 }
 
 void CustomEditField::mouseReleaseEvent(QMouseEvent *event)
 {
+    if (!mousePressClaimed || event->button() != Qt::LeftButton)
+        return;
+    mousePressClaimed = false;
     const QPoint p = event->position().toPoint();
     Event_MouseUp(p.x(), p.y());
 }

@@ -306,6 +306,8 @@ public:
     void ReindentText(int32_t first, int32_t last);
 
     // ---- autocomplete and placeholders ------------------------------------------------------
+    // Enters the first placeholder after the caret, from the top of the text again after the
+    // last; placeholders on lines hidden by folding are passed over. None: nothing changes.
     void SelectNextPlaceholder();
 
     // ---- bookmarks and line icons -----------------------------------------------------------
@@ -417,7 +419,8 @@ protected:
     void Event_LostFocus();
     void Event_Paint(QPainter &painter);
     bool Event_KeyDown(const QString &key);
-    bool Event_MouseDown(int32_t x, int32_t y, int32_t clickCount);
+    // True: the control takes the press, and the drags and the release that follow.
+    bool Event_MouseDown(int32_t x, int32_t y);
     void Event_MouseDrag(int32_t x, int32_t y);
     void Event_MouseMove(int32_t x, int32_t y);
     void Event_MouseUp(int32_t x, int32_t y);
@@ -509,7 +512,11 @@ protected:
     void moveCaretDown(bool option, bool command);
 
     // ---- mouse, drag and drop ---------------------------------------------------------------
+    // Double and triple clicks are recognised on release, from the tick counts.
     bool checkDoubleClick(int32_t x, int32_t y);
+    bool checkTripleClick(int32_t x, int32_t y);
+    void handleDoubleClick();
+    void handleTripleClick();
     void HandleDragOnGutter(int32_t x, int32_t y);
     void HandleTextDrag(int32_t x, int32_t y);
     // Runs the drag and answers how it ended; blocks until the drop. Tests replace it to drop
@@ -522,11 +529,28 @@ protected:
     // The first 200 characters of the selection, a blank, then "..." when there were more.
     QString SelectedTextDragLabel() const;
     QImage SelectedTextDragImage();
+    // The press being handled, as the Qt event told it: Shift held, a contextual click.
+    bool mouseShift = false;
+    bool mouseContextual = false;
+    // The last press was taken: its drags and its release reach the handlers.
+    bool mousePressClaimed = false;
+    int32_t lastMouseDownX = 0;
+    int32_t lastMouseDownY = 0;
+    // Where the last release that went through the click tests was.
+    int32_t lastMouseUpX = 0;
+    int32_t lastMouseUpY = 0;
+    bool isDoubleClick = false;
+    // The line where the press began in the gutter; -1 after a press in the text.
+    int32_t selectedLine = -1;
     // The press landed on the selection: a drag carries the text.
     bool DragTextOnDrag = false;
 
     // ---- folding, brackets, indentation -----------------------------------------------------
     void CreateMouseOverBlockHighlight(int32_t line);
+    // Drops the block frame, repainting when there was one.
+    void clearMouseOverBlock();
+    // The oval position or the one-pass background of the bracket at offset, by the mode.
+    void markMatchedBracket(int32_t offset);
     static bool IsBlockChar(std::u32string_view s);
     int32_t NextBlockChar(std::u32string_view bracket, int32_t position, std::u32string &match) const;
     int32_t PreviousBlockChar(std::u32string_view bracket, int32_t position, std::u32string &match) const;
@@ -545,13 +569,29 @@ protected:
     std::shared_ptr<TextLine> remarkBlocks(int32_t index, const std::shared_ptr<TextLine> &before);
 
     // ---- autocomplete -----------------------------------------------------------------------
+    // The run of word characters and dots around the caret (length 0 between two others).
     std::shared_ptr<TextSegment> CurrentWord() const;
+    // Asks the owner for completions of the current word (not for an empty word, a lone dot or
+    // a caret at the word's start); true when some came back. Replaces the current options.
     bool fetchAutocompleteOptions();
     std::shared_ptr<AutocompleteOptions> CurrentAutocompleteOptions() const { return mCurrentAutocompleteOptions; }
+    // Sets the grey suggestion after the caret from fresh options (leaves it alone when there
+    // are none; the caller clears it first).
     void AutocompleteEOL();
+    // The key path's trigger, for every key that is neither a deletion nor a caret or scroll
+    // key: while EnableAutocomplete is on and the owner handles ShouldTriggerAutocomplete,
+    // fetches the options, asks the owner, and on True runs AutocompleteManual. True when the
+    // key was taken (the key path then types nothing and ends as for a handled key).
+    bool offerKeyToAutocomplete(const QString &key);
+    // Accepts the suggestion after the caret, or opens the suggestion window at the caret.
     void AutocompleteManual();
     void AutocompleteOptionSelected(const std::u32string &option);
     void AutocompleteCancelled(bool byKey);
+    // Handles a message of the open suggestion window; false when msg is not one.
+    bool receiveSuggestionWindowMessage(const std::shared_ptr<Message> &msg);
+    void takeFocusBack();
+    // What accepting the grey suggestion inserts.
+    std::u32string OptionForTrailingSuggestion;
 
     // ---- symbols ----------------------------------------------------------------------------
     void LineHighlighted(int32_t line);
@@ -586,8 +626,12 @@ protected:
     double keyDownTime = 0;
     double redrawTime = 0;
     int32_t mCaretDesiredColumn = 0;
+    // Control x of the inline suggestion drawn after the caret (trailingSuggestion).
+    int32_t AutocompleteSuggestionInsertionX = 0;
+    // The open suggestion window; its messages are told from the line table's and the
+    // highlighter's by this sender.
+    QPointer<QObject> currentSuggestionWindow;
     int32_t lastClickTicks = -1000;
-    QPoint lastClickPoint;
 
 private:
     bool opened = false;

@@ -312,6 +312,8 @@ bool CustomEditField::HandleKeyDown(const QString &key)
     case 9: setSelText(U"\t"); return true;
     default: break;
     }
+    if (offerKeyToAutocomplete(key))
+        return true;
     if (c < 32 || command)
         return false;
     setSelText(key.toStdU32String());

@@ -3,11 +3,11 @@
 #include "editor/field/CustomEditField.h"
 
 #include "editor/model/CharSelection.h"
-#include "editor/model/CharSelectionManager.h"
 #include "editor/model/GapBuffer.h"
 #include "editor/model/LineManager.h"
-#include "editor/model/TextSegment.h"
-#include "editor/syntax/DocumentSymbol.h"
+#include "editor/model/TextLine.h"
+#include "framework/Desktop.h"
+#include "framework/Graphics.h"
 
 #include <algorithm>
 
@@ -17,35 +17,39 @@ void CustomEditField::ToggleLineFold(int32_t line)
 {
     if (!mEnablelinefoldings || !lines())
         return;
-    if (lines()->toggleLineFolding(line) >= 0) {
-        InvalidateAllLines();
-        Redraw();
+    const int32_t start = lines()->toggleLineFolding(line);
+    if (start < 0) {
+        // Not foldable (the table may just have dropped an unmatched mark): that line only.
+        InvalidateLine(line);
+        return;
     }
+    // A fold that swallowed the caret puts it where the block is still seen.
+    const auto caretLine = lines()->getLine(lines()->getLineNumberForOffset(mCaretPos, 0));
+    if (caretLine && !caretLine->visible)
+        changeSelection(lines()->getLine(start)->StartOffset(), 0, false);
+    InvalidateAllLines();
 }
 
 void CustomEditField::FoldBlockAtCaretPos()
 {
+    if (!mEnablelinefoldings || !lines())
+        return;
     const int32_t start = OpeningBlockLineForLine(mCaretline);
     if (start >= 0)
         ToggleLineFold(start);
 }
 
+// The line table's line-count message does the refreshing for both.
 void CustomEditField::FoldAllLines()
 {
-    if (!mEnablelinefoldings || !lines())
-        return;
-    lines()->foldAll();
-    InvalidateAllLines();
-    Redraw();
+    if (mEnablelinefoldings && lines())
+        lines()->foldAll();
 }
 
 void CustomEditField::UnfoldAllLines()
 {
-    if (!lines())
-        return;
-    lines()->unfoldAll();
-    InvalidateAllLines();
-    Redraw();
+    if (mEnablelinefoldings && lines())
+        lines()->unfoldAll();
 }
 
 int32_t CustomEditField::OpeningBlockLineForLine(int32_t line) const
@@ -55,13 +59,54 @@ int32_t CustomEditField::OpeningBlockLineForLine(int32_t line) const
     const auto item = mLines->getLine(line);
     if (!item)
         return -1;
-    if (item->isBlockStart)
+    const int32_t above = mLines->previousBlockStartLine(line, true);
+    // A block opening inside the block of line 0 answers itself: the whole text is rarely
+    // what the caller means.
+    if (above <= 0 && item->isBlockStart)
         return line;
-    return mLines->previousBlockStartLine(line, true);
+    return above;
 }
 
-void CustomEditField::CreateMouseOverBlockHighlight(int32_t)
+void CustomEditField::CreateMouseOverBlockHighlight(int32_t line)
 {
+    LineManager *table = lines();
+    const auto item = table ? table->getLine(line) : nullptr;
+    if (!item)
+        return;
+    const int32_t start = item->isBlockStart ? line : OpeningBlockLineForLine(line);
+    if (start < 0)
+        return;
+    const int32_t end = table->nextBlockEndLine(start, false);
+    if (end < 0)
+        return;
+    int32_t x = 0;
+    int32_t y1 = 0;
+    int32_t y2 = 0;
+    XYAtCharPos(table->getLine(start)->StartOffset(), start, x, y1);
+    XYAtCharPos(table->getLine(end)->StartOffset(), end, x, y2);
+    const int32_t rowHeight = TextHeight();
+    const int32_t top = y1 - rowHeight - 2;
+    const int32_t frameHeight = y2 - y1 + rowHeight + 4;
+    // Moving within one block repaints nothing.
+    if (MouseOverBlock && MouseOverBlock->value(fw::Variant("y")).toInteger() == top &&
+        MouseOverBlock->value(fw::Variant("h")).toInteger() == frameHeight)
+        return;
+    auto frame = std::make_shared<fw::Dictionary>();
+    frame->setValue(fw::Variant("startLine"), fw::Variant(start));
+    frame->setValue(fw::Variant("x"), fw::Variant(mLeftMarginOffset - 3));
+    frame->setValue(fw::Variant("y"), fw::Variant(top));
+    frame->setValue(fw::Variant("w"), fw::Variant(width() - LineNumOffset() - mLeftMarginOffset));
+    frame->setValue(fw::Variant("h"), fw::Variant(frameHeight));
+    MouseOverBlock = std::move(frame);
+    Redraw();
+}
+
+void CustomEditField::clearMouseOverBlock()
+{
+    if (!MouseOverBlock)
+        return;
+    MouseOverBlock.reset();
+    Redraw();
 }
 
 // ---- brackets -----------------------------------------------------------------------------------
@@ -73,23 +118,33 @@ constexpr std::u32string_view kClosers = U")]}";
 
 bool CustomEditField::IsBlockChar(std::u32string_view s)
 {
-    return s.size() == 1 && (kOpeners.find(s[0]) != kOpeners.npos || kClosers.find(s[0]) != kClosers.npos);
+    return std::any_of(s.begin(), s.end(), [](char32_t c) {
+        return kOpeners.find(c) != kOpeners.npos || kClosers.find(c) != kClosers.npos;
+    });
 }
 
+// Both searches count every bracket of the one kind in the raw text, strings and comments
+// included, as the highlighting does not know about pairs.
 int32_t CustomEditField::NextBlockChar(std::u32string_view bracket, int32_t position, std::u32string &match) const
 {
-    if (bracket.size() != 1 || kOpeners.find(bracket[0]) == kOpeners.npos || !mTextstorage)
+    match.clear();
+    const std::size_t kind = bracket.size() == 1 ? kOpeners.find(bracket[0]) : kOpeners.npos;
+    if (kind == kOpeners.npos)
         return -1;
-    const char32_t open = bracket[0];
-    const char32_t close = kClosers[kOpeners.find(open)];
+    const char32_t open = kOpeners[kind];
+    const char32_t close = kClosers[kind];
+    match.assign(1, close);
+    if (!mTextstorage || position < 0 || position + 1 >= mTextstorage->Length())
+        return -1;
+    const std::u32string after = mTextstorage->getText(position + 1, mTextstorage->Length() - position - 1);
     int32_t depth = 0;
-    for (int32_t i = position + 1; i < mTextstorage->Length(); ++i) {
-        const char32_t c = mTextstorage->getCharAt(i)[0];
-        if (c == open) {
+    for (std::size_t i = 0; i < after.size(); ++i) {
+        if (after[i] == close) {
+            if (depth == 0)
+                return position + 1 + int32_t(i);
+            --depth;
+        } else if (after[i] == open) {
             ++depth;
-        } else if (c == close && depth-- == 0) {
-            match = std::u32string(1, close);
-            return i;
         }
     }
     return -1;
@@ -97,44 +152,79 @@ int32_t CustomEditField::NextBlockChar(std::u32string_view bracket, int32_t posi
 
 int32_t CustomEditField::PreviousBlockChar(std::u32string_view bracket, int32_t position, std::u32string &match) const
 {
-    if (bracket.size() != 1 || kClosers.find(bracket[0]) == kClosers.npos || !mTextstorage)
+    match.clear();
+    const std::size_t kind = bracket.size() == 1 ? kClosers.find(bracket[0]) : kClosers.npos;
+    if (kind == kClosers.npos)
         return -1;
-    const char32_t close = bracket[0];
-    const char32_t open = kOpeners[kClosers.find(close)];
+    const char32_t open = kOpeners[kind];
+    const char32_t close = kClosers[kind];
+    match.assign(1, open);
+    if (!mTextstorage || position <= 0 || position > mTextstorage->Length())
+        return -1;
+    const std::u32string before = Reverse(mTextstorage->getText(0, position));
     int32_t depth = 0;
-    for (int32_t i = std::min(position, mTextstorage->Length()) - 1; i >= 0; --i) {
-        const char32_t c = mTextstorage->getCharAt(i)[0];
-        if (c == close) {
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        if (before[i] == open) {
+            if (depth == 0)
+                return position - 1 - int32_t(i);
+            --depth;
+        } else if (before[i] == close) {
             ++depth;
-        } else if (c == open && depth-- == 0) {
-            match = std::u32string(1, open);
-            return i;
         }
     }
     return -1;
 }
 
+// Characters are whole code points here, so reversing never splits one.
 std::u32string CustomEditField::Reverse(std::u32string_view s)
 {
     return std::u32string(s.rbegin(), s.rend());
+}
+
+void CustomEditField::markMatchedBracket(int32_t offset)
+{
+    if (HighlightMatchingBracketsMode == 0) {
+        XYAtCharPos(offset, blockBeginPosX, blockBeginPosY);
+        return;
+    }
+    const int32_t line = LineNumAtCharPos(offset);
+    MatchingBlockHighlight = std::make_shared<CharSelection>(offset, 1, line, line, BracketHighlightColor);
+    InvalidateLine(line);
 }
 
 void CustomEditField::HighlightClosingBlock(std::u32string_view bracket, int32_t position)
 {
     std::u32string match;
     const int32_t found = NextBlockChar(bracket, position, match);
-    if (found >= 0)
-        emit BlockCharsMatched(std::u32string(bracket), position, match, found);
+    if (found < 0)
+        return;
+    markMatchedBracket(found);
+    emit BlockCharsMatched(std::u32string(bracket), position, match, found);
 }
 
 void CustomEditField::HighlightOpeningBlock(std::u32string_view bracket, int32_t position)
 {
     std::u32string match;
     const int32_t found = PreviousBlockChar(bracket, position, match);
-    if (found >= 0)
-        emit BlockCharsMatched(match, found, std::u32string(bracket), position);
+    if (found < 0) {
+        fw::desktop().beep();
+        return;
+    }
+    markMatchedBracket(found);
+    emit BlockCharsMatched(match, found, std::u32string(bracket), position);
 }
 
-void CustomEditField::PaintHighlightedBlock(fw::Graphics &)
+void CustomEditField::PaintHighlightedBlock(fw::Graphics &g)
 {
+    if (!HighlightMatchingBrackets || blockBeginPosX < 0)
+        return;
+    g.PenWidth = 2;
+    g.PenHeight = 2;
+    g.ForeColor = QColor::fromRgb(0x44, 0x44, 0xFF);
+    const int32_t size = g.TextHeight() + 4;
+    const double left = blockBeginPosX - 2 - g.StringWidth(QStringLiteral("(")) / 2;
+    // An outlined round rectangle whose corners are as large as it is: the oval.
+    g.DrawRoundRect(left, blockBeginPosY - g.TextHeight() - 1, size, size, size, size);
+    g.PenWidth = 1;
+    g.PenHeight = 1;
 }

@@ -114,6 +114,8 @@ void CustomEditField::receiveMessage(const std::shared_ptr<Message> &msg)
 {
     if (closed || !msg)
         return;
+    if (receiveSuggestionWindowMessage(msg))
+        return;
     const int64_t code = msg->Info(1).toInteger();
     if (mLines && msg->MessageType() == fw::Variant(mLines.get())) {
         switch (code) {
