@@ -130,6 +130,22 @@ class TestSmallControls : public QObject {
 private slots:
     void init() { QGuiApplication::clipboard()->clear(); }
 
+    void kindsAsTheWindowsTestThem()
+    {
+        LabelButton button;
+        IntelliLinkLabel link;
+        IntelliTextArea area;
+        kCheckbox box;
+        OKCancelControl pair;
+        QVERIFY(fw::isA(&button, fw::Kind::Label));
+        QVERIFY(fw::isA(&link, fw::Kind::Label));
+        QVERIFY(fw::isA(&area, fw::Kind::EditField));
+        QVERIFY(fw::isMultiLine(&area));
+        QVERIFY(fw::isA(&box, fw::Kind::Canvas));
+        QVERIFY(fw::isA(&pair, fw::Kind::RectControl));
+        QVERIFY(!fw::isA(&pair, fw::Kind::PushButton));
+    }
+
     // ---- LabelButton
 
     void labelButtonColours()
