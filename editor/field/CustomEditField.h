@@ -60,6 +60,7 @@ class LineHighlighter;
 class LineManager;
 class Message;
 class ModifiedLineRangeManager;
+class QAction;
 class QFile;
 class QMenu;
 class QPainter;
@@ -293,6 +294,14 @@ public:
     bool _EditCut_Action();
     bool _EditPaste_Action();
     bool _EditSelectAll_Action();
+    // The Edit-menu item of that name (EditCut, EditCopy, EditPaste, EditClear,
+    // EditSelectAll); false for any other item, which the window then handles itself.
+    bool editMenuAction(const QString &itemName);
+    // The contextual menu: Cut, Copy, Paste, Clear, a separator and Select All appended to
+    // base, all enabled whatever the state; true (show it). The chosen item's command by its
+    // text; true.
+    bool Event_ConstructContextualMenu(QMenu *base, int32_t x, int32_t y);
+    bool Event_ContextualMenuAction(QAction *item);
 
     // ---- folding ----------------------------------------------------------------------------
     void ToggleLineFold(int32_t line);
@@ -456,11 +465,23 @@ protected:
     float XposForOffset(TextLine &line, int32_t offset);
     int32_t offsetForXPos(TextLine &line, int32_t x);
     void updateDesiredColumn(int32_t offset);
-    int32_t caretDesiredColumn() const { return mCaretDesiredColumn; }
+    // Text x of the desired column (the caret's position while none is recorded).
+    int32_t caretDesiredColumn();
     void getFieldXY(int32_t &x, int32_t &y) const;
 
     // ---- painting ---------------------------------------------------------------------------
     void DrawContents(QPainter &painter);
+    // One repainted row: its gutter cell, background, ranges, events and text.
+    void paintRow(fw::Graphics &g2, fw::Graphics *gutter, int32_t index, TextLine &line, double rowBottom,
+                  int32_t textHeight, int32_t ascent, double textOrigin, const CharSelection &selection);
+    // One range over row index (top, height) in the shape its place in the range gives it.
+    void drawRange(fw::Graphics &g2, const CharSelection &range, int32_t index, int32_t top, int32_t rowHeight);
+    // The gutter picture: made or replaced to fit, its background painted on a full refresh
+    // or a scroll.
+    void prepareGutter();
+    void paintGutterCell(fw::Graphics &g, int32_t index, TextLine &line, double rowBottom, int32_t textHeight);
+    // The darkened text area around MouseOverBlock, drawn onto the control.
+    void paintMouseOverBlock(QPainter &painter);
     void PaintCaret(int32_t position, fw::Graphics &g);
     void enableBlinker(bool on);
 
@@ -510,6 +531,17 @@ protected:
     void moveCaretRight(bool command);
     void moveCaretUp(bool option, bool command);
     void moveCaretDown(bool option, bool command);
+    // The undo grouping of keyboard edits: a typed character (typed) or a deletion opens a
+    // new group when the last keyboard edit was of the other kind, no group is open, or the
+    // group is older than 180 ticks.
+    void openUndoGroup(bool typed);
+    // A typed key: auto-closed brackets, the insertion, the indentation of the new line.
+    void typeKey(std::u32string typed);
+    void matchBracketAt(int32_t offset);
+    void replayUndo(bool redo);
+    void cutToClipboard();
+    // The kind of the last keyboard edit: a typed character (true) or a deletion.
+    bool typing = false;
 
     // ---- mouse, drag and drop ---------------------------------------------------------------
     // Double and triple clicks are recognised on release, from the tick counts.
@@ -625,7 +657,13 @@ protected:
     std::shared_ptr<AutocompleteOptions> mCurrentAutocompleteOptions;
     double keyDownTime = 0;
     double redrawTime = 0;
-    int32_t mCaretDesiredColumn = 0;
+    // The offset whose x vertical caret moves keep; negative = the caret position.
+    int32_t desiredColumnCharPos = 0;
+    // The paint pass: the selection as the last pass drew it, the gutter picture and the
+    // ScrollPosition its background was last painted for.
+    std::shared_ptr<CharSelection> previouslyDrawnSelection;
+    QImage Gutter;
+    int32_t lastDrawnTopLine = 0;
     // Control x of the inline suggestion drawn after the caret (trailingSuggestion).
     int32_t AutocompleteSuggestionInsertionX = 0;
     // The open suggestion window; its messages are told from the line table's and the
