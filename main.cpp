@@ -1,6 +1,6 @@
 // The kolvane program. The main window is not built yet: a plain stand-in takes its place,
-// opens the database the way the main window will and lists every snippet, and says that
-// the rest is still to come.
+// opens the database the way the main window will and lists every snippet, offers the About
+// window from its Help menu, and says that the rest is still to come.
 
 #include "app/App.h"
 #include "app/EasyPrefs.h"
@@ -10,9 +10,14 @@
 #include "app/mSnippet.h"
 #include "app/modBazaDeDate.h"
 #include "app/modSetari.h"
+#include "framework/Menus.h"
+#include "windows/main/winAbout.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -58,6 +63,17 @@ public:
         list_ = new PlainSnippetList(this);
         layout->addWidget(note);
         layout->addWidget(list_);
+
+        auto *menuBar = new QMenuBar(this);
+        QMenu *help = menuBar->addMenu(QStringLiteral("&Help"));
+        fw::addMenuItem(help, QStringLiteral("HelpAboutKolvane"), QStringLiteral("&About Kolvane"))
+            ->setMenuRole(QAction::AboutRole);
+        layout->setMenuBar(menuBar);
+        fw::bindMenus(menuBar, this);
+        fw::addMenuHandler(this, QStringLiteral("HelpAboutKolvane"), [this] {
+            winAbout::instance()->ShowModalWithin(this);
+            return true;
+        });
 
         // The opening, as far as the main window's parts exist.
         EasyPrefs::GetPrefWindow(QStringLiteral("mainPos"), this);

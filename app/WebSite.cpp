@@ -1,0 +1,10 @@
+#include "app/WebSite.h"
+
+namespace webSite {
+
+QString address()
+{
+    return QStringLiteral("https://www.kolvane.org/");
+}
+
+} // namespace webSite
