@@ -68,6 +68,26 @@ inline void afterSwitch([[maybe_unused]] void *kept, [[maybe_unused]] StackBound
 #endif
 }
 
+// Stacks of bodies that ended, kept for the next body: a pass of a thread is short and
+// frequent (the highlighter runs one per keystroke), and mapping and unmapping a stack each
+// time costs more than the pass. Bodies run on the thread that owns their timers.
+constexpr std::size_t kSpareStacks = 4;
+struct SpareStacks {
+    std::vector<ctx::stack_context> stacks;
+    SpareStacks() { stacks.reserve(kSpareStacks); }
+    ~SpareStacks()
+    {
+        ctx::protected_fixedsize_stack pages{CooperativeThread::StackSize};
+        for (ctx::stack_context &s : stacks)
+            pages.deallocate(s);
+    }
+};
+std::vector<ctx::stack_context> &spareStacks()
+{
+    thread_local SpareStacks spare;
+    return spare.stacks;
+}
+
 // A body's stack with a guard page below it; notes where it lies for the switches.
 struct BodyStack {
     ctx::protected_fixedsize_stack pages{CooperativeThread::StackSize};
@@ -75,7 +95,13 @@ struct BodyStack {
 
     ctx::stack_context allocate()
     {
-        ctx::stack_context s = pages.allocate();
+        ctx::stack_context s;
+        if (auto &spare = spareStacks(); !spare.empty()) {
+            s = spare.back();
+            spare.pop_back();
+        } else {
+            s = pages.allocate();
+        }
         bounds->bottom = static_cast<char *>(s.sp) - s.size;
         bounds->size = s.size;
         return s;
@@ -87,6 +113,11 @@ struct BodyStack {
         // poisoned; whatever is mapped at this address next would inherit that.
         __asan_unpoison_memory_region(static_cast<char *>(s.sp) - s.size, s.size);
 #endif
+        auto &spare = spareStacks();
+        if (spare.size() < kSpareStacks) {
+            spare.push_back(s);
+            return;
+        }
         pages.deallocate(s);
     }
 };

@@ -43,13 +43,19 @@ QColor QPainterGraphics::HighlightColor() const
 
 QFont QPainterGraphics::font() const
 {
-    QFont f = QGuiApplication::font();
+    FontKey key{QGuiApplication::font(), TextFont, TextSize, Bold, Italic, Underline};
+    if (fontMade_ && key == fontKey_)
+        return font_;
+    QFont f = key.application;
     if (!TextFont.isEmpty())
         f.setFamilies({TextFont});
     f.setPixelSize(TextSize > 0 ? TextSize : QFontInfo(QGuiApplication::font()).pixelSize());
     f.setBold(Bold);
     f.setItalic(Italic);
     f.setUnderline(Underline);
+    fontKey_ = std::move(key);
+    font_ = f;
+    fontMade_ = true;
     return f;
 }
 

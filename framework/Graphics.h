@@ -110,7 +110,8 @@ public:
     int TextAscent() override;
     int TextHeight() override;
 
-    // The font the current members describe.
+    // The font the current members describe. Kept while they and the application font stay
+    // as they are: a new QFont for every call would make Qt look the font up again each time.
     QFont font() const;
 
 protected:
@@ -123,6 +124,18 @@ protected:
 
 private:
     QPainter &painter_;
+    struct FontKey {
+        QFont application;
+        QString family;
+        int size = 0;
+        bool bold = false;
+        bool italic = false;
+        bool underline = false;
+        bool operator==(const FontKey &) const = default;
+    };
+    mutable FontKey fontKey_;
+    mutable QFont font_;
+    mutable bool fontMade_ = false;
 };
 
 // Keeps every drawing call with the state it was made in. Every character is advance

@@ -456,11 +456,23 @@ protected:
     float XposForOffset(TextLine &line, int32_t offset);
     int32_t offsetForXPos(TextLine &line, int32_t x);
     void updateDesiredColumn(int32_t offset);
-    int32_t caretDesiredColumn() const { return mCaretDesiredColumn; }
+    // Text x of the desired column (the caret's position while none is recorded).
+    int32_t caretDesiredColumn();
     void getFieldXY(int32_t &x, int32_t &y) const;
 
     // ---- painting ---------------------------------------------------------------------------
     void DrawContents(QPainter &painter);
+    // One repainted row: its gutter cell, background, ranges, events and text.
+    void paintRow(fw::Graphics &g2, fw::Graphics *gutter, int32_t index, TextLine &line, double rowBottom,
+                  int32_t textHeight, int32_t ascent, double textOrigin, const CharSelection &selection);
+    // One range over row index (top, height) in the shape its place in the range gives it.
+    void drawRange(fw::Graphics &g2, const CharSelection &range, int32_t index, int32_t top, int32_t rowHeight);
+    // The gutter picture: made or replaced to fit, its background painted on a full refresh
+    // or a scroll.
+    void prepareGutter();
+    void paintGutterCell(fw::Graphics &g, int32_t index, TextLine &line, double rowBottom, int32_t textHeight);
+    // The darkened text area around MouseOverBlock, drawn onto the control.
+    void paintMouseOverBlock(QPainter &painter);
     void PaintCaret(int32_t position, fw::Graphics &g);
     void enableBlinker(bool on);
 
@@ -625,7 +637,13 @@ protected:
     std::shared_ptr<AutocompleteOptions> mCurrentAutocompleteOptions;
     double keyDownTime = 0;
     double redrawTime = 0;
-    int32_t mCaretDesiredColumn = 0;
+    // The offset whose x vertical caret moves keep; negative = the caret position.
+    int32_t desiredColumnCharPos = 0;
+    // The paint pass: the selection as the last pass drew it, the gutter picture and the
+    // ScrollPosition its background was last painted for.
+    std::shared_ptr<CharSelection> previouslyDrawnSelection;
+    QImage Gutter;
+    int32_t lastDrawnTopLine = 0;
     // Control x of the inline suggestion drawn after the caret (trailingSuggestion).
     int32_t AutocompleteSuggestionInsertionX = 0;
     // The open suggestion window; its messages are told from the line table's and the

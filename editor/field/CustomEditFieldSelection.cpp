@@ -37,7 +37,7 @@ void CustomEditField::changeSelection(int32_t start, int32_t length, bool byDoub
             line = start > mSelStart ? table->nextVisibleLine(line) : table->previousVisibleLine(line);
             startMoved = true;
             if (const auto shown = table->getLine(line)) {
-                start = offsetForXPos(*shown, mCaretDesiredColumn);
+                start = offsetForXPos(*shown, caretDesiredColumn());
                 item = shown;
                 if (length >= 1)
                     length = mSelStart + mSelLength - start;
@@ -50,7 +50,7 @@ void CustomEditField::changeSelection(int32_t start, int32_t length, bool byDoub
             if (endItem && !endItem->visible) {
                 endLine = length > mSelLength ? table->nextVisibleLine(endLine) : table->previousVisibleLine(endLine);
                 if (const auto shown = table->getLine(endLine))
-                    length = offsetForXPos(*shown, mCaretDesiredColumn) - start;
+                    length = offsetForXPos(*shown, caretDesiredColumn()) - start;
             }
         }
     }

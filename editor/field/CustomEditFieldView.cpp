@@ -1,14 +1,17 @@
 // What the control shows: positions and pixels, the answers to the text model and the
-// highlighter, and the paint pass.
+// highlighter, and the paint pass over the back buffer with the gutter picture.
 
 #include "editor/field/CustomEditField.h"
 
 #include "editor/field/CaretBlinker.h"
 #include "editor/field/EditFieldGlobals.h"
+#include "editor/model/CharSelection.h"
+#include "editor/model/CharSelectionManager.h"
 #include "editor/model/GapBuffer.h"
 #include "editor/model/LineManager.h"
 #include "editor/model/Message.h"
 #include "editor/model/ModifiedLineRangeManager.h"
+#include "editor/model/TextLine.h"
 #include "editor/syntax/LineHighlighter.h"
 #include "framework/Graphics.h"
 
@@ -23,58 +26,100 @@ QColor qColor(Color c)
 {
     return QColor::fromRgb(QRgb(c | 0xFF000000u));
 }
+
+// "System" is the desktop's own font, which the application font already is.
+QString fontFamily(const QString &name)
+{
+    return name.compare(QStringLiteral("System"), Qt::CaseInsensitive) == 0 ? QString() : name;
+}
+
+int32_t infoInt(const Message &msg, int key)
+{
+    return fw::toInt32(double(msg.Info(key).toInteger()));
+}
 } // namespace
 
 // ---- positions and pixels -----------------------------------------------------------------------
 
 void CustomEditField::XYAtCharPos(int32_t offset, int32_t &x, int32_t &y)
 {
-    XYAtCharPos(offset, LineNumAtCharPos(offset), x, y);
+    if (!mLines)
+        return;
+    XYAtCharPos(offset, mLines->getLineNumberForOffset(offset, 0), x, y);
 }
 
 void CustomEditField::XYAtCharPos(int32_t offset, int32_t line, int32_t &x, int32_t &y)
 {
     LineManager *table = lines();
-    const auto item = table ? table->getLine(std::min(line, table->Count() - 1)) : nullptr;
-    if (!item) {
-        x = LineNumOffset() + mLeftMarginOffset - mScrollPositionX;
-        y = 0;
+    if (!table)
         return;
-    }
-    const int32_t row = table->getNumberOfVisibleLinesUpToLine(line) - mscrollPosition;
-    y = row * TextHeight();
-    x = fw::toInt32(LineNumOffset() + mLeftMarginOffset + XposForOffset(*item, offset) - mScrollPositionX);
+    const auto item = table->getLine(line);
+    if (!item)
+        return;
+    const int32_t row = mEnablelinefoldings ? table->getNumberOfVisibleLinesUpToLine(line) : line;
+    const int32_t pitch = TextHeight();
+    const int32_t top = (row - mscrollPosition) * pitch;
+    x = fw::toInt32(double(LineNumOffset() + mLeftMarginOffset - mScrollPositionX) + XposForOffset(*item, offset));
+    y = top + pitch;
 }
 
 float CustomEditField::XposForOffset(TextLine &line, int32_t offset)
 {
-    return line.TextWidth(*TextStorage(), tmpPicture(), mDisplayInvisibleCharacters, offset - line.StartOffset());
+    return line.TextWidth(*TextStorage(), tmpPicture(), mDisplayInvisibleCharacters, offset - line.StartOffset())
+        + float(line.indent);
 }
 
 int32_t CustomEditField::offsetForXPos(TextLine &line, int32_t x)
 {
-    // The nearest character boundary, by the widths of the line's prefixes.
-    const int32_t text = line.Length() - line.delimiterLength;
-    float before = 0;
-    for (int32_t i = 1; i <= text; ++i) {
-        const float width = line.TextWidth(*TextStorage(), tmpPicture(), mDisplayInvisibleCharacters, i);
-        if (width >= x)
-            return line.StartOffset() + (x - before < width - x ? i - 1 : i);
-        before = width;
+    const int32_t u = fw::toInt32(std::max(0.0, double(x) - line.indent));
+    const int32_t length = line.Length();
+    int32_t o = length;
+    // The scan starts at the segment under the place; the segments before it keep their
+    // cached widths.
+    const std::shared_ptr<TextSegment> seg = line.LocalSegmentForXPos(u);
+    const int32_t start = seg ? seg->Offset : 0;
+    GapBuffer &buffer = *TextStorage();
+    if (const auto placeholder = std::dynamic_pointer_cast<TextPlaceholder>(seg)) {
+        const int32_t before = fw::toInt32(line.TextWidth(buffer, tmpPicture(), mDisplayInvisibleCharacters, start));
+        if (Dragging)
+            o = double(u) < before + placeholder->Width / 2 ? placeholder->Offset
+                                                             : placeholder->Offset + placeholder->Length();
+        else
+            o = fw::toInt32(placeholder->Offset + placeholder->Length() / 2.0);
+    } else {
+        for (int32_t k = start; k <= length; ++k) {
+            const int32_t d = fw::toInt32(line.TextWidth(buffer, tmpPicture(), mDisplayInvisibleCharacters, k));
+            if (d < u)
+                continue;
+            const QString c = line.CharToDisplayAt(buffer, std::max(k - 1, 0), mDisplayInvisibleCharacters);
+            fw::Graphics &g = tmpPicture();
+            if (seg) {
+                g.Bold = seg->Bold;
+                g.Italic = seg->Italic;
+                g.Underline = seg->Underline;
+            }
+            const int32_t charWidth = fw::toInt32(g.StringWidth(c));
+            o = double(u) < d - charWidth / 2.0 ? std::max(k - 1, 0) : k;
+            break;
+        }
     }
-    return line.StartOffset() + std::max(0, text);
+    return line.StartOffset() + std::min(o, length - line.delimiterLength);
 }
 
 int32_t CustomEditField::CharPosAtXY(int32_t x, int32_t y)
 {
     LineManager *table = lines();
-    if (!table || table->Count() == 0)
+    if (!table)
         return -1;
-    const int32_t row = std::max(0, y / TextHeight() + mscrollPosition);
-    const auto item = table->getLine(table->getNumberOfLinesNeededToView(row));
+    const int32_t pitch = TextHeight();
+    int32_t row = fw::toInt32(std::floor((double(y) + double(mscrollPosition) * pitch) / pitch));
+    row = std::max(0, row);
+    row = std::min(table->Count() - 1, row);
+    const int32_t index = mEnablelinefoldings ? table->getNumberOfLinesNeededToView(row) : row;
+    const auto item = table->getLine(index);
     if (!item)
         return -1;
-    return offsetForXPos(*item, x - LineNumOffset() - mLeftMarginOffset + mScrollPositionX);
+    return offsetForXPos(*item, fw::toInt32(double(x) + mScrollPositionX - mLeftMarginOffset - LineNumOffset()));
 }
 
 int32_t CustomEditField::LineNumAtCharPos(int32_t offset) const
@@ -84,21 +129,31 @@ int32_t CustomEditField::LineNumAtCharPos(int32_t offset) const
 
 int32_t CustomEditField::CharPosAtLineNum(int32_t line) const
 {
-    const auto item = mLines ? mLines->getLine(line) : nullptr;
-    return item ? item->StartOffset() : -1;
+    if (!mLines || line < 0 || line >= mLines->Count())
+        return -1;
+    return mLines->getLine(line)->StartOffset();
 }
 
 int32_t CustomEditField::CaretColumn() const
 {
-    return mCaretPos - std::max(0, CharPosAtLineNum(mCaretline));
+    const auto item = mLines ? mLines->getLine(mCaretline) : nullptr;
+    return item ? mCaretPos - item->StartOffset() : 0;
 }
 
 void CustomEditField::updateDesiredColumn(int32_t offset)
 {
-    if (offset < 0)
-        offset = mCaretPos;
-    const auto item = mLines ? mLines->getLine(LineNumAtCharPos(offset)) : nullptr;
-    mCaretDesiredColumn = item ? fw::toInt32(XposForOffset(*item, offset)) : 0;
+    if (LineCount() < 1)
+        return;
+    desiredColumnCharPos = offset < 0 ? mCaretPos : offset;
+}
+
+int32_t CustomEditField::caretDesiredColumn()
+{
+    const int32_t offset = desiredColumnCharPos < 0 ? mCaretPos : desiredColumnCharPos;
+    int32_t x = 0;
+    int32_t y = 0;
+    XYAtCharPos(offset, x, y);
+    return x - LineNumOffset() - mLeftMarginOffset + mScrollPositionX;
 }
 
 void CustomEditField::getFieldXY(int32_t &x, int32_t &y) const
@@ -112,40 +167,45 @@ void CustomEditField::getFieldXY(int32_t &x, int32_t &y) const
 
 void CustomEditField::receiveMessage(const std::shared_ptr<Message> &msg)
 {
+    // A closed control takes no more messages.
     if (closed || !msg)
         return;
-    if (receiveSuggestionWindowMessage(msg))
-        return;
-    const int64_t code = msg->Info(1).toInteger();
-    if (mLines && msg->MessageType() == fw::Variant(mLines.get())) {
+    const fw::Variant &sender = msg->Sender();
+    const int32_t code = infoInt(*msg, 1);
+    if (LineManager *table = lines(); table && sender == fw::Variant(table)) {
         switch (code) {
-        case 1: onLineCountChanged(int32_t(msg->Info(2).toInteger())); break;
-        case 2:
-            if (mSyntaxDefinition || !loadingDocument) {
-                const auto first = int32_t(msg->Info(2).toInteger());
-                const auto count = int32_t(msg->Info(3).toInteger());
-                modifiedLines()->AddRange(std::make_shared<ModifiedLineRange>(first, count));
-                for (int32_t i = first; i < first + count && !fullRefresh; ++i)
-                    InvalidateLine(i);
-            }
+        case 1: onLineCountChanged(infoInt(*msg, 2)); break;
+        case 2: {
+            const int32_t first = infoInt(*msg, 2);
+            const int32_t count = infoInt(*msg, 3);
+            // The caret's line is coloured at once, so typing never shows it uncoloured.
+            if (first == mCaretline && mHighlighter && mHighlighter->State() == fw::CooperativeThread::Running)
+                mHighlighter->HighlightLine(first, nullptr);
+            if (!mSyntaxDefinition && loadingDocument)
+                break;
+            // Waits there for the highlighter, which the changing operation starts itself.
+            modifiedLines()->AddRange(std::make_shared<ModifiedLineRange>(first, count));
             break;
-        case 3: onMaxLineLengthChanged(int32_t(msg->Info(2).toInteger())); break;
+        }
+        case 3: onMaxLineLengthChanged(infoInt(*msg, 2)); break;
         case 4: LineSymbolsRemoved(msg->Info(2)); break;
         default: break;
         }
-    } else if (mHighlighter && msg->MessageType() == fw::Variant(static_cast<fw::Object *>(mHighlighter.get()))) {
-        switch (code) {
-        case LineHighlighter::kHighlightingDone:
-            emit HighlightingComplete();
-            Redraw();
-            break;
-        case LineHighlighter::kLineHighlighted: LineHighlighted(int32_t(msg->Info(2).toInteger())); break;
-        case LineHighlighter::kDoneWithScreenLines: Redraw(); break;
-        case LineHighlighter::kStartReindenting:
-            ReindentLinesFrom(int32_t(msg->Info(2).toInteger()), int32_t(msg->Info(3).toInteger()));
-            break;
-        default: break;
-        }
+        return;
+    }
+    // The open suggestion window's four messages (cancelled, options asked for, key typed,
+    // option chosen).
+    if (receiveSuggestionWindowMessage(msg))
+        return;
+    LineHighlighter *highlighter = highLighter();
+    if (!highlighter || sender != fw::Variant(static_cast<fw::Object *>(highlighter)))
+        return;
+    switch (code) {
+    case LineHighlighter::kHighlightingDone: emit HighlightingComplete(); break;
+    case LineHighlighter::kLineHighlighted: LineHighlighted(infoInt(*msg, 2)); break;
+    case LineHighlighter::kDoneWithScreenLines: Redraw(); break;
+    case LineHighlighter::kStartReindenting: ReindentLinesFrom(infoInt(*msg, 2), infoInt(*msg, 3)); break;
+    default: break;
     }
 }
 
@@ -172,76 +232,320 @@ void CustomEditField::Event_Paint(QPainter &painter)
 
 void CustomEditField::DrawContents(QPainter &painter)
 {
-    if (backBuffer.size() != size()) {
-        backBuffer = QImage(size(), QImage::Format_ARGB32_Premultiplied);
+    // 1. The back buffer keeps its rows between passes; a new one is drawn in full. It is
+    // opaque, so that the copy onto the control is a plain copy and not a blend.
+    if (backBuffer.isNull() || backBuffer.width() != width() || backBuffer.height() != height()) {
+        backBuffer = QImage(std::max(width(), 1), std::max(height(), 1), QImage::Format_RGB32);
         backBuffer.fill(qColor(mBackColor));
+        CalculateMaxHorizontalSB();
+        CalculateMaxVerticalSB();
         InvalidateAllLines();
     }
-    const int32_t rowHeight = TextHeight();
-    const int32_t gutter = LineNumOffset();
-    const int32_t rows = height() / std::max(1, rowHeight) + 1;
+    const int32_t bufferWidth = backBuffer.width();
+    const int32_t bufferHeight = backBuffer.height();
+    const int32_t gutterWidth = LineNumOffset();
     LineManager *table = lines();
     const int32_t count = table ? table->Count() : 0;
-    {
-        QPainter bufferPainter(&backBuffer);
-        fw::QPainterGraphics g(bufferPainter);
-        int32_t drawn = 0;
-        int32_t firstLine = -1;
-        for (int32_t row = 0; row < rows; ++row) {
-            const int32_t index = table && count ? table->getNumberOfLinesNeededToView(row + mscrollPosition) : -1;
-            const bool exists = index >= 0 && index < count && (row == 0 || row + mscrollPosition <= table->getNumberOfVisibleLinesUpToLine(count - 1));
-            if (exists && firstLine < 0)
-                firstLine = index;
-            if (!fullRefresh && !mInvalidlines.count(index))
-                continue;
-            const int32_t top = row * rowHeight;
-            Color background = mBackColor;
-            if (exists && UseBackgroundColorForLine && !UseBackgroundColorForLine(index, background))
-                background = mBackColor;
-            g.ForeColor = qColor(background);
-            g.FillRect(0, top, width(), rowHeight);
-            if (!exists)
-                continue;
-            ++drawn;
-            if (mDisplayLineNumbers) {
-                g.ForeColor = qColor(mGutterBackgroundColor);
-                g.FillRect(0, top, gutter, rowHeight);
-                g.ForeColor = qColor(mLineNumbersColor);
-                g.TextFont = mLinenumberstextfont.compare(QStringLiteral("System"), Qt::CaseInsensitive) == 0 ? QString() : mLinenumberstextfont;
-                g.TextSize = mLinenumberstextsize;
-                g.Bold = index == mCaretline;
-                const QString number = QString::number(index + 1);
-                g.DrawString(number, gutter - FoldingOffset() - 4 - g.StringWidth(number), top + g.TextAscent());
-                g.Bold = false;
-            }
-            emit PaintBelowLine(index, &g, gutter, top, width() - gutter - 1, rowHeight);
-            g.TextFont = tmpPicture().TextFont;
-            g.TextSize = mTextSize;
-            const auto item = table->getLine(index);
-            item->Paint(*TextStorage(), g, gutter + mLeftMarginOffset - mScrollPositionX, top + g.TextAscent(),
-                        mTextColor, mDisplayInvisibleCharacters, mSelStart, mSelLength, true,
-                        EditFieldGlobals::BlockFoldedTrailImage());
-            emit PaintAboveLine(index, &g, gutter, top, width() - gutter - 1, rowHeight);
-        }
-        linesOnScreen = rows;
-        auto range = VisibleLineRange();
-        if (range->Offset != std::max(0, firstLine)) {
-            range->Offset = std::max(0, firstLine);
-            range->ResetIndex();
-        }
-        range->setLength(rows);
-        (void)drawn;
+
+    // 2.-3. The back buffer's graphics and the gutter picture.
+    QPainter bufferPainter(&backBuffer);
+    fw::QPainterGraphics g2(bufferPainter);
+    std::unique_ptr<QPainter> gutterPainter;
+    std::unique_ptr<fw::QPainterGraphics> gutter;
+    if (mDisplayLineNumbers) {
+        prepareGutter();
+        gutterPainter = std::make_unique<QPainter>(&Gutter);
+        gutter = std::make_unique<fw::QPainterGraphics>(*gutterPainter);
+        gutter->TextFont = fontFamily(mLinenumberstextfont);
+        gutter->TextSize = mLinenumberstextsize;
     }
-    painter.drawImage(0, 0, backBuffer);
+
+    // 4. The selection as drawn in this pass.
+    auto selection = std::make_shared<CharSelection>(-1, -1, -1, -1, mTextselectioncolor);
+    if (mSelLength > 0 && table) {
+        selection->Offset = mSelStart;
+        selection->setLength(mSelLength);
+        selection->StartLine = table->getLineNumberForOffset(mSelStart, 0);
+        selection->EndLine = table->getLineNumberForOffset(mSelStart + mSelLength, 0);
+    }
+
+    // 5. Fonts and row geometry.
+    fw::QPainterGraphics g(painter);
+    g2.TextFont = g.TextFont = fontFamily(mTextFont);
+    g2.TextSize = g.TextSize = mTextSize;
+    const int32_t textHeight = g2.TextHeight();
+    const int32_t ascent = g2.TextAscent();
+    const int32_t pitch = TextHeight();
+    const double textOrigin = double(gutterWidth) + mLeftMarginOffset - mScrollPositionX;
+    double rowBottom = textHeight;
+
+    // 6. The lines that can be on screen.
+    int32_t first = mscrollPosition;
+    int32_t last = count - 1;
+    if (table && mEnablelinefoldings)
+        first = table->getNumberOfLinesNeededToView(mscrollPosition);
+    else
+        last = std::min(count - 1, mscrollPosition + MaxVisibleLines());
+    linesOnScreen = 0;
+
+    // 7. Only rows marked, or under the current or the previous selection, are drawn anew.
+    for (int32_t i = first; table && i <= last; ++i) {
+        ++linesOnScreen;
+        const auto line = table->getLine(i);
+        if (!line || !line->visible)
+            continue;
+        const bool repaint = mInvalidlines.count(i) || fullRefresh || selection->IsLineIndexInRange(i)
+            || (previouslyDrawnSelection && previouslyDrawnSelection->IsLineIndexInRange(i));
+        if (repaint)
+            paintRow(g2, gutter.get(), i, *line, rowBottom, textHeight, ascent, textOrigin, *selection);
+        rowBottom += pitch;
+        if (bufferHeight < rowBottom - textHeight)
+            break;
+    }
+
+    // 8. The highlighter colours the lines on screen first.
+    const auto range = VisibleLineRange();
+    if (range->Offset != first) {
+        range->Offset = first;
+        range->ResetIndex();
+    }
+    range->setLength(linesOnScreen);
+
+    // 9. Below the last row.
+    const int32_t below = fw::toInt32(rowBottom - textHeight);
+    if (below < bufferHeight) {
+        g2.ForeColor = qColor(mBackColor);
+        g2.FillRect(0, below, bufferWidth, bufferHeight - below);
+    }
+
+    // 10. The marks are used up; a matched bracket shows for this pass only.
     mInvalidlines.clear();
     fullRefresh = false;
+    previouslyDrawnSelection = selection;
+    if (MatchingBlockHighlight) {
+        InvalidateLine(MatchingBlockHighlight->StartLine);
+        MatchingBlockHighlight.reset();
+    }
+
+    // 11.-12. The gutter over the left edge, then the border.
+    if (gutter) {
+        gutter.reset();
+        gutterPainter.reset();
+        g2.DrawPicture(Gutter, 0, 0);
+    }
+    if (mDrawFrame) {
+        g2.ForeColor = qColor(mFrameColor);
+        g2.DrawRect(0, 0, bufferWidth, bufferHeight);
+    }
+    bufferPainter.end();
+
+    // 13. Onto the control, then what belongs to this moment only.
+    painter.save();
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(QRect(0, 0, width(), height()), backBuffer, QRect(0, 0, width(), height()));
+    painter.restore();
+    if (blockBeginPosX >= 0) {
+        PaintHighlightedBlock(g);
+        blockBeginPosX = -1;
+        blockBeginPosY = -1;
+    }
+    if (mDisplayrightmarginmarker && RightMarginAtPixel() > 0) {
+        const int32_t x = RightMarginAtPixel() - mScrollPositionX + mLeftMarginOffset + gutterWidth;
+        painter.drawImage(QRect(x, 0, 1, g.Height()), *RightMarginLineImage(), QRect(0, 0, 1, 1));
+    }
+    PaintCaret(DragSource ? DragTextPos : mCaretPos, g);
+    emit PaintOver(&g);
+    if (MouseOverBlock)
+        paintMouseOverBlock(painter);
     mRedrawEverything = false;
     mRedrawCaret = false;
-    fw::QPainterGraphics g(painter);
-    PaintCaret(DragSource ? DragTextPos : mCaretPos, g);
-    if (mDrawFrame) {
-        g.ForeColor = qColor(mFrameColor);
-        g.DrawRect(0, 0, width(), height());
+}
+
+void CustomEditField::paintRow(fw::Graphics &g2, fw::Graphics *gutter, int32_t index, TextLine &line, double rowBottom,
+                               int32_t textHeight, int32_t ascent, double textOrigin, const CharSelection &selection)
+{
+    const int32_t pitch = TextHeight();
+    const int32_t top = fw::toInt32(rowBottom - textHeight);
+    const double baseline = rowBottom - (textHeight - ascent);
+    const int32_t gutterWidth = LineNumOffset();
+    const int32_t bufferWidth = backBuffer.width();
+
+    if (gutter)
+        paintGutterCell(*gutter, index, line, rowBottom, textHeight);
+
+    Color background = mBackColor;
+    if (!UseBackgroundColorForLine || !UseBackgroundColorForLine(index, background))
+        background = mBackColor;
+    g2.ForeColor = qColor(background);
+    g2.FillRect(gutterWidth, top, bufferWidth - gutterWidth, pitch);
+
+    // Later ranges lie over earlier ones: marks, segment backgrounds, the selection, the
+    // matched bracket.
+    std::vector<std::shared_ptr<CharSelection>> ranges = HighlightedRanges()->SelectionsForLine(index);
+    line.AppendHighlightedWords(ranges, index);
+    for (const auto &range : ranges)
+        drawRange(g2, *range, index, top, pitch);
+    drawRange(g2, selection, index, top, pitch);
+    if (MatchingBlockHighlight)
+        drawRange(g2, *MatchingBlockHighlight, index, top, pitch);
+
+    emit PaintBelowLine(index, &g2, gutterWidth, top, bufferWidth - gutterWidth - 1, pitch);
+    GapBuffer &buffer = *TextStorage();
+    line.Paint(buffer, g2, textOrigin, baseline, mTextColor, mDisplayInvisibleCharacters, mSelStart, mSelLength, true,
+               EditFieldGlobals::BlockFoldedTrailImage());
+    emit PaintAboveLine(index, &g2, gutterWidth, top, bufferWidth - gutterWidth - 1, pitch);
+
+    // A folded line shows the block's closing line after its trail picture, in italics.
+    if (line.folded) {
+        const auto end = lines()->getLine(lines()->nextBlockEndLine(index, false));
+        if (end) {
+            const QImage *trail = EditFieldGlobals::BlockFoldedTrailImage();
+            end->Italic = true;
+            end->Paint(buffer, g2, textOrigin + line.TotalWidth() + (trail ? trail->width() : 0) + 6, baseline,
+                       mTextColor, false, mSelStart, mSelLength, false, EditFieldGlobals::BlockFoldedTrailImage());
+            end->Italic = false;
+        }
     }
-    emit PaintOver(&g);
+
+    if (mSelLength == 0 && mCaretline == index && !trailingSuggestion.empty()) {
+        g2.ForeColor = qColor(0xAAAAAA);
+        g2.DrawString(trailingSuggestion, AutocompleteSuggestionInsertionX, fw::toInt32(baseline));
+    }
+}
+
+void CustomEditField::drawRange(fw::Graphics &g2, const CharSelection &range, int32_t index, int32_t top,
+                                int32_t rowHeight)
+{
+    if (!range.IsLineIndexInRange(index))
+        return;
+    const int32_t gutterWidth = LineNumOffset();
+    const int32_t bufferWidth = backBuffer.width();
+    g2.ForeColor = qColor(hasFocus || !range.LosesFocus ? range.SelectionColor : EditFieldGlobals::DarkerColor(mBackColor, 30));
+    int32_t x1 = 0;
+    int32_t x2 = 0;
+    int32_t y = 0;
+    XYAtCharPos(range.Offset, index, x1, y);
+    XYAtCharPos(range.Offset + range.Length(), index, x2, y);
+    const bool rounded = range.Rounded;
+    int32_t x = 0;
+    int32_t w = 0;
+    if (range.StartLine < index && index < range.EndLine) {
+        const auto line = lines()->getLine(index);
+        x = gutterWidth;
+        w = bufferWidth - (line ? line->indent : 0);
+        g2.FillRect(x, top, w, rowHeight);
+        return;
+    }
+    if (range.StartLine == index && range.StartLine != range.EndLine) {
+        x = x1;
+        w = bufferWidth - x1 + (rounded ? 10 : 0);
+    } else if (range.EndLine == index && range.StartLine != range.EndLine) {
+        x = gutterWidth - (rounded ? 10 : 0);
+        w = x2 - gutterWidth + (rounded ? 10 : 0);
+    } else {
+        x = x1;
+        w = x2 - x1;
+    }
+    if (rounded)
+        g2.FillRoundRect(x, top, w, rowHeight, 8, 8);
+    else
+        g2.FillRect(x, top, w, rowHeight);
+}
+
+// ---- the gutter ---------------------------------------------------------------------------------
+
+void CustomEditField::prepareGutter()
+{
+    const int32_t gutterWidth = LineNumOffset();
+    const int32_t folding = FoldingOffset();
+    if (Gutter.isNull() || Gutter.height() != backBuffer.height() || Gutter.width() != gutterWidth) {
+        Gutter = QImage(std::max(gutterWidth, 1), backBuffer.height(), QImage::Format_RGB32);
+        Gutter.fill(qColor(mGutterBackgroundColor));
+    }
+    if (!fullRefresh && mscrollPosition == lastDrawnTopLine)
+        return;
+    QPainter painter(&Gutter);
+    fw::QPainterGraphics g(painter);
+    g.ForeColor = qColor(EditFieldGlobals::LighterColor(mGutterBackgroundColor, 10));
+    g.FillRect(gutterWidth - folding, 0, folding, Gutter.height());
+    g.ForeColor = qColor(mGutterBackgroundColor);
+    g.FillRect(0, 0, Gutter.width() - folding, Gutter.height());
+    g.ForeColor = qColor(mGutterSeparationLineColor);
+    g.FillRect(gutterWidth - 1, 0, 1, g.Height());
+    lastDrawnTopLine = mscrollPosition;
+}
+
+void CustomEditField::paintGutterCell(fw::Graphics &g, int32_t index, TextLine &line, double rowBottom,
+                                      int32_t textHeight)
+{
+    const int32_t gutterWidth = LineNumOffset();
+    const int32_t folding = FoldingOffset();
+    const int32_t pitch = TextHeight();
+    const double top = rowBottom - textHeight;
+
+    if (mEnablelinefoldings) {
+        g.ForeColor = qColor(EditFieldGlobals::LighterColor(mGutterBackgroundColor, 10));
+        g.FillRect(gutterWidth - folding, top, folding - 1, pitch);
+    }
+    const bool caretLine = index == mCaretline;
+    g.ForeColor = qColor(caretLine ? EditFieldGlobals::DarkerColor(mGutterBackgroundColor, 20) : mGutterBackgroundColor);
+    g.FillRect(0, top, gutterWidth - 1 - folding, pitch);
+    g.Bold = caretLine;
+
+    if (mDisplaydirtylines && line.isDirty) {
+        g.ForeColor = qColor(mDirtylinescolor);
+        g.FillRect(gutterWidth - 4, top, 3, pitch);
+    }
+    if (BookmarkTable().count(index)) {
+        const QImage *mark = UseBookmarkIconForLine ? UseBookmarkIconForLine(index) : nullptr;
+        if (!mark)
+            mark = BookmarkImage();
+        if (mark)
+            g.DrawPicture(*mark, 0, top + (textHeight - mark->height()) / 2.0);
+    }
+    if (const QImage &icon = line.icon(); !icon.isNull()) {
+        g.DrawPicture(icon, Gutter.width() - icon.width() - 2 - folding, top + (textHeight - icon.height()) / 2.0);
+    } else {
+        const QString number = QString::number(index + 1);
+        g.ForeColor = qColor(mLineNumbersColor);
+        const double x = gutterWidth - 2 - g.StringWidth(number) - folding;
+        g.DrawString(number, x, rowBottom - (pitch - g.TextAscent()) / 2.0);
+    }
+    if (mEnablelinefoldings) {
+        const QImage *marker = nullptr;
+        if (line.isBlockStart)
+            marker = line.folded ? BlockFoldedImage() : BlockStartImage();
+        else if (line.isBlockEnd)
+            marker = BlockEndImage();
+        if (marker)
+            g.DrawPicture(*marker, gutterWidth - marker->width() - 1,
+                          (rowBottom - pitch) + (pitch - marker->height()) / 2.0 + 1);
+    }
+    g.Bold = false;
+}
+
+void CustomEditField::paintMouseOverBlock(QPainter &painter)
+{
+    const auto value = [&](const char *key) { return fw::toInt32(double(MouseOverBlock->lookup(key).toInteger())); };
+    const int32_t gutterWidth = LineNumOffset();
+    const int32_t x = value("x");
+    const int32_t y = value("y");
+    const int32_t w = value("w");
+    const int32_t h = value("h");
+    // Black over the text area, about one third opaque; clear over the block, with a darker
+    // border about half opaque (alpha = 255 - the mask's grey).
+    QImage overlay(std::max(width() - gutterWidth, 1), std::max(height(), 1), QImage::Format_ARGB32_Premultiplied);
+    overlay.fill(QColor(0, 0, 0, 255 - 0xAA));
+    {
+        QPainter mask(&overlay);
+        mask.setCompositionMode(QPainter::CompositionMode_Source);
+        fw::QPainterGraphics g(mask);
+        g.ForeColor = QColor(0, 0, 0, 0);
+        g.FillRoundRect(x + 1, y + 1, w - 2, h - 2, 10, 10);
+        g.ForeColor = QColor(0, 0, 0, 255 - 0x88);
+        g.PenWidth = 2;
+        g.PenHeight = 2;
+        g.DrawRoundRect(x, y, w, h, 10, 10);
+    }
+    painter.drawImage(gutterWidth, 0, overlay);
 }

@@ -1,0 +1,415 @@
+// The editor control on screen: an offscreen CustomEditField of 800 x 600 with line numbers,
+// DejaVu Sans Mono 12 and the bundled C++ definition (resources/CPP.lst of the checkout).
+//
+// Run:  build/bench/bench_editfield [FILE] [--benchmark_... options]
+// FILE defaults to the system's C++ headers (the newest /usr/include/c++/<version>/bits/*.h,
+// concatenated in name order, as bench_highlight takes them), cut after the last line end
+// within their first 1,000,000 bytes.
+//
+// Figures:
+// - keystroke: 1,000 characters typed one by one into the middle of the text, which is on
+//   screen and highlighted to completion beforehand; each is a replacement of the empty
+//   selection at the caret (SelText, the path typing ends in), then the event loop runs
+//   what that left for it (the highlighter colouring the changed line, which marks it for
+//   painting), then a synchronous repaint(). "p50_ms" and "p99_ms" per keystroke,
+//   "cpu_p50_ms" and "cpu_p99_ms" the same in this thread's CPU time (what the work costs
+//   when the machine is busy with other processes), "rows_per_key" the rows drawn anew per
+//   keystroke. With line_end_every 0 everything goes
+//   into one line, which grows to 1,000 characters more; with 60, every 60th keystroke is a
+//   line end, as typed code has them; with 1, every keystroke is one (all rows drawn anew
+//   each time, since a changed line count repaints everything).
+// - first frame: from setting Text (10 MB: the text repeated) on a shown control that has its
+//   definition to the end of the first synchronous repaint().
+// - page: paging from the top of the highlighted text to its bottom, one ScrollPosition step
+//   of MaxVisibleLines and one synchronous repaint() per page; "p50_ms" and "p99_ms", and
+//   in CPU time "cpu_p50_ms" and "cpu_p99_ms".
+//
+// Checks before timing: the typed text is in the document exactly where it was typed; the
+// first frame draws every row of the screen; paging reaches the last line and each page draws
+// every row on it. The program exits with status 1 when a check fails or when it has no text
+// or no definition.
+
+#include "CheckedRun.h"
+
+#include "editor/field/CustomEditField.h"
+#include "editor/syntax/HighlightDefinition.h"
+#include "framework/Graphics.h"
+#include "framework/SpecialFolders.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QCollator>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <memory>
+
+namespace {
+
+constexpr qint64 kLargeBytes = 10'000'000;
+constexpr int kKeystrokes = 1000;
+constexpr qsizetype kTypingBytes = 1'000'000;
+
+QString textFile; // from the command line; empty for the headers
+
+QByteArray cppHeaders()
+{
+    QStringList versions = QDir(QStringLiteral("/usr/include/c++")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    if (versions.isEmpty())
+        return {};
+    QCollator numeric;
+    numeric.setNumericMode(true);
+    std::sort(versions.begin(), versions.end(), numeric);
+    const QDir bits(QStringLiteral("/usr/include/c++/") + versions.last() + QStringLiteral("/bits"));
+    QByteArray text;
+    for (const QString &name : bits.entryList({QStringLiteral("*.h")}, QDir::Files, QDir::Name)) {
+        QFile f(bits.filePath(name));
+        if (f.open(QIODevice::ReadOnly))
+            text += f.readAll();
+    }
+    return text;
+}
+
+const std::u32string &sourceText()
+{
+    static const std::u32string text = [] {
+        QByteArray utf8;
+        if (textFile.isEmpty()) {
+            // The first megabyte of them, up to a line end.
+            utf8 = cppHeaders();
+            if (utf8.size() > kTypingBytes)
+                utf8.truncate(utf8.lastIndexOf('\n', kTypingBytes - 1) + 1);
+        } else {
+            QFile f(textFile);
+            if (f.open(QIODevice::ReadOnly))
+                utf8 = f.readAll();
+        }
+        return QString::fromUtf8(utf8).toStdU32String();
+    }();
+    return text;
+}
+
+// The source repeated until its UTF-8 form holds at least kLargeBytes.
+const std::u32string &largeText()
+{
+    static const std::u32string text = [] {
+        std::u32string out;
+        const qint64 bytes = QString::fromStdU32String(sourceText()).toUtf8().size();
+        if (bytes == 0)
+            return out;
+        for (qint64 total = 0; total < kLargeBytes; total += bytes)
+            out += sourceText();
+        return out;
+    }();
+    return text;
+}
+
+std::shared_ptr<HighlightDefinition> cppDefinition()
+{
+    static std::shared_ptr<HighlightDefinition> definition = [] {
+        auto d = std::make_shared<HighlightDefinition>();
+        if (!d->LoadFromXml(QFileInfo(QStringLiteral(KOLVANE_SOURCE_DIR "/resources/CPP.lst"))))
+            d.reset();
+        return d;
+    }();
+    return definition;
+}
+
+// A shown control as the program sets it up, counting the rows each pass draws anew.
+class Field : public CustomEditField {
+public:
+    Field()
+    {
+        setTextFont(QStringLiteral("DejaVu Sans Mono"));
+        setTextSize(12);
+        setBackColor(0xFFFFFF);
+        setGutterBackgroundColor(0xE8E8E8);
+        setLineNumbersColor(0x808080);
+        setGutterSeparationLineColor(0xB0B0B0);
+        setDisplayLineNumbers(true);
+        setTextSelectionColor(0x3399FF);
+        resize(800, 600);
+        connect(this, &CustomEditField::PaintBelowLine, this,
+                [this](int32_t, fw::Graphics *, int32_t, int32_t, int32_t, int32_t) { ++rowsDrawn; });
+        show();
+        SyntaxDefinitionSet();
+    }
+    void SyntaxDefinitionSet() { setSyntaxDefinition(cppDefinition()); }
+
+    // Runs the event loop until the highlighter reports its pass done.
+    bool highlightToCompletion()
+    {
+        QEventLoop loop;
+        bool done = false;
+        const auto c = connect(this, &CustomEditField::HighlightingComplete, &loop, [&] {
+            done = true;
+            loop.quit();
+        });
+        QTimer::singleShot(120'000, &loop, &QEventLoop::quit);
+        loop.exec();
+        disconnect(c);
+        return done;
+    }
+    // What the event loop has waiting (the highlighter's slices included), untimed.
+    static void settle()
+    {
+        for (int i = 0; i < 20; ++i)
+            QCoreApplication::processEvents();
+    }
+
+    int rowsDrawn = 0;
+};
+
+double percentile(std::vector<double> samples, double p)
+{
+    if (samples.empty())
+        return 0;
+    std::sort(samples.begin(), samples.end());
+    const auto index = std::min(samples.size() - 1, size_t(p * double(samples.size() - 1) + 0.5));
+    return samples[index];
+}
+
+double ms(std::chrono::steady_clock::duration d)
+{
+    return std::chrono::duration<double, std::milli>(d).count();
+}
+
+// This thread's CPU time in milliseconds: on a loaded machine the wall time of a step also
+// holds the time other processes had the core.
+double cpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// ---- The work, shared by the checks and the benchmarks ---------------------------------------
+
+// A control holding the headers, highlighted, with the caret in the middle of the text and on
+// screen.
+std::unique_ptr<Field> typingField()
+{
+    auto field = std::make_unique<Field>();
+    field->setText(sourceText());
+    if (!field->highlightToCompletion())
+        return nullptr;
+    const int32_t middle = field->LineCount() / 2;
+    field->setScrollPosition(std::max(0, middle - 10));
+    field->setSelStart(field->CharPosAtLineNum(middle) + 4);
+    field->repaint();
+    Field::settle();
+    return field;
+}
+
+// One keystroke: the character replaces the empty selection, the event loop runs what that
+// left for it (the highlighter colours the line and asks for a paint), then the frame is
+// painted synchronously.
+void keystroke(Field &field, char32_t c)
+{
+    const std::u32string text(1, c);
+    field.setSelText(text);
+    Field::settle();
+    field.repaint();
+}
+
+// ---- The checks ----------------------------------------------------------------------------
+
+QString check()
+{
+    {
+        auto field = typingField();
+        if (!field)
+            return QStringLiteral("the highlighter did not finish the text");
+        const int32_t at = field->SelStart();
+        const std::u32string typed = U"int x = (a + b);";
+        for (char32_t c : typed) {
+            keystroke(*field, c);
+            Field::settle();
+        }
+        std::u32string expected = sourceText();
+        expected.insert(size_t(at), typed);
+        if (field->Text() != expected)
+            return QStringLiteral("the typed text is not in the document where it was typed");
+        if (field->SelStart() != at + int32_t(typed.size()))
+            return QStringLiteral("the caret did not follow the typing");
+
+        // Paging to the bottom draws every row of every page.
+        field->setSelStart(0);
+        field->setScrollPosition(0);
+        field->repaint();
+        const int rows = field->MaxVisibleLines();
+        while (field->ScrollPosition() + rows < field->LineCount()) {
+            const int32_t before = field->ScrollPosition();
+            field->rowsDrawn = 0;
+            field->setScrollPosition(before + rows);
+            field->repaint();
+            if (field->ScrollPosition() <= before)
+                return QStringLiteral("paging stopped at row %1 of %2").arg(before).arg(field->LineCount());
+            if (field->rowsDrawn < std::min(rows, field->LineCount() - field->ScrollPosition()))
+                return QStringLiteral("a page drew %1 rows").arg(field->rowsDrawn);
+        }
+    }
+    Field field;
+    Field::settle(); // shown and exposed
+    field.rowsDrawn = 0;
+    field.setText(largeText());
+    field.repaint();
+    if (field.rowsDrawn < field.MaxVisibleLines())
+        return QStringLiteral("the first frame of the large text drew %1 rows").arg(field.rowsDrawn);
+    return {};
+}
+
+// ---- The benchmarks ------------------------------------------------------------------------
+
+bool ready(benchmark::State &state)
+{
+    if (sourceText().empty()) {
+        state.SkipWithError("no text: give a file, or install the C++ headers under /usr/include/c++");
+        return false;
+    }
+    if (!cppDefinition()) {
+        state.SkipWithError("resources/CPP.lst does not load");
+        return false;
+    }
+    return true;
+}
+
+void BM_Keystroke(benchmark::State &state)
+{
+    if (!ready(state))
+        return;
+    auto field = typingField();
+    if (!field) {
+        state.SkipWithError("the highlighter did not finish the text");
+        return;
+    }
+    std::vector<double> samples;
+    std::vector<double> cpu;
+    field->rowsDrawn = 0;
+    const std::u32string typing = U"abcdefghij klmnopqrstuvwxyz (0123456789); ";
+    const auto lineLength = size_t(state.range(0));
+    size_t next = 0;
+    for (auto _ : state) {
+        ++next;
+        const char32_t c = lineLength && next % lineLength == 0 ? U'\n' : typing[next % typing.size()];
+        const double cpuStart = cpuMs();
+        const auto start = std::chrono::steady_clock::now();
+        keystroke(*field, c);
+        const auto end = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+        samples.push_back(ms(end - start));
+        cpu.push_back(cpuMs() - cpuStart);
+    }
+    state.counters["p50_ms"] = percentile(samples, 0.5);
+    state.counters["p99_ms"] = percentile(samples, 0.99);
+    state.counters["cpu_p50_ms"] = percentile(cpu, 0.5);
+    state.counters["cpu_p99_ms"] = percentile(cpu, 0.99);
+    state.counters["rows_per_key"] = double(field->rowsDrawn) / double(samples.size());
+    state.counters["MB"] = double(QString::fromStdU32String(sourceText()).toUtf8().size()) / 1e6;
+}
+
+void BM_FirstFrame(benchmark::State &state)
+{
+    if (!ready(state))
+        return;
+    const std::u32string &text = largeText();
+    std::vector<double> samples;
+    double setting = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto field = std::make_unique<Field>();
+        Field::settle();
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        field->setText(text);
+        const auto set = std::chrono::steady_clock::now();
+        field->repaint();
+        const auto end = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+        samples.push_back(ms(end - start));
+        setting += ms(set - start);
+        state.PauseTiming();
+        field.reset();
+        state.ResumeTiming();
+    }
+    state.counters["p50_ms"] = percentile(samples, 0.5);
+    // Of the time to the first frame, what setting Text took (the model and the control).
+    state.counters["setText_ms"] = setting / double(samples.size());
+    state.counters["MB"] = double(QString::fromStdU32String(text).toUtf8().size()) / 1e6;
+}
+
+void BM_Page(benchmark::State &state)
+{
+    if (!ready(state))
+        return;
+    Field field;
+    field.setText(sourceText());
+    if (!field.highlightToCompletion()) {
+        state.SkipWithError("the highlighter did not finish the text");
+        return;
+    }
+    field.repaint();
+    const int32_t rows = field.MaxVisibleLines();
+    std::vector<double> samples;
+    std::vector<double> cpu;
+    for (auto _ : state) {
+        int32_t target = field.ScrollPosition() + rows;
+        if (target + rows > field.LineCount())
+            target = 0; // from the top again
+        const double cpuStart = cpuMs();
+        const auto start = std::chrono::steady_clock::now();
+        field.setScrollPosition(target);
+        field.repaint();
+        const auto end = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+        samples.push_back(ms(end - start));
+        cpu.push_back(cpuMs() - cpuStart);
+    }
+    state.counters["p50_ms"] = percentile(samples, 0.5);
+    state.counters["p99_ms"] = percentile(samples, 0.99);
+    state.counters["cpu_p50_ms"] = percentile(cpu, 0.5);
+    state.counters["cpu_p99_ms"] = percentile(cpu, 0.99);
+    state.counters["pages"] = double(field.LineCount()) / rows;
+}
+
+} // namespace
+
+BENCHMARK(BM_Keystroke)->Arg(0)->Arg(60)->Arg(1)->ArgName("line_end_every")->Iterations(kKeystrokes)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstFrame)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Page)->Iterations(2000)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    fw::setSpecialFolder(fw::SpecialFolder::Resources, QStringLiteral(KOLVANE_SOURCE_DIR "/resources"));
+    benchmark::Initialize(&argc, argv);
+    for (int i = 1; i < argc; ++i)
+        if (argv[i][0] != '-')
+            textFile = QString::fromLocal8Bit(argv[i]);
+    QString error;
+    if (sourceText().empty())
+        error = textFile.isEmpty() ? QStringLiteral("no C++ headers under /usr/include/c++")
+                                   : QStringLiteral("cannot read ") + textFile;
+    else if (!cppDefinition())
+        error = QStringLiteral("resources/CPP.lst does not load");
+    else
+        error = check();
+    if (!error.isEmpty()) {
+        std::fprintf(stderr, "bench_editfield: check failed: %s\n", qPrintable(error));
+        return 1;
+    }
+    const int status = bench::runBenchmarks();
+    benchmark::Shutdown();
+    return status;
+}
