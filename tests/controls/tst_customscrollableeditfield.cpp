@@ -431,9 +431,10 @@ private slots:
         QFETCH(bool, useRing);
         HostWindow window([&](CustomScrollableEditField &c) { c.UseFocusRing = useRing; });
         window.Open();
+        window.elsewhere->setFocus(); // the editor has never had the focus
         QVERIFY(window.showActive());
-        window.elsewhere->setFocus();
         QTRY_VERIFY(window.elsewhere->hasFocus());
+        QVERIFY(CustomEditField::CurrentFocusedField() != &window.field());
 
         // Just outside the container's left edge, and well away from it.
         const QPoint ringPixel(window.cK->x() - 2, window.cK->y() + 100);
