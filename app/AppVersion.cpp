@@ -5,7 +5,8 @@
 namespace AppVersion {
 
 namespace {
-constexpr Numbers built{KOLVANE_VERSION_MAJOR, KOLVANE_VERSION_MINOR, KOLVANE_VERSION_NONRELEASE, KOLVANE_BUILD_STAGE};
+constexpr Numbers built{KOLVANE_VERSION_MAJOR, KOLVANE_VERSION_MINOR, KOLVANE_VERSION_NONRELEASE, KOLVANE_BUILD_STAGE,
+                        KOLVANE_VERSION_BUG};
 Numbers numbers = built;
 } // namespace
 

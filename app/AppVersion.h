@@ -10,6 +10,7 @@ struct Numbers {
     int minor = 0;
     int nonRelease = 0;
     int stage = Development;
+    int bug = 0; // the third version number
 };
 
 // The running build's numbers (tests may replace them with setCurrent).

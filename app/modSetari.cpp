@@ -3,6 +3,8 @@
 #include "app/EasyPrefs.h"
 #include "framework/CredentialStore.h"
 
+#include "kolvane_version.h"
+
 namespace modSetari {
 
 strucSetari Setari;
@@ -126,6 +128,12 @@ void SaveSettings(int buildStage)
     SetPrefBoolean(QStringLiteral("silentUpdate"), buildStage != 3 || Setari.SilentUpdate);
     writeSnipplrKey(Setari.SnipplrApi());
     SetPrefBoolean(QStringLiteral("infoPanelExpanded"), Setari.InfoPanelExpanded);
+}
+
+QString SnipplrServer()
+{
+    const QString server = EasyPrefs::GetPrefString(QStringLiteral("snipplrServer"), QString());
+    return server.isEmpty() ? QStringLiteral(KOLVANE_SNIPPLR_SERVER) : server;
 }
 
 } // namespace modSetari

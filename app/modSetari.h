@@ -61,4 +61,9 @@ void LoadSettings();
 // other than final (stage 3) always write "silentUpdate" as true.
 void SaveSettings(int buildStage);
 
+// The Snipplr service's XML-RPC endpoint, a whole URL: the preference "snipplrServer" when
+// the file holds one that is not empty, else the build's https address. Never written by
+// SaveSettings.
+QString SnipplrServer();
+
 } // namespace modSetari

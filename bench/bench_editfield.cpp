@@ -8,8 +8,8 @@
 //
 // Figures:
 // - keystroke: 1,000 characters typed one by one into the middle of the text, which is on
-//   screen and highlighted to completion beforehand; each is a replacement of the empty
-//   selection at the caret (SelText, the path typing ends in), then the event loop runs
+//   screen and highlighted to completion beforehand; each is a key press sent to the control
+//   (its whole key handling: undo grouping, insertion, indentation hook), then the event loop runs
 //   what that left for it (the highlighter colouring the changed line, which marks it for
 //   painting), then a synchronous repaint(). "p50_ms" and "p99_ms" per keystroke,
 //   "cpu_p50_ms" and "cpu_p99_ms" the same in this thread's CPU time (what the work costs
@@ -40,11 +40,13 @@
 
 #include <QApplication>
 #include <QCollator>
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QTimer>
 
 #include <algorithm>
@@ -210,13 +212,15 @@ std::unique_ptr<Field> typingField()
     return field;
 }
 
-// One keystroke: the character replaces the empty selection, the event loop runs what that
-// left for it (the highlighter colours the line and asks for a paint), then the frame is
-// painted synchronously.
+// One keystroke: the key press goes through the control's key handling (a line end is
+// Return), the event loop runs what that left for it (the highlighter colours the line and
+// asks for a paint), then the frame is painted synchronously.
 void keystroke(Field &field, char32_t c)
 {
-    const std::u32string text(1, c);
-    field.setSelText(text);
+    const bool lineEnd = c == U'\n';
+    const int key = lineEnd ? int(Qt::Key_Return) : c < 0x80 ? int(QChar(c).toUpper().unicode()) : int(Qt::Key_unknown);
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, lineEnd ? QStringLiteral("\r") : QString::fromUcs4(&c, 1));
+    QCoreApplication::sendEvent(&field, &press);
     Field::settle();
     field.repaint();
 }

@@ -39,6 +39,33 @@ XmlNode leaf(XmlNode::Type type, const QString &name, const QString &value)
     return node;
 }
 
+// XML's Name production (XML 1.0, fifth edition).
+bool isNameStart(char32_t c)
+{
+    return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z') || c == U'_' || c == U':'
+        || (c >= 0xC0 && c <= 0xD6) || (c >= 0xD8 && c <= 0xF6) || (c >= 0xF8 && c <= 0x2FF)
+        || (c >= 0x370 && c <= 0x37D) || (c >= 0x37F && c <= 0x1FFF) || (c >= 0x200C && c <= 0x200D)
+        || (c >= 0x2070 && c <= 0x218F) || (c >= 0x2C00 && c <= 0x2FEF) || (c >= 0x3001 && c <= 0xD7FF)
+        || (c >= 0xF900 && c <= 0xFDCF) || (c >= 0xFDF0 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0xEFFFF);
+}
+
+bool isNameChar(char32_t c)
+{
+    return isNameStart(c) || c == U'-' || c == U'.' || (c >= U'0' && c <= U'9') || c == 0xB7
+        || (c >= 0x300 && c <= 0x36F) || (c >= 0x203F && c <= 0x2040);
+}
+
+// A name the text could not be read back with (an empty one included) is refused.
+void checkName(const QString &name)
+{
+    const std::u32string codes = name.toStdU32String();
+    bool valid = !codes.empty() && isNameStart(codes.front());
+    for (std::size_t i = 1; valid && i < codes.size(); ++i)
+        valid = isNameChar(codes[i]);
+    if (!valid)
+        throw UnsupportedFormatException(QStringLiteral("\"%1\" is not a valid XML name.").arg(name));
+}
+
 // Escapes one text or attribute value; see writeXml.
 void appendEscaped(QString &out, const QString &value, bool inAttribute)
 {
@@ -80,8 +107,10 @@ void write(QString &out, const XmlNode &node)
             write(out, child);
         break;
     case XmlNode::Type::Element:
+        checkName(node.name);
         out += QLatin1Char('<') + node.name;
         for (const auto &[key, value] : node.attributes) {
+            checkName(key);
             out += QLatin1Char(' ') + key + QLatin1String("=\"");
             appendEscaped(out, value, true);
             out += QLatin1Char('"');

@@ -53,7 +53,8 @@ XmlNode parseXml(const QString &text);
 // The node as XML text, without a declaration. In text "&", "<" and ">" are escaped, and CR
 // as a character reference so that it survives reading; in attribute values also the quote,
 // tab, LF and CR. A character that XML cannot hold (a control character other than tab, LF
-// and CR, a lone surrogate, U+FFFE, U+FFFF) raises UnsupportedFormatException.
+// and CR, a lone surrogate, U+FFFE, U+FFFF), and an element or attribute name that is no XML
+// name (the empty one included), raise UnsupportedFormatException.
 QString writeXml(const XmlNode &node);
 
 } // namespace fw

@@ -19,6 +19,7 @@
 #include <QDropEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
@@ -418,6 +419,8 @@ QString keyString(const QKeyEvent &event)
     case Qt::Key_Delete: return QString(QChar(127));
     default: break;
     }
+    if (event.key() >= Qt::Key_F1 && event.key() <= Qt::Key_F35)
+        return QString(QChar(16));
     if (event.modifiers() & Qt::ControlModifier) {
         const int k = event.key();
         if (k >= 0x20 && k < 0x7F)
@@ -492,7 +495,13 @@ void CustomEditField::wheelEvent(QWheelEvent *event)
 
 void CustomEditField::contextMenuEvent(QContextMenuEvent *event)
 {
-    event->ignore();
+    QMenu menu(this);
+    const QPoint p = event->pos();
+    if (Event_ConstructContextualMenu(&menu, p.x(), p.y())) {
+        if (QAction *chosen = menu.exec(event->globalPos()))
+            Event_ContextualMenuAction(chosen);
+    }
+    event->accept();
 }
 
 void CustomEditField::dragEnterEvent(QDragEnterEvent *event)

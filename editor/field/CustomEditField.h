@@ -60,6 +60,7 @@ class LineHighlighter;
 class LineManager;
 class Message;
 class ModifiedLineRangeManager;
+class QAction;
 class QFile;
 class QMenu;
 class QPainter;
@@ -293,6 +294,14 @@ public:
     bool _EditCut_Action();
     bool _EditPaste_Action();
     bool _EditSelectAll_Action();
+    // The Edit-menu item of that name (EditCut, EditCopy, EditPaste, EditClear,
+    // EditSelectAll); false for any other item, which the window then handles itself.
+    bool editMenuAction(const QString &itemName);
+    // The contextual menu: Cut, Copy, Paste, Clear, a separator and Select All appended to
+    // base, all enabled whatever the state; true (show it). The chosen item's command by its
+    // text; true.
+    bool Event_ConstructContextualMenu(QMenu *base, int32_t x, int32_t y);
+    bool Event_ContextualMenuAction(QAction *item);
 
     // ---- folding ----------------------------------------------------------------------------
     void ToggleLineFold(int32_t line);
@@ -522,6 +531,17 @@ protected:
     void moveCaretRight(bool command);
     void moveCaretUp(bool option, bool command);
     void moveCaretDown(bool option, bool command);
+    // The undo grouping of keyboard edits: a typed character (typed) or a deletion opens a
+    // new group when the last keyboard edit was of the other kind, no group is open, or the
+    // group is older than 180 ticks.
+    void openUndoGroup(bool typed);
+    // A typed key: auto-closed brackets, the insertion, the indentation of the new line.
+    void typeKey(std::u32string typed);
+    void matchBracketAt(int32_t offset);
+    void replayUndo(bool redo);
+    void cutToClipboard();
+    // The kind of the last keyboard edit: a typed character (true) or a deletion.
+    bool typing = false;
 
     // ---- mouse, drag and drop ---------------------------------------------------------------
     // Double and triple clicks are recognised on release, from the tick counts.

@@ -3,78 +3,206 @@
 
 #include "editor/field/CustomEditField.h"
 
-#include "editor/field/DragImage.h"
+#include "editor/field/CaretBlinker.h"
 #include "editor/model/GapBuffer.h"
 #include "editor/model/LineManager.h"
+#include "editor/model/TextLine.h"
 #include "editor/model/UndoManager.h"
 #include "editor/model/UndoableDelete.h"
 #include "editor/model/UndoableReplace.h"
 #include "framework/Desktop.h"
-#include "framework/Graphics.h"
+#include "framework/Exception.h"
 #include "framework/RegEx.h"
 #include "framework/SystemSettings.h"
 
+#include <QAction>
 #include <QClipboard>
-#include <QDrag>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QMimeData>
-#include <QPainter>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace {
-char32_t foldCase(char32_t c)
+// A group of typed characters or of deletions lasts this many ticks from its first key.
+constexpr qint64 kUndoGroupTicks = 180;
+
+constexpr std::u32string_view kOpeningBrackets = U"([{";
+constexpr std::u32string_view kClosingBrackets = U")]}";
+
+// What Find escapes, the backslash first so the backslashes put in front of the others stay
+// single.
+constexpr std::u32string_view kMetacharacters = U"\\()[]{}?*+|^$.";
+
+std::u32string escapeMetacharacters(std::u32string_view text)
 {
-    return QChar::toCaseFolded(c);
+    std::u32string pattern;
+    pattern.reserve(text.size() * 2);
+    for (const char32_t c : text) {
+        if (kMetacharacters.find(c) != kMetacharacters.npos)
+            pattern += U'\\';
+        pattern += c;
+    }
+    return pattern;
+}
+
+// The engine's "\w" and "\s", which know ASCII only: the scanners test one character at a
+// time and must not start the engine for each.
+bool isWordChar(char32_t c)
+{
+    return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z') || (c >= U'0' && c <= U'9') || c == U'_';
+}
+
+bool isSpaceChar(char32_t c)
+{
+    return c == U' ' || (c >= U'\t' && c <= U'\r');
+}
+
+// Text leaving the program has the platform's line ends.
+QString withPlatformLineEnds(std::u32string_view text)
+{
+    std::u32string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == U'\r') {
+            out += U'\n';
+            if (i + 1 < text.size() && text[i + 1] == U'\n')
+                ++i;
+        } else {
+            out += text[i];
+        }
+    }
+    return QString::fromUcs4(out.data(), qsizetype(out.size()));
+}
+
+// The scanners skip the character next to the position: forward ones start at pos + 1,
+// backward ones at pos - 2. A forward one answers the index of the character found (else the
+// text's length, or limit when that is not negative), a backward one the position just after
+// it (else 0).
+template <typename Test>
+int32_t scanForward(const GapBuffer *buffer, int32_t pos, int32_t limit, Test test)
+{
+    if (!buffer)
+        return std::max(limit, 0);
+    for (int32_t i = pos + 1; i < (limit < 0 ? buffer->Length() : limit); ++i) {
+        if (test(buffer->getCharAt(i)))
+            return i;
+    }
+    return limit < 0 ? buffer->Length() : limit;
+}
+
+template <typename Test>
+int32_t scanBackward(const GapBuffer *buffer, int32_t pos, Test test)
+{
+    if (!buffer)
+        return 0;
+    for (int32_t i = std::min(pos - 2, buffer->Length() - 1); i >= 0; --i) {
+        if (test(buffer->getCharAt(i)))
+            return i + 1;
+    }
+    return 0;
+}
+
+Qt::KeyboardModifiers modifiersNow()
+{
+    return fw::systemSettings().keyboardModifiers();
 }
 } // namespace
 
 // ---- text changes and undo ----------------------------------------------------------------------
 
 void CustomEditField::Replace_private(int32_t offset, int32_t length, std::u32string_view text, int32_t eventID,
-                                      bool keepSelection, bool)
+                                      bool keepSelection, bool noBracketHighlight)
 {
-    if (mReadOnly || closed) {
+    if (closed)
+        return;
+    if (mReadOnly) {
         fw::desktop().beep();
         return;
     }
-    const int32_t end = TextLength();
-    offset = std::clamp(offset, 0, end);
-    length = std::clamp(length, 0, end - offset);
+    // One Return or Enter is the document's own line end.
+    std::u32string newText(text);
+    if (newText == U"\r" || newText == U"\x03")
+        newText = lines()->lineEnding;
+
+    // A range outside the text is refused before anything changes, so no undo record is left
+    // behind for an edit that never happened.
+    const int32_t textLength = TextLength();
+    if (offset < 0 || offset > textLength || length < 0 || int64_t(offset) + length > textLength) {
+        const int64_t index = offset < 0 || offset > textLength ? offset : int64_t(offset) + length;
+        throw fw::OutOfBoundsException(QStringLiteral("Tried to access the buffer at invalid index.\nLogic length = %1, index = %2")
+                                           .arg(textLength)
+                                           .arg(index));
+    }
+
     const std::u32string old = TextStorage()->getText(offset, length);
-    UndoMgr()->Push(std::make_shared<UndoableReplace>(this, offset, old, std::u32string(text), mCaretPos,
-                                                      eventID < 0 ? CurrentEventID : eventID));
-    TextStorage()->replace(offset, length, text);
-    lines()->replace(offset, length, text);
-    if (!keepSelection)
-        changeSelection(offset + int32_t(text.size()), 0, false);
+    if (eventID < 0)
+        eventID = CurrentEventID;
+    UndoMgr()->Push(std::make_shared<UndoableReplace>(this, offset, old, newText, mCaretPos, eventID));
+
+    TextStorage()->replace(offset, length, newText);
+    lines()->replace(offset, length, newText);
+    Highlight();
+
+    const auto newLength = int32_t(newText.size());
+    const auto oldLength = int32_t(old.size());
+    if (!keepSelection) {
+        changeSelection(offset + newLength, 0, false);
+    } else if (newLength != oldLength) {
+        // The selection keeps covering the same text when the change lies before it or in
+        // its first part.
+        const int32_t d = newLength - oldLength;
+        const int32_t m = std::min(newLength, oldLength);
+        int32_t s = mSelStart;
+        int32_t e = mSelStart + mSelLength;
+        if (offset + m <= e)
+            e = std::max(offset, e + d);
+        if (offset + m <= s)
+            s = std::max(offset, s + d);
+        changeSelection(s, std::max(0, e - s), false);
+    }
+
+    if (IsUndoing())
+        return; // Undo and Redo report the change once, when they are done
+    HandleTextChanged();
     if (!old.empty())
         emit TextRemoved(offset, old);
-    if (!text.empty())
-        emit TextInserted(offset, std::u32string(text));
-    HandleTextChanged();
-    Redraw();
+    emit TextInserted(offset, newText);
+    if (!noBracketHighlight && newText.size() <= 1 && IsBlockChar(newText) && HighlightMatchingBrackets) {
+        if (kClosingBrackets.find(newText[0]) != kClosingBrackets.npos)
+            HighlightOpeningBlock(newText, offset);
+        else
+            HighlightClosingBlock(newText, offset);
+    }
 }
 
 void CustomEditField::Remove_private(int32_t offset, int32_t length, bool moveCaret)
 {
-    if (mReadOnly || closed) {
+    if (closed)
+        return;
+    if (mReadOnly) {
         fw::desktop().beep();
         return;
     }
-    const int32_t end = TextLength();
-    offset = std::clamp(offset, 0, end);
-    length = std::clamp(length, 0, end - offset);
+    const int32_t textLength = TextLength();
+    // A range that starts outside the text removes nothing; one that runs past the end stops
+    // there.
+    if (length <= 0 || offset < 0 || offset > textLength)
+        return;
+    length = std::min(length, textLength - offset);
     if (length == 0)
         return;
-    const std::u32string old = TextStorage()->getText(offset, length);
-    UndoMgr()->Push(std::make_shared<UndoableDelete>(this, offset, old, mCaretPos, CurrentEventID));
-    TextStorage()->remove(offset, length);
+    const std::u32string removed = TextStorage()->getText(offset, length);
+    if (!TextStorage()->remove(offset, length))
+        return;
+    emit TextRemoved(offset, removed);
+    UndoMgr()->Push(std::make_shared<UndoableDelete>(this, offset, removed, mCaretPos, CurrentEventID));
     lines()->remove(offset, length);
-    changeSelection(moveCaret ? mSelStart - length : offset, 0, false);
-    emit TextRemoved(offset, old);
+    Highlight();
+    if (moveCaret)
+        changeSelection(mSelStart - length, 0, false);
     HandleTextChanged();
-    Redraw();
 }
 
 void CustomEditField::Insert(int32_t offset, std::u32string_view text)
@@ -105,17 +233,35 @@ void CustomEditField::HandleTextChanged()
     if (ClearHighlightedRangesOnTextChange)
         ClearHighlightedCharacterRanges();
     emit TextChanged();
-    Highlight();
 }
 
 void CustomEditField::DeleteChars(bool forward)
 {
-    if (mSelLength > 0)
-        Remove_private(mSelStart, mSelLength, false);
-    else if (forward)
-        Remove_private(mCaretPos, 1, false);
-    else if (mCaretPos > 0)
-        Remove_private(mCaretPos - 1, 1, false);
+    // Next to a placeholder the whole placeholder goes.
+    if (const auto line = lines() ? lines()->getLine(mCaretline) : nullptr; line && line->HasPlaceholders()) {
+        if (const auto placeholder = line->PlaceholderForOffset(mCaretPos + (forward ? 1 : -1)))
+            changeSelection(line->StartOffset() + placeholder->Offset, placeholder->Length(), false);
+    }
+    const bool option = modifiersNow() & Qt::AltModifier;
+    if (mSelLength >= 1) {
+        Replace_private(mSelStart, mSelLength, {}, -1, false, false);
+    } else if (forward) {
+        if (mCaretPos < TextLength())
+            Remove_private(mSelStart, option ? nextNonAlpha(mCaretPos) - mCaretPos : 1, false);
+    } else if (option) {
+        const int32_t n = mCaretPos - previousNonAlpha(mCaretPos);
+        Remove_private(mSelStart - n, n, true);
+    } else {
+        Remove_private(mSelStart - 1, 1, true);
+    }
+}
+
+void CustomEditField::openUndoGroup(bool typed)
+{
+    const qint64 now = fw::desktop().ticks();
+    if (typing != typed || CurrentEventID == 0 || CurrentEventID + kUndoGroupTicks < now)
+        CurrentEventID = int32_t(std::max<qint64>(now, 1)); // 0 would mean "no group"
+    typing = typed;
 }
 
 void CustomEditField::DisableUndoHandling()
@@ -125,19 +271,32 @@ void CustomEditField::DisableUndoHandling()
 
 void CustomEditField::Undo()
 {
-    UndoMgr()->Undo();
-    if (!UndoMgr()->IsDirty())
-        ClearDirtyLines();
-    InvalidateAllLines();
-    Redraw();
+    replayUndo(false);
 }
 
 void CustomEditField::Redo()
 {
-    UndoMgr()->Redo();
-    if (!UndoMgr()->IsDirty())
-        ClearDirtyLines();
-    InvalidateAllLines();
+    replayUndo(true);
+}
+
+void CustomEditField::replayUndo(bool redo)
+{
+    mIgnorerepaint = true;
+    try {
+        if (redo)
+            UndoMgr()->Redo();
+        else
+            UndoMgr()->Undo();
+        if (const auto line = lines() ? lines()->getLine(mCaretline) : nullptr)
+            emit SelChanged(mCaretline + 1, mSelStart - line->StartOffset(), mSelLength);
+        HandleTextChanged();
+        if (!UndoMgr()->IsDirty())
+            ClearDirtyLines();
+    } catch (...) {
+        mIgnorerepaint = false;
+        throw;
+    }
+    mIgnorerepaint = false;
     Redraw();
 }
 
@@ -178,101 +337,93 @@ int32_t CustomEditField::Find(std::u32string_view what, bool ignoreCase, bool wr
 {
     if (what.empty())
         return -1;
-    const std::u32string text = Text();
-    if (start < 0)
-        start = mSelStart + mSelLength;
-    auto search = [&](int32_t from) -> int32_t {
-        auto equal = [&](char32_t a, char32_t b) { return ignoreCase ? foldCase(a) == foldCase(b) : a == b; };
-        const auto hit = std::search(text.begin() + std::clamp<int32_t>(from, 0, int32_t(text.size())), text.end(),
-                                     what.begin(), what.end(), equal);
-        return hit == text.end() ? -1 : int32_t(hit - text.begin());
-    };
-    int32_t found = search(start);
-    if (found < 0 && wrap)
-        found = search(0);
-    if (found < 0)
+    try {
+        const auto text = std::make_shared<const std::u32string>(Text());
+        if (start < 0)
+            start = mSelStart + mSelLength;
+        fw::RegEx engine;
+        engine.setSearchPattern(escapeMetacharacters(what));
+        engine.Options.CaseSensitive = !ignoreCase;
+        const auto match = engine.Search(text, start);
+        if (!match) {
+            if (!wrap)
+                return -1;
+            fw::desktop().beep();
+            return Find(what, ignoreCase, false, redraw, 0);
+        }
+        const int32_t hit = match->SubExpressionStart(0);
+        LineManager *table = lines();
+        const int32_t line = table ? table->getLineNumberForOffset(hit, 0) : -1;
+        if (const auto item = table ? table->getLine(line) : nullptr; item && !item->visible)
+            table->revealLine(line);
+        changeSelection(hit, match->SubExpressionLength(0), false);
+        if (redraw)
+            Redraw();
+        return mSelStart;
+    } catch (const std::exception &) {
         return -1;
-    changeSelection(found, int32_t(what.size()), false);
-    if (redraw)
-        Redraw();
-    return found;
+    }
 }
 
 bool CustomEditField::matchesRegex(std::u32string_view pattern, std::u32string_view text)
 {
-    fw::RegEx re;
-    re.setSearchPattern(std::u32string(pattern));
-    return re.matches(text);
+    fw::RegEx engine;
+    engine.setSearchPattern(std::u32string(pattern));
+    return engine.matches(text);
 }
 
 bool CustomEditField::IsAlpha(std::u32string_view ch)
 {
-    return matchesRegex(U"\\w", ch);
+    return std::any_of(ch.begin(), ch.end(), isWordChar);
 }
 
 bool CustomEditField::IsWhitespace(std::u32string_view ch)
 {
-    return matchesRegex(U"\\s", ch);
+    return std::any_of(ch.begin(), ch.end(), isSpaceChar);
 }
 
 int32_t CustomEditField::nextAlpha(int32_t pos) const
 {
-    const int32_t end = TextLength();
-    while (pos < end && !IsAlpha(mTextstorage->getCharAt(pos)))
-        ++pos;
-    return pos;
+    return scanForward(mTextstorage.get(), pos, -1, [](std::u32string_view c) { return IsAlpha(c); });
 }
 
 int32_t CustomEditField::nextNonAlpha(int32_t pos) const
 {
-    const int32_t end = TextLength();
-    while (pos < end && IsAlpha(mTextstorage->getCharAt(pos)))
-        ++pos;
-    return pos;
+    return scanForward(mTextstorage.get(), pos, -1, [](std::u32string_view c) { return !IsAlpha(c); });
 }
 
 int32_t CustomEditField::nextCharInSet(int32_t pos, std::u32string_view pattern) const
 {
-    const int32_t end = TextLength();
-    while (pos < end && !matchesRegex(pattern, mTextstorage->getCharAt(pos)))
-        ++pos;
-    return pos;
+    fw::RegEx engine; // compiled once for the whole scan
+    engine.setSearchPattern(std::u32string(pattern));
+    return scanForward(mTextstorage.get(), pos, -1, [&](std::u32string_view c) { return engine.matches(c); });
 }
 
 int32_t CustomEditField::nextNonWhitespace(int32_t pos, int32_t limit) const
 {
-    const int32_t end = limit < 0 ? TextLength() : std::min(limit, TextLength());
-    while (pos < end && IsWhitespace(mTextstorage->getCharAt(pos)))
-        ++pos;
-    return pos;
+    return scanForward(mTextstorage.get(), pos, limit, [](std::u32string_view c) { return !IsWhitespace(c); });
 }
 
 int32_t CustomEditField::previousAlpha(int32_t pos) const
 {
-    while (pos > 0 && !IsAlpha(mTextstorage->getCharAt(pos - 1)))
-        --pos;
-    return pos;
+    return scanBackward(mTextstorage.get(), pos, [](std::u32string_view c) { return IsAlpha(c); });
 }
 
 int32_t CustomEditField::previousNonAlpha(int32_t pos) const
 {
-    while (pos > 0 && IsAlpha(mTextstorage->getCharAt(pos - 1)))
-        --pos;
-    return pos;
+    return scanBackward(mTextstorage.get(), pos, [](std::u32string_view c) { return !IsAlpha(c); });
 }
 
 int32_t CustomEditField::previousCharInSet(int32_t pos, std::u32string_view pattern) const
 {
-    while (pos > 0 && !matchesRegex(pattern, mTextstorage->getCharAt(pos - 1)))
-        --pos;
-    return pos;
+    fw::RegEx engine;
+    engine.setSearchPattern(std::u32string(pattern));
+    return scanBackward(mTextstorage.get(), pos, [&](std::u32string_view c) { return engine.matches(c); });
 }
 
 int32_t CustomEditField::previousNonWhitespace(int32_t pos) const
 {
-    while (pos > 0 && IsWhitespace(mTextstorage->getCharAt(pos - 1)))
-        --pos;
-    return pos;
+    return scanBackward(mTextstorage.get(), pos, [](std::u32string_view c) { return !IsWhitespace(c); });
 }
 
 // ---- keys ---------------------------------------------------------------------------------------
@@ -283,79 +434,294 @@ bool CustomEditField::Event_KeyDown(const QString &key)
         Redraw();
         return true;
     }
-    mIgnorerepaint = true;
-    const bool handled = HandleKeyDown(key);
-    mIgnorerepaint = false;
-    Redraw();
-    return handled;
+    // A key restarts the blink period, so the caret shows while the user types.
+    if (caretBlinker && caretBlinker->isActive())
+        caretBlinker->start();
+    return HandleKeyDown(key);
 }
 
 bool CustomEditField::HandleKeyDown(const QString &key)
 {
-    const Qt::KeyboardModifiers mods = fw::systemSettings().keyboardModifiers();
-    const bool command = mods & Qt::ControlModifier;
-    const bool option = mods & Qt::AltModifier;
-    const char32_t c = key.isEmpty() ? 0 : key.toStdU32String().front();
-    switch (c) {
-    case 28: moveCaretLeft(command); return true;
-    case 29: moveCaretRight(command); return true;
-    case 30: moveCaretUp(option, command); return true;
-    case 31: moveCaretDown(option, command); return true;
-    case 1: ScrollHome(); return true;
-    case 4: ScrollEnd(); return true;
-    case 11: PageUp(); return true;
-    case 12: PageDown(); return true;
-    case 8: DeleteChars(false); return true;
-    case 127: DeleteChars(true); return true;
-    case 3:
-    case 13: setSelText(LineDelimiter()); return true;
-    case 9: setSelText(U"\t"); return true;
-    default: break;
+    mIgnorerepaint = true;
+    try {
+        const std::u32string typed = key.toStdU32String();
+        const char32_t c = typed.empty() ? 0 : typed.front();
+        const Qt::KeyboardModifiers mods = modifiersNow();
+        const bool option = mods & Qt::AltModifier;
+        const bool command = mods & Qt::ControlModifier;
+        const bool control = mods & Qt::MetaModifier;
+
+        if (c == 8 || c == 127) {
+            openUndoGroup(false);
+            DeleteChars(c == 127);
+            updateDesiredColumn(-1);
+        } else if (c == 1) {
+            ScrollHome();
+        } else if (c == 4) {
+            ScrollEnd();
+        } else if (c == 11) {
+            PageUp();
+        } else if (c == 12) {
+            PageDown();
+        } else if (c >= 28 && c <= 31) {
+            CurrentEventID = 0;
+            if (c == 28)
+                moveCaretLeft(command);
+            else if (c == 29)
+                moveCaretRight(command);
+            else if (c == 30)
+                moveCaretUp(option, command);
+            else
+                moveCaretDown(option, command);
+        } else if (offerKeyToAutocomplete(key)) {
+            // the suggestion took the key instead of the text
+        } else if (command || control || c == 16 || c == 27) {
+            mIgnorerepaint = false;
+            return false; // left to the owner and the menus
+        } else {
+            typeKey(typed);
+        }
+        if (MouseOverBlock)
+            CreateMouseOverBlockHighlight(mCaretline);
+    } catch (...) {
+        mIgnorerepaint = false;
+        throw;
     }
-    if (offerKeyToAutocomplete(key))
-        return true;
-    if (c < 32 || command)
-        return false;
-    setSelText(key.toStdU32String());
+    mIgnorerepaint = false;
+    Redraw();
     return true;
 }
 
-void CustomEditField::moveCaretLeft(bool)
+void CustomEditField::typeKey(std::u32string typed)
 {
-    changeSelection(mSelLength > 0 ? mSelStart : mCaretPos - 1, 0, false);
-    ViewToCharPos(mCaretPos);
+    openUndoGroup(true);
+    if (mSelLength < 1) {
+        bool closing = false;
+        if (AutoCloseBrackets && typed.size() == 1) {
+            if (const auto i = kOpeningBrackets.find(typed[0]); i != kOpeningBrackets.npos) {
+                typed += kClosingBrackets[i];
+                closing = true;
+            }
+        }
+        Insert(mSelStart, typed);
+        if (closing)
+            setCaretPos(mCaretPos - 1);
+    } else {
+        Replace_private(mSelStart, mSelLength, typed, -1, false, false);
+    }
+
+    // A new line, or a line that closes a block, takes the indentation of its place.
+    if (AutoIndentNewLines) {
+        const auto line = lines() ? lines()->getLine(mCaretline) : nullptr;
+        if (line && (typed == U"\r" || typed == U"\x03" || line->isBlockEnd)) {
+            if (IndentLine_private(mCaretline, false))
+                InvalidateLine(mCaretline);
+        }
+    }
+    updateDesiredColumn(-1);
 }
 
-void CustomEditField::moveCaretRight(bool)
+// Highlights the partner of the bracket at offset, when there is a bracket there.
+void CustomEditField::matchBracketAt(int32_t offset)
 {
-    changeSelection(mSelLength > 0 ? mSelStart + mSelLength : mCaretPos + 1, 0, false);
-    ViewToCharPos(mCaretPos);
+    if (!mTextstorage || offset < 0 || offset >= mTextstorage->Length())
+        return;
+    const std::u32string c = mTextstorage->getCharAt(offset);
+    if (!IsBlockChar(c))
+        return;
+    if (kClosingBrackets.find(c[0]) != kClosingBrackets.npos)
+        HighlightOpeningBlock(c, offset);
+    else
+        HighlightClosingBlock(c, offset);
 }
 
-void CustomEditField::moveCaretUp(bool, bool)
+void CustomEditField::moveCaretLeft(bool command)
 {
-    const int32_t line = lines() ? lines()->previousVisibleLine(mCaretline - 1) : -1;
-    if (line < 0) {
-        changeSelection(0, 0, false);
+    LineManager *table = lines();
+    if (!table)
+        return;
+    const Qt::KeyboardModifiers mods = modifiersNow();
+    const bool shift = mods & Qt::ShiftModifier;
+    const bool option = mods & Qt::AltModifier;
+    const int32_t end = mSelStart + mSelLength;
+
+    if (shift && mCaretPos < end) {
+        // The anchor is at the start: the end moves.
+        if (command) {
+            const int32_t k = table->getLineNumberForOffset(end, 0);
+            if (const auto line = table->getLine(k); line && line->StartOffset() < end)
+                changeSelection(line->StartOffset(), mCaretPos - line->StartOffset(), false);
+            ViewToCharPos(k, mSelStart + mSelLength);
+        } else if (option) {
+            const int32_t p = previousNonAlpha(end);
+            changeSelection(p, mCaretPos - p, false);
+            ViewToCharPos(p);
+        } else {
+            changeSelection(mSelStart, mSelLength - 1, false);
+            ViewToCharPos(mSelStart + mSelLength);
+        }
+    } else if (shift) {
+        // The start moves.
+        if (command) {
+            const int32_t k = table->getLineNumberForOffset(std::max(mSelStart, 0), 0);
+            if (const auto line = table->getLine(k); line && line->StartOffset() < mSelStart)
+                changeSelection(line->StartOffset(), mCaretPos - line->StartOffset(), false);
+            ViewToCharPos(k, mSelStart);
+        } else if (option) {
+            const int32_t p = previousNonAlpha(mSelStart);
+            changeSelection(p, mCaretPos - p, false);
+            ViewToCharPos(mSelStart);
+        } else {
+            changeSelection(mSelStart - 1, mSelLength + 1, false);
+            ViewToCharPos(mSelStart);
+        }
+    } else if (mSelLength > 0) {
+        changeSelection(mSelStart, 0, false);
+    } else {
+        int32_t n = 1;
+        if (command) {
+            const auto line = table->getLine(table->getLineNumberForOffset(mSelStart, 0));
+            n = line ? mSelStart - line->StartOffset() : 0;
+        } else if (option) {
+            n = mSelStart - previousNonAlpha(mSelStart);
+        }
+        changeSelection(mSelStart - n, 0, false);
+        ViewToCharPos(mCaretline, mCaretPos);
+        matchBracketAt(mCaretPos); // the character just passed
+    }
+    updateDesiredColumn(mCaretPos);
+}
+
+void CustomEditField::moveCaretRight(bool command)
+{
+    LineManager *table = lines();
+    if (!table)
+        return;
+    const Qt::KeyboardModifiers mods = modifiersNow();
+    const bool shift = mods & Qt::ShiftModifier;
+    const bool option = mods & Qt::AltModifier;
+    // Where the text of the line holding offset ends, before its delimiter; -1 for no line.
+    auto lineAt = [&](int32_t offset, int32_t &k, int32_t &textEnd, int32_t &lineEnd) {
+        k = table->getLineNumberForOffset(offset, 0);
+        const auto line = table->getLine(k);
+        if (!line)
+            return false;
+        lineEnd = line->StartOffset() + line->Length();
+        textEnd = lineEnd - line->delimiterLength;
+        return true;
+    };
+    int32_t k = 0;
+    int32_t textEnd = 0;
+    int32_t lineEnd = 0;
+
+    if (shift && mSelStart < mCaretPos) {
+        // The anchor is at the end: the start moves.
+        if (command) {
+            if (lineAt(mSelStart, k, textEnd, lineEnd) && mSelStart < lineEnd)
+                changeSelection(textEnd, mCaretPos - textEnd, false);
+            ViewToCharPos(k, mSelStart);
+        } else if (option) {
+            const int32_t p = nextNonAlpha(mSelStart);
+            changeSelection(p, mCaretPos - p, false);
+            ViewToCharPos(p);
+        } else {
+            changeSelection(mSelStart + 1, mSelLength - 1, false);
+            ViewToCharPos(mSelStart);
+        }
+    } else if (shift) {
+        // The end moves.
+        const int32_t end = mSelStart + mSelLength;
+        if (command) {
+            if (lineAt(end, k, textEnd, lineEnd) && end < lineEnd)
+                changeSelection(mSelStart, textEnd - mSelStart, false);
+            ViewToCharPos(k, mSelStart + mSelLength);
+        } else if (option) {
+            const int32_t p = nextNonAlpha(end);
+            changeSelection(p, mCaretPos - p, false);
+            ViewToCharPos(p);
+        } else {
+            changeSelection(mSelStart, mSelLength + 1, false);
+            ViewToCharPos(mSelStart + mSelLength);
+        }
+    } else if (mSelLength > 0) {
+        changeSelection(mSelStart + mSelLength, 0, false);
+    } else {
+        int32_t n = 1;
+        if (command)
+            n = lineAt(mSelStart, k, textEnd, lineEnd) ? textEnd - mSelStart : 0;
+        else if (option)
+            n = nextNonAlpha(mSelStart) - mSelStart;
+        matchBracketAt(mCaretPos); // the character about to be passed
+        changeSelection(mSelStart + n, 0, false);
+        ViewToCharPos(mCaretline, mCaretPos);
+    }
+    updateDesiredColumn(mCaretPos);
+}
+
+void CustomEditField::moveCaretUp(bool option, bool command)
+{
+    LineManager *table = lines();
+    if (!table || table->Count() == 0)
+        return;
+    const bool shift = modifiersNow() & Qt::ShiftModifier;
+    if (!shift && mSelLength > 0) {
+        changeSelection(mSelStart, 0, false);
         return;
     }
-    const int32_t column = std::min(CaretColumn(), std::max(0, int32_t(GetLine(line).size())));
-    changeSelection(CharPosAtLineNum(line) + column, 0, false);
-    ViewToCharPos(mCaretPos);
+    int32_t k = table->getLineNumberForOffset(mSelStart < mCaretPos ? mSelStart : mSelStart + mSelLength, 0);
+    int32_t d = 1;
+    if (command)
+        d = mscrollPosition + MaxVisibleLines();
+    else if (option)
+        d = MaxVisibleLines() - 1;
+    k -= d;
+    int32_t target = 0;
+    if (k < 0) {
+        k = 0;
+    } else if (const auto line = table->getLine(k)) {
+        target = offsetForXPos(*line, caretDesiredColumn());
+    }
+    if (shift)
+        changeSelection(std::min(mCaretPos, target), std::abs(target - mCaretPos), false);
+    else
+        changeSelection(target, 0, false);
+    if (k < mscrollPosition)
+        changeScrollValues(mScrollPositionX, k);
 }
 
-void CustomEditField::moveCaretDown(bool, bool)
+void CustomEditField::moveCaretDown(bool option, bool command)
 {
-    const int32_t next = mCaretline + 1;
-    if (!lines() || next >= lines()->Count()) {
-        changeSelection(TextLength(), 0, false);
+    LineManager *table = lines();
+    if (!table || table->Count() == 0)
+        return;
+    const bool shift = modifiersNow() & Qt::ShiftModifier;
+    if (!shift && mSelLength > 0) {
+        changeSelection(mSelStart + mSelLength, 0, false);
         return;
     }
-    const int32_t line = lines()->nextVisibleLine(next);
-    const auto item = lines()->getLine(line);
-    const int32_t column = std::min(CaretColumn(), item->Length() - item->delimiterLength);
-    changeSelection(item->StartOffset() + column, 0, false);
-    ViewToCharPos(mCaretPos);
+    const int32_t count = table->Count();
+    int32_t k = table->getLineNumberForOffset(mSelStart < mCaretPos ? mSelStart : mSelStart + mSelLength, 0);
+    int32_t d = 1;
+    if (command)
+        d = count - 1 - mscrollPosition;
+    else if (option)
+        d = MaxVisibleLines() - 1;
+    k += d;
+    int32_t target = 0;
+    if (k < count) {
+        if (const auto line = table->getLine(k))
+            target = offsetForXPos(*line, caretDesiredColumn());
+    } else {
+        k = count - 1;
+        const auto last = table->getLine(k);
+        target = last->StartOffset() + last->Length() - last->delimiterLength;
+    }
+    if (shift)
+        changeSelection(std::min(mCaretPos, target), std::abs(target - mCaretPos), false);
+    else
+        changeSelection(target, 0, false);
+    if (mscrollPosition + MaxVisibleLines() - 1 < k)
+        changeScrollValues(mScrollPositionX, k - MaxVisibleLines() + 1);
 }
 
 // ---- clipboard and Edit menu --------------------------------------------------------------------
@@ -364,17 +730,27 @@ void CustomEditField::Copy()
 {
     if (mSelLength == 0)
         return;
-    const std::u32string text = SelText();
-    QGuiApplication::clipboard()->setText(QString::fromUcs4(text.data(), qsizetype(text.size())));
+    QGuiApplication::clipboard()->setText(withPlatformLineEnds(SelText()));
 }
 
 void CustomEditField::Paste()
 {
-    const QString text = QGuiApplication::clipboard()->text();
+    const QMimeData *data = QGuiApplication::clipboard()->mimeData();
+    if (!data || !data->hasText())
+        return;
+    const QString text = data->text();
     if (text.isEmpty())
         return;
     setSelText(text.toStdU32String());
     InvalidateAllLines();
+    Redraw();
+}
+
+void CustomEditField::cutToClipboard()
+{
+    // Also with nothing selected: the clipboard then holds an empty text.
+    QGuiApplication::clipboard()->setText(withPlatformLineEnds(SelText()));
+    setSelText({});
     Redraw();
 }
 
@@ -393,10 +769,7 @@ bool CustomEditField::_EditCopy_Action()
 
 bool CustomEditField::_EditCut_Action()
 {
-    // Nothing selected leaves the clipboard as it was.
-    Copy();
-    setSelText({});
-    Redraw();
+    cutToClipboard();
     return true;
 }
 
@@ -410,5 +783,55 @@ bool CustomEditField::_EditSelectAll_Action()
 {
     SelectAll();
     Redraw();
+    return true;
+}
+
+bool CustomEditField::editMenuAction(const QString &itemName)
+{
+    if (itemName == QLatin1String("EditCut"))
+        return _EditCut_Action();
+    if (itemName == QLatin1String("EditCopy"))
+        return _EditCopy_Action();
+    if (itemName == QLatin1String("EditPaste"))
+        return _EditPaste_Action();
+    if (itemName == QLatin1String("EditClear"))
+        return _EditClear_Action();
+    if (itemName == QLatin1String("EditSelectAll"))
+        return _EditSelectAll_Action();
+    return false;
+}
+
+// ---- contextual menu ----------------------------------------------------------------------------
+
+bool CustomEditField::Event_ConstructContextualMenu(QMenu *base, int32_t, int32_t)
+{
+    // The same menu whatever the selection, the clipboard or ReadOnly: the commands beep
+    // where they cannot act.
+    base->addAction(QStringLiteral("Cut"));
+    base->addAction(QStringLiteral("Copy"));
+    base->addAction(QStringLiteral("Paste"));
+    base->addAction(QStringLiteral("Clear"));
+    base->addSeparator();
+    base->addAction(QStringLiteral("Select All"));
+    return true;
+}
+
+bool CustomEditField::Event_ContextualMenuAction(QAction *item)
+{
+    const QString text = item ? item->text() : QString();
+    auto is = [&](const char *name) { return text.compare(QLatin1String(name), Qt::CaseInsensitive) == 0; };
+    if (is("Cut")) {
+        cutToClipboard();
+    } else if (is("Copy")) {
+        Copy();
+    } else if (is("Paste")) {
+        Paste();
+    } else if (is("Clear")) {
+        setSelText({});
+        Redraw();
+    } else if (is("Select All")) {
+        SelectAll();
+        Redraw();
+    }
     return true;
 }

@@ -157,7 +157,7 @@ public:
     // The segment under pixel x (from the left end of the first segment), by the widths the
     // last painting cached; on a boundary the left one, outside the line the last one, null
     // when there are no segments. A word or blank comes as a copy (TextSegments.h), a
-    // placeholder as the line's own object.
+    // placeholder as the line's own object. Null too while a segment before x is unmeasured.
     std::shared_ptr<TextSegment> LocalSegmentForXPos(int32_t x) const;
 
     // The segments in line order, for reading (see TextSegments.h).

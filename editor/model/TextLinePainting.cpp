@@ -347,6 +347,9 @@ std::shared_ptr<TextSegment> TextLine::LocalSegmentForXPos(int32_t x) const
     float sum = 0;
     for (int32_t i = 0; i < words.size(); ++i) {
         const float width = float(words.Width(i));
+        // A segment not measured yet (the line was never painted) leaves the place unknown.
+        if (width < 0)
+            return nullptr;
         if (sum <= float(x) && float(x) <= sum + width)
             return words.at(i);
         sum += width;

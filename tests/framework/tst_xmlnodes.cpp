@@ -114,6 +114,34 @@ private slots:
         root.children.append(fw::XmlNode::text(value));
         QVERIFY_THROWS_EXCEPTION(fw::UnsupportedFormatException, fw::writeXml(root));
     }
+
+    void names_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("writable");
+        QTest::newRow("plain") << QStringLiteral("dateTime.iso8601") << true;
+        QTest::newRow("prefix, dash, digits") << QStringLiteral("x:a-1_b") << true;
+        QTest::newRow("non-ASCII letters") << QStringLiteral("\u00e9t\u00e9") << true;
+        QTest::newRow("empty") << QString() << false;
+        QTest::newRow("starts with a digit") << QStringLiteral("1a") << false;
+        QTest::newRow("blank inside") << QStringLiteral("a b") << false;
+        QTest::newRow("markup inside") << QStringLiteral("a<b") << false;
+    }
+    // A name the text could not be read back with is refused, for elements and attributes.
+    void names()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, writable);
+        const fw::XmlNode element = fw::XmlNode::element(name);
+        fw::XmlNode withAttribute = fw::XmlNode::element(QStringLiteral("r"));
+        withAttribute.setAttribute(name, QStringLiteral("v"));
+        for (const fw::XmlNode &node : {element, withAttribute}) {
+            if (writable)
+                QCOMPARE(fw::parseXml(fw::writeXml(node)).children.first().isElement(), true);
+            else
+                QVERIFY_THROWS_EXCEPTION(fw::UnsupportedFormatException, fw::writeXml(node));
+        }
+    }
 };
 
 QTEST_GUILESS_MAIN(TestXmlNodes)

@@ -41,14 +41,15 @@ private slots:
         fw::setSpecialFolder(fw::SpecialFolder::Resources, KOLVANE_SOURCE_DIR "/resources");
     }
 
-    // Cut takes the selection to the clipboard; with nothing selected the clipboard stays.
+    // Cut takes the selection to the clipboard; with nothing selected the clipboard gets an
+    // empty text.
     void cutWithAndWithoutSelection()
     {
         CustomEditField field;
         field.setText(U"hello world");
         QGuiApplication::clipboard()->setText(QStringLiteral("kept"));
         field._EditCut_Action();
-        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("kept"));
+        QCOMPARE(QGuiApplication::clipboard()->text(), QString());
         QCOMPARE(field.TextLength(), 11);
         field.setSelStart(0);
         field.setSelLength(5);

@@ -697,14 +697,15 @@ private slots:
         QStringList *log = recordSelection(field);
 
         // The edit remembers the caret at 4; undoing it puts the caret back there, which
-        // selects the placeholder, without events.
+        // selects the placeholder, without events during the replay: only Undo's own report
+        // of the selection once it is done.
         field.Insert(15, U"q");
         log->clear();
         field.Undo();
         QCOMPARE(field.Text(), std::u32string(U"a [[name]] b\nzz"));
         QCOMPARE(field.SelStart(), 2);
         QCOMPARE(field.SelLength(), 8);
-        QVERIFY(log->isEmpty());
+        QCOMPARE(*log, QStringList{QStringLiteral("SelChanged(1,2,8)")});
 
         field.setSelStart(0);
         log->clear();

@@ -105,7 +105,6 @@ private slots:
 
     void returnAfterBlockStartThroughTheKeys()
     {
-        QSKIP("needs auto-indent in the key handler");
         Field field(U"\tif {");
         field.setSelStart(5);
         QTest::keyClick(&field, Qt::Key_Return);
@@ -136,7 +135,6 @@ private slots:
 
     void blockEndTypedThroughTheKeys()
     {
-        QSKIP("needs auto-indent of block ends in the key handler");
         Field field(U"\tif {\n\t\t");
         field.setSelStart(8);
         QTest::keyClicks(&field, QStringLiteral("}"));

@@ -1,0 +1,274 @@
+#include "online/Client.h"
+
+#include "app/AppVersion.h"
+#include "editor/syntax/SyntaxFile.h"
+#include "framework/Convert.h"
+#include "framework/Exception.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkRequest>
+
+#include <exception>
+
+namespace XMLRPC {
+
+namespace {
+
+constexpr int kMaxRedirects = 5;
+
+bool named(const fw::XmlNode &node, QLatin1String name)
+{
+    return node.name.compare(name, Qt::CaseInsensitive) == 0;
+}
+
+// The child at index of an answer's node; a position the answer lacks raises, as reading
+// past the end of the document would.
+const fw::XmlNode &at(const fw::XmlNode &node, int index)
+{
+    if (index >= node.children.size())
+        throw fw::NilObjectException(
+            QStringLiteral("The XML-RPC answer has no child %1 in <%2>.").arg(index).arg(node.name));
+    return node.children.at(index);
+}
+
+QString textOf(const fw::XmlNode &node)
+{
+    return node.isElement() ? QString() : node.value;
+}
+
+} // namespace
+
+// One call: its message and what each of its posts sends.
+struct Client::Call {
+    std::shared_ptr<Message> message;
+    QByteArray body;
+    QByteArray userAgent;
+    int redirects = 0; // followed so far
+};
+
+Client::Client(QObject *parent)
+    : QObject(parent), network(new QNetworkAccessManager(this))
+{
+    // Handlers connect after construction; Open reaches them from the event loop.
+    QMetaObject::invokeMethod(this, [this] { emit Open(); }, Qt::QueuedConnection);
+}
+
+Client::~Client()
+{
+    // Calls still running end without events.
+    for (QNetworkReply *reply : network->findChildren<QNetworkReply *>()) {
+        reply->disconnect(this);
+        reply->abort();
+    }
+    delete network;
+}
+
+QString Client::DefaultUserAgent()
+{
+    const AppVersion::Numbers &v = AppVersion::current();
+    return QStringLiteral("Kolvane %1.%2.%3 (%4)").arg(v.major).arg(v.minor).arg(v.bug).arg(v.nonRelease);
+}
+
+void Client::SendMessage(std::shared_ptr<Message> message)
+{
+    if (!message)
+        throw fw::NilObjectException(QStringLiteral("SendMessage: no message."));
+    QString agent = UserAgent ? UserAgent() : QString();
+    const QString body = message->Serialize();
+    if (agent.isEmpty())
+        agent = DefaultUserAgent();
+
+    auto call = std::make_shared<Call>();
+    call->message = message;
+    call->body = body.toUtf8();
+    call->userAgent = agent.toUtf8();
+    LastMessage = message;
+
+    secure = RPCServer.left(5).compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
+    QUrl url(RPCServer);
+    const int schemeDefault = url.scheme() == QLatin1String("https") ? 443 : 80;
+    if (url.port() == -1 && RPCPort() != schemeDefault)
+        url.setPort(RPCPort());
+
+    emit SendBegin(message);
+    post(call, url);
+}
+
+void Client::post(const std::shared_ptr<Call> &call, const QUrl &url)
+{
+    QNetworkRequest request(url);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("text/xml"));
+    request.setRawHeader(QByteArrayLiteral("user-agent"), call->userAgent);
+    // Redirects are ours to judge: the body carries the user's key.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+
+    QNetworkReply *reply = network->post(request, call->body);
+    connect(reply, &QNetworkReply::uploadProgress, this, [this, call](qint64 sent, qint64 total) {
+        guarded([&] { Event_SendProgress(call, sent, total - sent); });
+    });
+    connect(reply, &QNetworkReply::downloadProgress, this, [this, call](qint64 received, qint64 total) {
+        guarded([&] { Event_ReceiveProgress(call, received, total); });
+    });
+    connect(reply, &QNetworkReply::finished, this, [this, call, reply] {
+        reply->deleteLater();
+        guarded([&] { finished(call, reply); });
+    });
+}
+
+void Client::finished(const std::shared_ptr<Call> &call, QNetworkReply *reply)
+{
+    // An HTTP error status arrives as an error too: the status decides whenever the server
+    // answered in full; only a failure below HTTP (no answer, a connection cut) is a socket error.
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const QNetworkReply::NetworkError error = reply->error();
+    const bool transportFailed = error != QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied;
+    if (status.isValid() && !transportFailed)
+        Event_PageReceived(call, reply->url(), status.toInt(), reply);
+    else
+        Event_Error(socketErrorNumber(error));
+}
+
+void Client::Event_PageReceived(const std::shared_ptr<Call> &call, const QUrl &url, int status, QNetworkReply *reply)
+{
+    emit SendComplete(call->message);
+    if (status == 200) {
+        const QVariant result = ProcessResponse(QString::fromUtf8(reply->readAll()));
+        if (result.isValid())
+            emit ResponseReceived(call->message->MethodName, result);
+        return;
+    }
+    if (status == 301 || status == 302) {
+        const QString location = QString::fromUtf8(reply->rawHeader(QByteArrayLiteral("Location")));
+        if (location.isEmpty())
+            return;
+        const QUrl target = url.resolved(QUrl(location));
+        if (redirectAllowed(url, target, call->redirects)) {
+            ++call->redirects;
+            post(call, target);
+            return;
+        }
+    }
+    IssueError(502, QStringLiteral("Connection did not complete due to HTTP error #") + QString::number(status));
+}
+
+QVariant Client::ProcessResponse(const QString &text)
+{
+    if (text.isEmpty()) {
+        IssueError(501, QString());
+        return {};
+    }
+    fw::XmlNode document;
+    try {
+        document = fw::parseXml(text);
+    } catch (const fw::UnsupportedFormatException &) {
+        IssueError(500, QString());
+        return {};
+    }
+    const fw::XmlNode *root = nullptr;
+    for (const fw::XmlNode &node : document.children)
+        if (node.isElement())
+            root = &node;
+    if (!root || !named(*root, QLatin1String("methodResponse"))) {
+        IssueError(500, QString());
+        return {};
+    }
+
+    const fw::XmlNode &first = at(*root, 0);
+    if (named(first, QLatin1String("params"))) {
+        const fw::XmlNode &value = at(at(first, 0), 0);
+        return Decode(value.children.isEmpty() ? nullptr : &value.children.first());
+    }
+    // Anything else is a fault, read by position: <value><struct>, code member then text member,
+    // each member's value holding a type element holding the text.
+    const fw::XmlNode &faultStruct = at(at(first, 0), 0);
+    const auto memberText = [](const fw::XmlNode &member) { return textOf(at(at(at(member, 1), 0), 0)); };
+    const QString codeText = memberText(at(faultStruct, 0));
+    const QString faultText = memberText(at(faultStruct, 1));
+    IssueError(fw::toInt32(syntaxFile::leadingNumber(codeText)), faultText);
+    return {};
+}
+
+bool Client::IssueError(qint32 code, const QString &text)
+{
+    const bool dealtWith = Error ? Error(code, text) : false;
+    return !dealtWith;
+}
+
+void Client::Event_Error(int socketError)
+{
+    const auto [code, text] = socketErrorReport(socketError);
+    IssueError(code, text);
+}
+
+void Client::Event_ReceiveProgress(const std::shared_ptr<Call> &call, qint64 received, qint64 total)
+{
+    emit ResponseReceiveProgress(call->message, double(received), double(total));
+}
+
+void Client::Event_SendProgress(const std::shared_ptr<Call> &call, qint64 sent, qint64 left)
+{
+    emit SendProgress(call->message, double(sent), double(sent + left));
+}
+
+void Client::guarded(const std::function<void()> &work)
+{
+    try {
+        work();
+    } catch (...) {
+        // Not thrown through the network code: raised again from an event of our own, which
+        // the application's event handling reports.
+        std::exception_ptr error = std::current_exception();
+        QMetaObject::invokeMethod(this, [error] { std::rethrow_exception(error); }, Qt::QueuedConnection);
+    }
+}
+
+std::pair<qint32, QString> Client::socketErrorReport(int socketError)
+{
+    switch (socketError) {
+    case 100: return {505, QStringLiteral("Socket drivers could not be initialized")};
+    case 102: return {504, QStringLiteral("Server connection has been lost")};
+    case 103: return {503, QStringLiteral("Could not find server at specified location")};
+    case 105: return {505, QStringLiteral("Cannot bind to port: in use")};
+    case 106: return {505, QStringLiteral("Socket was left in invalid state")};
+    case 107: return {505, QStringLiteral("Cannot bind to port: permission denied")};
+    case 108: return {505, QStringLiteral("Out of memory")};
+    default: return {505, QStringLiteral("Unknown socket error #") + QString::number(socketError)};
+    }
+}
+
+int Client::socketErrorNumber(QNetworkReply::NetworkError error)
+{
+    switch (error) {
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::ProxyNotFoundError:
+        return 103;
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::RemoteHostClosedError:
+    case QNetworkReply::TimeoutError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyConnectionClosedError:
+    case QNetworkReply::ProxyTimeoutError:
+        return 102;
+    default:
+        // Unknown to the table: Qt's own number, moved out of the table's range where it
+        // would land inside it.
+        return error >= 100 && error <= 108 ? 1000 + error : int(error);
+    }
+}
+
+bool Client::redirectAllowed(const QUrl &from, const QUrl &to, int followed)
+{
+    if (followed >= kMaxRedirects || !to.isValid())
+        return false;
+    const QString fromScheme = from.scheme().toLower();
+    const QString toScheme = to.scheme().toLower();
+    if (toScheme != QLatin1String("https") && toScheme != QLatin1String("http"))
+        return false;
+    if (fromScheme == QLatin1String("https") && toScheme != QLatin1String("https"))
+        return false;
+    return !to.host().isEmpty() && from.host().compare(to.host(), Qt::CaseInsensitive) == 0;
+}
+
+} // namespace XMLRPC
