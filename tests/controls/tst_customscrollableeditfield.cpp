@@ -524,8 +524,8 @@ private slots:
         QCOMPARE(window.cK->VerticalOffset(line, top), expected);
     }
 
-    // A right click in the editor brings the window no contextual-menu event, and the
-    // container's own menu events are never raised.
+    // A right click brings the window no contextual-menu event, and the container's own menu
+    // events are never raised.
     void rightClickReachesNoWindow()
     {
         HostWindow window;
@@ -537,10 +537,10 @@ private slots:
         window.Open();
         window.cK->setText(U"text");
         QVERIFY(window.showActive());
-        CustomEditField &field = window.field();
-        QTest::mouseClick(&field, Qt::RightButton, Qt::NoModifier, QPoint(40, 5));
-        QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, QPoint(40, 5), field.mapToGlobal(QPoint(40, 5)));
-        QApplication::sendEvent(&field, &menuEvent);
+        // The editor's own menu is modal, so only a right press reaches it here; the menu event
+        // itself goes to the container's corner.
+        QTest::mousePress(&window.field(), Qt::RightButton, Qt::NoModifier, QPoint(40, 5));
+        QTest::mouseRelease(&window.field(), Qt::RightButton, Qt::NoModifier, QPoint(40, 5));
         QContextMenuEvent corner(QContextMenuEvent::Mouse, QPoint(495, 295), window.cK->mapToGlobal(QPoint(495, 295)));
         QApplication::sendEvent(window.cK, &corner);
         QCOMPARE(window.contextMenus, 0);
