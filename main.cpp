@@ -1,15 +1,20 @@
 // The kolvane program. The main window is not built yet: a plain stand-in takes its place,
-// opens the database the way the main window will and lists every snippet, offers the About
+// opens the database the way the main window will, lists every snippet, shows the selected
+// snippet's code read-only in the code viewer with the syntax it names, offers the About
 // window from its Help menu, and says that the rest is still to come.
 
 #include "app/App.h"
+#include "app/Database.h"
 #include "app/EasyPrefs.h"
 #include "app/FolderPath.h"
 #include "app/MainWindowHost.h"
 #include "app/SnippetList.h"
 #include "app/mSnippet.h"
 #include "app/modBazaDeDate.h"
+#include "app/modExtra.h"
 #include "app/modSetari.h"
+#include "controls/editor_container/CustomScrollableEditField.h"
+#include "editor/syntax/HighlightDefinition.h"
 #include "framework/Menus.h"
 #include "windows/main/winAbout.h"
 
@@ -21,6 +26,9 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <QWidget>
+
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -54,15 +62,23 @@ public:
         setMinimumSize(400, 300);
         resize(640, 480);
         auto *layout = new QVBoxLayout(this);
-        auto *note = new QLabel(QStringLiteral("Kolvane's main window is not built yet: there are no categories, "
-                                               "no viewer and no menus here. The database is open, and every "
-                                               "snippet in it is listed below."),
+        auto *note = new QLabel(QStringLiteral("Kolvane's main window is not built yet: there are no categories "
+                                               "and no menus here. The database is open, every snippet in it is "
+                                               "listed below, and the selected one's code is shown under the list."),
                                 this);
         note->setTextFormat(Qt::PlainText);
         note->setWordWrap(true);
         list_ = new PlainSnippetList(this);
+        viewer_ = new CustomScrollableEditField(this);
+        viewer_->UseFocusRing = false;
+        viewer_->setRighScrollMargin(0);
         layout->addWidget(note);
-        layout->addWidget(list_);
+        layout->addWidget(list_, 1);
+        layout->addWidget(viewer_, 2);
+        viewer_->openControl();
+        modExtra::forEachSyntaxDefinition(
+            [this](std::shared_ptr<HighlightDefinition> definition) { syntaxes_.push_back(std::move(definition)); });
+        connect(list_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *item) { showSnippet(item); });
 
         auto *menuBar = new QMenuBar(this);
         QMenu *help = menuBar->addMenu(QStringLiteral("&Help"));
@@ -100,7 +116,30 @@ protected:
     }
 
 private:
+    // The selected snippet's code in the viewer, highlighted by the syntax of its name.
+    void showSnippet(QTreeWidgetItem *item)
+    {
+        QString code;
+        std::shared_ptr<HighlightDefinition> syntax;
+        if (item && modBazaDeDate::KolvaneDB && modBazaDeDate::KolvaneDB->connect()) {
+            const auto rs = modBazaDeDate::KolvaneDB->select(
+                QStringLiteral("SELECT Content FROM tblSnippets WHERE SnipID = ?"), {item->text(0).toInt()});
+            if (rs && !rs->eof())
+                code = modBazaDeDate::metLoadSAFESQL(rs->field(QStringLiteral("Content")).stringValue());
+            for (const auto &definition : syntaxes_) {
+                if (QString::fromStdU32String(definition->Name).compare(item->text(2), Qt::CaseInsensitive) == 0) {
+                    syntax = definition;
+                    break;
+                }
+            }
+        }
+        viewer_->setText(code.toStdU32String());
+        viewer_->setSyntaxDefinition(syntax);
+    }
+
     PlainSnippetList *list_;
+    CustomScrollableEditField *viewer_;
+    std::vector<std::shared_ptr<HighlightDefinition>> syntaxes_;
 };
 
 } // namespace
