@@ -136,6 +136,11 @@ void CustomEditField::Replace_private(int32_t offset, int32_t length, std::u32st
                                            .arg(index));
     }
 
+    // A control that never had a text has no line yet: give the empty text its one line
+    // before the first edit, as setting Text would.
+    if (lines()->Count() == 0)
+        lines()->setText(textLength);
+
     const std::u32string old = TextStorage()->getText(offset, length);
     if (eventID < 0)
         eventID = CurrentEventID;

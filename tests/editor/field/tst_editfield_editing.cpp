@@ -267,6 +267,20 @@ private slots:
         QCOMPARE(field.CaretLine(), 1);
     }
 
+    // A shown control that never had a text takes typing and Return.
+    void typingIntoAnEmptyOpenedControl()
+    {
+        Field field;
+        field.resize(300, 200);
+        field.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&field));
+        QTest::keyClicks(&field, QStringLiteral("ab"));
+        press(field, Qt::Key_Return);
+        QTest::keyClicks(&field, QStringLiteral("c"));
+        QCOMPARE(text(field), QStringLiteral("ab\nc"));
+        QCOMPARE(field.CaretPos(), 4);
+    }
+
     // Only a lone Return becomes the line end; longer texts go in as they are.
     void longerTextsKeepTheirLineEnds()
     {
