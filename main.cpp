@@ -107,6 +107,14 @@ public:
     }
     SnippetList *lstContinutFolder() override { return list_; }
     XMLRPC::Client *Snipplr() override { return nullptr; }
+    QWidget *widget() override { return this; }
+    CustomScrollableEditField *cK() override { return nullptr; }
+    void RefreshCategorii() override {}
+    QString selectedCategoryText() override { return QStringLiteral("All Categories"); }
+    int categoryListIndex() override { return -1; }
+    void setCategoryListIndex(int) override {}
+    int snippetListIndex() override { return -1; }
+    void setSnippetListIndex(int) override {}
 
 protected:
     void closeEvent(QCloseEvent *event) override

@@ -8,8 +8,12 @@
 // (modBazaDeDate::DBInit) and lists the snippets. While that runs, instance() already
 // returns the window being made.
 
+#include <QString>
+
 #include <functional>
 
+class CustomScrollableEditField;
+class QWidget;
 class SnippetList;
 namespace XMLRPC {
 class Client; // the Snipplr service's XML-RPC client control, made by the online layer
@@ -38,4 +42,19 @@ public:
     virtual SnippetList *lstContinutFolder() = 0;
     // The Snipplr client control; an opaque handle here.
     virtual XMLRPC::Client *Snipplr() = 0;
+
+    // The window itself: the parent of its sheets and of the windows it shows.
+    virtual QWidget *widget() = 0;
+    // The read-only code viewer (cK); nullptr in a window without one.
+    virtual CustomScrollableEditField *cK() = 0;
+    // Rebuilds the category tree (RefreshCategorii).
+    virtual void RefreshCategorii() = 0;
+    // Text of the category tree's selected row; empty when none is selected.
+    virtual QString selectedCategoryText() = 0;
+    // Selected row indexes of the category tree and the snippet list (-1 for none). Setting
+    // one selects that row and runs the list's change handler.
+    virtual int categoryListIndex() = 0;
+    virtual void setCategoryListIndex(int row) = 0;
+    virtual int snippetListIndex() = 0;
+    virtual void setSnippetListIndex(int row) = 0;
 };

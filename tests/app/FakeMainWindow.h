@@ -49,4 +49,20 @@ public:
     XMLRPC::Client *Snipplr() override { return reinterpret_cast<XMLRPC::Client *>(&clientToken); }
 
     int clientToken = 0; // its address stands for the client control
+
+    // What the other windows reach of the main window, recorded.
+    QWidget *parentWidget = nullptr;
+    CustomScrollableEditField *viewer = nullptr;
+    int refreshes = 0;
+    QString categoryText;
+    int categoryRow = -1;
+    int snippetRow = -1;
+    QWidget *widget() override { return parentWidget; }
+    CustomScrollableEditField *cK() override { return viewer; }
+    void RefreshCategorii() override { ++refreshes; }
+    QString selectedCategoryText() override { return categoryText; }
+    int categoryListIndex() override { return categoryRow; }
+    void setCategoryListIndex(int row) override { categoryRow = row; }
+    int snippetListIndex() override { return snippetRow; }
+    void setSnippetListIndex(int row) override { snippetRow = row; }
 };

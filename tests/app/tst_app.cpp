@@ -54,6 +54,14 @@ public:
     void Show() override { show(); }
     SnippetList *lstContinutFolder() override { return &list; }
     XMLRPC::Client *Snipplr() override { return nullptr; }
+    QWidget *widget() override { return this; }
+    CustomScrollableEditField *cK() override { return nullptr; }
+    void RefreshCategorii() override {}
+    QString selectedCategoryText() override { return {}; }
+    int categoryListIndex() override { return -1; }
+    void setCategoryListIndex(int) override {}
+    int snippetListIndex() override { return -1; }
+    void setSnippetListIndex(int) override {}
     FakeSnippetList list;
 };
 
