@@ -27,6 +27,15 @@ public:
     // Opens the controls in creation order, then runs Event_Open.
     void Open();
 
+    // Shows the window modally in front of parent (only parent's window takes no input; with
+    // no parent, every window) and returns once the window has closed or been destroyed.
+    // Events keep arriving meanwhile, so the caller's handler simply waits.
+    void ShowModalWithin(QWidget *parent);
+
+signals:
+    // The window accepted a close request.
+    void Closed();
+
 protected:
     virtual void Event_Open() {}
 

@@ -20,7 +20,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 #include <QRadioButton>
 #include <QStackedWidget>
 #include <QTabWidget>
@@ -806,6 +808,36 @@ private slots:
         failing.show();
         QVERIFY(QTest::qWaitForWindowExposed(&failing));
         QTRY_VERIFY(reported.size() >= 4);
+    }
+
+    // A modal window over a parent: the caller waits until it closes, events keep arriving,
+    // and only the parent is blocked.
+    void showModalWithinWaitsForTheClose()
+    {
+        QWidget parent;
+        parent.show();
+        auto *sheet = new fw::Window;
+        sheet->setAttribute(Qt::WA_DeleteOnClose);
+        QPointer<fw::Window> watched(sheet);
+        int ticks = 0;
+        QTimer ticker;
+        connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+        ticker.start(5);
+        Qt::WindowModality modality = Qt::NonModal;
+        QTimer::singleShot(60, [&] {
+            modality = sheet->windowModality();
+            sheet->close();
+        });
+        sheet->ShowModalWithin(&parent);
+        QVERIFY(ticks > 3);
+        QCOMPARE(modality, Qt::WindowModal);
+        QCOMPARE(sheet->parentWidget(), &parent);
+        QTRY_VERIFY(watched.isNull());
+
+        // Destroyed instead of closed: the wait ends too.
+        auto *other = new fw::Window;
+        QTimer::singleShot(20, other, [other] { delete other; });
+        other->ShowModalWithin(nullptr);
     }
 };
 

@@ -1,0 +1,7 @@
+#include "online/clsAutoUpdate.h"
+
+void clsAutoUpdate::CheckVersion() {}
+
+namespace modExtra {
+void CheckForUpdates() {}
+} // namespace modExtra

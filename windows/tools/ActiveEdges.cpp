@@ -1,0 +1,5 @@
+#include "windows/tools/ActiveEdges.h"
+
+namespace modExtra {
+void ActiveEdges() {}
+} // namespace modExtra

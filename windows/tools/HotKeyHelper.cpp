@@ -1,0 +1,3 @@
+#include "windows/tools/HotKeyHelper.h"
+
+HotKeyHelper::HotKeyHelper(QObject *parent) : QObject(parent) {}
