@@ -1,22 +1,16 @@
 // The multiple-files import sheet against a real encrypted database and real files: what each
 // stored row holds, an insert refused half-way and the retry, Cancel, no category.
 
-#include "../../app/FakeMainWindow.h"
+#include "tests/support/SnippetDatabase.h"
 
-#include "app/QuitHook.h"
-#include "app/modBazaDeDate.h"
 #include "app/modExtra.h"
-#include "app/modSetari.h"
 #include "controls/OKCancelControl.h"
-#include "framework/Dialogs.h"
 #include "framework/EventDispatch.h"
 #include "framework/Exception.h"
-#include "framework/SpecialFolders.h"
 #include "windows/editing/winDroppedFiles.h"
 
 #include <QComboBox>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <optional>
@@ -24,25 +18,24 @@
 class TestWinDroppedFiles : public QObject {
     Q_OBJECT
 
-    std::optional<QTemporaryDir> dir;
-    std::optional<fw::FakeDialogs> dialogs;
+    std::optional<testsupport::SnippetDatabase> fixture;
     std::unique_ptr<QWidget> mainWindow;
 
-    static Database &db() { return *modBazaDeDate::KolvaneDB; }
+    static Database &db() { return testsupport::SnippetDatabase::db(); }
+    static qint64 snippetCount() { return testsupport::SnippetDatabase::count("tblSnippets"); }
+    QList<fw::MessageDialog> &messages() { return fixture->dialogs.shown; }
 
+    QString dropped(const QString &name) const { return fixture->dir.filePath("drop/" + name); }
+
+    // A file to drop, holding bytes.
     QString file(const QString &name, const QByteArray &bytes)
     {
-        const QString path = dir->filePath("drop/" + name);
-        QDir().mkpath(dir->filePath("drop"));
+        const QString path = dropped(name);
+        QDir().mkpath(dropped({}));
         QFile f(path);
         if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
             return {};
         return path;
-    }
-
-    static int snippetCount()
-    {
-        return int(db().select("SELECT count(*) AS n FROM tblSnippets")->field("n").integerValue());
     }
 
     static QStringList storedNames()
@@ -61,16 +54,8 @@ class TestWinDroppedFiles : public QObject {
 private slots:
     void init()
     {
-        dir.emplace();
-        dialogs.emplace();
-        quitHook::setQuitHandler([] {});
-        fw::setSpecialFolder(fw::SpecialFolder::Resources, QStringLiteral(KOLVANE_SOURCE_DIR "/resources"));
-        fw::setSpecialFolder(fw::SpecialFolder::Documents, dir->filePath("Documents"));
-        modSetari::Setari = strucSetari{};
-        modSetari::Setari.setLocatieDB(dir->path());
-        MainWindowHost::setFactory([] { return new FakeMainWindow; });
-        MainWindowHost::instance();
-        QVERIFY(modBazaDeDate::KolvaneDB && modBazaDeDate::KolvaneDB->isConnected());
+        fixture.emplace();
+        QVERIFY(fixture->isOpen());
         QVERIFY(db().execute("INSERT INTO tblCategories (Name, sID) VALUES ('One', NULL)"));
         QVERIFY(db().execute("INSERT INTO tblCategories (Name, sID) VALUES ('Two', 1)"));
         mainWindow = std::make_unique<QWidget>();
@@ -84,16 +69,7 @@ private slots:
         settle();
         mainWindow.reset();
         modExtra::arDroppedFiles.clear();
-        delete MainWindowHost::existing();
-        MainWindowHost::setFactory({});
-        quitHook::setQuitHandler({});
-        modBazaDeDate::DBClose();
-        modBazaDeDate::KolvaneDB.reset();
-        modBazaDeDate::rs.reset();
-        fw::setSpecialFolder(fw::SpecialFolder::Resources, {});
-        fw::setSpecialFolder(fw::SpecialFolder::Documents, {});
-        dialogs.reset();
-        dir.reset();
+        fixture.reset();
     }
 
     void opensWithCategoriesAndSyntaxes()
@@ -122,7 +98,7 @@ private slots:
 
         QVERIFY(!winDroppedFiles::existing());
         QVERIFY(modExtra::arDroppedFiles.isEmpty());
-        QVERIFY(dialogs->shown.isEmpty());
+        QVERIFY(messages().isEmpty());
         auto rows = db().select("SELECT *, CAST(Content AS BLOB) AS Bytes FROM tblSnippets ORDER BY SnipID");
         QCOMPARE(rows->recordCount(), 3);
         const QStringList names{"b.txt", "itsafe-single_quotess.txt", "c.txt"};
@@ -160,8 +136,8 @@ private slots:
         w->show();
         clickOK(w);
         QCOMPARE(storedNames(), (QStringList{"f1.txt", "f2.txt"}));
-        QCOMPARE(dialogs->shown.size(), 1);
-        const fw::MessageDialog &message = dialogs->shown.first();
+        QCOMPARE(messages().size(), 1);
+        const fw::MessageDialog &message = messages().first();
         QCOMPARE(message.title, QStringLiteral("Houston we have a problem..."));
         QCOMPARE(message.message, QStringLiteral("We got an error while trying to add the snippet."));
         QCOMPARE(message.icon, 1);
@@ -174,14 +150,14 @@ private slots:
         QVERIFY(db().execute("DROP TRIGGER refuse"));
         clickOK(w);
         QCOMPARE(storedNames(), (QStringList{"f1.txt", "f2.txt", "f3.txt", "f4.txt", "f5.txt"}));
-        QCOMPARE(dialogs->shown.size(), 1);
+        QCOMPARE(messages().size(), 1);
         settle();
         QVERIFY(!winDroppedFiles::existing());
     }
 
     void unreadableFileIsReportedAndResumed()
     {
-        modExtra::arDroppedFiles = {file("a.txt", "a"), dir->filePath("drop/gone.txt"), file("z.txt", "z")};
+        modExtra::arDroppedFiles = {file("a.txt", "a"), dropped("gone.txt"), file("z.txt", "z")};
         QStringList reports;
         auto previous = fw::unhandledExceptionHandler;
         fw::unhandledExceptionHandler = [&](std::exception_ptr error) {
@@ -227,7 +203,7 @@ private slots:
         QVERIFY(w->isVisible());
         QCOMPARE(w->focusWidget(), w->popCategories);
         QCOMPARE(modExtra::arDroppedFiles.size(), 2);
-        QVERIFY(dialogs->shown.isEmpty());
+        QVERIFY(messages().isEmpty());
     }
 };
 

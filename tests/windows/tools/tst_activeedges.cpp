@@ -1,21 +1,16 @@
 // The active screen edges on a 1920 x 1080 main screen: where the pointer opens a new snippet
 // editor and where it puts the search window into the bottom right corner.
 
-#include "../../app/FakeMainWindow.h"
+#include "tests/support/SnippetDatabase.h"
 
-#include "app/QuitHook.h"
 #include "app/mSnippet.h"
 #include "app/modExtra.h"
-#include "app/modSetari.h"
 #include "framework/Desktop.h"
-#include "framework/Dialogs.h"
-#include "framework/SpecialFolders.h"
 #include "windows/editing/winNewEditSnippet.h"
 #include "windows/tools/ActiveEdges.h"
 #include "windows/tools/winKSearch.h"
 
 #include <QApplication>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <optional>
@@ -23,8 +18,7 @@
 class TestActiveEdges : public QObject {
     Q_OBJECT
 
-    std::optional<QTemporaryDir> dir;
-    std::optional<fw::FakeDialogs> dialogs;
+    std::optional<testsupport::SnippetDatabase> fixture;
     std::optional<fw::FakeDesktop> desktop;
 
     static int openEditors()
@@ -46,17 +40,10 @@ class TestActiveEdges : public QObject {
 private slots:
     void init()
     {
-        dir.emplace();
-        dialogs.emplace();
+        fixture.emplace();
         desktop.emplace();
         desktop->screen = QSize(1920, 1080);
-        quitHook::setQuitHandler([] {});
-        fw::setSpecialFolder(fw::SpecialFolder::Documents, dir->filePath("Documents"));
-        modSetari::Setari = strucSetari{};
-        modSetari::Setari.setLocatieDB(dir->path());
-        MainWindowHost::setFactory([] { return new FakeMainWindow; });
-        MainWindowHost::instance();
-        QVERIFY(modBazaDeDate::KolvaneDB && modBazaDeDate::KolvaneDB->isConnected());
+        QVERIFY(fixture->isOpen());
         modExtra::pWinNewEditVisible = false;
         mSnippet::pSnippetEditMode = false;
     }
@@ -66,16 +53,8 @@ private slots:
         closeEverything();
         modExtra::pWinNewEditVisible = false;
         mSnippet::pSnippetEditMode = false;
-        delete MainWindowHost::existing();
-        MainWindowHost::setFactory({});
-        quitHook::setQuitHandler({});
-        modBazaDeDate::DBClose();
-        modBazaDeDate::KolvaneDB.reset();
-        modBazaDeDate::rs.reset();
-        fw::setSpecialFolder(fw::SpecialFolder::Documents, {});
         desktop.reset();
-        dialogs.reset();
-        dir.reset();
+        fixture.reset();
     }
 
     void edges_data()

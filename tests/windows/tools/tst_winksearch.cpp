@@ -2,15 +2,11 @@
 // as the user types, a click loading the code, the copy, mail and drag of that code, and the
 // stored bounds.
 
-#include "../../app/FakeMainWindow.h"
+#include "tests/support/SnippetDatabase.h"
 
 #include "app/EasyPrefs.h"
-#include "app/QuitHook.h"
-#include "app/modBazaDeDate.h"
-#include "app/modSetari.h"
 #include "controls/KListbox.h"
 #include "framework/Desktop.h"
-#include "framework/Dialogs.h"
 #include "windows/tools/winKSearch.h"
 
 #include <QAction>
@@ -19,7 +15,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
-#include <QTemporaryDir>
 #include <QUrlQuery>
 #include <QtTest>
 
@@ -48,11 +43,12 @@ const Row kRows[] = {
 class TestWinKSearch : public QObject {
     Q_OBJECT
 
-    std::optional<QTemporaryDir> dir;
-    std::optional<fw::FakeDialogs> dialogs;
+    std::optional<testsupport::SnippetDatabase> fixture;
     std::optional<fw::FakeDesktop> desktop;
 
-    static Database &db() { return *modBazaDeDate::KolvaneDB; }
+    static Database &db() { return testsupport::SnippetDatabase::db(); }
+    static qint64 count(const QString &table) { return testsupport::SnippetDatabase::count(table); }
+    QList<fw::MessageDialog> &messages() { return fixture->dialogs.shown; }
 
     static int insert(const QString &name, const QVariant &tags, const QString &content, const QString &lastAccess)
     {
@@ -100,17 +96,11 @@ class TestWinKSearch : public QObject {
 private slots:
     void init()
     {
-        dir.emplace();
-        dialogs.emplace();
+        fixture.emplace();
         desktop.emplace();
-        quitHook::setQuitHandler([] {});
         EasyPrefs::prefNames.clear();
         EasyPrefs::prefItems.clear();
-        modSetari::Setari = strucSetari{};
-        modSetari::Setari.setLocatieDB(dir->path());
-        MainWindowHost::setFactory([] { return new FakeMainWindow; });
-        MainWindowHost::instance();
-        QVERIFY(modBazaDeDate::KolvaneDB && modBazaDeDate::KolvaneDB->isConnected());
+        QVERIFY(fixture->isOpen());
         QVERIFY(db().execute("INSERT INTO tblCategories (Name, sID) VALUES ('One', NULL)"));
         for (const Row &r : kRows)
             QVERIFY(insert(QString::fromUtf8(r.name), r.tags ? QVariant(QString::fromUtf8(r.tags)) : QVariant(),
@@ -122,15 +112,8 @@ private slots:
     void cleanup()
     {
         delete winKSearch::existing();
-        delete MainWindowHost::existing();
-        MainWindowHost::setFactory({});
-        quitHook::setQuitHandler({});
-        modBazaDeDate::DBClose();
-        modBazaDeDate::KolvaneDB.reset();
-        modBazaDeDate::rs.reset();
         desktop.reset();
-        dialogs.reset();
-        dir.reset();
+        fixture.reset();
     }
 
     void opensWithEveryRow_data()
@@ -155,7 +138,7 @@ private slots:
         QCOMPARE(w->lstContinutFolder->Cell(rowOfId(w, 6), 0), QStringLiteral("don't panic"));
         QCOMPARE(w->lstContinutFolder->ListIndex(), -1);
         QCOMPARE(winKSearch::instance(), w);
-        QVERIFY(dialogs->shown.isEmpty());
+        QVERIFY(messages().isEmpty());
     }
 
     void emptyTableListsNothing()
@@ -199,9 +182,9 @@ private slots:
         w->txtSearchField->setText(text);
         QTest::keyClick(w->txtSearchField, Qt::Key_End); // any key's release searches
         QCOMPARE(ids(w), expected);
-        QVERIFY(dialogs->shown.isEmpty());
-        QCOMPARE(db().select("SELECT count(*) AS n FROM tblSnippets")->field("n").integerValue(), 6);
-        QCOMPARE(db().select("SELECT count(*) AS n FROM tblCategories")->field("n").integerValue(), 1);
+        QVERIFY(messages().isEmpty());
+        QCOMPARE(count("tblSnippets"), 6);
+        QCOMPARE(count("tblCategories"), 1);
     }
 
     void typingSearchesAndEscapeListsAgain()
@@ -257,7 +240,7 @@ private slots:
         clickId(w, 1);
         QCOMPARE(w->pContinutSnippet(), QStringLiteral("SELECT 1"));
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("SELECT 1"));
-        QVERIFY(dialogs->shown.isEmpty());
+        QVERIFY(messages().isEmpty());
     }
 
     void contextMenu()
