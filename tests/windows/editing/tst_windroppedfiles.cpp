@@ -159,12 +159,17 @@ private slots:
     {
         modExtra::arDroppedFiles = {file("a.txt", "a"), dropped("gone.txt"), file("z.txt", "z")};
         QStringList reports;
-        auto previous = fw::unhandledExceptionHandler;
+        struct Restore {
+            std::function<void(std::exception_ptr)> previous = fw::unhandledExceptionHandler;
+            ~Restore() { fw::unhandledExceptionHandler = previous; }
+        } restore;
         fw::unhandledExceptionHandler = [&](std::exception_ptr error) {
             try {
                 std::rethrow_exception(error);
             } catch (const fw::Exception &e) {
                 reports << e.className();
+            } catch (...) {
+                reports << QStringLiteral("another error");
             }
         };
         winDroppedFiles *w = winDroppedFiles::instance();
@@ -175,7 +180,6 @@ private slots:
         QVERIFY(w->isVisible());
         QVERIFY(file("gone.txt", "back").size());
         clickOK(w);
-        fw::unhandledExceptionHandler = previous;
         QCOMPARE(storedNames(), (QStringList{"a.txt", "gone.txt", "z.txt"}));
     }
 
