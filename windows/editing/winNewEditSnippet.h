@@ -125,10 +125,6 @@ public:
     void Event_Resizing();
     void Event_Resized();
 
-    // The keyboard shortcuts F4 and Ctrl+S.
-    QShortcut *toggleDetailsShortcut() const { return toggleDetails_; }
-    QShortcut *saveShortcut() const { return save_; }
-
 protected:
     void Event_Open() override;
     void closeEvent(QCloseEvent *event) override;

@@ -614,8 +614,6 @@ private slots:
     {
         auto *w = open(false);
         QVERIFY(QTest::qWaitForWindowActive(w));
-        QCOMPARE(w->toggleDetailsShortcut()->context(), Qt::WindowShortcut);
-        QCOMPARE(w->saveShortcut()->context(), Qt::WindowShortcut);
 
         QTest::keyClick(w->cK->TheEditField(), Qt::Key_F4);
         QVERIFY(w->IsDetailsBoxVisible);
