@@ -271,6 +271,11 @@ winNewEditSnippet::winNewEditSnippet()
     connect(resizeEnd_, &QTimer::timeout, this, guard([this] { Event_Resized(); }));
 
     AddMenuHandlers();
+    // A disabled item takes no shortcut: Undo and Redo follow the editor as soon as it changes,
+    // not only when a menu shows.
+    connect(cK, &CustomScrollableEditField::TextChanged, this, [this] {
+        QTimer::singleShot(0, this, guard([this] { Event_EnableMenuItems(); }));
+    });
 }
 
 winNewEditSnippet::~winNewEditSnippet()

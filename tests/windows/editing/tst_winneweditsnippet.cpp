@@ -710,11 +710,15 @@ private slots:
         auto *w = open(false);
         auto *bar = new QMenuBar(w);
         QMenu *edit = bar->addMenu(QStringLiteral("&Edit"));
-        QAction *undo = fw::addMenuItem(edit, QStringLiteral("EditUndo"), QStringLiteral("&Undo"), {}, false);
-        QAction *redo = fw::addMenuItem(edit, QStringLiteral("EditRedo"), QStringLiteral("Redo"), {}, false);
+        QAction *undo = fw::addMenuItem(edit, QStringLiteral("EditUndo"), QStringLiteral("&Undo"),
+                                        QKeySequence(Qt::CTRL | Qt::Key_Z), false);
+        QAction *redo = fw::addMenuItem(edit, QStringLiteral("EditRedo"), QStringLiteral("Redo"),
+                                        QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), false);
         QAction *all = fw::addMenuItem(edit, QStringLiteral("EditSelectAll"), QStringLiteral("Select &All"));
         QAction *clear = fw::addMenuItem(edit, QStringLiteral("EditClear"), QStringLiteral("&Delete"));
         fw::bindMenus(bar, w);
+        bar->show();
+        QVERIFY(QTest::qWaitForWindowActive(w));
         w->txtSnippetTitle->setFocus(); // the window's handlers reach the editor from anywhere
 
         fw::enableMenuItems(edit, w);
@@ -722,7 +726,15 @@ private slots:
         QVERIFY(!redo->isEnabled());
         QVERIFY(all->isEnabled());
 
+        // Typing enables Undo at once, so that its shortcut acts before any menu shows.
         QTest::keyClicks(w->cK->TheEditField(), QStringLiteral("abc"));
+        QCOMPARE(w->code(), QStringLiteral("abc"));
+        QTRY_VERIFY(undo->isEnabled());
+        QVERIFY(!redo->isEnabled());
+        QTest::keyClick(w->cK->TheEditField(), Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(w->code(), QString());
+        QTRY_VERIFY(redo->isEnabled());
+        QTest::keyClick(w->cK->TheEditField(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
         QCOMPARE(w->code(), QStringLiteral("abc"));
         fw::enableMenuItems(edit, w);
         QVERIFY(undo->isEnabled());
