@@ -418,13 +418,17 @@ void winNewEditSnippet::RefreshSyntaxe()
     cmbSyntaxHighlight->addItem(QStringLiteral("None"));
 
     if (!editMode_) {
-        // By the category's id: names may repeat, and the selection's text is in display form.
+        // By the category's id, as names may repeat; the id counts only while the tree still
+        // shows that category selected (it outlives an emptied selection).
         Database &db = connection();
         if (db.connect()) {
             modBazaDeDate::sql = QStringLiteral("SELECT * FROM tblCategories WHERE CatID = ?");
             modBazaDeDate::rs = db.select(modBazaDeDate::sql, {QVariant(qint64(mSnippet::pIDCategorieSelectata))});
-            if (modBazaDeDate::rs && !modBazaDeDate::rs->eof())
-                Syntaxa = modBazaDeDate::rs->field(QStringLiteral("DefSyntax")).stringValue();
+            if (modBazaDeDate::rs && !modBazaDeDate::rs->eof()) {
+                const QString name = modBazaDeDate::metLoadSAFESQL(modBazaDeDate::rs->field(QStringLiteral("Name")).stringValue());
+                if (name.compare(MainWindowHost::instance().selectedCategoryText(), Qt::CaseInsensitive) == 0)
+                    Syntaxa = modBazaDeDate::rs->field(QStringLiteral("DefSyntax")).stringValue();
+            }
             if (db.error()) {
                 const QString code = QString::number(db.errorCode());
                 modExtra::MsgBoxExtra(errorText(db) + QStringLiteral("\nError Code: ") + code, QString(), 1, kTitle);

@@ -246,6 +246,7 @@ private slots:
         QTest::newRow("a category with a bundled default") << "beta" << 1 << "beta" << 1 << "Charlie" << 2;
         QTest::newRow("All Categories") << "All Categories" << -1 << "Alpha" << 2 << "None" << 0;
         QTest::newRow("no selection") << "" << 0 << "Alpha" << 2 << "None" << 0;
+        QTest::newRow("no selection, the last id kept") << "" << 1 << "Alpha" << 2 << "None" << 0;
         // Of two names alike, the tree's own category and its default syntax.
         QTest::newRow("duplicate name") << "alpha" << 3 << "alpha" << 3 << "bravo" << 3;
         QTest::newRow("stored default None") << "Alpha" << 2 << "Alpha" << 2 << "None" << 0;
