@@ -21,6 +21,7 @@
 #include "framework/Menus.h"
 #include "framework/SpecialFolders.h"
 #include "windows/editing/DisclosureArrow.h"
+#include "windows/editing/EditMenuBar.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -32,7 +33,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QMenuBar>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
@@ -180,10 +180,13 @@ winNewEditSnippet::winNewEditSnippet()
       resizeEnd_(new QTimer(this))
 {
     setAttribute(Qt::WA_DeleteOnClose);
+    // The bar first: the window's sizes below are those of the room under it.
+    setMenuBar(new EditMenuBar(this));
+    const int band = menuBarHeight();
     setWindowTitle(QStringLiteral("New Snippet"));
-    setMinimumSize(812, 543);
+    setMinimumSize(812, 543 + band);
     setMaximumSize(32000, 32000);
-    resize(812, 623);
+    resize(812, 623 + band);
 
     using namespace fw;
     ControlHost &c = controls();
@@ -270,6 +273,7 @@ winNewEditSnippet::winNewEditSnippet()
     resizeEnd_->setInterval(kResizeEndMs);
     connect(resizeEnd_, &QTimer::timeout, this, guard([this] { Event_Resized(); }));
 
+    fw::bindMenus(menuBar(), this);
     AddMenuHandlers();
     // A disabled item takes no shortcut: Undo and Redo follow the editor as soon as it changes,
     // not only when a menu shows.
@@ -739,10 +743,10 @@ void winNewEditSnippet::AddMenuHandlers()
 
 void winNewEditSnippet::Event_EnableMenuItems()
 {
-    for (QMenuBar *bar : findChildren<QMenuBar *>(QString(), Qt::FindDirectChildrenOnly)) {
-        if (QAction *undo = fw::menuItemNamed(bar, QStringLiteral("EditUndo")))
-            undo->setEnabled(cK->CanUndo());
-        if (QAction *redo = fw::menuItemNamed(bar, QStringLiteral("EditRedo")))
-            redo->setEnabled(cK->CanRedo());
-    }
+    if (!menuBar())
+        return;
+    if (QAction *undo = fw::menuItemNamed(menuBar(), QStringLiteral("EditUndo")))
+        undo->setEnabled(cK->CanUndo());
+    if (QAction *redo = fw::menuItemNamed(menuBar(), QStringLiteral("EditRedo")))
+        redo->setEnabled(cK->CanRedo());
 }

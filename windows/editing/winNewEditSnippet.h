@@ -12,7 +12,9 @@
 // with what was typed; a save that succeeds reloads the main window's snippet list and closes.
 //
 // F4 opens or closes the details box and Ctrl+S saves, once per press, while this window is
-// the active one. The Edit menu's commands act on the code editor (bound by item name).
+// the active one. The window carries its own EditMenuBar, whose commands act on the code
+// editor (bound by item name). Window coordinates start below that bar; the window's Qt
+// height, and so the stored bounds, include it, as the main window's do.
 
 #include "framework/Window.h"
 

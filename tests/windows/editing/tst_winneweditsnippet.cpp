@@ -263,7 +263,7 @@ private slots:
         QVERIFY(modExtra::pWinNewEditVisible);
         QVERIFY(!mSnippet::pSnippetEditMode);
         QCOMPARE(w->windowTitle(), QStringLiteral("New Snippet"));
-        QCOMPARE(w->size(), QSize(812, 623));
+        QCOMPARE(w->size(), QSize(812, 623 + w->menuBarHeight()));
         QCOMPARE(bounds(w->canvasSnipDetailsBG), QRect(20, 65, 772, 15));
         QCOMPARE(bounds(w->cK), QRect(3, 82, 805, 541));
         QVERIFY(!w->IsDetailsBoxVisible);
@@ -307,7 +307,7 @@ private slots:
     {
         EasyPrefs::SetPrefString("editSnip", "100,80,600,400");
         auto *w = open(false);
-        QCOMPARE(w->geometry(), QRect(100, 80, 812, 543));
+        QCOMPARE(w->geometry(), QRect(100, 80, 812, 543 + w->menuBarHeight()));
         QCOMPARE(bounds(w->cK), QRect(3, 82, 805, 461)); // the bottom on the window's edge
 
         const auto stored = [w] {
@@ -322,7 +322,7 @@ private slots:
         w->resize(912, 600);
         QCOMPARE(fw::RectControl(w->canvasSnipDetailsBG).Width(), 872);
         QCOMPARE(fw::RectControl(w->btnShowCloseDetails).Left(), 431);
-        QVERIFY(EasyPrefs::GetPrefString("editSnip", "").endsWith(",812,543"));
+        QVERIFY(EasyPrefs::GetPrefString("editSnip", "").endsWith(QStringLiteral(",812,%1").arg(543 + w->menuBarHeight())));
         QTRY_COMPARE(EasyPrefs::GetPrefString("editSnip", ""), stored());
         QVERIFY(stored().endsWith(",912,600"));
         QCOMPARE(fw::RectControl(w->btnShowCloseDetails).Left(), 420);
@@ -391,7 +391,7 @@ private slots:
         QVERIFY(!w->IsDetailsBoxVisible);
         QCOMPARE(fw::RectControl(w->canvasSnipDetailsBG).Height(), 15);
         QCOMPARE(bounds(w->cK), QRect(3, 82, 805, 541));
-        QCOMPARE(w->size(), QSize(812, 623));
+        QCOMPARE(w->size(), QSize(812, 623 + w->menuBarHeight()));
         for (QWidget *c : boxControls(w))
             QVERIFY(c->isHidden());
     }
@@ -709,16 +709,13 @@ private slots:
     void undoAndRedoEnabling()
     {
         auto *w = open(false);
-        auto *bar = new QMenuBar(w);
-        QMenu *edit = bar->addMenu(QStringLiteral("&Edit"));
-        QAction *undo = fw::addMenuItem(edit, QStringLiteral("EditUndo"), QStringLiteral("&Undo"),
-                                        QKeySequence(Qt::CTRL | Qt::Key_Z), false);
-        QAction *redo = fw::addMenuItem(edit, QStringLiteral("EditRedo"), QStringLiteral("Redo"),
-                                        QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), false);
-        QAction *all = fw::addMenuItem(edit, QStringLiteral("EditSelectAll"), QStringLiteral("Select &All"));
-        QAction *clear = fw::addMenuItem(edit, QStringLiteral("EditClear"), QStringLiteral("&Delete"));
-        fw::bindMenus(bar, w);
-        bar->show();
+        QMenuBar *bar = w->menuBar();
+        QVERIFY(bar && bar->isVisible());
+        QMenu *edit = fw::menuItemNamed(bar, QStringLiteral("EditMenu"))->menu();
+        QAction *undo = fw::menuItemNamed(bar, QStringLiteral("EditUndo"));
+        QAction *redo = fw::menuItemNamed(bar, QStringLiteral("EditRedo"));
+        QAction *all = fw::menuItemNamed(bar, QStringLiteral("EditSelectAll"));
+        QAction *clear = fw::menuItemNamed(bar, QStringLiteral("EditClear"));
         QVERIFY(QTest::qWaitForWindowActive(w));
         w->txtSnippetTitle->setFocus(); // the window's handlers reach the editor from anywhere
 
