@@ -16,6 +16,8 @@
 #include "controls/editor_container/CustomScrollableEditField.h"
 #include "editor/syntax/HighlightDefinition.h"
 #include "framework/Menus.h"
+#include "online/ErrWin.h"
+#include "online/Snipplr.h"
 #include "windows/main/winAbout.h"
 
 #include <QAction>
@@ -155,6 +157,8 @@ private:
 int main(int argc, char *argv[])
 {
     App app(argc, argv);
+    ErrWin::install();
+    mSnippet::installSnipplrSender();
     MainWindowHost::setFactory([] { return new StandInMainWindow; });
     return app.run();
 }
