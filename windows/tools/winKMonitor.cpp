@@ -30,6 +30,7 @@ winKMonitor *winKMonitor::instance()
     if (!current()) {
         current() = new winKMonitor;
         current()->Open();
+        current()->show();
     }
     return current();
 }

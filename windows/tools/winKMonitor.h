@@ -20,7 +20,7 @@ class Timer;
 class winKMonitor : public fw::Window {
     Q_OBJECT
 public:
-    // The open window, or a new one (made and opened) when none is open. Closing the
+    // The open window, or a new one (made, opened and shown) when none is open. Closing the
     // window destroys it.
     static winKMonitor *instance();
     // The open window, else nullptr.

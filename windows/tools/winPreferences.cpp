@@ -103,6 +103,7 @@ winPreferences *winPreferences::instance()
     if (!current()) {
         current() = new winPreferences;
         current()->Open();
+        current()->show();
     }
     return current();
 }

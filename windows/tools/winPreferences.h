@@ -38,7 +38,7 @@ class UpDownArrows;
 class winPreferences : public fw::Window {
     Q_OBJECT
 public:
-    // The open window, or a new one (made and opened) when none is open. Closing the window
+    // The open window, or a new one (made, opened and shown) when none is open. Closing the window
     // destroys it.
     static winPreferences *instance();
     // The open window, else nullptr.

@@ -61,9 +61,7 @@ class TestWinKMonitor : public QObject {
 
     static winKMonitor *open()
     {
-        winKMonitor *w = winKMonitor::instance();
-        w->show();
-        return w;
+        return winKMonitor::instance();
     }
 
     static void closeEditor()
@@ -125,6 +123,8 @@ private slots:
     void window()
     {
         winKMonitor *w = open();
+        QVERIFY(w->isVisible());
+        QCOMPARE(winKMonitor::instance(), w);
         QCOMPARE(w->windowTitle(), QStringLiteral("Clipboard Monitor Utility"));
         QCOMPARE(w->size(), QSize(282, 352));
         QCOMPARE(w->minimumSize(), QSize(209, 233));
