@@ -228,7 +228,7 @@ void ccSnipDetails::btnEditSnippet_Action()
 
 void ccSnipDetails::btnRunShellApp_Action()
 {
-    if (!btnRunShellApp->isVisible() || mSnippet::Snippet.ShellCommand.isEmpty())
+    if (btnRunShellApp->isHidden() || mSnippet::Snippet.ShellCommand.isEmpty())
         return;
     winShellApp::instance()->ShowModalWithin(window());
 }
