@@ -11,6 +11,7 @@
 namespace mSnippet {
 
 strucSnippet Snippet;
+QByteArray AttachedFileContent;
 QString pCategorieSelectata;
 qint32 pIDCategorieSelectata = 0;
 bool pSnippetEditMode = false;

@@ -2,6 +2,7 @@
 // The snippet record, the current selection of the category tree, and the listing and
 // search that fill the main window's snippet list.
 
+#include <QByteArray>
 #include <QString>
 #include <QtGlobal>
 
@@ -32,6 +33,8 @@ namespace mSnippet {
 
 // The snippet the main window has selected.
 extern strucSnippet Snippet;
+// The bytes of Snippet's attached file.
+extern QByteArray AttachedFileContent;
 // Text of the selected category row in the token form of modBazaDeDate::metSaveSAFESQL:
 // a category name, "All Categories" or "Snipplr Favorites".
 extern QString pCategorieSelectata;

@@ -117,9 +117,10 @@ QString FakeDialogs::openFile(const QString &title, const QString &)
     return fileAnswers.isEmpty() ? QString() : fileAnswers.takeFirst();
 }
 
-QString FakeDialogs::saveFile(const QString &title, const QString &, const QString &)
+QString FakeDialogs::saveFile(const QString &title, const QString &suggestedName, const QString &)
 {
     fileDialogTitles << title;
+    suggestedNames << suggestedName;
     return fileAnswers.isEmpty() ? QString() : fileAnswers.takeFirst();
 }
 

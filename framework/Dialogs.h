@@ -71,6 +71,7 @@ public:
     QStringList folderAnswers;          // paths to choose, taken from the front
     QStringList fileAnswers;            // paths for open and save dialogs
     QStringList fileDialogTitles;       // titles of file and folder dialogs shown
+    QStringList suggestedNames;         // suggested names of the save dialogs shown
     QList<FolderDialog> folderDialogs;  // folder dialogs, in the order shown
 
     QString showMessage(const MessageDialog &dialog) override;

@@ -3,7 +3,61 @@
 
 #include "windows/main/winMain.h"
 
+#include "app/mSnippet.h"
+#include "app/modBazaDeDate.h"
+#include "app/modExtra.h"
+#include "app/modSetari.h"
+#include "controls/IntelliButton.h"
+#include "controls/IntelliLinkLabel.h"
+#include "controls/editor_container/CustomScrollableEditField.h"
+#include "editor/field/CustomEditField.h"
+#include "editor/syntax/HighlightDefinition.h"
+#include "framework/Exception.h"
+#include "framework/Label.h"
+#include "windows/main/ccSnipDetails.h"
+
 #include <QComboBox>
+#include <QPlainTextEdit>
+#include <QSignalBlocker>
+
+namespace {
+
+const QString kTitle = QStringLiteral("Houston we have a problem...");
+
+QString errorText(const Database &db)
+{
+    return db.errorMessage() + QStringLiteral(" (") + QString::number(db.errorCode()) + QStringLiteral(")");
+}
+
+bool showsSnipplrFavorites()
+{
+    return mSnippet::pCategorieSelectata.compare(QLatin1String("Snipplr Favorites"), Qt::CaseInsensitive) == 0;
+}
+
+// The number at the start of the text; 0 when it does not start with one.
+qint64 leadingNumber(const QString &text)
+{
+    const QString t = text.trimmed();
+    int end = 0;
+    if (end < t.size() && (t[end] == QLatin1Char('-') || t[end] == QLatin1Char('+')))
+        ++end;
+    const int digits = end;
+    while (end < t.size() && end - digits < 18 && t[end] >= QLatin1Char('0') && t[end] <= QLatin1Char('9'))
+        ++end;
+    return end > digits ? t.left(end).toLongLong() : 0;
+}
+
+// A stored date as year-month-day; text that is no date is shown as stored.
+QString dateText(RecordSet::Field field)
+{
+    const QDateTime date = field.dateValue();
+    return date.isValid() ? date.toString(QStringLiteral("yyyy-MM-dd")) : field.stringValue();
+}
+
+// True while lstContinutFolder_Change runs: the selection changes it causes do not run it again.
+bool inSnippetChange = false;
+
+} // namespace
 
 void winMain::connectSnippetEvents()
 {
@@ -13,14 +67,142 @@ void winMain::connectSnippetEvents()
 
 void winMain::lstContinutFolder_Change()
 {
+    if (inSnippetChange)
+        return;
+    inSnippetChange = true;
+    struct Reset {
+        ~Reset() { inSnippetChange = false; }
+    } reset;
+
+    CustomEditField *viewer = cK_ ? cK_->TheEditField() : nullptr;
+    const int row = lstContinutFolder_->ListIndex();
+    const qint64 id = row < 0 ? 0 : leadingNumber(lstContinutFolder_->Cell(row, 0));
+    if (id < 1 || id > std::numeric_limits<qint32>::max()) {
+        if (viewer)
+            viewer->setText(std::u32string_view());
+        SnippetDetails_->CleanAllData();
+        return;
+    }
+    if (showsSnipplrFavorites()) {
+        mSnippet::mSnipplr(2, QString::number(id), Snipplr_);
+        return;
+    }
+
+    if (!modBazaDeDate::KolvaneDB)
+        throw fw::NilObjectException(QStringLiteral("The database connection does not exist."));
+    Database &db = *modBazaDeDate::KolvaneDB;
+    if (!db.connect()) {
+        modExtra::MsgBoxExtra(QStringLiteral("There was an error while connecting to the database."), errorText(db), 1,
+                              kTitle);
+        return;
+    }
+    modBazaDeDate::sql = QStringLiteral("SELECT * FROM tblSnippets WHERE SnipID = ?");
+    modBazaDeDate::rs = db.select(modBazaDeDate::sql, {id});
+    std::shared_ptr<RecordSet> rs = modBazaDeDate::rs;
+    if (!rs || db.error()) {
+        modExtra::MsgBoxExtra(QStringLiteral("Error while trying to load the snippet data.") + QString::number(db.errorCode()),
+                              errorText(db), 1, kTitle);
+        return;
+    }
+    if (rs->eof()) {
+        // The row is gone (deleted elsewhere): nothing is shown and nothing is stamped.
+        if (viewer)
+            viewer->setText(std::u32string_view());
+        SnippetDetails_->CleanAllData();
+        return;
+    }
+
+    using modBazaDeDate::mDeSanitizeSql;
+    strucSnippet &s = mSnippet::Snippet;
+    s.SnipID = qint32(rs->field(QStringLiteral("SnipID")).integerValue());
+    s.Name = mDeSanitizeSql(rs->field(QStringLiteral("Name")).stringValue());
+    s.Content = mDeSanitizeSql(rs->field(QStringLiteral("Content")).stringValue());
+    s.Tags = mDeSanitizeSql(rs->field(QStringLiteral("Tags")).stringValue());
+    s.Syntax = rs->field(QStringLiteral("Syntax")).stringValue();
+    s.URL = mDeSanitizeSql(rs->field(QStringLiteral("Url")).stringValue());
+    s.Notes = mDeSanitizeSql(rs->field(QStringLiteral("Notes")).stringValue());
+    s.ShellCommand =
+        QString::fromUtf8(QByteArray::fromHex(rs->field(QStringLiteral("ShellAppContent")).stringValue().toLatin1()));
+    s.DateCreated = dateText(rs->field(QStringLiteral("DateCreated")));
+    s.DateLastAccess = dateText(rs->field(QStringLiteral("DateLastAccess")));
+    s.CatID = qint32(rs->field(QStringLiteral("CatID")).integerValue());
+    s.AttachedFileName = rs->field(QStringLiteral("AttachedFileName")).stringValue();
+    mSnippet::AttachedFileContent = rs->field(QStringLiteral("AttachedFileContent")).value().toByteArray();
+
+    ccSnipDetails *panel = SnippetDetails_;
+    panel->btnCopySnipContent->setEnabled(true);
+    panel->btnEditSnippet->setEnabled(true);
+    if (!s.AttachedFileName.isEmpty()) {
+        panel->btnFileArchive->setVisible(true);
+        panel->btnFileArchive->Caption = s.AttachedFileName;
+        panel->btnFileArchive->update();
+    } else {
+        panel->btnFileArchive->setVisible(false);
+    }
+    // Labels show plain text, so an ampersand needs no doubling.
+    panel->lblTitle->setText(s.Name.toUpper());
+    panel->lblDate->setText(s.DateCreated);
+    panel->lblLink->setText(s.URL);
+    panel->lblLink->Link = s.URL;
+    panel->lblTags->setText(s.Tags);
+
+    // The viewer gets its definition before its text.
+    RefreshSyntaxe();
+    if (viewer)
+        viewer->setText(s.Content.toStdU32String());
+    panel->btnRunShellApp->setVisible(!s.ShellCommand.isEmpty());
+    panel->txtNotes->setPlainText(s.Notes);
+
+    // The stamp is not checked: a failure leaves the snippet shown.
+    if (rs->edit()) {
+        rs->field(QStringLiteral("DateLastAccess")).setDateValue(QDateTime::currentDateTime());
+        rs->update();
+    }
+    db.commit();
+    rs->close();
+
+    if (modSetari::Setari.AutoClipboard)
+        modBazaDeDate::CopySnippetToClipboard(s.SnipID);
 }
 
 void winMain::RefreshSyntaxe()
 {
+    QComboBox *popup = cmbSyntaxHighlight_;
+    int selected = 0;
+    {
+        // The rows change silently; only the final selection reaches the viewer.
+        const QSignalBlocker quiet(popup);
+        popup->clear();
+        popup->addItem(QStringLiteral("None"));
+        popup->setCurrentIndex(-1);
+        if (modSetari::Setari.DisableSyntaxHighlight)
+            return;
+        const QString wanted = mSnippet::Snippet.Syntax;
+        modExtra::forEachSyntaxDefinition([&](std::shared_ptr<HighlightDefinition> definition) {
+            const QString name = QString::fromStdU32String(definition->Name);
+            // The last match wins: a user definition over a bundled one of the same name.
+            if (name.compare(wanted, Qt::CaseInsensitive) == 0)
+                selected = popup->count();
+            popup->addItem(name, QVariant::fromValue(std::move(definition)));
+        });
+        popup->setCurrentIndex(-1);
+    }
+    popup->setCurrentIndex(selected);
 }
 
 void winMain::cmbSyntaxHighlight_Change()
 {
+    const int row = cmbSyntaxHighlight_->currentIndex();
+    if (row < 0)
+        return;
+    CustomEditField *viewer = cK_ ? cK_->TheEditField() : nullptr;
+    if (!viewer)
+        return;
+    auto definition = cmbSyntaxHighlight_->itemData(row).value<std::shared_ptr<HighlightDefinition>>();
+    if (definition == viewer->SyntaxDefinition())
+        return;
+    viewer->setSyntaxDefinition(definition);
+    viewer->setEnableLineFoldings(definition && definition->SupportsCodeBlocks());
 }
 
 void winMain::cmbSyntaxHighlight_Open()

@@ -1,0 +1,355 @@
+// The main window's category tree against a real database: its rows and folders, selecting,
+// the context menu and keys, deleting a category with its sub-tree, and moving a snippet by
+// dropping it on a category.
+
+#include "WinMainFixture.h"
+
+#include "controls/KListbox.h"
+#include "controls/editor_container/CustomScrollableEditField.h"
+#include "editor/field/CustomEditField.h"
+#include "windows/main/SnippetListbox.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCursor>
+#include <QDropEvent>
+#include <QMenu>
+#include <QMimeData>
+
+namespace {
+
+// A > B > C, D; E without sub-categories; a name with a quote stored in both quote forms.
+void fillCategories(WinMainFixture &f)
+{
+    QVERIFY(f.exec("INSERT INTO tblCategories (CatID, Name, sID) VALUES (1, 'A', NULL), (2, 'B', 1), (3, 'C', 2), "
+                   "(4, 'D', NULL), (5, 'E', NULL), (6, 'it''''s', 4), (7, 'xsafe-single_quotesy', NULL)"));
+    int n = 0;
+    for (int cat : {1, 2, 3, 4, 5, 6}) {
+        ++n;
+        QVERIFY(f.exec("INSERT INTO tblSnippets (CatID, Name, Content, Syntax, DateCreated, DateLastAccess) "
+                       "VALUES (?, ?, 'x', 'C', '2020-01-01 00:00:00', ?)",
+                       {cat, QStringLiteral("s%1").arg(n), QStringLiteral("2020-01-%1 00:00:00").arg(10 + n)}));
+    }
+}
+
+// "text:tag" of every row that shows, children indented by two spaces per level.
+QStringList shownRows(KListbox *tree)
+{
+    QStringList out;
+    for (int row = 0; row < tree->ListCount(); ++row) {
+        const QTreeWidgetItem *item = tree->rowItem(row);
+        int depth = 0;
+        for (const QTreeWidgetItem *p = item->parent(); p; p = p->parent())
+            ++depth;
+        const bool folder = item->childIndicatorPolicy() == QTreeWidgetItem::ShowIndicator || item->childCount() > 0;
+        out << QString(depth * 2, QLatin1Char(' ')) + item->text(0) + QLatin1Char(':') +
+                   QString::number(item->data(0, Qt::UserRole).toLongLong()) + (folder ? QStringLiteral(" >") : QString());
+    }
+    return out;
+}
+
+int rowNamed(KListbox *tree, const QString &text)
+{
+    for (int row = 0; row < tree->ListCount(); ++row) {
+        if (tree->Cell(row, 0) == text)
+            return row;
+    }
+    return -1;
+}
+
+QStringList menuOf(winMain *w)
+{
+    QMenu base;
+    w->lstCategorii_ConstructContextualMenu(&base, 1, 1);
+    QStringList out;
+    for (QAction *item : base.actions())
+        out << item->objectName() + QLatin1Char('=') + item->text();
+    return out;
+}
+
+QStringList listedIds(winMain *w)
+{
+    QStringList out;
+    for (int row = 0; row < w->lstContinutFolder()->rowCount(); ++row)
+        out << w->lstContinutFolder()->cell(row, 0);
+    return out;
+}
+
+} // namespace
+
+class TestCategoryTree : public QObject {
+    Q_OBJECT
+
+    WinMainFixture f;
+    winMain *w = nullptr;
+
+    void openWith(bool snipplrKey)
+    {
+        f.setUp(snipplrKey);
+        fillCategories(f);
+        w = f.open();
+        QVERIFY(w);
+    }
+
+    QStringList categories() { return f.column("SELECT Name AS v FROM tblCategories ORDER BY CatID"); }
+    QStringList snippets() { return f.column("SELECT Name AS v FROM tblSnippets ORDER BY SnipID"); }
+
+private slots:
+    void cleanup() { f.tearDown(); }
+
+    void rowsAsBuilt_data()
+    {
+        QTest::addColumn<bool>("snipplrKey");
+        QTest::newRow("no key") << false;
+        QTest::newRow("key") << true;
+    }
+    void rowsAsBuilt()
+    {
+        QFETCH(bool, snipplrKey);
+        openWith(snipplrKey);
+        QStringList expected{"All Categories:-1", "A:1 >", "D:4 >", "E:5 >", "x'y:7 >"};
+        if (snipplrKey)
+            expected << "Snipplr Favorites:-2";
+        QCOMPARE(shownRows(w->lstCategorii()), expected);
+        // The window's opening selected "All Categories" and listed everything.
+        QTRY_COMPARE(mSnippet::pIDCategorieSelectata, -1);
+        QCOMPARE(w->lstCategorii()->ListIndex(), 0);
+        QCOMPARE(listedIds(w).size(), 6);
+        QCOMPARE(w->lstCategorii()->TextSize(), 13);
+        QCOMPARE(w->lstCategorii()->Theme, 1);
+    }
+
+    void emptyTableGivesAnEmptyTree()
+    {
+        openWith(true);
+        QVERIFY(f.exec("DELETE FROM tblCategories"));
+        w->RefreshCategorii();
+        QCOMPARE(w->lstCategorii()->ListCount(), 0);
+        QCOMPARE(menuOf(w), QStringList{"New=New Category"});
+        // The emptied selection emptied the list and the viewer.
+        QCOMPARE(w->lstContinutFolder()->rowCount(), 0);
+        QVERIFY(w->cK()->TheEditField()->Text().empty());
+    }
+
+    void foldersOpenLazily()
+    {
+        openWith(false);
+        KListbox *tree = w->lstCategorii();
+        tree->rowItem(rowNamed(tree, "A"))->setExpanded(true);
+        tree->rowItem(rowNamed(tree, "B"))->setExpanded(true);
+        tree->rowItem(rowNamed(tree, "D"))->setExpanded(true);
+        tree->rowItem(rowNamed(tree, "E"))->setExpanded(true);
+        QCOMPARE(shownRows(tree), (QStringList{"All Categories:-1", "A:1 >", "  B:2 >", "    C:3", "D:4 >", "  it's:6",
+                                               "E:5 >", "x'y:7 >"}));
+
+        // Closing drops the sub-rows; opening again reads what is there now.
+        QVERIFY(f.exec("INSERT INTO tblCategories (CatID, Name, sID) VALUES (8, 'F', 1)"));
+        tree->rowItem(rowNamed(tree, "A"))->setExpanded(false);
+        QCOMPARE(shownRows(tree).mid(1, 2), (QStringList{"A:1 >", "D:4 >"}));
+        tree->rowItem(rowNamed(tree, "A"))->setExpanded(true);
+        QCOMPARE(shownRows(tree).mid(1, 3), (QStringList{"A:1 >", "  B:2 >", "  F:8"}));
+
+        // A double click toggles the selected row.
+        tree->setListIndex(rowNamed(tree, "D"));
+        w->lstCategorii_DoubleClick();
+        QVERIFY(!tree->rowItem(rowNamed(tree, "D"))->isExpanded());
+        w->lstCategorii_DoubleClick();
+        QVERIFY(tree->rowItem(rowNamed(tree, "D"))->isExpanded());
+    }
+
+    void selectingListsTheCategory()
+    {
+        openWith(false);
+        KListbox *tree = w->lstCategorii();
+        tree->rowItem(rowNamed(tree, "A"))->setExpanded(true);
+        tree->setListIndex(rowNamed(tree, "B"));
+        QCOMPARE(mSnippet::pCategorieSelectata, QStringLiteral("B"));
+        QCOMPARE(mSnippet::pIDCategorieSelectata, 2);
+        QCOMPARE(listedIds(w), QStringList{"2"});
+
+        tree->rowItem(rowNamed(tree, "D"))->setExpanded(true);
+        tree->setListIndex(rowNamed(tree, "it's"));
+        QCOMPARE(mSnippet::pCategorieSelectata, QStringLiteral("itsafe-single_quotess"));
+        QCOMPARE(listedIds(w), QStringList{"6"});
+
+        // "All Categories" rebuilds once (folders close), selects itself again, lists all.
+        tree->setListIndex(0);
+        QTRY_COMPARE(shownRows(tree).size(), 5);
+        QCOMPARE(tree->ListIndex(), 0);
+        QCOMPARE(mSnippet::pIDCategorieSelectata, -1);
+        QCOMPARE(mSnippet::pCategorieSelectata, QStringLiteral("All Categories"));
+        QCOMPARE(listedIds(w).size(), 6);
+
+        // A click records the clicked row's tag before the selection changes.
+        const QRect eRect = tree->visualItemRect(tree->rowItem(rowNamed(tree, "E")));
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, eRect.center());
+        QCOMPARE(tree->ListIndex(), rowNamed(tree, "E"));
+        QCOMPARE(mSnippet::pIDCategorieSelectata, 5);
+        QCOMPARE(listedIds(w), QStringList{"5"});
+    }
+
+    void menuAndKeysByRow_data()
+    {
+        QTest::addColumn<QString>("row");
+        QTest::addColumn<bool>("category");
+        QTest::newRow("category") << "A" << true;
+        QTest::newRow("all categories") << "All Categories" << false;
+        QTest::newRow("snipplr") << "Snipplr Favorites" << false;
+        QTest::newRow("none") << "" << false;
+    }
+    void menuAndKeysByRow()
+    {
+        QFETCH(QString, row);
+        QFETCH(bool, category);
+        openWith(true);
+        KListbox *tree = w->lstCategorii();
+        tree->setListIndex(rowNamed(tree, row));
+        QStringList expected{"New=New Category"};
+        if (category)
+            expected << "Rename=Modify Selected Category" << "Delete=Delete Selected Category";
+        QCOMPARE(menuOf(w), expected);
+
+        // The delete key asks only on a category row; Cancel deletes nothing.
+        f.dialogs->messageAnswers << "Cancel";
+        tree->setFocus();
+        QTest::keyClick(tree, Qt::Key_Delete);
+        QCOMPARE(f.dialogs->shown.size(), category ? 1 : 0);
+        if (category) {
+            QCOMPARE(f.dialogs->shown.first().message,
+                     QStringLiteral("ARE YOU SURE YOU WANT TO DELETE THE SELECTED CATEGORY?"));
+        }
+        QCOMPARE(categories().size(), 7);
+        QCOMPARE(snippets().size(), 6);
+    }
+
+    void deletingRemovesTheSubTree()
+    {
+        openWith(false);
+        KListbox *tree = w->lstCategorii();
+        tree->setListIndex(rowNamed(tree, "A"));
+        w->mDeleteCategory();
+        QCOMPARE(f.dialogs->shown.size(), 1);
+        QCOMPARE(categories(), (QStringList{"D", "E", "it''s", "xsafe-single_quotesy"}));
+        QCOMPARE(snippets(), (QStringList{"s4", "s5", "s6"}));
+        QCOMPARE(shownRows(tree), (QStringList{"All Categories:-1", "D:4 >", "E:5 >", "x'y:7 >"}));
+        QCOMPARE(tree->ListIndex(), -1);
+    }
+
+    void deletingAParentLoopEnds()
+    {
+        openWith(false);
+        // A > B > C > A: the walk takes each category once.
+        QVERIFY(f.exec("UPDATE tblCategories SET sID = 3 WHERE CatID = 1"));
+        KListbox *tree = w->lstCategorii();
+        tree->setListIndex(rowNamed(tree, "D"));
+        mSnippet::pIDCategorieSelectata = 2;
+        w->mDeleteCategory();
+        QCOMPARE(categories(), (QStringList{"D", "E", "it''s", "xsafe-single_quotesy"}));
+        QCOMPARE(snippets(), (QStringList{"s4", "s5", "s6"}));
+    }
+
+    void aFailingStepLeavesEverything_data()
+    {
+        QTest::addColumn<QString>("trigger");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("snippets") << "BEFORE DELETE ON tblSnippets"
+                                  << "There was a problem while trying to delete all the snippets from the selected category";
+        QTest::newRow("sub-categories")
+            << "BEFORE DELETE ON tblCategories WHEN old.CatID <> 1"
+            << "There was a problem while trying to delete all the subcategories of the selected category";
+        QTest::newRow("the category") << "BEFORE DELETE ON tblCategories WHEN old.CatID = 1"
+                                      << "There was a problem while trying to delete the selected category.";
+    }
+    void aFailingStepLeavesEverything()
+    {
+        QFETCH(QString, trigger);
+        QFETCH(QString, message);
+        openWith(false);
+        QVERIFY(f.exec("CREATE TRIGGER refuse " + trigger + " BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+        KListbox *tree = w->lstCategorii();
+        tree->setListIndex(rowNamed(tree, "A"));
+        const QStringList rowsBefore = shownRows(tree);
+        w->mDeleteCategory();
+        QCOMPARE(f.dialogs->shown.size(), 2);
+        const fw::MessageDialog &shown = f.dialogs->shown.at(1);
+        QCOMPARE(shown.message, message);
+        QVERIFY2(shown.explanation.startsWith(QStringLiteral("refused (")), qPrintable(shown.explanation));
+        QCOMPARE(shown.icon, 1);
+        QCOMPARE(shown.title, QStringLiteral("Houston we have a problem..."));
+        QCOMPARE(categories().size(), 7);
+        QCOMPARE(snippets().size(), 6);
+        QCOMPARE(shownRows(tree), rowsBefore);
+        // Nothing is left half done: the next statement runs outside any transaction.
+        QVERIFY(f.exec("DROP TRIGGER refuse"));
+        QVERIFY(f.db().commit());
+    }
+
+    void droppingMovesASnippet_data()
+    {
+        QTest::addColumn<QString>("target"); // row text; empty: below the last row
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<bool>("moved");
+        QTest::newRow("category") << "E" << QByteArray("1") << true;
+        QTest::newRow("all categories") << "All Categories" << QByteArray("1") << false;
+        QTest::newRow("snipplr") << "Snipplr Favorites" << QByteArray("1") << false;
+        QTest::newRow("empty space") << "" << QByteArray("1") << false;
+        QTest::newRow("id with trailing text") << "E" << QByteArray("1x") << false;
+        QTest::newRow("id with sign") << "E" << QByteArray("+1") << false;
+        QTest::newRow("unknown id") << "E" << QByteArray("99") << false;
+    }
+    void droppingMovesASnippet()
+    {
+        QFETCH(QString, target);
+        QFETCH(QByteArray, data);
+        QFETCH(bool, moved);
+        openWith(true);
+        KListbox *tree = w->lstCategorii();
+        SnippetListbox *list = w->lstContinutFolder();
+        const int dragged = int(listedIds(w).indexOf("1"));
+        list->setListIndex(dragged);
+        const QStringList before = f.column("SELECT CatID || ' ' || DateCreated || ' ' || DateLastAccess AS v "
+                                            "FROM tblSnippets WHERE SnipID = 1");
+
+        const int row = rowNamed(tree, target);
+        const QPoint point = row >= 0 ? tree->visualItemRect(tree->rowItem(row)).center()
+                                      : QPoint(10, tree->viewport()->height() - 2);
+        QCursor::setPos(tree->viewport()->mapToGlobal(point));
+        QMimeData mime;
+        mime.setData("text", data);
+        w->lstCategorii_DropObject(mime, int(Qt::MoveAction));
+
+        const QStringList after = f.column("SELECT CatID || ' ' || DateCreated || ' ' || DateLastAccess AS v "
+                                           "FROM tblSnippets WHERE SnipID = 1");
+        if (moved) {
+            QCOMPARE(after.first(), QStringLiteral("5") + before.first().mid(1));
+            QVERIFY(!listedIds(w).contains("1"));
+        } else {
+            QCOMPARE(after, before);
+            QVERIFY(listedIds(w).contains("1"));
+        }
+        QVERIFY(f.dialogs->shown.isEmpty());
+    }
+
+    void dropsFromElsewhereAreRefused()
+    {
+        openWith(false);
+        KListbox *tree = w->lstCategorii();
+        w->lstContinutFolder()->setListIndex(int(listedIds(w).indexOf("1")));
+        const QPoint point = tree->visualItemRect(tree->rowItem(rowNamed(tree, "E"))).center();
+        QCursor::setPos(tree->viewport()->mapToGlobal(point));
+        QMimeData mime;
+        mime.setData("text", "1");
+        // A drop with no drag of this program behind it (another program's, a synthetic one).
+        QDropEvent drop(QPointF(point), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(tree->viewport(), &drop);
+        QCOMPARE(f.column("SELECT CatID AS v FROM tblSnippets WHERE SnipID = 1"), QStringList{"1"});
+
+        // While the list shows the service's favourites, its rows are no local snippets.
+        mSnippet::pCategorieSelectata = QStringLiteral("snipplr favorites");
+        w->lstCategorii_DropObject(mime, int(Qt::MoveAction));
+        QCOMPARE(f.column("SELECT CatID AS v FROM tblSnippets WHERE SnipID = 1"), QStringList{"1"});
+    }
+};
+
+QTEST_MAIN(TestCategoryTree)
+#include "tst_categorytree.moc"

@@ -1,0 +1,261 @@
+// Showing the selected snippet in the real main window: what the details panel and the viewer
+// show, the stored row's conversions, the last-access stamp, the automatic copy, the load
+// errors, and the choice of syntax definition from the two definition folders.
+
+#include "WinMainFixture.h"
+
+#include "controls/IntelliButton.h"
+#include "controls/IntelliLinkLabel.h"
+#include "controls/editor_container/CustomScrollableEditField.h"
+#include "editor/field/CustomEditField.h"
+#include "editor/syntax/HighlightDefinition.h"
+#include "framework/Label.h"
+#include "windows/main/SnippetListbox.h"
+#include "windows/main/ccSnipDetails.h"
+
+#include <QClipboard>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QPlainTextEdit>
+
+namespace {
+
+const char *const kOldAccess = "2001-02-03 04:05:06";
+
+QString viewerText(winMain *w)
+{
+    return QString::fromStdU32String(w->cK()->TheEditField()->Text());
+}
+
+int rowOfId(winMain *w, const QString &id)
+{
+    for (int row = 0; row < w->lstContinutFolder()->rowCount(); ++row) {
+        if (w->lstContinutFolder()->cell(row, 0) == id)
+            return row;
+    }
+    return -1;
+}
+
+QStringList popupRows(QComboBox *popup)
+{
+    QStringList out;
+    for (int i = 0; i < popup->count(); ++i)
+        out << popup->itemText(i);
+    return out;
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+} // namespace
+
+class TestShownSnippet : public QObject {
+    Q_OBJECT
+
+    WinMainFixture f;
+    winMain *w = nullptr;
+
+    void addSnippet(int id, const QString &name, const QString &syntax, const QString &content)
+    {
+        QVERIFY(f.exec("INSERT INTO tblSnippets (SnipID, CatID, Name, Content, Notes, Syntax, Tags, Url, ShellAppContent, "
+                       "AttachedFileName, AttachedFileContent, DateCreated, DateLastAccess) "
+                       "VALUES (?, 1, ?, ?, 'don''''t', ?, 'tag1, tag2', 'https://example.org/x', '6C73', 'a.txt', ?, "
+                       "'2024-03-05 10:11:12', ?)",
+                       {id, name, content, syntax, QByteArray("attached\0bytes", 14), QString::fromLatin1(kOldAccess)}));
+    }
+
+    void openWindow()
+    {
+        QVERIFY(f.exec("INSERT INTO tblCategories (CatID, Name, sID) VALUES (1, 'One', NULL)"));
+        addSnippet(1, "Read & Write", "c", "line1\r\nline2\rline3");
+        QVERIFY(f.exec("INSERT INTO tblSnippets (SnipID, CatID, Name, Content, Syntax, DateCreated, DateLastAccess) "
+                       "VALUES (2, 1, 'plain', 'p', 'Unknown', '2024-01-01 00:00:00', '2000-01-01 00:00:00')"));
+        w = f.open();
+        QVERIFY(w);
+    }
+
+    QString lastAccess(int id)
+    {
+        return f.column("SELECT DateLastAccess AS v FROM tblSnippets WHERE SnipID = ?", {id}).value(0);
+    }
+
+    void select(const QString &id) { w->lstContinutFolder()->setListIndex(rowOfId(w, id)); }
+
+private slots:
+    void init() { f.setUp(); }
+    void cleanup() { f.tearDown(); }
+
+    void selectingShowsTheSnippet()
+    {
+        openWindow();
+        const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+        select("1");
+        ccSnipDetails *panel = w->SnippetDetails();
+
+        const strucSnippet &s = mSnippet::Snippet;
+        QCOMPARE(s.SnipID, 1);
+        QCOMPARE(s.CatID, 1);
+        QCOMPARE(s.ShellCommand, QStringLiteral("ls"));
+        QCOMPARE(s.Notes, QStringLiteral("don't"));
+        QCOMPARE(s.DateCreated, QStringLiteral("2024-03-05"));
+        QCOMPARE(s.DateLastAccess, QStringLiteral("2001-02-03")); // read before the stamp
+        QCOMPARE(mSnippet::AttachedFileContent, QByteArray("attached\0bytes", 14));
+
+        QCOMPARE(panel->lblTitle->text(), QStringLiteral("READ & WRITE"));
+        QCOMPARE(panel->lblTitle->textFormat(), Qt::PlainText);
+        QCOMPARE(panel->lblDate->text(), QStringLiteral("2024-03-05"));
+        QCOMPARE(panel->lblLink->text(), QStringLiteral("https://example.org/x"));
+        QCOMPARE(panel->lblLink->Link, QStringLiteral("https://example.org/x"));
+        QCOMPARE(panel->lblTags->text(), QStringLiteral("tag1, tag2"));
+        QCOMPARE(panel->txtNotes->toPlainText(), QStringLiteral("don't"));
+        QVERIFY(panel->btnCopySnipContent->isEnabled() && panel->btnEditSnippet->isEnabled());
+        QVERIFY(!panel->btnRunShellApp->isHidden());
+        QVERIFY(!panel->btnFileArchive->isHidden());
+        QCOMPARE(panel->btnFileArchive->Caption, QStringLiteral("a.txt"));
+        // The viewer keeps the stored line ends and has the syntax, matched without regard to case.
+        QCOMPARE(viewerText(w), QStringLiteral("line1\r\nline2\rline3"));
+        QCOMPARE(w->cmbSyntaxHighlight()->currentText(), QStringLiteral("C"));
+        const auto definition =
+            w->cmbSyntaxHighlight()->currentData().value<std::shared_ptr<HighlightDefinition>>();
+        QVERIFY(definition);
+        QCOMPARE(w->cK()->TheEditField()->SyntaxDefinition(), definition);
+        QVERIFY(w->cK()->TheEditField()->EnableLineFoldings());
+
+        const QDateTime stamped = QDateTime::fromString(lastAccess(1), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        QVERIFY2(stamped >= before, qPrintable(lastAccess(1)));
+        QVERIFY(f.dialogs->shown.isEmpty());
+
+        // A snippet without shell command or attachment hides both buttons; an unknown syntax
+        // shows plain text.
+        select("2");
+        QVERIFY(panel->btnRunShellApp->isHidden());
+        QVERIFY(panel->btnFileArchive->isHidden());
+        QCOMPARE(w->cmbSyntaxHighlight()->currentIndex(), 0);
+        QVERIFY(!w->cK()->TheEditField()->SyntaxDefinition());
+        QVERIFY(!w->cK()->TheEditField()->EnableLineFoldings());
+    }
+
+    void autoClipboard_data()
+    {
+        QTest::addColumn<bool>("on");
+        QTest::newRow("on") << true;
+        QTest::newRow("off") << false;
+    }
+    void autoClipboard()
+    {
+        QFETCH(bool, on);
+        openWindow();
+        modSetari::Setari.AutoClipboard = on;
+        QGuiApplication::clipboard()->setText("before");
+        select("1");
+        QCOMPARE(QGuiApplication::clipboard()->text(),
+                 on ? QStringLiteral("line1\nline2\nline3") : QStringLiteral("before"));
+    }
+
+    void noSnippetSelected_data()
+    {
+        QTest::addColumn<QString>("id"); // empty: no row selected
+        QTest::newRow("no row") << "";
+        QTest::newRow("row gone from the table") << "99";
+        QTest::newRow("id that is no number") << "<nothing>";
+    }
+    void noSnippetSelected()
+    {
+        QFETCH(QString, id);
+        openWindow();
+        modSetari::Setari.AutoClipboard = true;
+        select("1");
+        QVERIFY(!viewerText(w).isEmpty());
+        QVERIFY(f.exec("UPDATE tblSnippets SET DateLastAccess = ?", {QString::fromLatin1(kOldAccess)}));
+        QGuiApplication::clipboard()->setText("before");
+        if (id.isEmpty()) {
+            w->lstContinutFolder()->setListIndex(-1);
+        } else {
+            w->lstContinutFolder()->addRow(id, "ghost", "C");
+            select(id);
+        }
+        QVERIFY(viewerText(w).isEmpty());
+        ccSnipDetails *panel = w->SnippetDetails();
+        QVERIFY(panel->lblTitle->text().isEmpty());
+        QVERIFY(!panel->btnCopySnipContent->isEnabled());
+        QVERIFY(panel->btnRunShellApp->isHidden() && panel->btnFileArchive->isHidden());
+        QCOMPARE(mSnippet::Snippet.SnipID, 1); // the record keeps the last snippet loaded
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
+        QCOMPARE(lastAccess(1), QString::fromLatin1(kOldAccess));
+        QVERIFY(f.dialogs->shown.isEmpty());
+    }
+
+    void aSelectErrorIsReported()
+    {
+        openWindow();
+        modSetari::Setari.AutoClipboard = true;
+        QGuiApplication::clipboard()->setText("before");
+        QVERIFY(f.exec("ALTER TABLE tblSnippets RENAME TO kept"));
+        select("1");
+        QCOMPARE(f.dialogs->shown.size(), 1);
+        const fw::MessageDialog &shown = f.dialogs->shown.first();
+        QCOMPARE(shown.message, QStringLiteral("Error while trying to load the snippet data.1"));
+        QVERIFY2(shown.explanation.startsWith(QStringLiteral("no such table: tblSnippets (1)")),
+                 qPrintable(shown.explanation));
+        QCOMPARE(shown.icon, 1);
+        QCOMPARE(shown.title, QStringLiteral("Houston we have a problem..."));
+        QCOMPARE(f.column("SELECT DateLastAccess AS v FROM kept WHERE SnipID = 1"), QStringList{kOldAccess});
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
+        QCOMPARE(mSnippet::Snippet.SnipID, 0);
+    }
+
+    void syntaxChoice_data()
+    {
+        QTest::addColumn<QString>("syntax");
+        QTest::addColumn<bool>("disabled");
+        QTest::addColumn<QString>("chosen"); // the pop-up's text; empty: no selected row
+        QTest::addColumn<bool>("fromUserFolder");
+        QTest::newRow("user folder wins") << "C" << false << "C" << true;
+        QTest::newRow("bundled only") << "python" << false << "Python" << false;
+        QTest::newRow("no definition") << "Cobol" << false << "None" << false;
+        QTest::newRow("highlighting disabled") << "C" << true << "" << false;
+    }
+    void syntaxChoice()
+    {
+        QFETCH(QString, syntax);
+        QFETCH(bool, disabled);
+        QFETCH(QString, chosen);
+        QFETCH(bool, fromUserFolder);
+        // A user definition of the bundled name C, and one of a version the reader refuses.
+        QFile bundled(f.resources->filePath("C.lst"));
+        QVERIFY(bundled.open(QIODevice::ReadOnly));
+        const QByteArray c = bundled.readAll();
+        writeFile(f.documents->path() + "/Kolvane/mine.lst", c);
+        QByteArray future = c;
+        future.replace("version=\"1.2\"", "version=\"1.3\"").replace("<name>C</name>", "<name>Future</name>");
+        writeFile(f.documents->path() + "/Kolvane/future.lst", future);
+        writeFile(f.documents->path() + "/Kolvane/broken.lst", "not xml");
+        openWindow();
+        QVERIFY(f.exec("UPDATE tblSnippets SET Syntax = ? WHERE SnipID = 2", {syntax}));
+        select("1");
+        const auto shownBefore = w->cK()->TheEditField()->SyntaxDefinition();
+        modSetari::Setari.DisableSyntaxHighlight = disabled;
+        select("2");
+
+        QComboBox *popup = w->cmbSyntaxHighlight();
+        if (disabled) {
+            QCOMPARE(popupRows(popup), QStringList{"None"});
+            QCOMPARE(popup->currentIndex(), -1);
+            QCOMPARE(w->cK()->TheEditField()->SyntaxDefinition(), shownBefore);
+            return;
+        }
+        QCOMPARE(popupRows(popup), (QStringList{"None", "C", "Python", "SQL", "C"}));
+        QCOMPARE(popup->currentText(), chosen);
+        QCOMPARE(popup->currentIndex() == popup->count() - 1, fromUserFolder);
+        QCOMPARE(w->cK()->TheEditField()->SyntaxDefinition(),
+                 popup->currentData().value<std::shared_ptr<HighlightDefinition>>());
+    }
+};
+
+QTEST_MAIN(TestShownSnippet)
+#include "tst_shownsnippet.moc"
