@@ -157,6 +157,9 @@ public:
     void twitter_Canvas_MouseUp(int x, int y);
     void uservoice_Canvas_MouseUp(int x, int y);
 
+    // Opens a page of the product's sites (an encoded address) in the system's browser.
+    static void openPage(const QString &address);
+
     // ---- menu commands (winMain_Commands.cpp) --------------------------------------------------
     // Binds the fourteen item names below to this window.
     void AddMenuHandlers();
