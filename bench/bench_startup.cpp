@@ -201,7 +201,8 @@ Figures launch()
     return f;
 }
 
-void BM_StartupCold(benchmark::State &state)
+// One probe per iteration; the iteration's time is the figure named by which.
+void timeProbes(benchmark::State &state, double Figures::*which)
 {
     for (auto _ : state) {
         const Figures f = launch();
@@ -209,21 +210,19 @@ void BM_StartupCold(benchmark::State &state)
             state.SkipWithError(qPrintable(f.error));
             return;
         }
-        state.SetIterationTime(f.cold);
+        state.SetIterationTime(f.*which);
     }
 }
-BENCHMARK(BM_StartupCold)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10)->Repetitions(1);
+
+void BM_StartupCold(benchmark::State &state)
+{
+    timeProbes(state, &Figures::cold);
+}
+BENCHMARK(BM_StartupCold)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 void BM_ReopenWarm(benchmark::State &state)
 {
-    for (auto _ : state) {
-        const Figures f = launch();
-        if (!f.error.isEmpty()) {
-            state.SkipWithError(qPrintable(f.error));
-            return;
-        }
-        state.SetIterationTime(f.warm);
-    }
+    timeProbes(state, &Figures::warm);
 }
 BENCHMARK(BM_ReopenWarm)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 

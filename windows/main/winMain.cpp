@@ -18,6 +18,7 @@
 #include "editor/field/CustomEditField.h"
 #include "controls/splitter/SmartSplitter.h"
 #include "framework/Canvas.h"
+#include "framework/Menus.h"
 #include "framework/SpecialFolders.h"
 #include "framework/Timer.h"
 #include "online/Client.h"
@@ -290,6 +291,7 @@ void winMain::connectFrameEvents()
     connect(cK_, &CustomScrollableEditField::Open, this, &winMain::cK_Open);
     connect(ExtraInfoButton_, &IntelliButton::Action, this, &winMain::ExtraInfoButton_Action);
     connect(ActiveEdgesTimer_, &fw::Timer::Action, this, &winMain::ActiveEdgesTimer_Action);
+    fw::setEnableMenuItems(this, [this] { Event_EnableMenuItems(); });
     winHotKeys_->HotKeyPressed = [this](qint32 identifier, const QString &keys) {
         return winHotKeys_HotKeyPressed(identifier, keys);
     };
