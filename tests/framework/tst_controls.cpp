@@ -810,6 +810,35 @@ private slots:
         QTRY_VERIFY(reported.size() >= 4);
     }
 
+    // A window's menu bar takes the top band: window coordinates start below it, and the locks
+    // still follow the window's size.
+    void aMenuBarPushesTheControlsBelowIt()
+    {
+        fw::Window window;
+        window.resize(300, 200);
+        auto *bar = new QMenuBar(&window);
+        bar->addMenu(QStringLiteral("File"));
+        window.setMenuBar(bar);
+        const int band = window.menuBarHeight();
+        QVERIFY(band > 0);
+        QCOMPARE(window.menuBar(), bar);
+        auto *inside = new QWidget(&window);
+        window.controls().add(inside, QStringLiteral("inside"), {10, 0, 100, 50}, fw::LockLeft | fw::LockTop | fw::LockBottom);
+        auto *group = new QGroupBox(&window);
+        window.controls().add(group, QStringLiteral("group"), {120, 20, 100, 100});
+        auto *nested = new QWidget(group);
+        window.controls().add(nested, QStringLiteral("nested"), {130, 40, 20, 20});
+        QCOMPARE(inside->geometry(), QRect(10, band, 100, 50));
+        QCOMPARE(nested->mapTo(&window, QPoint(0, 0)), QPoint(130, 40 + band));
+        const fw::RectControl c(nested);
+        QCOMPARE(QPoint(c.Left(), c.Top()), QPoint(130, 40));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.resize(300, 260);
+        QTRY_COMPARE(fw::RectControl(inside).Height(), 110);
+        QCOMPARE(bar->geometry(), QRect(0, 0, 300, band));
+    }
+
     // A modal window over a parent: the caller waits until it closes, events keep arriving,
     // and only the parent is blocked.
     void showModalWithinWaitsForTheClose()

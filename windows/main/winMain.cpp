@@ -5,6 +5,7 @@
 
 #include "app/AppVersion.h"
 #include "app/EasyPrefs.h"
+#include "app/FileTypes.h"
 #include "app/FolderPath.h"
 #include "app/QuitHook.h"
 #include "app/mSnippet.h"
@@ -14,8 +15,11 @@
 #include "controls/IntelliButton.h"
 #include "controls/IntelliCanvas.h"
 #include "controls/editor_container/CustomScrollableEditField.h"
+#include "editor/field/CustomEditField.h"
 #include "controls/splitter/SmartSplitter.h"
 #include "framework/Canvas.h"
+#include "framework/Menus.h"
+#include "framework/SpecialFolders.h"
 #include "framework/Timer.h"
 #include "online/Client.h"
 #include "windows/main/SnippetListbox.h"
@@ -32,9 +36,12 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QHash>
+#include <QHeaderView>
 #include <QCursor>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QUrl>
 #include <QMimeData>
 #include <QResizeEvent>
 #include <QStackedWidget>
@@ -121,7 +128,7 @@ winMain::winMain()
     SplitterHorizontal_ = c.add(new SmartSplitter(this), QStringLiteral("SplitterHorizontal"), {192, 245, 708, 1},
                                 LockLeft | LockTop | LockRight);
 
-    cmbSyntaxHighlight_->setVisible(false);
+    designControls();
 
     connectFrameEvents();
     connectTreeEvents();
@@ -140,11 +147,151 @@ winMain::~winMain()
         current = nullptr;
 }
 
+const QImage &winMain::picture(const QString &file)
+{
+    static QHash<QString, QImage> loaded;
+    auto found = loaded.find(file);
+    if (found == loaded.end())
+        found = loaded.insert(file, QImage(fw::resourceFile(file)));
+    return *found;
+}
+
+// The design values that the controls' own defaults do not give.
+void winMain::designControls()
+{
+    const auto flatScrolling = [](QAbstractScrollArea *area) {
+        area->setFrameShape(QFrame::NoFrame);
+        area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        area->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        area->setAttribute(Qt::WA_MacShowFocusRect, false);
+    };
+
+    KListbox *list = lstContinutFolder_;
+    list->setHeaderLabels({QStringLiteral("ID"), QStringLiteral("Title"), QStringLiteral("Language")});
+    list->setRootIsDecorated(false);
+    list->setRowHeight(28);
+    list->setTextFont(QStringLiteral("System"));
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    list->setDragEnabled(true);
+    flatScrolling(list);
+    list->Theme = 2;
+    list->OverrideSelectedColors = true;
+    list->SelectedGradient = false;
+    list->SelectedRowColor1 = 0xD1E8FF;
+    list->RowBorderSelected = true;
+    list->TopBorderRowVisible = true;
+    list->BotBorderRowVisible = true;
+    list->RowBorderTop = 0x66A7E8;
+    list->RowBorderBottom = 0x66A7E8;
+    list->ColorText = true;
+    list->TextColor = 0x3C3C3C;
+    list->TextColorSelected = 0x0000FF;
+    list->TextMargin = 5;
+    // Widths "0,85%,15%": the id column stays hidden.
+    list->setColumnHidden(0, true);
+    list->header()->setStretchLastSection(false);
+    list->header()->setSectionResizeMode(1, QHeaderView::Stretch);
+    list->header()->setSectionResizeMode(2, QHeaderView::Fixed);
+    list->setColumnWidth(2, 709 * 15 / 100);
+
+    KListbox *tree = lstCategorii_;
+    tree->setColumnCount(1);
+    tree->setHeaderHidden(true);
+    tree->setRootIsDecorated(true);
+    tree->setRowHeight(28);
+    tree->setTextSize(12);
+    tree->setSelectionMode(QAbstractItemView::SingleSelection);
+    flatScrolling(tree);
+    tree->Theme = 20;
+    tree->BGPlainColor = 0xFFFFFF;
+    tree->ColorText = true;
+    tree->TextMargin = 0;
+    tree->OverrideSelectedColors = true;
+    tree->RowBorderSelected = true;
+    tree->TopBorderRowVisible = true;
+    tree->BotBorderRowVisible = true;
+
+    cK_->setFocusPolicy(Qt::StrongFocus);
+    cK_->setBorder(false);
+    cK_->UseFocusRing = false;
+    cK_->setAutoCloseBrackets(false);
+    cK_->setAutoIndentNewLines(false);
+    cK_->setEnableAutocomplete(false);
+    cK_->setHighlightMatchingBrackets(false);
+    cK_->setEnableLineFoldings(false);
+
+    SnippetDetails_->setFocusPolicy(Qt::NoFocus);
+
+    ExtraInfoButton_->Icon = picture(QStringLiteral("ArrowHead-Up_24.png"));
+    ExtraInfoButton_->TransparentBG = true;
+    ExtraInfoButton_->Border = false;
+
+    for (SmartSplitter *bar : {SplitterVertical_, SplitterHorizontal_}) {
+        bar->Border = false;
+        bar->Transparent = false;
+        bar->ShowHandle = false;
+        bar->MinLimit = 0;
+        bar->MaxLimit = 0;
+        bar->StopAtMinOffset = true;
+        bar->StopAtMaxOffset = true;
+        bar->doNotAttachEmbeddedControls = false;
+        bar->showWarningsDialogs = false;
+        bar->setFocusPolicy(Qt::NoFocus);
+    }
+    SplitterVertical_->BackgroundColor = QColor(0xB8, 0xB8, 0xB8);
+    SplitterVertical_->MinLimitOffset = 30;
+    SplitterVertical_->MaxLimitOffset = 60;
+    SplitterVertical_->StayProportional = true;
+    SplitterVertical_->DisableLiveDrag = false;
+    SplitterHorizontal_->BackgroundColor = QColor(0xE2, 0xE3, 0xE4);
+    SplitterHorizontal_->MinLimitOffset = 25;
+    SplitterHorizontal_->MaxLimitOffset = 85;
+    SplitterHorizontal_->StayProportional = false;
+    SplitterHorizontal_->DisableLiveDrag = true;
+
+    // The syntax pop-up only carries the viewer's syntax: it is never shown.
+    cmbSyntaxHighlight_->setVisible(false);
+
+    ActiveEdgesTimer_->setPeriod(100);
+    ActiveEdgesTimer_->setMode(fw::Timer::ModeMultiple);
+
+    topBar_->Theme = 10;
+    topBar_->Gradient = true;
+    topBar_->BackColor1 = 0xF5F6F7;
+    topBar_->BackColor2 = 0xF6F6F6;
+    topBar_->TopBorder = false;
+    topBar_->LeftBorder = false;
+    topBar_->RightBorder = false;
+    topBar_->BottomBorder = true;
+    topBar_->BorderColor = 0xE2E3E4;
+
+    frameSearch_->FillColor = 0xFFFFFF;
+    frameSearch_->BorderColor = 0xD9D9D9;
+    frameSearch_->BorderWidth = 1;
+    frameSearch_->OvalWidth = 4;
+    frameSearch_->OvalHeight = 4;
+
+    txtSearchField_->setFrame(false);
+    txtSearchField_->setAttribute(Qt::WA_MacShowFocusRect, false);
+    QPalette text = txtSearchField_->palette();
+    text.setColor(QPalette::Text, QColor(0x33, 0x34, 0x30));
+    txtSearchField_->setPalette(text);
+    QFont small = txtSearchField_->font();
+    small.setPixelSize(11);
+    txtSearchField_->setFont(small);
+    txtSearchField_->setToolTip(QStringLiteral("Quickly find a snippet"));
+
+    facebook_Canvas_->setToolTip(QStringLiteral("Like Kolvane? Like us on Facebook."));
+    twitter_Canvas_->setToolTip(QStringLiteral("Spread the love - Share on Twitter"));
+    uservoice_Canvas_->setToolTip(QStringLiteral("Have an idea? Tell us about it!"));
+}
+
 void winMain::connectFrameEvents()
 {
     connect(cK_, &CustomScrollableEditField::Open, this, &winMain::cK_Open);
     connect(ExtraInfoButton_, &IntelliButton::Action, this, &winMain::ExtraInfoButton_Action);
     connect(ActiveEdgesTimer_, &fw::Timer::Action, this, &winMain::ActiveEdgesTimer_Action);
+    fw::setEnableMenuItems(this, [this] { Event_EnableMenuItems(); });
     winHotKeys_->HotKeyPressed = [this](qint32 identifier, const QString &keys) {
         return winHotKeys_HotKeyPressed(identifier, keys);
     };
@@ -177,10 +324,15 @@ void winMain::Event_Close()
 
 void winMain::Event_Resized()
 {
+    SplitterHorizontal_->behave();
+    SplitterVertical_->behave();
+    lstContinutFolder_->setColumnWidth(2, lstContinutFolder_->viewport()->width() * 15 / 100);
 }
 
 void winMain::Event_Resizing()
 {
+    SplitterHorizontal_->behave();
+    SplitterVertical_->behave();
 }
 
 void winMain::Event_EnableMenuItems()
@@ -189,6 +341,10 @@ void winMain::Event_EnableMenuItems()
 
 void winMain::cK_Open()
 {
+    CustomEditField *viewer = cK_->contentField();
+    viewer->setReadOnly(true);
+    viewer->setTextFont(modSetari::Setari.EditorFont());
+    viewer->setTextSize(modSetari::Setari.EditorFontSize);
 }
 
 void winMain::ExtraInfoButton_Action()
@@ -198,6 +354,23 @@ void winMain::ExtraInfoButton_Action()
 
 void winMain::ExpandMinimizeSnippetPanelInfo()
 {
+    // The panel's design height is 203, collapsed 80; the viewer takes up the difference.
+    constexpr int kMove = 203 - 80;
+    const bool collapse = !isSnippetPanelMinimized;
+    for (const char *name : {"Label2", "Label3", "Label4", "lblDate", "lblLink", "lblTags", "RoundRectangle1",
+                             "lineSeparator"}) {
+        if (auto *control = qobject_cast<QWidget *>(SnippetDetails_->controls().controlNamed(QString::fromLatin1(name))))
+            fw::RectControl(control).setVisible(!collapse);
+    }
+    ExtraInfoButton_->Icon = picture(collapse ? QStringLiteral("ArrowHead-Down_24.png") : QStringLiteral("ArrowHead-Up_24.png"));
+    ExtraInfoButton_->update();
+    fw::RectControl panel(SnippetDetails_);
+    panel.setHeight(collapse ? 80 : 203);
+    fw::RectControl viewer(cK_);
+    viewer.setTop(viewer.Top() + (collapse ? -kMove : kMove));
+    viewer.setHeight(viewer.Height() + (collapse ? kMove : -kMove));
+    isSnippetPanelMinimized = collapse;
+    modSetari::Setari.InfoPanelExpanded = !collapse;
 }
 
 void winMain::ActiveEdgesTimer_Action()
@@ -233,16 +406,44 @@ void winMain::resizeEvent(QResizeEvent *event)
     Event_Resized();
 }
 
+// Dropped text, and dropped files of the text types, are taken; nothing else.
+bool winMain::acceptsDrop(const QMimeData *data)
+{
+    if (!data)
+        return false;
+    if (data->hasText())
+        return true;
+    for (const QUrl &url : data->urls()) {
+        if (url.isLocalFile() && FileTypes1::accepts(url.toLocalFile()))
+            return true;
+    }
+    return false;
+}
+
 void winMain::dragEnterEvent(QDragEnterEvent *event)
 {
-    event->ignore();
+    if (acceptsDrop(event->mimeData()))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void winMain::dragMoveEvent(QDragMoveEvent *event)
+{
+    if (acceptsDrop(event->mimeData()))
+        event->acceptProposedAction();
+    else
+        event->ignore();
 }
 
 void winMain::dropEvent(QDropEvent *event)
 {
-    if (event->mimeData())
-        Event_DropObject(*event->mimeData(), int(event->dropAction()));
+    if (!acceptsDrop(event->mimeData())) {
+        event->ignore();
+        return;
+    }
     event->acceptProposedAction();
+    Event_DropObject(*event->mimeData(), int(event->dropAction()));
 }
 
 // ---- MainWindowHost ------------------------------------------------------------------------------

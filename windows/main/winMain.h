@@ -30,6 +30,7 @@ class IntelliCanvas;
 class KListbox;
 class QAction;
 class QComboBox;
+class QImage;
 class QMenu;
 class QMimeData;
 class QPainter;
@@ -156,6 +157,9 @@ public:
     void twitter_Canvas_MouseUp(int x, int y);
     void uservoice_Canvas_MouseUp(int x, int y);
 
+    // Opens a page of the product's sites (an encoded address) in the system's browser.
+    static void openPage(const QString &address);
+
     // ---- menu commands (winMain_Commands.cpp) --------------------------------------------------
     // Binds the fourteen item names below to this window.
     void AddMenuHandlers();
@@ -174,6 +178,9 @@ public:
     bool HelpAboutKolvane();
     bool mnuCheckForUpdate();
 
+    // A picture of the Resources folder, loaded on first use (null when the file is missing).
+    static const QImage &picture(const QString &file);
+
     // ---- MainWindowHost ------------------------------------------------------------------------
     void Show() override;
     QWidget *widget() override { return this; }
@@ -188,6 +195,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
 
 private:
@@ -195,6 +203,8 @@ private:
 
     // Event wiring, one per file that owns the handlers; the constructor runs them in this
     // order after the controls are made.
+    void designControls();
+    static bool acceptsDrop(const QMimeData *data);
     void connectFrameEvents();
     void connectTreeEvents();
     void connectSnippetEvents();

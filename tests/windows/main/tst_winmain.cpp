@@ -9,13 +9,32 @@
 #include "app/QuitHook.h"
 #include "app/modBazaDeDate.h"
 #include "app/modSetari.h"
+#include "app/modExtra.h"
+#include "app/mSnippet.h"
+#include "controls/IntelliButton.h"
 #include "controls/IntelliCanvas.h"
+#include "controls/editor_container/CustomScrollableEditField.h"
+#include "controls/splitter/SmartSplitter.h"
+#include "editor/field/CustomEditField.h"
+#include "framework/Menus.h"
+#include "framework/Timer.h"
+#include "windows/editing/EditMenuBar.h"
+#include "windows/editing/winNewEditSnippet.h"
+#include "windows/main/ccSnipDetails.h"
+#include "windows/main/mainMenuBar.h"
+#include "windows/tools/HotKeyHelper.h"
+#include "windows/tools/modHK.h"
+#include "windows/tools/winKMonitor.h"
+#include "windows/tools/winKSearch.h"
 #include "controls/KListbox.h"
 #include "windows/main/TopBarControls.h"
 #include "framework/Desktop.h"
 #include "framework/Dialogs.h"
 #include "framework/SpecialFolders.h"
 
+#include <QAction>
+#include <QGuiApplication>
+#include <QMenu>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -30,7 +49,39 @@ class TestWinMain : public QObject {
     std::optional<fw::FakeDesktop> desktop;
     int quits = 0;
 
-    static fw::RectControl rc(QWidget *w) { return fw::RectControl(w); }
+    static QRect bounds(QWidget *c)
+    {
+        const fw::RectControl r(c);
+        return QRect(r.Left(), r.Top(), r.Width(), r.Height());
+    }
+
+    // Every item of a menu bar as "name|caption|shortcut|flags", headings as "name|caption".
+    static QStringList walk(QMenuBar *bar)
+    {
+        QStringList out;
+        for (QAction *heading : bar->actions()) {
+            out << heading->objectName() + u'|' + heading->text();
+            for (QAction *a : heading->menu()->actions()) {
+                QString flags;
+                if (a->isSeparator())
+                    flags += QStringLiteral("separator");
+                if (!fw::isAutoEnabled(a))
+                    flags += QStringLiteral("manual");
+                out << QStringLiteral("  %1|%2|%3|%4")
+                           .arg(a->objectName(), a->isSeparator() ? QStringLiteral("-") : a->text(),
+                                a->shortcut().toString(), flags);
+            }
+        }
+        return out;
+    }
+
+    static void closeWindow(QWidget *w)
+    {
+        QPointer<QWidget> watched(w);
+        if (watched)
+            watched->close();
+        QTRY_VERIFY(watched.isNull());
+    }
 
     // The window made and opened; its content area's size (below the menu bar).
     static QSize contentSize(winMain *w) { return {w->width(), w->height() - w->menuBarHeight()}; }
@@ -58,6 +109,13 @@ private slots:
         if (QPointer<winMain> w = winMain::existing()) {
             delete w;
         }
+        for (QWidget *w : QList<QWidget *>{winKSearch::existing(), winKMonitor::existing(), winNewEditSnippet::existing()}) {
+            if (w)
+                closeWindow(w);
+        }
+        modExtra::pWinNewEditVisible = false;
+        mSnippet::pSnippetEditMode = false;
+        modHK::HK_NewSnippet = modHK::HK_KSearch = modHK::HK_KMonitor = 0;
         quitHook::setQuitHandler({});
         modBazaDeDate::DBClose();
         modBazaDeDate::KolvaneDB.reset();
@@ -84,10 +142,6 @@ private slots:
                                      "txtSearchField", "Logo_Canvas", "facebook_Canvas", "twitter_Canvas",
                                      "uservoice_Canvas", "SplitterHorizontal"}));
         QCOMPARE(contentSize(w), QSize(900, 768));
-        const auto bounds = [](QWidget *c) {
-            const fw::RectControl r(c);
-            return QRect(r.Left(), r.Top(), r.Width(), r.Height());
-        };
         QCOMPARE(bounds(w->lstContinutFolder()), QRect(192, 63, 709, 180));
         QCOMPARE(bounds(w->lstCategorii()), QRect(0, 0, 189, 768));
         QCOMPARE(bounds(w->topBar()), QRect(192, 0, 708, 60));
@@ -107,6 +161,292 @@ private slots:
         QCOMPARE(w->lstContinutFolder()->rowCount(), 0);
         QVERIFY(dialogs->shown.isEmpty());
         QCOMPARE(quits, 0);
+    }
+
+    void titleByBuildStage_data()
+    {
+        QTest::addColumn<int>("stage");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("beta") << int(AppVersion::Beta) << "Kolvane Beta 2.1.3";
+        QTest::newRow("final") << int(AppVersion::Final) << "Kolvane";
+        QTest::newRow("alpha") << int(AppVersion::Alpha) << "Kolvane";
+        QTest::newRow("development") << int(AppVersion::Development) << "Kolvane";
+    }
+    void titleByBuildStage()
+    {
+        QFETCH(int, stage);
+        AppVersion::setCurrent({2, 1, 3, stage});
+        QTEST(winMain::instance()->windowTitle(), "title");
+    }
+
+    void boundsWithoutStoredPlace()
+    {
+        winMain *w = winMain::instance();
+        QCOMPARE(contentSize(w), QSize(900, 768));
+        QCOMPARE(QSize(w->minimumWidth(), w->minimumHeight() - w->menuBarHeight()), QSize(830, 600));
+    }
+
+    // Stored bounds are the window's, menu bar included; a size below the minimum is raised
+    // to it and a place far off screen is replaced.
+    void boundsFromStoredPlace_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QPoint>("place");
+        QTest::addColumn<QSize>("content");
+        QTest::newRow("too small") << "10,20,500,300" << QPoint(10, 20) << QSize(830, 600);
+        QTest::newRow("far off") << "-5000,-5000,900,768" << QPoint(300, 1000) << QSize(900, 768);
+    }
+    void boundsFromStoredPlace()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QSize, content);
+        EasyPrefs::SetPrefString(QStringLiteral("mainPos"), stored);
+        winMain *w = winMain::instance();
+        QTEST(w->geometry().topLeft(), "place");
+        QCOMPARE(w->size(), content.expandedTo(QSize(0, 0)).grownBy({0, 0, 0, stored.startsWith("10") ? w->menuBarHeight() : 0}));
+    }
+
+    void closeStoresTheBounds()
+    {
+        winMain *w = winMain::instance();
+        w->show();
+        w->setGeometry(40, 50, 1000, 800);
+        closeWindow(w);
+        QCOMPARE(EasyPrefs::GetPrefString(QStringLiteral("mainPos"), {}), QStringLiteral("40,50,1000,800"));
+    }
+
+    // Collapsed at start; each press flips the panel, the viewer, the arrow and the setting.
+    void detailsPanelToggle()
+    {
+        modSetari::Setari.InfoPanelExpanded = false;
+        winMain *w = winMain::instance();
+        const QImage up = winMain::picture(QStringLiteral("ArrowHead-Up_24.png"));
+        const QImage down = winMain::picture(QStringLiteral("ArrowHead-Down_24.png"));
+        QVERIFY(!up.isNull() && !down.isNull());
+        const auto state = [w] {
+            return QStringLiteral("%1 %2/%3 %4 %5")
+                .arg(fw::RectControl(w->SnippetDetails()).Height())
+                .arg(fw::RectControl(w->cK()).Top())
+                .arg(fw::RectControl(w->cK()).Height())
+                .arg(w->isSnippetPanelMinimized ? "collapsed" : "expanded")
+                .arg(modSetari::Setari.InfoPanelExpanded ? "setting on" : "setting off");
+        };
+        QCOMPARE(state(), QStringLiteral("80 330/438 collapsed setting off"));
+        QCOMPARE(w->ExtraInfoButton()->Icon, down);
+        w->show();
+        QTest::mousePress(w->ExtraInfoButton(), Qt::LeftButton, {}, QPoint(10, 10));
+        QTest::mouseRelease(w->ExtraInfoButton(), Qt::LeftButton, {}, QPoint(10, 10));
+        QCOMPARE(state(), QStringLiteral("203 453/315 expanded setting on"));
+        QCOMPARE(w->ExtraInfoButton()->Icon, up);
+        QTest::mousePress(w->ExtraInfoButton(), Qt::LeftButton, {}, QPoint(10, 10));
+        QTest::mouseRelease(w->ExtraInfoButton(), Qt::LeftButton, {}, QPoint(10, 10));
+        QCOMPARE(state(), QStringLiteral("80 330/438 collapsed setting off"));
+        QCOMPARE(w->ExtraInfoButton()->Icon, down);
+    }
+
+    void expandedAtStartWhenTheSettingSaysSo()
+    {
+        winMain *w = winMain::instance();
+        QVERIFY(!w->isSnippetPanelMinimized);
+        QCOMPARE(bounds(w->cK()), QRect(192, 453, 707, 315));
+        QCOMPARE(bounds(w->SnippetDetails()), QRect(193, 248, 707, 203));
+    }
+
+    void viewerIsReadOnlyInTheEditorFont()
+    {
+        modSetari::Setari.setEditorFont(QStringLiteral("DejaVu Sans Mono"));
+        modSetari::Setari.EditorFontSize = 15;
+        winMain *w = winMain::instance();
+        CustomEditField *viewer = w->cK()->contentField();
+        QVERIFY(viewer->ReadOnly());
+        QCOMPARE(w->cK()->TextFont(), QStringLiteral("DejaVu Sans Mono"));
+        QCOMPARE(w->cK()->TextSize(), 15);
+    }
+
+    // How far each bar goes at the design size, and the maxima following a larger window.
+    void splitterRanges()
+    {
+        winMain *w = winMain::instance();
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        SmartSplitter *v = w->SplitterVertical();
+        SmartSplitter *h = w->SplitterHorizontal();
+        v->moveDistance(-5000, false);
+        QCOMPARE(v->position(), 28);
+        v->moveDistance(5000, false);
+        QCOMPARE(v->position(), 841);
+        h->moveDistance(-5000, false);
+        QCOMPARE(h->position(), 87);
+        h->moveDistance(5000, false);
+        QCOMPARE(h->position(), 683);
+        // The tree follows the vertical bar; the list and the top bar start after it.
+        QCOMPARE(fw::RectControl(w->lstCategorii()).Width(), 840);
+        QCOMPARE(fw::RectControl(w->lstContinutFolder()).Left(), 843);
+    }
+
+    void resizingKeepsTheTreesShare()
+    {
+        winMain *w = winMain::instance();
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        const double before = w->SplitterVertical()->proportion();
+        w->resize(1300, w->height() + 200);
+        QTRY_COMPARE(contentSize(w), QSize(1300, 968));
+        QVERIFY(qAbs(w->SplitterVertical()->proportion() - before) < 0.002);
+        QVERIFY(fw::RectControl(w->lstCategorii()).Width() > 189);
+        QCOMPARE(fw::RectControl(w->lstCategorii()).Height(), 968);
+        w->SplitterHorizontal()->moveDistance(5000, false);
+        QCOMPARE(w->SplitterHorizontal()->position(), 683 + 200);
+    }
+
+    void menuBarAsBuilt()
+    {
+        winMain *w = winMain::instance();
+        auto *bar = qobject_cast<mainMenuBar *>(w->menuBar());
+        QVERIFY(bar);
+        const QStringList expected{
+            "FileMenu|&File",
+            "  FileNewCategory|New &Category...|Ctrl+N|",
+            "  FileNewSnippet|New &Snippet...|Ctrl+T|",
+            "  UntitledSeparator|-||separator",
+            "  mnuPreferences|&Preferences|Ctrl+,|",
+            "  UntitledSeparator0|-||separator",
+            "  FileQuit|&Quit|Ctrl+Q|",
+            "EditMenu|&Edit",
+            "  EditCopy|&Copy|Ctrl+C|",
+            "  EditSelectAll|Select &All|Ctrl+A|",
+            "  UntitledSeparator2|-||separator",
+            "  InvisibleMenuFindSnippets|Find Snippets|Ctrl+F|",
+            "ToolsMenu|&Tools",
+            "  ToolsKSearch|Advanced Search|Ctrl+Shift+F|",
+            "  ToolsKMonitor|Clipboard Monitor|Ctrl+Shift+M|",
+            "  ToolsCleanOptimizeDB|Optimize Database...||",
+            "HelpMenu|&Help",
+            "  mnuHelpOnline|Online &Help||",
+            "  mnuHelpFeedback|Give Feedback||",
+            "  HelpKolvaneBlog|Kolvane Blog||",
+            "  UntitledSeparator1|-||separator",
+            "  HelpAboutKolvane|&About Kolvane||",
+            "  mnuCheckForUpdate|&Check for updates...||",
+        };
+        QCOMPARE(walk(bar), expected);
+        QCOMPARE(fw::menuItemNamed(bar, "FileQuit")->menuRole(), QAction::QuitRole);
+        QCOMPARE(fw::menuItemNamed(bar, "mnuPreferences")->menuRole(), QAction::PreferencesRole);
+        QCOMPARE(fw::menuItemNamed(bar, "HelpAboutKolvane")->menuRole(), QAction::AboutRole);
+        // Every item is enabled whenever the menu shows.
+        for (QAction *heading : bar->actions()) {
+            fw::enableMenuItems(heading->menu(), w);
+            for (QAction *a : heading->menu()->actions())
+                QVERIFY2(a->isSeparator() || a->isEnabled(), qPrintable(a->objectName()));
+        }
+    }
+
+    void editMenuBarAsBuilt()
+    {
+        fw::Window window;
+        auto *bar = new EditMenuBar(&window);
+        const QStringList expected{
+            "EditMenu|&Edit",
+            "  EditUndo|&Undo|Ctrl+Z|manual",
+            "  EditRedo|Redo|Ctrl+Shift+Z|manual",
+            "  UntitledMenu1|-||separator",
+            "  EditCut|Cu&t|Ctrl+X|",
+            "  EditCopy|&Copy|Ctrl+C|",
+            "  EditPaste|&Paste|Ctrl+V|",
+            "  EditClear|&Delete||",
+            "  UntitledMenu0|-||separator",
+            "  EditSelectAll|Select &All|Ctrl+A|",
+        };
+        QCOMPARE(walk(bar), expected);
+        QMenu *menu = bar->actions().first()->menu();
+        fw::bindMenus(bar, &window);
+        fw::enableMenuItems(menu, &window);
+        QVERIFY(!fw::menuItemNamed(bar, "EditUndo")->isEnabled());
+        QVERIFY(!fw::menuItemNamed(bar, "EditRedo")->isEnabled());
+        QVERIFY(fw::menuItemNamed(bar, "EditCut")->isEnabled());
+        QVERIFY(fw::menuItemNamed(bar, "EditSelectAll")->isEnabled());
+    }
+
+    void closingWithoutCloseToTrayQuits()
+    {
+        modSetari::Setari.CloseToTray = false;
+        winMain *w = winMain::instance();
+        w->show();
+        closeWindow(w);
+        QCOMPARE(quits, 1);
+    }
+
+    // With close-to-tray the window only closes, and the program goes on while another window
+    // is open (alone, Qt's quit on the last window ends it).
+    void closingToTrayWithAnotherWindowOpen()
+    {
+        QWidget other;
+        other.show();
+        winMain *w = winMain::instance();
+        w->show();
+        closeWindow(w);
+        QCOMPARE(quits, 0);
+        QVERIFY(!winMain::existing());
+        QVERIFY(other.isVisible());
+    }
+
+    void reopenedAfterClose()
+    {
+        winMain *first = winMain::instance();
+        first->show();
+        closeWindow(first);
+        winMain *second = winMain::instance();
+        QVERIFY(second);
+        QCOMPARE(winMain::existing(), second);
+        QVERIFY(modBazaDeDate::KolvaneDB && modBazaDeDate::KolvaneDB->isConnected());
+    }
+
+    void activeEdgesTimer()
+    {
+        winMain *w = winMain::instance();
+        QCOMPARE(w->ActiveEdgesTimer()->Mode(), int(fw::Timer::ModeMultiple));
+        QCOMPARE(w->ActiveEdgesTimer()->Period(), 100);
+    }
+
+    // The three ids are tested one after the other; the handler never claims the key.
+    void hotKeys()
+    {
+        modHK::HK_NewSnippet = 1;
+        modHK::HK_KSearch = 2;
+        modHK::HK_KMonitor = 3;
+        winMain *w = winMain::instance();
+        QVERIFY(w->winHotKeys()->HotKeyPressed);
+
+        QVERIFY(!w->winHotKeys()->HotKeyPressed(2, QStringLiteral("cmd")));
+        QVERIFY(winKSearch::existing());
+        const QPoint mouse = QCursor::pos();
+        QCOMPARE(winKSearch::existing()->geometry(), QRect(mouse.x() + 20, mouse.y(), 209, 352));
+        QVERIFY(!winKMonitor::existing());
+        QVERIFY(!winNewEditSnippet::existing());
+
+        QVERIFY(!w->winHotKeys()->HotKeyPressed(3, {}));
+        winKMonitor *monitor = winKMonitor::existing();
+        QVERIFY(monitor);
+        QCOMPARE(monitor->pos(), QPoint(1920 - monitor->width() - 25, 2000 - monitor->height() - 45));
+
+        QVERIFY(!w->winHotKeys()->HotKeyPressed(1, {}));
+        QPointer<winNewEditSnippet> editor = winNewEditSnippet::existing();
+        QVERIFY(editor);
+        QVERIFY(modExtra::pWinNewEditVisible);
+        QVERIFY(!mSnippet::pSnippetEditMode);
+        // With an editor open nothing more opens.
+        QVERIFY(!w->winHotKeys()->HotKeyPressed(1, {}));
+        QCOMPARE(winNewEditSnippet::existing(), editor.data());
+    }
+
+    // Ids that nothing assigned are all 0: one press does all three.
+    void unassignedHotKeysAllMatch()
+    {
+        winMain *w = winMain::instance();
+        QVERIFY(!w->winHotKeys()->HotKeyPressed(0, {}));
+        QVERIFY(winKSearch::existing());
+        QVERIFY(winKMonitor::existing());
+        QVERIFY(winNewEditSnippet::existing());
     }
 };
 

@@ -1,0 +1,247 @@
+// Times the program's start: from launching the process to the main window painted with its
+// snippet list filled, on a database of 10,000 snippets in 50 categories, with the start-up
+// update check off. Every run is a new process (this program started again as a probe that
+// runs the program's own start-up), so each is a cold start of the program; the database file
+// stays in the system's file cache between runs. The probe then closes the main window and
+// makes it again, which times a warm reopening (database, tree and list read again).
+//
+// The probe fails the run when the list does not hold every snippet.
+
+#include "CheckedRun.h"
+
+#include "app/App.h"
+#include "app/Database.h"
+#include "app/EasyPrefs.h"
+#include "app/MainWindowHost.h"
+#include "app/modBazaDeDate.h"
+#include "windows/main/SnippetListbox.h"
+#include "windows/main/winMain.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QPointer>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+
+namespace {
+
+const int kSnippets = 10000;
+const int kCategories = 50;
+const char *const kProbe = "--startup-probe";
+
+qint64 nowNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// ---- the probe: the program's start-up, reporting the first paint of the filled list ----------
+
+class PaintWatch : public QObject {
+public:
+    qint64 openedAt = 0;
+    int reopened = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Paint)
+            return false;
+        winMain *w = winMain::existing();
+        if (!w || watched != w->lstContinutFolder()->viewport())
+            return false;
+        const qint64 paintedAt = nowNs();
+        const int rows = w->lstContinutFolder()->rowCount();
+        if (rows != kSnippets) {
+            std::printf("rows %d\n", rows);
+            std::fflush(stdout);
+            std::_Exit(2);
+        }
+        if (reopened == 0) {
+            std::printf("cold %lld\n", static_cast<long long>(paintedAt));
+        } else {
+            std::printf("warm %lld\n", static_cast<long long>(paintedAt - openedAt));
+            std::fflush(stdout);
+            std::_Exit(0);
+        }
+        std::fflush(stdout);
+        ++reopened;
+        // Close and make the window again once this paint is over.
+        QMetaObject::invokeMethod(
+            qApp,
+            [this] {
+                delete winMain::existing();
+                openedAt = nowNs();
+                winMain::instance()->Show();
+            },
+            Qt::QueuedConnection);
+        return false;
+    }
+};
+
+int probe(int argc, char **argv)
+{
+    App app(argc, argv);
+    app.setQuitOnLastWindowClosed(false);
+    PaintWatch watch;
+    app.installEventFilter(&watch);
+    MainWindowHost::setFactory([] { return winMain::instance(); });
+    app.run();
+    std::printf("no paint\n");
+    return 3;
+}
+
+// ---- the runs -------------------------------------------------------------------------------
+
+struct Home {
+    QTemporaryDir dir;
+    QString config = dir.filePath(QStringLiteral(".config"));
+    QString runtime = dir.filePath(QStringLiteral("runtime"));
+    QString dbFolder = dir.filePath(QStringLiteral("db"));
+
+    // A preference file that names the database folder and turns the update check off, and
+    // the database itself, made and filled through the program's database module.
+    bool make()
+    {
+        QDir().mkpath(config);
+        QDir().mkpath(runtime);
+        QDir().mkpath(dbFolder);
+        QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile prefs(config + QLatin1Char('/') + QString::fromLatin1(EasyPrefs::kBundleIdentifier));
+        if (!prefs.open(QIODevice::WriteOnly))
+            return false;
+        prefs.write("dbLocation=" + dbFolder.toUtf8() + "\nsilentUpdate=false\n");
+        prefs.close();
+
+        modBazaDeDate::DBInit(dbFolder);
+        Database *db = modBazaDeDate::KolvaneDB.get();
+        if (!db || !db->isConnected() || !db->execute(QStringLiteral("BEGIN")))
+            return false;
+        for (int c = 1; c <= kCategories; ++c) {
+            if (!db->execute(QStringLiteral("INSERT INTO tblCategories (Name, sID) VALUES (?, NULL)"),
+                             {QStringLiteral("Category %1").arg(c)}))
+                return false;
+        }
+        const QString code = QStringLiteral("for (int i = 0; i < n; ++i)\n    total += values[i];\n");
+        for (int s = 0; s < kSnippets; ++s) {
+            const QString stamp = QStringLiteral("2024-%1-%2 10:%3:00")
+                                      .arg(1 + s % 12, 2, 10, QLatin1Char('0'))
+                                      .arg(1 + s % 28, 2, 10, QLatin1Char('0'))
+                                      .arg(s % 60, 2, 10, QLatin1Char('0'));
+            if (!db->execute(QStringLiteral("INSERT INTO tblSnippets (CatID, Name, Content, Syntax, Tags, DateCreated, "
+                                            "DateLastAccess) VALUES (?, ?, ?, 'C++', 'loop sum', ?, ?)"),
+                             {1 + s % kCategories, QStringLiteral("Snippet number %1").arg(s), code, stamp, stamp}))
+                return false;
+        }
+        const bool ok = db->commit();
+        modBazaDeDate::DBClose();
+        modBazaDeDate::KolvaneDB.reset();
+        return ok;
+    }
+
+    QProcessEnvironment environment() const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char *name : {"DBUS_SESSION_BUS_ADDRESS", "DISPLAY", "WAYLAND_DISPLAY", "XDG_CONFIG_DIRS"})
+            env.remove(QString::fromLatin1(name));
+        env.insert(QStringLiteral("HOME"), dir.path());
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
+        env.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral(".local/share")));
+        env.insert(QStringLiteral("XDG_CACHE_HOME"), dir.filePath(QStringLiteral(".cache")));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("qt.qpa.*=false"));
+        return env;
+    }
+};
+
+std::optional<Home> home;
+
+struct Figures {
+    double cold = 0; // seconds from launch to the filled list painted
+    double warm = 0; // seconds from making the window again to the list painted
+    QString error;
+};
+
+Figures launch()
+{
+    Figures f;
+    QProcess process;
+    process.setProcessEnvironment(home->environment());
+    process.setProgram(QCoreApplication::applicationFilePath());
+    process.setArguments({QString::fromLatin1(kProbe)});
+    const qint64 started = nowNs();
+    process.start();
+    if (!process.waitForFinished(60000)) {
+        process.kill();
+        process.waitForFinished();
+        f.error = QStringLiteral("the probe did not finish");
+        return f;
+    }
+    for (const QByteArray &line : process.readAllStandardOutput().split('\n')) {
+        if (line.startsWith("cold "))
+            f.cold = double(line.mid(5).toLongLong() - started) / 1e9;
+        else if (line.startsWith("warm "))
+            f.warm = double(line.mid(5).toLongLong()) / 1e9;
+        else if (!line.isEmpty())
+            f.error = QString::fromUtf8(line);
+    }
+    if (f.error.isEmpty() && (f.cold <= 0 || f.warm <= 0))
+        f.error = QStringLiteral("the probe reported nothing (exit %1)").arg(process.exitCode());
+    return f;
+}
+
+// One probe per iteration; the iteration's time is the figure named by which.
+void timeProbes(benchmark::State &state, double Figures::*which)
+{
+    for (auto _ : state) {
+        const Figures f = launch();
+        if (!f.error.isEmpty()) {
+            state.SkipWithError(qPrintable(f.error));
+            return;
+        }
+        state.SetIterationTime(f.*which);
+    }
+}
+
+void BM_StartupCold(benchmark::State &state)
+{
+    timeProbes(state, &Figures::cold);
+}
+BENCHMARK(BM_StartupCold)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_ReopenWarm(benchmark::State &state)
+{
+    timeProbes(state, &Figures::warm);
+}
+BENCHMARK(BM_ReopenWarm)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc > 1 && std::strcmp(argv[1], kProbe) == 0)
+        return probe(argc, argv);
+
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    home.emplace();
+    if (!home->make()) {
+        std::fprintf(stderr, "could not make the database\n");
+        return 1;
+    }
+    benchmark::Initialize(&argc, argv);
+    const int status = bench::runBenchmarks();
+    home.reset();
+    return status;
+}

@@ -1,0 +1,371 @@
+// The main window's top bar and menu commands on a throw-away database: the quick search, the
+// search field's looks, the link pictures and the Help pages (through the URL spy), Optimize
+// with its question, the update check keeping the user's setting, the clipboard monitor's
+// place, Find, and Copy / Select All on the viewer.
+
+#include "windows/main/winMain.h"
+
+#include "app/QuitHook.h"
+#include "app/mSnippet.h"
+#include "app/modBazaDeDate.h"
+#include "app/modExtra.h"
+#include "app/modSetari.h"
+#include "app/Database.h"
+#include "app/EasyPrefs.h"
+#include "controls/editor_container/CustomScrollableEditField.h"
+#include "framework/Canvas.h"
+#include "framework/Desktop.h"
+#include "framework/Dialogs.h"
+#include "framework/Menus.h"
+#include "framework/SpecialFolders.h"
+#include "windows/editing/winNewCategory.h"
+#include "windows/editing/winNewEditSnippet.h"
+#include "windows/main/SnippetListbox.h"
+#include "windows/main/TopBarControls.h"
+#include "windows/main/winAbout.h"
+#include "windows/tools/winKMonitor.h"
+#include "windows/tools/winKSearch.h"
+#include "windows/tools/winPreferences.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QEnterEvent>
+#include <QFileInfo>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <optional>
+
+namespace {
+
+const QString kTwitter = QStringLiteral(
+    "https://twitter.com/?status=I%27m%20using%20Kolvane%20to%20store%20and%20manage%20my%20code%20snippets%20-%20"
+    "https%3A%2F%2Fwww.kolvane.org%2F");
+
+} // namespace
+
+class TestMainCommands : public QObject {
+    Q_OBJECT
+
+    std::optional<QTemporaryDir> dir;
+    std::optional<fw::FakeDialogs> dialogs;
+    std::optional<fw::FakeDesktop> desktop;
+    winMain *w = nullptr;
+
+    QStringList listed() const
+    {
+        QStringList titles;
+        for (int row = 0; row < w->lstContinutFolder()->rowCount(); ++row)
+            titles << w->lstContinutFolder()->cell(row, 1);
+        return titles;
+    }
+
+    static void closeWindow(QWidget *window)
+    {
+        QPointer<QWidget> watched(window);
+        if (watched)
+            watched->close();
+        QTRY_VERIFY(watched.isNull());
+    }
+
+    QStringList opened() const
+    {
+        QStringList urls;
+        for (const QUrl &url : desktop->openedUrls)
+            urls << QString::fromUtf8(url.toEncoded());
+        return urls;
+    }
+
+    bool command(const char *name) { return fw::menuItemAction(w, QString::fromLatin1(name)); }
+
+private slots:
+    void init()
+    {
+        dir.emplace();
+        dialogs.emplace();
+        desktop.emplace();
+        quitHook::setQuitHandler([] {});
+        fw::setSpecialFolder(fw::SpecialFolder::Resources, QStringLiteral(KOLVANE_SOURCE_DIR "/resources"));
+        fw::setSpecialFolder(fw::SpecialFolder::Documents, dir->filePath(QStringLiteral("Documents")));
+        modSetari::Setari = strucSetari{};
+        modSetari::Setari.setLocatieDB(dir->path());
+        modSetari::Setari.InfoPanelExpanded = true;
+        modSetari::Setari.SortType = false;
+        EasyPrefs::DeletePref(QStringLiteral("mainPos"));
+        w = winMain::instance();
+        Database &db = *modBazaDeDate::KolvaneDB;
+        QVERIFY(db.execute("INSERT INTO tblCategories (Name, sID) VALUES ('One', NULL)"));
+        const QList<QStringList> rows{{"alpha", "  a b", "x"}, {"beta", "xa", "y"}, {"  another", "zz", ""}};
+        for (const QStringList &r : rows) {
+            QVERIFY(db.execute("INSERT INTO tblSnippets (CatID, Name, Content, Syntax, Tags, DateCreated, DateLastAccess) "
+                               "VALUES (1, ?, ?, 'None', ?, '2024-01-01 00:00:00', '2024-01-01 00:00:00')",
+                               {r[0], r[1], r[2]}));
+        }
+        QVERIFY(db.commit());
+        mSnippet::pCategorieSelectata = QStringLiteral("All Categories");
+        mSnippet::LoadSnippets(w->lstContinutFolder());
+        QCOMPARE(listed(), (QStringList{"  another", "alpha", "beta"}));
+    }
+
+    void cleanup()
+    {
+        for (QWidget *window : QList<QWidget *>{winKSearch::existing(), winKMonitor::existing(), winNewEditSnippet::existing(),
+                                                winPreferences::existing(), winAbout::existing(), winNewCategory::existing()}) {
+            if (window)
+                closeWindow(window);
+        }
+        delete winMain::existing();
+        modExtra::pWinNewEditVisible = false;
+        mSnippet::pSnippetEditMode = false;
+        quitHook::setQuitHandler({});
+        modBazaDeDate::DBClose();
+        modBazaDeDate::KolvaneDB.reset();
+        modBazaDeDate::rs.reset();
+        fw::setSpecialFolder(fw::SpecialFolder::Resources, {});
+        fw::setSpecialFolder(fw::SpecialFolder::Documents, {});
+        desktop.reset();
+        dialogs.reset();
+        dir.reset();
+    }
+
+    // ---- the search field ----------------------------------------------------------------
+
+    void searchFieldKeys()
+    {
+        SearchField *field = w->txtSearchField();
+        // Typing alone, and Return on an empty field, change nothing.
+        QTest::keyClick(field, Qt::Key_Return);
+        QCOMPARE(listed(), (QStringList{"  another", "alpha", "beta"}));
+        QTest::keyClicks(field, QStringLiteral("beta"));
+        QCOMPARE(listed(), (QStringList{"  another", "alpha", "beta"}));
+        // Return searches the text as typed, blanks included (title, tags or code).
+        field->setText(QStringLiteral("  a"));
+        QTest::keyClick(field, Qt::Key_Return);
+        QCOMPARE(listed(), (QStringList{"alpha", "  another"}));
+        // Escape empties the field and lists the category again.
+        QTest::keyClick(field, Qt::Key_Escape);
+        QCOMPARE(field->text(), QString());
+        QCOMPARE(listed(), (QStringList{"  another", "alpha", "beta"}));
+    }
+
+    void searchFieldLooks()
+    {
+        SearchField *field = w->txtSearchField();
+        QCOMPARE(field->placeholderText(), QStringLiteral("Search (CTRL + F)"));
+        QCOMPARE(field->toolTip(), QStringLiteral("Quickly find a snippet"));
+        QCOMPARE(field->palette().color(QPalette::Base), QColor(Qt::white));
+        RoundRectangle *frame = w->frameSearch();
+        QCOMPARE(frame->BorderColor, 0xD9D9D9u);
+        QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+        QApplication::sendEvent(field, &enter);
+        QCOMPARE(frame->BorderColor, 0xCBC5A9u);
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(field, &leave);
+        QCOMPARE(frame->BorderColor, 0xC6C6C6u);
+    }
+
+    // ---- the link pictures -------------------------------------------------------------
+
+    void linkPictures_data()
+    {
+        QTest::addColumn<QString>("canvas");
+        QTest::addColumn<bool>("moveOff");
+        QTest::addColumn<QString>("url");
+        QTest::newRow("facebook") << "facebook_Canvas" << false << "https://www.facebook.com/Kolvane";
+        QTest::newRow("twitter") << "twitter_Canvas" << false << kTwitter;
+        QTest::newRow("twitter, released elsewhere") << "twitter_Canvas" << true << kTwitter;
+        QTest::newRow("feedback") << "uservoice_Canvas" << false << "https://kolvane.uservoice.com/";
+        QTest::newRow("feedback, released elsewhere") << "uservoice_Canvas" << true << "https://kolvane.uservoice.com/";
+    }
+    void linkPictures()
+    {
+        QFETCH(QString, canvas);
+        QFETCH(bool, moveOff);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        auto *picture = w->controls().controlNamed<fw::Canvas>(canvas);
+        QVERIFY(picture);
+        QTest::mousePress(picture, Qt::LeftButton, {}, QPoint(5, 5));
+        QVERIFY(desktop->openedUrls.isEmpty());
+        const QPoint release = moveOff ? QPoint(-150, 300) : QPoint(6, 6);
+        if (moveOff)
+            QTest::mouseMove(picture, release);
+        QTest::mouseRelease(picture, Qt::LeftButton, {}, release);
+        QFETCH(QString, url);
+        QCOMPARE(opened(), QStringList{url});
+    }
+
+    // ---- the Help pages ----------------------------------------------------------------
+
+    void helpPages_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("url");
+        const QString query = QStringLiteral("?utm_source=Software&utm_medium=Help%2BMenu&utm_campaign=Kolvane");
+        QTest::newRow("knowledge base") << "mnuHelpOnline" << "https://kolvane.uservoice.com/knowledgebase" + query;
+        QTest::newRow("forum") << "mnuHelpFeedback" << "https://kolvane.uservoice.com/forums/195068-general" + query;
+        QTest::newRow("blog") << "HelpKolvaneBlog" << "http://blog.kolvane.org/" + query;
+    }
+    void helpPages()
+    {
+        QFETCH(QString, item);
+        QFETCH(QString, url);
+        QVERIFY(fw::menuItemAction(w, item));
+        QCOMPARE(opened(), QStringList{url});
+    }
+
+    void pageHostsAreSettings()
+    {
+        EasyPrefs::SetPrefString(QStringLiteral("feedbackSite"), QStringLiteral("https://help.example.test/"));
+        QVERIFY(command("mnuHelpOnline"));
+        EasyPrefs::DeletePref(QStringLiteral("feedbackSite"));
+        QCOMPARE(opened(), QStringList{"https://help.example.test/knowledgebase"
+                                       "?utm_source=Software&utm_medium=Help%2BMenu&utm_campaign=Kolvane"});
+    }
+
+    // ---- Optimize ----------------------------------------------------------------------
+
+    void optimize_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("failing");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("shrinks");
+        QTest::newRow("cancelled") << "Cancel" << false << QString() << false;
+        QTest::newRow("done") << "Yes" << false << "Database cleaned and optimized succefully!" << true;
+        QTest::newRow("failed") << "Yes" << true << "There was a problem. Please contact us and tell us about this problem."
+                                << false;
+    }
+    void optimize()
+    {
+        QFETCH(QString, answer);
+        QFETCH(bool, failing);
+        QFETCH(QString, message);
+        QFETCH(bool, shrinks);
+        // Free pages for the vacuum to give back.
+        Database &db = *modBazaDeDate::KolvaneDB;
+        const QString big(20000, u'x');
+        for (int i = 0; i < 40; ++i)
+            QVERIFY(db.execute("INSERT INTO tblSnippets (CatID, Name, Content, Syntax, Tags, DateCreated, DateLastAccess) "
+                               "VALUES (1, 'big', ?, 'None', '', '2024-01-01 00:00:00', '2024-01-01 00:00:00')",
+                               {big}));
+        QVERIFY(db.commit());
+        QVERIFY(db.execute("DELETE FROM tblSnippets WHERE Name = 'big'"));
+        QVERIFY(db.commit());
+        if (failing)
+            QVERIFY(db.execute("BEGIN")); // no vacuum inside a transaction
+        const qint64 before = QFileInfo(modBazaDeDate::dbFile).size();
+
+        dialogs->messageAnswers << answer;
+        QVERIFY(command("ToolsCleanOptimizeDB"));
+        const fw::MessageDialog &question = dialogs->shown.value(0);
+        QCOMPARE(question.icon, 3);
+        QCOMPARE(question.title, QString());
+        QCOMPARE(question.message, QStringLiteral("This action will clean and optimize the Kolvane database."));
+        QCOMPARE(question.explanation, QStringLiteral("It is recommanded to run this command once a week."));
+        QCOMPARE(question.actionCaption, QStringLiteral("Yes"));
+        QVERIFY(question.cancelVisible);
+        QCOMPARE(question.cancelCaption, QStringLiteral("Cancel"));
+        QCOMPARE(dialogs->shown.size(), message.isEmpty() ? 1 : 2);
+        if (!message.isEmpty())
+            QCOMPARE(dialogs->shown.at(1).message, message);
+        if (failing)
+            db.rollback();
+        const qint64 after = QFileInfo(modBazaDeDate::dbFile).size();
+        QCOMPARE(after < before, shrinks);
+    }
+
+    // ---- Check for updates ----------------------------------------------------------------
+
+    // The check runs with the setting off and the user's value comes back after it.
+    void checkForUpdatesKeepsTheSetting_data()
+    {
+        QTest::addColumn<bool>("silent");
+        QTest::newRow("on") << true;
+        QTest::newRow("off") << false;
+    }
+    void checkForUpdatesKeepsTheSetting()
+    {
+        QFETCH(bool, silent);
+        modSetari::Setari.SilentUpdate = silent;
+        QVERIFY(command("mnuCheckForUpdate"));
+        QCOMPARE(modSetari::Setari.SilentUpdate, silent);
+    }
+
+    // ---- windows -----------------------------------------------------------------------
+
+    void clipboardMonitorGoesBottomRight()
+    {
+        QVERIFY(command("ToolsKMonitor"));
+        QPointer<winKMonitor> monitor = winKMonitor::existing();
+        QVERIFY(monitor);
+        const QPoint corner(1440 - monitor->width() - 25, 900 - monitor->height() - 45);
+        QCOMPARE(monitor->pos(), corner);
+        monitor->move(10, 10);
+        QVERIFY(command("ToolsKMonitor"));
+        QCOMPARE(winKMonitor::existing(), monitor.data());
+        QCOMPARE(monitor->pos(), corner);
+    }
+
+    void newSnippetOnlyOnce()
+    {
+        QVERIFY(command("FileNewSnippet"));
+        QPointer<winNewEditSnippet> editor = winNewEditSnippet::existing();
+        QVERIFY(editor);
+        QVERIFY(!mSnippet::pSnippetEditMode);
+        QVERIFY(command("FileNewSnippet"));
+        QCOMPARE(winNewEditSnippet::existing(), editor.data());
+    }
+
+    void newCategorySheet()
+    {
+        QPointer<winNewCategory> seen;
+        QTimer::singleShot(50, this, [&] {
+            seen = winNewCategory::existing();
+            if (seen)
+                seen->close();
+        });
+        QVERIFY(command("FileNewCategory"));
+        QVERIFY(seen.isNull() || !seen->isVisible());
+    }
+
+    void otherWindows()
+    {
+        QVERIFY(command("ToolsKSearch"));
+        QVERIFY(winKSearch::existing() && winKSearch::existing()->isVisible());
+        QVERIFY(command("mnuPreferences"));
+        QVERIFY(winPreferences::existing());
+        QVERIFY(command("HelpAboutKolvane"));
+        QVERIFY(winAbout::existing() && winAbout::existing()->isVisible());
+    }
+
+    // ---- Find, Copy and Select All --------------------------------------------------------
+
+    void findFocusesTheSearchField()
+    {
+        w->show();
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        w->txtSearchField()->setText(QStringLiteral("kept"));
+        w->cK()->SetFocus();
+        QTest::keyClick(w, Qt::Key_F, Qt::ControlModifier);
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w->txtSearchField()));
+        QCOMPARE(w->txtSearchField()->text(), QStringLiteral("kept"));
+    }
+
+    void copyAndSelectAllOnTheViewer()
+    {
+        const std::u32string code = U"int a;\nint b;";
+        w->cK()->setText(code);
+        QApplication::clipboard()->setText(QStringLiteral("before"));
+        QVERIFY(command("EditCopy"));
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("before"));
+        QVERIFY(command("EditSelectAll"));
+        QVERIFY(command("EditCopy"));
+        QCOMPARE(QApplication::clipboard()->text(), QString::fromStdU32String(code));
+    }
+};
+
+QTEST_MAIN(TestMainCommands)
+#include "tst_maincommands.moc"
