@@ -14,6 +14,7 @@
 #include "editor/syntax/HighlightDefinition.h"
 #include "framework/Exception.h"
 #include "framework/Label.h"
+#include "online/Snipplr.h"
 #include "windows/main/ccSnipDetails.h"
 
 #include <QComboBox>
@@ -177,7 +178,12 @@ void winMain::RefreshSyntaxe()
         popup->setCurrentIndex(-1);
         if (modSetari::Setari.DisableSyntaxHighlight)
             return;
-        const QString wanted = mSnippet::Snippet.Syntax;
+        QString wanted = mSnippet::Snippet.Syntax;
+        if (showsSnipplrFavorites()) {
+            // The service names languages its own way; the record keeps the mapped name.
+            mSnippet::SnipplrSnipet.language = mSnippet::snipplrSyntaxName(mSnippet::SnipplrSnipet.language);
+            wanted = mSnippet::SnipplrSnipet.language;
+        }
         modExtra::forEachSyntaxDefinition([&](std::shared_ptr<HighlightDefinition> definition) {
             const QString name = QString::fromStdU32String(definition->Name);
             // The last match wins: a user definition over a bundled one of the same name.

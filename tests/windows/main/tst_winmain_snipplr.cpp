@@ -19,6 +19,8 @@
 #include "framework/Desktop.h"
 #include "framework/Dialogs.h"
 #include "framework/SpecialFolders.h"
+
+#include <QComboBox>
 #include "online/ErrWin.h"
 #include "online/Snipplr.h"
 #include "windows/main/ccSnipDetails.h"
@@ -207,10 +209,11 @@ private slots:
         QCOMPARE(s.source, QStringLiteral("int a;\nint b;\r\n")); // a CR the service escaped stays in the record
         QCOMPARE(QGuiApplication::clipboard()->text(), autoClipboard ? QStringLiteral("int a;\nint b;\n") : QStringLiteral("before"));
 
-        // The details panel, when it has its controls: service texts as plain text, the
-        // title in its own case.
-        if (!w->SnippetDetails()->controls().controlNamed(QStringLiteral("lblTitle")))
-            QSKIP("the details panel has no controls yet");
+        // The service's "c++" is the program's "C", in the record and in the syntax pop-up.
+        QCOMPARE(s.language, QStringLiteral("C"));
+        QCOMPARE(w->cmbSyntaxHighlight()->currentText(), QStringLiteral("C"));
+
+        // The details panel: service texts as plain text, the title in its own case.
         QCOMPARE(panelText(QStringLiteral("lblTitle")), QStringLiteral("Sort & Merge"));
         QCOMPARE(panelText(QStringLiteral("txtNotes")), QStringLiteral("<b>notes</b>"));
         QCOMPARE(panelText(QStringLiteral("lblDate")), QStringLiteral("2014-05-06 07:08:09"));
