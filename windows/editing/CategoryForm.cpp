@@ -3,6 +3,7 @@
 #include "app/Database.h"
 #include "app/modBazaDeDate.h"
 #include "controls/OKCancelControl.h"
+#include "framework/CooperativeThread.h"
 #include "framework/Dialogs.h"
 #include "framework/EventDispatch.h"
 
@@ -99,6 +100,7 @@ void CategoryForm::mLoadCategories(const QSet<qint64> &leftOut)
         }
         popCategories->addItem(modBazaDeDate::metLoadSAFESQL(rows.field(QStringLiteral("Name")).stringValue()),
                                QVariant(qint32(catID)));
+        fw::Yield();
     }
     rows.close();
     popCategories->setCurrentIndex(-1);
