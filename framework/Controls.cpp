@@ -349,12 +349,20 @@ QWidget *hostWidgetOf(const QWidget *w)
     return const_cast<QWidget *>(w);
 }
 
+// Where host coordinates start in the host widget: below a window's menu bar (the window's
+// contents margins), else at the widget's corner.
+QPoint hostOrigin(const QWidget *host)
+{
+    return host->isWindow() ? host->contentsRect().topLeft() : QPoint();
+}
+
+// The origin of w's Qt parent in host coordinates.
 QPoint originIn(const QWidget *w, QWidget *host)
 {
     QWidget *parent = w->parentWidget();
-    if (!parent || parent == host || w == host)
+    if (!parent || w == host)
         return {};
-    return parent->mapTo(host, QPoint(0, 0));
+    return (parent == host ? QPoint(0, 0) : parent->mapTo(host, QPoint(0, 0))) - hostOrigin(host);
 }
 
 std::optional<int> shadow(const QWidget *w, const char *name)
@@ -385,14 +393,14 @@ int RectControl::Left() const
 {
     QWidget *w = checked();
     QWidget *host = hostWidgetOf(w);
-    return w == host ? w->x() : w->mapTo(host, QPoint(0, 0)).x();
+    return w == host ? w->x() : w->mapTo(host, QPoint(0, 0)).x() - hostOrigin(host).x();
 }
 
 int RectControl::Top() const
 {
     QWidget *w = checked();
     QWidget *host = hostWidgetOf(w);
-    return w == host ? w->y() : w->mapTo(host, QPoint(0, 0)).y();
+    return w == host ? w->y() : w->mapTo(host, QPoint(0, 0)).y() - hostOrigin(host).y();
 }
 
 int RectControl::Width() const

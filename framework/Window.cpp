@@ -4,6 +4,7 @@
 
 #include <QEvent>
 #include <QEventLoop>
+#include <QMenuBar>
 #include <QPointer>
 
 namespace fw {
@@ -16,6 +17,31 @@ void Window::Open()
 {
     controls_->openControls();
     Event_Open();
+}
+
+void Window::setMenuBar(QMenuBar *bar)
+{
+    menuBar_ = bar;
+    if (!bar) {
+        setContentsMargins(0, 0, 0, 0);
+        return;
+    }
+    if (bar->parentWidget() != this)
+        bar->setParent(this);
+    const int height = bar->sizeHint().height();
+    bar->setGeometry(0, 0, width(), height);
+    bar->show();
+    setContentsMargins(0, height, 0, 0);
+}
+
+QMenuBar *Window::menuBar() const
+{
+    return menuBar_;
+}
+
+int Window::menuBarHeight() const
+{
+    return menuBar_ ? contentsMargins().top() : 0;
 }
 
 void Window::ShowModalWithin(QWidget *parent)
@@ -38,6 +64,8 @@ void Window::ShowModalWithin(QWidget *parent)
 bool Window::event(QEvent *event)
 {
     bool handled = true;
+    if (event->type() == QEvent::Resize && menuBar_)
+        menuBar_->setGeometry(0, 0, width(), contentsMargins().top());
     dispatch([&] { handled = QWidget::event(event); });
     if (event->type() == QEvent::Close && event->isAccepted())
         emit Closed();

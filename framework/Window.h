@@ -9,10 +9,16 @@
 // controls in creation order and runs the window's own Event_Open last.
 //
 // Every Qt event runs through fw::dispatch (see EventDispatch.h).
+//
+// A window may carry a menu bar across its top (setMenuBar); its coordinates then start below
+// the bar, as the contents margins say.
 
 #include "framework/Controls.h"
 
+#include <QPointer>
 #include <QWidget>
+
+class QMenuBar;
 
 namespace fw {
 
@@ -26,6 +32,13 @@ public:
 
     // Opens the controls in creation order, then runs Event_Open.
     void Open();
+
+    // Puts bar (a child of the window) across the window's top. Window coordinates then start
+    // below it: the controls sit under the bar, and the window's Qt height includes it
+    // (menuBarHeight() more than the room its controls are given).
+    void setMenuBar(QMenuBar *bar);
+    QMenuBar *menuBar() const;
+    int menuBarHeight() const;
 
     // Shows the window modally in front of parent (only parent's window takes no input; with
     // no parent, every window) and returns once the window has closed or been destroyed.
@@ -43,6 +56,7 @@ protected:
 
 private:
     ControlHost *controls_;
+    QPointer<QMenuBar> menuBar_;
 };
 
 } // namespace fw
