@@ -235,7 +235,10 @@ void winMain::resizeEvent(QResizeEvent *event)
 
 void winMain::dragEnterEvent(QDragEnterEvent *event)
 {
-    event->ignore();
+    if (event->mimeData() && dropIsWanted(*event->mimeData()))
+        event->acceptProposedAction();
+    else
+        event->ignore();
 }
 
 void winMain::dropEvent(QDropEvent *event)

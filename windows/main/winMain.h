@@ -128,6 +128,8 @@ public:
 
     // ---- drops on the window (winMain_Drops.cpp) ---------------------------------------------
     void Event_DropObject(const QMimeData &obj, int action);
+    // True for a drag the window takes: text, or at least one file of the accepted text types.
+    static bool dropIsWanted(const QMimeData &obj);
 
     // ---- the Snipplr answers (winMain_Snipplr.cpp) -------------------------------------------
     void Snipplr_ResponseReceived(const QString &methodName, const QVariant &result);
