@@ -119,6 +119,28 @@ class TestCategoryWindows : public QObject {
 
     static void settle() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
+    // Fills the form as the user would (an empty location keeps the selected one) and presses OK.
+    static void submit(CategoryForm *form, const QString &typed, const QString &location, const QString &syntax)
+    {
+        if (!location.isEmpty())
+            modExtra::PopupSetText(form->popCategories, location);
+        modExtra::PopupSetText(form->cmbSyntaxHighlight, syntax);
+        form->txtCategoryName->setText(typed);
+        form->OKCancelControl1->RightButton()->click();
+        settle();
+    }
+
+    // The row as stored after a successful OK, which rebuilt the tree once and said nothing.
+    void expectStored(int catID, const QString &name, const QVariant &parent, const QString &syntax)
+    {
+        QCOMPARE(main->refreshes, 1);
+        const Stored row = storedRow(catID);
+        QCOMPARE(row.name, name);
+        QCOMPARE(row.parent, parent);
+        QCOMPARE(row.syntax, syntax);
+        QVERIFY(dialogs->shown.isEmpty());
+    }
+
 private slots:
     void init()
     {
@@ -202,18 +224,9 @@ private slots:
         QFETCH(QVariant, parent);
         fillTree();
         QPointer<winNewCategory> w = winNewCategory::create();
-        w->txtCategoryName->setText(typed);
-        modExtra::PopupSetText(w->popCategories, location);
-        modExtra::PopupSetText(w->cmbSyntaxHighlight, syntax);
-        w->OKCancelControl1->RightButton()->click();
-        settle();
+        submit(w, typed, location, syntax);
         QVERIFY(!w);
-        QCOMPARE(main->refreshes, 1);
-        const Stored row = storedRow(7);
-        QCOMPARE(row.name, name);
-        QCOMPARE(row.parent, parent);
-        QCOMPARE(row.syntax, syntax);
-        QVERIFY(dialogs->shown.isEmpty());
+        expectStored(7, name, parent, syntax);
     }
 
     void blankNameRefused()
@@ -354,19 +367,9 @@ private slots:
         QPointer<winEditCategory> w = modify(catID);
         if (location.isEmpty())
             QCOMPARE(w->popCategories->currentText(), QStringLiteral("MAIN"));
-        else
-            modExtra::PopupSetText(w->popCategories, location);
-        modExtra::PopupSetText(w->cmbSyntaxHighlight, syntax);
-        w->txtCategoryName->setText(typed);
-        w->OKCancelControl1->RightButton()->click();
-        settle();
+        submit(w, typed, location, syntax);
         QVERIFY(!w);
-        QCOMPARE(main->refreshes, 1);
-        const Stored row = storedRow(catID);
-        QCOMPARE(row.name, name);
-        QCOMPARE(row.parent, parent);
-        QCOMPARE(row.syntax, syntax);
-        QVERIFY(dialogs->shown.isEmpty());
+        expectStored(catID, name, parent, syntax);
     }
 
     void quotedNameKeepsItsSyntax()
