@@ -819,19 +819,24 @@ private slots:
         auto *sheet = new fw::Window;
         sheet->setAttribute(Qt::WA_DeleteOnClose);
         QPointer<fw::Window> watched(sheet);
+        // Another timer keeps firing while the caller waits; its third tick closes the sheet.
         int ticks = 0;
-        QTimer ticker;
-        connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
-        ticker.start(5);
         Qt::WindowModality modality = Qt::NonModal;
-        QTimer::singleShot(60, [&] {
-            modality = sheet->windowModality();
-            sheet->close();
+        QWidget *sheetParent = nullptr;
+        QTimer ticker;
+        connect(&ticker, &QTimer::timeout, [&] {
+            if (++ticks == 3) {
+                modality = sheet->windowModality();
+                sheetParent = sheet->parentWidget();
+                sheet->close();
+            }
         });
+        ticker.start(5);
         sheet->ShowModalWithin(&parent);
-        QVERIFY(ticks > 3);
+        ticker.stop();
+        QCOMPARE(ticks, 3);
         QCOMPARE(modality, Qt::WindowModal);
-        QCOMPARE(sheet->parentWidget(), &parent);
+        QCOMPARE(sheetParent, &parent);
         QTRY_VERIFY(watched.isNull());
 
         // Destroyed instead of closed: the wait ends too.
