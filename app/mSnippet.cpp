@@ -112,7 +112,7 @@ void LoadSnippets(SnippetList *list)
     fillFromRecordSet(rows);
 }
 
-void searchSnippet(qint32 mode, const QString &text, SnippetList *list)
+void searchSnippet(qint32 mode, const QString &text, SnippetList *list, bool byName)
 {
     SnippetList &rows = required(list);
     rows.clear();
@@ -139,6 +139,8 @@ void searchSnippet(qint32 mode, const QString &text, SnippetList *list)
     }
     modBazaDeDate::sql = QStringLiteral("SELECT tblSnippets.SnipID, tblSnippets.Name, tblSnippets.Syntax FROM tblSnippets WHERE ")
         + conditions.join(QStringLiteral(" OR "));
+    if (byName)
+        modBazaDeDate::sql += QStringLiteral(" ORDER BY tblSnippets.Name ASC");
     runSelect(db, params);
     fillFromRecordSet(rows);
 }

@@ -51,8 +51,9 @@ void LoadSnippets(SnippetList *list);
 // compared without regard to case in the ASCII range, "%" and "_" as wildcards) or equal it
 // (mode 1); other modes list nothing. A quote in the text matches both stored forms of a
 // quote. Titles and syntax names are shown in display form. A failed connect shows a
-// message and leaves the list empty.
-void searchSnippet(qint32 mode, const QString &text, SnippetList *list);
+// message and leaves the list empty. byName orders the rows by stored title; otherwise they
+// come in the database's order.
+void searchSnippet(qint32 mode, const QString &text, SnippetList *list, bool byName = false);
 
 // Sends a Snipplr request through client: kind 1 lists the user's favourites, kind 2 gets
 // the snippet id. The online layer installs the sender; until then this does nothing.

@@ -1,6 +1,7 @@
 #include "app/modSetari.h"
 
 #include "app/EasyPrefs.h"
+#include "app/WebSite.h"
 #include "framework/CredentialStore.h"
 
 #include "kolvane_version.h"
@@ -134,6 +135,12 @@ QString SnipplrServer()
 {
     const QString server = EasyPrefs::GetPrefString(QStringLiteral("snipplrServer"), QString());
     return server.isEmpty() ? QStringLiteral(KOLVANE_SNIPPLR_SERVER) : server;
+}
+
+QString WebSite()
+{
+    const QString site = EasyPrefs::GetPrefString(QStringLiteral("webSite"), QString());
+    return site.isEmpty() ? webSite::address() : site;
 }
 
 } // namespace modSetari

@@ -65,5 +65,9 @@ void SaveSettings(int buildStage);
 // the file holds one that is not empty, else the build's https address. Never written by
 // SaveSettings.
 QString SnipplrServer();
+// The product's web site, scheme and host, where the update lists and pages live: the
+// preference "webSite" when the file holds one that is not empty, else the build's https
+// address (webSite::address). Never written by SaveSettings.
+QString WebSite();
 
 } // namespace modSetari

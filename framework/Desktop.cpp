@@ -1,6 +1,7 @@
 #include "framework/Desktop.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QDesktopServices>
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -40,6 +41,13 @@ QList<QRect> QtDesktop::availableScreens()
 bool QtDesktop::shiftKeyDown()
 {
     return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ShiftModifier);
+}
+
+QPoint QtDesktop::pointerPosition()
+{
+    const auto screens = QGuiApplication::screens();
+    const QPoint origin = screens.isEmpty() ? QPoint() : screens.first()->geometry().topLeft();
+    return QCursor::pos() - origin;
 }
 
 void QtDesktop::beep()

@@ -1,8 +1,9 @@
 #pragma once
-// What the program asks of the desktop around it: the screen, the keyboard at this
-// moment, the beep, the tick counter and the system's URL handler. Tests install a fake.
+// What the program asks of the desktop around it: the screen, the keyboard and the pointer at
+// this moment, the beep, the tick counter and the system's URL handler. Tests install a fake.
 
 #include <QList>
+#include <QPoint>
 #include <QRect>
 #include <QSize>
 #include <QUrl>
@@ -18,6 +19,9 @@ public:
     // coordinates, screen 0 first; empty when there is no screen.
     virtual QList<QRect> availableScreens() = 0;
     virtual bool shiftKeyDown() = 0;      // the keyboard's state now
+    // The pointer's place now, in pixels from screen 0's top left corner (a pointer on another
+    // screen is outside screen 0's size).
+    virtual QPoint pointerPosition() = 0;
     virtual void beep() = 0;
     virtual qint64 ticks() = 0;           // 1/60 s since the program started
     virtual bool openUrl(const QUrl &url) = 0;
@@ -32,6 +36,7 @@ public:
     QSize mainScreenSize() override;
     QList<QRect> availableScreens() override;
     bool shiftKeyDown() override;
+    QPoint pointerPosition() override;
     void beep() override;
     qint64 ticks() override;
     bool openUrl(const QUrl &url) override;
@@ -46,6 +51,7 @@ public:
     QSize screen{1440, 900};
     QList<QRect> available; // empty: all of screen 0, at 0,0
     bool shift = false;
+    QPoint pointer{-1, -1}; // off screen 0
     int beeps = 0;
     qint64 tickCount = 0;
     QList<QUrl> openedUrls;
@@ -56,6 +62,7 @@ public:
         return available.isEmpty() ? QList<QRect>{QRect(QPoint(0, 0), screen)} : available;
     }
     bool shiftKeyDown() override { return shift; }
+    QPoint pointerPosition() override { return pointer; }
     void beep() override { ++beeps; }
     qint64 ticks() override { return tickCount; }
     bool openUrl(const QUrl &url) override { openedUrls << url; return true; }

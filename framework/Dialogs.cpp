@@ -31,7 +31,10 @@ QString QtDialogs::showMessage(const MessageDialog &d)
     box.setTextFormat(Qt::PlainText);
     box.setText(d.message);
     box.setInformativeText(d.explanation);
-    box.setIcon(d.icon == 2 ? QMessageBox::Critical : d.icon == 1 ? QMessageBox::Warning : QMessageBox::Information);
+    box.setIcon(d.icon == 3   ? QMessageBox::Question
+                : d.icon == 2 ? QMessageBox::Critical
+                : d.icon == 1 ? QMessageBox::Warning
+                              : QMessageBox::Information);
     QPushButton *action = box.addButton(d.actionCaption, QMessageBox::AcceptRole);
     box.setDefaultButton(action);
     QPushButton *cancel = nullptr;

@@ -10,7 +10,7 @@ class QWidget;
 
 namespace fw {
 
-// A three-button message dialog as the program describes it. Icons: 0 note, 1 caution, 2 stop.
+// A three-button message dialog as the program describes it. Icons: 0 note, 1 caution, 2 stop, 3 question.
 struct MessageDialog {
     int icon = 0;
     QString title;

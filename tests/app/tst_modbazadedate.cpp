@@ -537,8 +537,10 @@ private slots:
         try {
             throw fw::OutOfBoundsException(QStringLiteral("index 9"));
         } catch (const std::exception &e) {
+            // The test's own frame reads as a routine; the start-up frames are left out.
             const QStringList lines = modErr::CleanStack(e);
-            QVERIFY(lines.contains(QStringLiteral("main")));
+            QVERIFY2(lines.contains(QStringLiteral("Sub TestModBazaDeDate.cleanStack()")), qPrintable(lines.join('\n')));
+            QVERIFY(!lines.contains(QStringLiteral("main")));
             for (const QString &line : lines)
                 QVERIFY(!line.trimmed().isEmpty());
         }

@@ -1,13 +1,39 @@
 #include "windows/editing/winDroppedFiles.h"
 
+#include "app/FileText.h"
+#include "app/modBazaDeDate.h"
+#include "app/modExtra.h"
+#include "controls/IntelliCanvas.h"
+#include "controls/OKCancelControl.h"
+#include "framework/CooperativeThread.h"
+#include "framework/EventDispatch.h"
+#include "framework/Exception.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDateTime>
+#include <QFileInfo>
+#include <QLabel>
 #include <QPointer>
 
 namespace {
+
 QPointer<winDroppedFiles> &current()
 {
     static QPointer<winDroppedFiles> window;
     return window;
 }
+
+QLabel *plainLabel(const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, Qt::black);
+    label->setPalette(palette);
+    return label;
+}
+
 } // namespace
 
 winDroppedFiles *winDroppedFiles::instance()
@@ -25,9 +51,101 @@ winDroppedFiles *winDroppedFiles::existing()
 }
 
 winDroppedFiles::winDroppedFiles()
+    : fw::Window(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+      IntelliCanvas1(new IntelliCanvas(this)),
+      Label1(plainLabel(QStringLiteral("Kolvane has detected that you want to save multiple source-code files as "
+                                       "snippets. To simplify the process, please select in which category you want "
+                                       "to place your snippets and what type of syntax should I apply to them."),
+                        IntelliCanvas1)),
+      Label2(plainLabel(QStringLiteral("Category:"), this)),
+      Label3(plainLabel(QStringLiteral("Syntax:"), this)),
+      popCategories(new QComboBox(this)),
+      popSyntaxes(new QComboBox(this)),
+      OKCancelControl1(new OKCancelControl(this))
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Multiple files operation"));
+    setFixedSize(441, 200);
+
+    controls().add(IntelliCanvas1, QStringLiteral("IntelliCanvas1"), {0, 0, 441, 70});
+    controls().add(Label1, QStringLiteral("Label1"), {20, 9, 401, 52});
+    controls().add(Label2, QStringLiteral("Label2"), {20, 82, 100, 20});
+    controls().add(Label3, QStringLiteral("Label3"), {231, 82, 100, 20});
+    controls().add(popCategories, QStringLiteral("popCategories"), {20, 114, 190, 20});
+    controls().add(popSyntaxes, QStringLiteral("popSyntaxes"), {231, 114, 190, 20});
+    controls().add(OKCancelControl1, QStringLiteral("OKCancelControl1"), {229, 146, 212, 54});
+
+    Label1->setWordWrap(true);
+    Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    IntelliCanvas1->Theme = 10;
+    IntelliCanvas1->Gradient = false;
+    IntelliCanvas1->BackColor1 = 0xF5F6F7;
+    IntelliCanvas1->BorderColor = 0xE2E3E4;
+    IntelliCanvas1->BottomBorder = true;
+    IntelliCanvas1->setFocusPolicy(Qt::NoFocus);
+    setTabOrder(popCategories, popSyntaxes);
+
+    connect(OKCancelControl1, &OKCancelControl::OKButtonClicked, this,
+            fw::guard([this] { OKCancelControl1_OKButtonClicked(); }));
+    connect(OKCancelControl1, &OKCancelControl::CancelButtonClicked, this,
+            fw::guard([this] { OKCancelControl1_CancelButtonClicked(); }));
 }
 
 winDroppedFiles::~winDroppedFiles() = default;
+
+void winDroppedFiles::Event_Open()
+{
+    modExtra::LoadCategories(popCategories);
+    modExtra::LoadSyntaxes(popSyntaxes);
+}
+
+void winDroppedFiles::closeEvent(QCloseEvent *event)
+{
+    modExtra::arDroppedFiles.clear();
+    event->accept();
+}
+
+void winDroppedFiles::OKCancelControl1_OKButtonClicked()
+{
+    // Without a category the snippets would have none to belong to: store nothing.
+    const QVariant category = popCategories->currentData();
+    if (popCategories->currentIndex() < 0 || !category.isValid()) {
+        popCategories->setFocus();
+        return;
+    }
+    if (!modBazaDeDate::KolvaneDB)
+        throw fw::NilObjectException(QStringLiteral("The database connection does not exist."));
+    Database &db = *modBazaDeDate::KolvaneDB;
+
+    for (; stored_ < modExtra::arDroppedFiles.size(); ++stored_) {
+        const QString path = modExtra::arDroppedFiles.at(stored_);
+        const QString name = modBazaDeDate::metSaveSAFESQL(QFileInfo(path).fileName().trimmed());
+        const QString code = modBazaDeDate::metSaveSAFESQL(fileText::read(path));
+
+        modBazaDeDate::dr = std::make_shared<DatabaseRecord>();
+        const QDateTime now = QDateTime::currentDateTime();
+        modBazaDeDate::dr->setInteger(QStringLiteral("CatID"), category.toLongLong());
+        modBazaDeDate::dr->setText(QStringLiteral("Name"), name);
+        modBazaDeDate::dr->setText(QStringLiteral("Content"), code);
+        modBazaDeDate::dr->setText(QStringLiteral("Syntax"), popSyntaxes->currentText());
+        modBazaDeDate::dr->setDate(QStringLiteral("DateCreated"), now);
+        modBazaDeDate::dr->setDate(QStringLiteral("DateLastAccess"), now);
+        db.insertRecord(QStringLiteral("tblSnippets"), *modBazaDeDate::dr);
+        if (db.error()) {
+            modExtra::MsgBoxExtra(QStringLiteral("We got an error while trying to add the snippet."),
+                                  db.errorMessage() + QStringLiteral(" (") + QString::number(db.errorCode())
+                                      + QStringLiteral(")"),
+                                  1, QStringLiteral("Houston we have a problem..."));
+            db.rollback();
+            return;
+        }
+        db.commit();
+        fw::Yield();
+    }
+    close();
+}
+
+void winDroppedFiles::OKCancelControl1_CancelButtonClicked()
+{
+    close();
+}

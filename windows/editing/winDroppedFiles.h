@@ -1,19 +1,53 @@
 #pragma once
-// The multiple-files import sheet: stores each file of modExtra::arDroppedFiles as a snippet.
+// The multiple-files import sheet: asks once for a category and a syntax, then stores each
+// file of modExtra::arDroppedFiles as a new snippet (title: the file's name, trimmed; code: its
+// whole text; both dates: the moment it is stored), one insert and one commit per file.
+//
+// The main window's drop handler shows it with ShowModalWithin over the main window and waits
+// for it to close. One window at a time, made afresh for every drop (its pop-ups are filled at
+// each opening); however it closes, the path list is emptied. Nothing is refreshed afterwards.
+//
+// An insert that fails stops the import with a message and keeps the window open; the files
+// stored before it stay stored and a second OK goes on from the file that failed.
+//
+// 441 x 200, not resizable.
 
 #include "framework/Window.h"
+
+class IntelliCanvas;
+class OKCancelControl;
+class QComboBox;
+class QLabel;
 
 class winDroppedFiles : public fw::Window {
     Q_OBJECT
 public:
-    // The open window, or a new one (made, opened and shown) when none is open. Closing the
-    // window destroys it.
+    // The open window, or a new one (made and opened) when none is open. Closing the window
+    // destroys it.
     static winDroppedFiles *instance();
     // The open window, else nullptr.
     static winDroppedFiles *existing();
 
     ~winDroppedFiles() override;
 
+    IntelliCanvas *const IntelliCanvas1;
+    QLabel *const Label1;
+    QLabel *const Label2;
+    QLabel *const Label3;
+    QComboBox *const popCategories;
+    QComboBox *const popSyntaxes;
+    OKCancelControl *const OKCancelControl1;
+
+    void OKCancelControl1_OKButtonClicked();
+    void OKCancelControl1_CancelButtonClicked();
+
+protected:
+    void Event_Open() override;
+    void closeEvent(QCloseEvent *event) override;
+
 private:
     winDroppedFiles();
+
+    // Paths of the list already stored by this window, from the first.
+    int stored_ = 0;
 };

@@ -1,22 +1,133 @@
 #include "windows/editing/winNewEditSnippet.h"
 
+#include "app/EasyPrefs.h"
+#include "app/MainWindowHost.h"
 #include "app/mSnippet.h"
+#include "app/modAlwaysOnTop.h"
+#include "app/modBazaDeDate.h"
 #include "app/modExtra.h"
+#include "app/modSetari.h"
+#include "controls/IntelliCanvas.h"
 #include "controls/IntelliTextArea.h"
+#include "controls/LabelButton.h"
 #include "controls/editor_container/CustomScrollableEditField.h"
+#include "controls/kCheckbox.h"
 #include "editor/field/CustomEditField.h"
+#include "editor/syntax/HighlightDefinition.h"
+#include "framework/Canvas.h"
+#include "framework/Dialogs.h"
+#include "framework/EventDispatch.h"
+#include "framework/Exception.h"
+#include "framework/Menus.h"
+#include "framework/SpecialFolders.h"
+#include "windows/editing/DisclosureArrow.h"
+#include "windows/editing/EditMenuBar.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
 #include <QPointer>
+#include <QPushButton>
+#include <QShortcut>
+#include <QTimer>
+
+#include <memory>
 
 namespace {
+
+const QString kTitle = QStringLiteral("Houston we have a problem...");
+const QString kAttachCaption = QStringLiteral("Click to attach a file");
+const QString kDeleteAttachment = QStringLiteral("Delete Attachement");
+const QString kBoundsKey = QStringLiteral("editSnip");
+
+constexpr int kBoxOpenHeight = 182;
+constexpr int kBoxClosedHeight = 15;
+// The end of a live resize: no further size change for this long.
+constexpr int kResizeEndMs = 250;
+
 QPointer<winNewEditSnippet> &current()
 {
     static QPointer<winNewEditSnippet> window;
     return window;
 }
+
+Database &connection()
+{
+    if (!modBazaDeDate::KolvaneDB)
+        throw fw::NilObjectException(QStringLiteral("The database connection does not exist."));
+    return *modBazaDeDate::KolvaneDB;
+}
+
+QString errorText(const Database &db)
+{
+    return db.errorMessage() + QStringLiteral(" (") + QString::number(db.errorCode()) + QStringLiteral(")");
+}
+
+void setTextColors(QWidget *w, const QColor &text, const QColor &base)
+{
+    QPalette p = w->palette();
+    p.setColor(QPalette::Text, text);
+    p.setColor(QPalette::Base, base);
+    w->setPalette(p);
+}
+
+QLabel *boxLabel(const QString &text, Qt::Alignment alignment, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setAlignment(alignment | Qt::AlignVCenter);
+    QPalette p = label->palette();
+    p.setColor(QPalette::WindowText, QColor(0x3C, 0x3C, 0x3C));
+    label->setPalette(p);
+    return label;
+}
+
+QLineEdit *textField(const QString &cue, int maxLength, QWidget *parent)
+{
+    auto *field = new QLineEdit(parent);
+    field->setPlaceholderText(cue);
+    field->setMaxLength(maxLength);
+    setTextColors(field, QColor(0x0F, 0x0F, 0x0F), QColor(0xFC, 0xFC, 0xFC));
+    return field;
+}
+
+QComboBox *popup(QWidget *parent)
+{
+    auto *combo = new QComboBox(parent);
+    QFont font = combo->font();
+    font.setPixelSize(11);
+    combo->setFont(font);
+    return combo;
+}
+
+IntelliCanvas *panel(QWidget *parent)
+{
+    auto *canvas = new IntelliCanvas(parent);
+    canvas->Theme = 10;
+    canvas->Gradient = false;
+    canvas->BackColor1 = 0xF5F6F7;
+    canvas->BackColor2 = 0xF5F6F7;
+    canvas->BorderColor = 0xE2E3E4;
+    canvas->setFocusPolicy(Qt::NoFocus);
+    return canvas;
+}
+
+// A field holds a loaded value whole, even one longer than what may be typed.
+void setWholeText(QLineEdit *field, const QString &text)
+{
+    if (text.size() > field->maxLength())
+        field->setMaxLength(int(text.size()));
+    field->setText(text);
+}
+
 } // namespace
 
 winNewEditSnippet *winNewEditSnippet::openEditor(bool editMode, const std::function<void(winNewEditSnippet &)> &prefill)
@@ -28,6 +139,7 @@ winNewEditSnippet *winNewEditSnippet::openEditor(bool editMode, const std::funct
     current() = window;
     window->Open();
     window->show();
+    window->activateWindow();
     if (prefill)
         prefill(*window);
     modExtra::pWinNewEditVisible = true;
@@ -40,39 +152,151 @@ winNewEditSnippet *winNewEditSnippet::existing()
 }
 
 winNewEditSnippet::winNewEditSnippet()
-    : txtSnippetTitle(new QLineEdit(this)),
-      cmbCategories(new QComboBox(this)),
-      cmbSyntaxHighlight(new QComboBox(this)),
-      VS11TextFieldTags(new QLineEdit(this)),
-      VS11TextFieldLink(new QLineEdit(this)),
-      txtComments(new IntelliTextArea(this)),
-      cK(new CustomScrollableEditField(this))
+    : cK(new CustomScrollableEditField(this)),
+      topCanvas(panel(this)),
+      btnSave(new QPushButton(QStringLiteral("Save"), topCanvas)),
+      txtSnippetTitle(textField(QStringLiteral("Snippet Title"), 150, topCanvas)),
+      canvasSnipDetailsBG(panel(this)),
+      Label2(boxLabel(QStringLiteral("category"), Qt::AlignRight, canvasSnipDetailsBG)),
+      cmbCategories(popup(canvasSnipDetailsBG)),
+      lineSeparator(new fw::Canvas(canvasSnipDetailsBG)),
+      Label3(boxLabel(QStringLiteral("syntax definition"), Qt::AlignRight, canvasSnipDetailsBG)),
+      cmbSyntaxHighlight(popup(canvasSnipDetailsBG)),
+      lineSeparator1(new fw::Canvas(canvasSnipDetailsBG)),
+      Label4(boxLabel(QStringLiteral("tags (keywords)"), Qt::AlignRight, canvasSnipDetailsBG)),
+      lineSeparator11(new fw::Canvas(canvasSnipDetailsBG)),
+      Label5(boxLabel(QStringLiteral("url (website)"), Qt::AlignRight, canvasSnipDetailsBG)),
+      Label6(boxLabel(QStringLiteral("notes"), Qt::AlignLeft, canvasSnipDetailsBG)),
+      lineSeparator12(new fw::Canvas(canvasSnipDetailsBG)),
+      lineSeparator121(new fw::Canvas(canvasSnipDetailsBG)),
+      chkShellApp(new kCheckbox(canvasSnipDetailsBG)),
+      btnShowCloseDetails(new DisclosureArrow(canvasSnipDetailsBG)),
+      VS11TextFieldTags(textField(QStringLiteral("Empty. Add some..."), 100, canvasSnipDetailsBG)),
+      VS11TextFieldLink(textField(QStringLiteral("Empty. Add some..."), 150, canvasSnipDetailsBG)),
+      btnAttachedFile(new LabelButton(kAttachCaption, canvasSnipDetailsBG)),
+      txtComments(new IntelliTextArea(canvasSnipDetailsBG)),
+      toggleDetails_(new QShortcut(QKeySequence(Qt::Key_F4), this)),
+      save_(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_S), this)),
+      resizeEnd_(new QTimer(this))
 {
     setAttribute(Qt::WA_DeleteOnClose);
+    // The bar first: the window's sizes below are those of the room under it.
+    setMenuBar(new EditMenuBar(this));
+    const int band = menuBarHeight();
     setWindowTitle(QStringLiteral("New Snippet"));
-    resize(812, 623);
-    controls().add(cK, QStringLiteral("cK"), {3, 247, 805, 376});
-    controls().add(txtSnippetTitle, QStringLiteral("txtSnippetTitle"), {20, 19, 680, 24});
-    controls().add(cmbCategories, QStringLiteral("cmbCategories"), {169, 73, 169, 24});
-    controls().add(cmbSyntaxHighlight, QStringLiteral("cmbSyntaxHighlight"), {169, 117, 169, 20});
-    controls().add(VS11TextFieldTags, QStringLiteral("VS11TextFieldTags"), {169, 162, 218, 20});
-    controls().add(VS11TextFieldLink, QStringLiteral("VS11TextFieldLink"), {169, 210, 218, 20});
-    controls().add(txtComments, QStringLiteral("txtComments"), {516, 77, 268, 60});
+    setMinimumSize(812, 543 + band);
+    setMaximumSize(32000, 32000);
+    resize(812, 623 + band);
+
+    using namespace fw;
+    ControlHost &c = controls();
+    c.add(cK, QStringLiteral("cK"), {3, 247, 805, 376}, LockLeft | LockTop | LockRight | LockBottom);
+    c.add(topCanvas, QStringLiteral("topCanvas"), {0, 0, 812, 65}, LockLeft | LockTop | LockRight);
+    c.add(btnSave, QStringLiteral("btnSave"), {712, 18, 80, 24}, LockTop | LockRight);
+    c.add(txtSnippetTitle, QStringLiteral("txtSnippetTitle"), {20, 19, 680, 24}, LockLeft | LockTop | LockRight);
+    c.add(canvasSnipDetailsBG, QStringLiteral("canvasSnipDetailsBG"), {20, 65, 772, 182}, LockLeft | LockTop | LockRight);
+    c.add(Label2, QStringLiteral("Label2"), {32, 73, 107, 20}, LockLeft | LockBottom);
+    c.add(cmbCategories, QStringLiteral("cmbCategories"), {169, 73, 169, 24}, LockLeft | LockBottom);
+    c.add(lineSeparator, QStringLiteral("lineSeparator"), {30, 103, 421, 2}, LockLeft | LockBottom);
+    c.add(Label3, QStringLiteral("Label3"), {32, 117, 107, 20}, LockLeft | LockBottom);
+    c.add(cmbSyntaxHighlight, QStringLiteral("cmbSyntaxHighlight"), {169, 117, 169, 20}, LockLeft | LockBottom);
+    c.add(lineSeparator1, QStringLiteral("lineSeparator1"), {30, 149, 421, 2}, LockLeft | LockBottom);
+    c.add(Label4, QStringLiteral("Label4"), {32, 163, 107, 20}, LockLeft | LockBottom);
+    c.add(lineSeparator11, QStringLiteral("lineSeparator11"), {30, 195, 421, 2}, LockLeft | LockBottom);
+    c.add(Label5, QStringLiteral("Label5"), {32, 209, 107, 20}, LockLeft | LockBottom);
+    c.add(Label6, QStringLiteral("Label6"), {463, 73, 41, 20}, LockLeft | LockBottom);
+    c.add(lineSeparator12, QStringLiteral("lineSeparator12"), {463, 149, 321, 2}, LockLeft | LockRight | LockBottom);
+    c.add(lineSeparator121, QStringLiteral("lineSeparator121"), {463, 195, 321, 2}, LockLeft | LockRight | LockBottom);
+    c.add(chkShellApp, QStringLiteral("chkShellApp"), {474, 163, 85, 20}, LockLeft | LockBottom);
+    c.add(btnShowCloseDetails, QStringLiteral("btnShowCloseDetails"), {399, 237, 31, 10}, LockLeft | LockBottom);
+    c.add(VS11TextFieldTags, QStringLiteral("VS11TextFieldTags"), {169, 162, 218, 20}, LockLeft | LockTop);
+    c.add(VS11TextFieldLink, QStringLiteral("VS11TextFieldLink"), {169, 210, 218, 20}, LockLeft | LockTop);
+    c.add(btnAttachedFile, QStringLiteral("btnAttachedFile"), {582, 163, 194, 20}, LockLeft | LockRight | LockBottom);
+    c.add(txtComments, QStringLiteral("txtComments"), {516, 77, 268, 60}, LockLeft | LockRight | LockBottom);
+
+    // Tab order within each parent, as designed.
+    setTabOrder(txtSnippetTitle, btnSave);
+    const QList<QWidget *> boxOrder{cmbCategories, cmbSyntaxHighlight, VS11TextFieldTags, chkShellApp, VS11TextFieldLink,
+                                    txtComments};
+    for (qsizetype i = 1; i < boxOrder.size(); ++i)
+        setTabOrder(boxOrder[i - 1], boxOrder[i]);
+
+    cK->UseFocusRing = false;
+    cK->setFocusPolicy(Qt::StrongFocus);
+
+    btnSave->setDefault(true);
+    connect(btnSave, &QPushButton::clicked, this, guard([this] { btnSave_Action(); }));
+
+    connect(cmbSyntaxHighlight, &QComboBox::currentIndexChanged, this, guard([this] { cmbSyntaxHighlight_Change(); }));
+
+    for (fw::Canvas *separator : {lineSeparator, lineSeparator1, lineSeparator11, lineSeparator12, lineSeparator121}) {
+        separator->setFocusPolicy(Qt::NoFocus);
+        connect(separator, &fw::Canvas::Paint, this, [this, separator](QPainter *g) { lineSeparator_Paint(separator, g); });
+    }
+
+    chkShellApp->Caption = QStringLiteral("ShellSnippet");
+    chkShellApp->State = 0;
+    chkShellApp->picChecked = QImage(fw::resourceFile(QStringLiteral("checkbox_yes.png")));
+    chkShellApp->picUnchecked = QImage(fw::resourceFile(QStringLiteral("checkbox_no.png")));
+    chkShellApp->BackgroundColor = QColor(0xF5, 0xF6, 0xF7);
+    chkShellApp->TextColor = QColor(0x3C, 0x3C, 0x3C);
+    chkShellApp->setFocusPolicy(Qt::StrongFocus);
+
+    btnShowCloseDetails->MouseDown = [this](int x, int y) { return btnShowCloseDetails_MouseDown(x, y); };
+
+    btnAttachedFile->setTextFormat(Qt::PlainText);
+    btnAttachedFile->setWordWrap(false);
+    btnAttachedFile->TextColorNormal = QColor(0x80, 0x80, 0x80);
+    btnAttachedFile->TextColorHover = QColor(0x42, 0x42, 0x42);
+    connect(btnAttachedFile, &LabelButton::Action, this, guard([this] { btnAttachedFile_Action(); }));
+    btnAttachedFile->ConstructContextualMenu = [this](QMenu *base, int x, int y) {
+        return btnAttachedFile_ConstructContextualMenu(base, x, y);
+    };
+    btnAttachedFile->ContextualMenuAction = [this](QAction *item) { return btnAttachedFile_ContextualMenuAction(item); };
+
+    txtComments->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    txtComments->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setTextColors(txtComments, QColor(0x0F, 0x0F, 0x0F), QColor(0xFF, 0xFF, 0xFF));
+    {
+        QFont font = txtComments->font();
+        font.setPixelSize(11);
+        txtComments->setFont(font);
+    }
+
+    // Shortcuts of this window only: a held key acts once.
+    toggleDetails_->setAutoRepeat(false);
+    save_->setAutoRepeat(false);
+    connect(toggleDetails_, &QShortcut::activated, this, guard([this] { ShowHideSnippetDetails(); }));
+    connect(save_, &QShortcut::activated, this, guard([this] { metSaveSnippet(); }));
+
+    resizeEnd_->setSingleShot(true);
+    resizeEnd_->setInterval(kResizeEndMs);
+    connect(resizeEnd_, &QTimer::timeout, this, guard([this] { Event_Resized(); }));
+
+    fw::bindMenus(menuBar(), this);
+    AddMenuHandlers();
+    // A disabled item takes no shortcut: Undo and Redo follow the editor as soon as it changes,
+    // not only when a menu shows.
+    connect(cK, &CustomScrollableEditField::TextChanged, this, [this] {
+        QTimer::singleShot(0, this, guard([this] { Event_EnableMenuItems(); }));
+    });
 }
 
-winNewEditSnippet::~winNewEditSnippet() = default;
-
-void winNewEditSnippet::Event_Open()
+winNewEditSnippet::~winNewEditSnippet()
 {
-    if (mSnippet::pSnippetEditMode)
-        setWindowTitle(QStringLiteral("Snippet Edit Mode"));
+    // Gone without closing: no editor is open any more.
+    if (!closed_ && current() == this) {
+        mSnippet::pSnippetEditMode = false;
+        modExtra::pWinNewEditVisible = false;
+    }
 }
 
-void winNewEditSnippet::closeEvent(QCloseEvent *event)
+CustomEditField &winNewEditSnippet::editor() const
 {
-    mSnippet::pSnippetEditMode = false;
-    modExtra::pWinNewEditVisible = false;
-    event->accept();
+    CustomEditField *field = cK->TheEditField();
+    if (!field)
+        throw fw::NilObjectException(QStringLiteral("The snippet editor has no code editor."));
+    return *field;
 }
 
 QString winNewEditSnippet::code() const
@@ -84,4 +308,445 @@ void winNewEditSnippet::setCode(const QString &text)
 {
     if (cK->TheEditField())
         cK->TheEditField()->setText(text.toStdU32String());
+}
+
+// ---- opening and closing --------------------------------------------------------------------
+
+void winNewEditSnippet::Event_Open()
+{
+    editMode_ = mSnippet::pSnippetEditMode;
+    EasyPrefs::GetPrefWindow(kBoundsKey, this);
+    modAlwaysOnTop::OnTop(this, modSetari::Setari.AlwaysOnTop);
+
+    cK->setTextFont(modSetari::Setari.EditorFont());
+    cK->setTextSize(modSetari::Setari.EditorFontSize);
+    editor().setReadOnly(false);
+    cK->setAutoCloseBrackets(modSetari::Setari.AutoCloseBrackets);
+
+    RefreshCategorii();
+    RefreshSyntaxe();
+
+    if (editMode_) {
+        setWindowTitle(QStringLiteral("Snippet Edit Mode"));
+        IncarcaDateleLaSnippet();
+    } else {
+        // Of rows named alike, the tree's own category.
+        const QString shown = MainWindowHost::instance().selectedCategoryText();
+        const int own = cmbCategories->findData(QVariant(qint32(mSnippet::pIDCategorieSelectata)));
+        if (own >= 0 && cmbCategories->itemText(own).compare(shown, Qt::CaseInsensitive) == 0)
+            cmbCategories->setCurrentIndex(own);
+        else
+            modExtra::PopupSetText(cmbCategories, shown);
+    }
+
+    QFont notesFont = txtComments->font();
+    notesFont.setFamily(modSetari::Setari.EditorFont());
+    notesFont.setPixelSize(11);
+    txtComments->setFont(notesFont);
+
+    ShowHideSnippetDetails();
+}
+
+void winNewEditSnippet::closeEvent(QCloseEvent *event)
+{
+    if (!closed_) {
+        EasyPrefs::SetPrefWindow(kBoundsKey, this);
+        mSnippet::pSnippetEditMode = false;
+        modExtra::pWinNewEditVisible = false;
+        closed_ = true;
+        resizeEnd_->stop();
+    }
+    event->accept();
+}
+
+void winNewEditSnippet::moveEvent(QMoveEvent *event)
+{
+    fw::Window::moveEvent(event);
+    if (isVisible() && !closed_)
+        Event_Moved();
+}
+
+void winNewEditSnippet::resizeEvent(QResizeEvent *event)
+{
+    fw::Window::resizeEvent(event);
+    // The size a window first shows with is no resize by the user.
+    if (closed_ || !event->oldSize().isValid() || event->oldSize() == event->size())
+        return;
+    Event_Resizing();
+    resizeEnd_->start();
+}
+
+void winNewEditSnippet::keyPressEvent(QKeyEvent *event)
+{
+    // Save is the default button: Return presses it when the focused control leaves the key.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !(event->modifiers() & ~Qt::KeypadModifier)) {
+        btnSave->click();
+        return;
+    }
+    fw::Window::keyPressEvent(event);
+}
+
+void winNewEditSnippet::Event_Moved()
+{
+    EasyPrefs::SetPrefWindow(kBoundsKey, this);
+}
+
+void winNewEditSnippet::Event_Resizing()
+{
+    AdjustShowCloseHandlerPos();
+}
+
+void winNewEditSnippet::Event_Resized()
+{
+    EasyPrefs::SetPrefWindow(kBoundsKey, this);
+    // From the box's width alone, as during the resize; half pixels are dropped.
+    fw::RectControl arrow(btnShowCloseDetails);
+    arrow.setLeft(int(fw::RectControl(canvasSnipDetailsBG).Width() / 2.0 - arrow.Width() / 2.0));
+}
+
+void winNewEditSnippet::AdjustShowCloseHandlerPos()
+{
+    fw::RectControl(btnShowCloseDetails).setLeft(int(fw::RectControl(canvasSnipDetailsBG).Width() / 2.0 - 5));
+}
+
+// ---- pop-ups and the details box ------------------------------------------------------------
+
+void winNewEditSnippet::RefreshCategorii()
+{
+    modExtra::LoadCategories(cmbCategories);
+}
+
+void winNewEditSnippet::RefreshSyntaxe()
+{
+    cmbSyntaxHighlight->clear();
+    cmbSyntaxHighlight->addItem(QStringLiteral("None"));
+
+    if (!editMode_) {
+        // By the category's id, as names may repeat; the id counts only while the tree still
+        // shows that category selected (it outlives an emptied selection).
+        Database &db = connection();
+        if (db.connect()) {
+            modBazaDeDate::sql = QStringLiteral("SELECT * FROM tblCategories WHERE CatID = ?");
+            modBazaDeDate::rs = db.select(modBazaDeDate::sql, {QVariant(qint64(mSnippet::pIDCategorieSelectata))});
+            if (modBazaDeDate::rs && !modBazaDeDate::rs->eof()) {
+                const QString name = modBazaDeDate::metLoadSAFESQL(modBazaDeDate::rs->field(QStringLiteral("Name")).stringValue());
+                if (name.compare(MainWindowHost::instance().selectedCategoryText(), Qt::CaseInsensitive) == 0)
+                    Syntaxa = modBazaDeDate::rs->field(QStringLiteral("DefSyntax")).stringValue();
+            }
+            if (db.error()) {
+                const QString code = QString::number(db.errorCode());
+                modExtra::MsgBoxExtra(errorText(db) + QStringLiteral("\nError Code: ") + code, QString(), 1, kTitle);
+            }
+        }
+    }
+
+    int selected = 0;
+    modExtra::forEachSyntaxDefinition([this, &selected](std::shared_ptr<HighlightDefinition> definition) {
+        const QString name = QString::fromStdU32String(definition->Name);
+        if (!Syntaxa.isEmpty() && name.compare(Syntaxa, Qt::CaseInsensitive) == 0)
+            selected = cmbSyntaxHighlight->count();
+        cmbSyntaxHighlight->addItem(name, QVariant::fromValue(std::move(definition)));
+    });
+    cmbSyntaxHighlight->setCurrentIndex(selected);
+}
+
+void winNewEditSnippet::cmbSyntaxHighlight_Change()
+{
+    const int row = cmbSyntaxHighlight->currentIndex();
+    if (row < 0)
+        return;
+    auto definition = cmbSyntaxHighlight->itemData(row).value<std::shared_ptr<HighlightDefinition>>();
+    if (definition == cK->SyntaxDefinition())
+        return;
+    const bool folding = definition && definition->SupportsCodeBlocks();
+    cK->setSyntaxDefinition(std::move(definition));
+    cK->setEnableLineFoldings(folding);
+}
+
+void winNewEditSnippet::ShowHideSnippetDetails()
+{
+    const bool open = !IsDetailsBoxVisible;
+    btnShowCloseDetails->setFacing(open ? DisclosureArrow::FacingOpen : DisclosureArrow::FacingClosed);
+    fw::RectControl box(canvasSnipDetailsBG);
+    box.setHeight(open ? kBoxOpenHeight : kBoxClosedHeight);
+    IsDetailsBoxVisible = open;
+    const QList<QWidget *> inBox{Label2, Label3, Label4, Label5, Label6, cmbCategories, cmbSyntaxHighlight,
+                                 VS11TextFieldTags, VS11TextFieldLink, txtComments, chkShellApp, btnAttachedFile,
+                                 lineSeparator, lineSeparator1, lineSeparator11, lineSeparator12, lineSeparator121};
+    for (QWidget *w : inBox)
+        w->setVisible(open);
+    // The editor fills the room below the box; its bottom stays where it was.
+    fw::RectControl editorBounds(cK);
+    const int bottom = editorBounds.Top() + editorBounds.Height();
+    const int top = box.Top() + box.Height() + 2;
+    editorBounds.setTop(top);
+    editorBounds.setHeight(bottom - top);
+}
+
+bool winNewEditSnippet::btnShowCloseDetails_MouseDown(int, int)
+{
+    ShowHideSnippetDetails();
+    return false;
+}
+
+void winNewEditSnippet::lineSeparator_Paint(fw::Canvas *separator, QPainter *g)
+{
+    g->setPen(QColor(0xE9, 0xE9, 0xE9));
+    g->drawLine(0, 0, separator->width() - 1, 0);
+}
+
+// ---- loading and saving ---------------------------------------------------------------------
+
+void winNewEditSnippet::IncarcaDateleLaSnippet()
+{
+    const strucSnippet &s = mSnippet::Snippet;
+    editedSnipID_ = s.SnipID;
+    QString title = s.Name, content = s.Content, tags = s.Tags, link = s.URL, notes = s.Notes;
+    QString shell = s.ShellCommand, syntax = s.Syntax, attachmentName = s.AttachedFileName;
+    QVariant attachment;
+    qint32 catID = s.CatID;
+
+    // The record may hold shortened values, and no attachment bytes: the row holds them whole.
+    Database &db = connection();
+    if (db.connect()) {
+        auto rows = db.select(QStringLiteral("SELECT * FROM tblSnippets WHERE SnipID = ?"), {QVariant(qint64(editedSnipID_))});
+        if (rows && rows->recordCount() == 1) {
+            auto text = [&rows](const char *column) { return rows->field(QLatin1String(column)).stringValue(); };
+            title = modBazaDeDate::mDeSanitizeSql(text("Name"));
+            content = modBazaDeDate::mDeSanitizeSql(text("Content"));
+            tags = modBazaDeDate::mDeSanitizeSql(text("Tags"));
+            link = modBazaDeDate::mDeSanitizeSql(text("Url"));
+            notes = modBazaDeDate::mDeSanitizeSql(text("Notes"));
+            shell = QString::fromUtf8(QByteArray::fromHex(text("ShellAppContent").toLatin1()));
+            syntax = text("Syntax");
+            catID = qint32(rows->field(QStringLiteral("CatID")).integerValue());
+            attachmentName = text("AttachedFileName");
+            attachment = rows->field(QStringLiteral("AttachedFileContent")).value();
+        }
+    }
+
+    tempAttachedFileName = attachmentName;
+    tempAttachedFileContents = attachment;
+    setWholeText(txtSnippetTitle, title);
+    setWholeText(VS11TextFieldTags, tags);
+    setWholeText(VS11TextFieldLink, link);
+    setCode(content);
+    txtComments->setPlainText(notes);
+    modExtra::SetPopupMenuSelection(cmbCategories, QVariant(catID));
+    modExtra::PopupSetText(cmbSyntaxHighlight, syntax);
+    if (!shell.isEmpty())
+        chkShellApp->State = 1;
+    if (!tempAttachedFileName.isEmpty())
+        showAttachment();
+}
+
+void winNewEditSnippet::btnSave_Action()
+{
+    metSaveSnippet();
+}
+
+void winNewEditSnippet::focusControl(QWidget *control)
+{
+    if (control->parentWidget() == canvasSnipDetailsBG && !IsDetailsBoxVisible)
+        ShowHideSnippetDetails();
+    control->setFocus(Qt::OtherFocusReason);
+}
+
+void winNewEditSnippet::metSaveSnippet()
+{
+    if (closed_)
+        return;
+    if (txtSnippetTitle->text().isEmpty()) {
+        focusControl(txtSnippetTitle);
+        return;
+    }
+    if (cmbCategories->currentText().isEmpty()) {
+        focusControl(cmbCategories);
+        return;
+    }
+    if (code().isEmpty()) {
+        cK->SetFocus();
+        return;
+    }
+    const bool stored = editMode_ ? metModificaSnippet(editedSnipID_) : metAdaugaSnippet();
+    if (!stored)
+        return; // the message said why; what was typed stays
+    mSnippet::LoadSnippets(MainWindowHost::instance().lstContinutFolder());
+    close();
+}
+
+namespace {
+QString shellValue(const kCheckbox *mark, const QString &code)
+{
+    return mark->State == 1 ? QString::fromLatin1(code.toUtf8().toHex().toUpper()) : QString();
+}
+} // namespace
+
+bool winNewEditSnippet::metAdaugaSnippet()
+{
+    using modBazaDeDate::mSanitizeSql;
+    Database &db = connection();
+    const QString text = code();
+    const QDateTime now = QDateTime::currentDateTime();
+
+    modBazaDeDate::dr = std::make_shared<DatabaseRecord>();
+    DatabaseRecord &r = *modBazaDeDate::dr;
+    r.setInteger(QStringLiteral("CatID"), cmbCategories->currentData().toInt());
+    r.setText(QStringLiteral("Name"), mSanitizeSql(txtSnippetTitle->text()));
+    r.setText(QStringLiteral("Content"), mSanitizeSql(text));
+    r.setText(QStringLiteral("Notes"), mSanitizeSql(txtComments->toPlainText()));
+    r.setText(QStringLiteral("Syntax"), cmbSyntaxHighlight->currentText());
+    r.setText(QStringLiteral("Tags"), mSanitizeSql(VS11TextFieldTags->text()));
+    r.setText(QStringLiteral("Url"), mSanitizeSql(VS11TextFieldLink->text()));
+    r.setText(QStringLiteral("ShellAppContent"), shellValue(chkShellApp, text));
+    r.setDate(QStringLiteral("DateCreated"), now);
+    r.setDate(QStringLiteral("DateLastAccess"), now);
+    if (!tempAttachedFileName.isEmpty()) {
+        r.setText(QStringLiteral("AttachedFileName"), tempAttachedFileName);
+        r.setBinary(QStringLiteral("AttachedFileContent"), tempAttachedFileContents.toByteArray());
+    }
+
+    db.insertRecord(QStringLiteral("tblSnippets"), r);
+    if (!db.error())
+        db.commit();
+    if (db.error()) {
+        const QString explanation = errorText(db);
+        db.rollback();
+        modExtra::MsgBoxExtra(QStringLiteral("We got an error while trying to add the snippet."), explanation, 1, kTitle);
+        return false;
+    }
+    return true;
+}
+
+bool winNewEditSnippet::metModificaSnippet(qint32 snipID)
+{
+    using modBazaDeDate::mSanitizeSql;
+    Database &db = connection();
+    const QString text = code();
+    const QString title = mSanitizeSql(txtSnippetTitle->text().trimmed());
+    const QString content = mSanitizeSql(text);
+    const QString tags = mSanitizeSql(VS11TextFieldTags->text().trimmed());
+    const QString link = mSanitizeSql(VS11TextFieldLink->text().trimmed());
+    const QString syntax = cmbSyntaxHighlight->currentText();
+    const QString notes = mSanitizeSql(txtComments->toPlainText().trimmed());
+    const qint64 catID = cmbCategories->currentData().toInt();
+    const QString shell = shellValue(chkShellApp, text);
+
+    const auto failed = [&db] {
+        modExtra::MsgBoxExtra(QStringLiteral("We got an error while trying to modify the snippet."), errorText(db), 1, kTitle);
+        return false;
+    };
+
+    modBazaDeDate::sql = QStringLiteral("SELECT * FROM tblSnippets WHERE SnipID = ?");
+    modBazaDeDate::rs = db.select(modBazaDeDate::sql, {QVariant(qint64(snipID))});
+    if (!modBazaDeDate::rs)
+        return failed();
+    RecordSet &row = *modBazaDeDate::rs;
+    if (row.recordCount() != 1) {
+        modExtra::MsgBoxExtra(QStringLiteral("The snippet could not be saved: it no longer exists in the database."),
+                              QString(), 0, kTitle);
+        return false;
+    }
+    if (!row.edit() || db.error())
+        return failed();
+    row.field(QStringLiteral("Name")).setStringValue(title);
+    row.field(QStringLiteral("Content")).setStringValue(content);
+    row.field(QStringLiteral("Tags")).setStringValue(tags);
+    row.field(QStringLiteral("Syntax")).setStringValue(syntax);
+    row.field(QStringLiteral("Url")).setStringValue(link);
+    row.field(QStringLiteral("Notes")).setStringValue(notes);
+    row.field(QStringLiteral("AttachedFileName")).setStringValue(tempAttachedFileName);
+    row.field(QStringLiteral("AttachedFileContent")).setValue(tempAttachedFileContents);
+    row.field(QStringLiteral("ShellAppContent")).setStringValue(shell);
+    row.field(QStringLiteral("CatID")).setIntegerValue(catID);
+    if (!row.update() || db.error())
+        return failed();
+    if (!db.commit() || db.error())
+        return failed();
+    return true;
+}
+
+// ---- the attachment -------------------------------------------------------------------------
+
+void winNewEditSnippet::showAttachment()
+{
+    QFont font = btnAttachedFile->font();
+    font.setBold(!tempAttachedFileName.isEmpty());
+    btnAttachedFile->setFont(font);
+    btnAttachedFile->setText(tempAttachedFileName.isEmpty() ? kAttachCaption : tempAttachedFileName);
+}
+
+void winNewEditSnippet::btnAttachedFile_Action()
+{
+    if (btnAttachedFile->IsContextualClick())
+        return; // the contextual menu follows
+    const QString path = fw::dialogs().openFile(QString(), QString());
+    if (path.isEmpty())
+        return;
+    const QString name = QFileInfo(path).fileName();
+    QFile file(path);
+    QByteArray bytes;
+    bool read = file.open(QIODevice::ReadOnly);
+    if (read) {
+        bytes = file.readAll();
+        read = file.error() == QFileDevice::NoError;
+    }
+    if (!read) {
+        // Keep what was attached rather than a name without its content.
+        modExtra::MsgBoxExtra(QStringLiteral("The file could not be attached."),
+                              name + QStringLiteral(": ") + file.errorString(), 0, kTitle);
+        return;
+    }
+    tempAttachedFileName = name;
+    tempAttachedFileContents = bytes;
+    showAttachment();
+}
+
+bool winNewEditSnippet::btnAttachedFile_ConstructContextualMenu(QMenu *base, int, int)
+{
+    base->addAction(kDeleteAttachment);
+    return true;
+}
+
+bool winNewEditSnippet::btnAttachedFile_ContextualMenuAction(QAction *item)
+{
+    if (item && item->text().compare(kDeleteAttachment, Qt::CaseInsensitive) == 0) {
+        tempAttachedFileContents = QByteArray();
+        tempAttachedFileName.clear();
+        showAttachment();
+    }
+    return true;
+}
+
+// ---- the Edit menu --------------------------------------------------------------------------
+
+void winNewEditSnippet::AddMenuHandlers()
+{
+    // Every command acts on the code editor, whichever control of the window has the focus.
+    for (const char *name : {"EditClear", "EditCopy", "EditCut", "EditPaste", "EditSelectAll"}) {
+        const QString item = QString::fromLatin1(name);
+        fw::addMenuHandler(this, item, [this, item] {
+            editor().editMenuAction(item);
+            return true;
+        });
+    }
+    fw::addMenuHandler(this, QStringLiteral("EditUndo"), [this] {
+        cK->Undo();
+        return true;
+    });
+    fw::addMenuHandler(this, QStringLiteral("EditRedo"), [this] {
+        cK->Redo();
+        return true;
+    });
+    fw::setEnableMenuItems(this, [this] { Event_EnableMenuItems(); });
+}
+
+void winNewEditSnippet::Event_EnableMenuItems()
+{
+    if (!menuBar())
+        return;
+    if (QAction *undo = fw::menuItemNamed(menuBar(), QStringLiteral("EditUndo")))
+        undo->setEnabled(cK->CanUndo());
+    if (QAction *redo = fw::menuItemNamed(menuBar(), QStringLiteral("EditRedo")))
+        redo->setEnabled(cK->CanRedo());
 }

@@ -5,15 +5,43 @@
 //
 // At most one editor exists: every opener goes through openEditor, which does nothing while
 // modExtra::pWinNewEditVisible is set; closing the window clears both flags.
+//
+// Edit mode reads the snippet's row itself (by mSnippet::Snippet.SnipID, at opening), so the
+// form holds every value whole, and the save writes to that row even when the main window has
+// selected another snippet meanwhile. A save that fails shows why and keeps the window open
+// with what was typed; a save that succeeds reloads the main window's snippet list and closes.
+//
+// F4 opens or closes the details box and Ctrl+S saves, once per press, while this window is
+// the active one. The window carries its own EditMenuBar, whose commands act on the code
+// editor (bound by item name). Window coordinates start below that bar; the window's Qt
+// height, and so the stored bounds, include it, as the main window's do.
 
 #include "framework/Window.h"
+
+#include <QString>
+#include <QVariant>
 
 #include <functional>
 
 class CustomScrollableEditField;
+class CustomEditField;
+class DisclosureArrow;
+class IntelliCanvas;
 class IntelliTextArea;
+class LabelButton;
+class QAction;
 class QComboBox;
+class QLabel;
 class QLineEdit;
+class QMenu;
+class QPainter;
+class QPushButton;
+class QShortcut;
+class QTimer;
+class kCheckbox;
+namespace fw {
+class Canvas;
+}
 
 class winNewEditSnippet : public fw::Window {
     Q_OBJECT
@@ -28,22 +56,97 @@ public:
 
     ~winNewEditSnippet() override;
 
+    // Controls, in creation order (later ones lie above earlier ones).
+    CustomScrollableEditField *const cK;
+    IntelliCanvas *const topCanvas;
+    QPushButton *const btnSave;
     QLineEdit *const txtSnippetTitle;
+    IntelliCanvas *const canvasSnipDetailsBG;
+    QLabel *const Label2;
     QComboBox *const cmbCategories;
+    fw::Canvas *const lineSeparator;
+    QLabel *const Label3;
     QComboBox *const cmbSyntaxHighlight;
+    fw::Canvas *const lineSeparator1;
+    QLabel *const Label4;
+    fw::Canvas *const lineSeparator11;
+    QLabel *const Label5;
+    QLabel *const Label6;
+    fw::Canvas *const lineSeparator12;
+    fw::Canvas *const lineSeparator121;
+    kCheckbox *const chkShellApp;
+    DisclosureArrow *const btnShowCloseDetails;
     QLineEdit *const VS11TextFieldTags;
     QLineEdit *const VS11TextFieldLink;
+    LabelButton *const btnAttachedFile;
     IntelliTextArea *const txtComments;
-    CustomScrollableEditField *const cK;
+
+    // The details box is open.
+    bool IsDetailsBoxVisible = true;
+    // New mode: the default syntax of the main window's selected category.
+    QString Syntaxa;
+    // The attachment until the save: its display name (empty: none) and its bytes (a
+    // QByteArray; invalid while a loaded row held NULL).
+    QString tempAttachedFileName;
+    QVariant tempAttachedFileContents;
 
     // The code editor's text (CustomEditField.Text of cK's editor).
     QString code() const;
     void setCode(const QString &text);
 
+    // Fills the category pop-up: every category by stored name, tag = CatID, row 0 selected.
+    void RefreshCategorii();
+    // Fills the syntax pop-up: "None", then every definition that loads; selects the last one
+    // named like Syntaxa (new mode: the DefSyntax of the main window's selected category,
+    // looked up by its id), else "None".
+    void RefreshSyntaxe();
+    // Edit mode: fills the form from the row of mSnippet::Snippet.SnipID (or from the record
+    // itself when the row is gone) and remembers that id for the save.
+    void IncarcaDateleLaSnippet();
+    // Opens or closes the details box; the code editor takes the room, its bottom staying put.
+    void ShowHideSnippetDetails();
+    // Checks the title, the category and the code (focusing the first empty one, silently),
+    // then inserts or updates; on success reloads the main window's list and closes.
+    void metSaveSnippet();
+    // Insert and update; false after an error (already shown).
+    bool metAdaugaSnippet();
+    bool metModificaSnippet(qint32 snipID);
+    // Places the arrow during a live resize.
+    void AdjustShowCloseHandlerPos();
+
+    // Handlers.
+    void btnSave_Action();
+    void cmbSyntaxHighlight_Change();
+    bool btnShowCloseDetails_MouseDown(int x, int y);
+    void lineSeparator_Paint(fw::Canvas *separator, QPainter *g);
+    void btnAttachedFile_Action();
+    bool btnAttachedFile_ConstructContextualMenu(QMenu *base, int x, int y);
+    bool btnAttachedFile_ContextualMenuAction(QAction *item);
+    void Event_EnableMenuItems();
+    void Event_Moved();
+    void Event_Resizing();
+    void Event_Resized();
+
 protected:
     void Event_Open() override;
     void closeEvent(QCloseEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     winNewEditSnippet();
+    void AddMenuHandlers();
+    CustomEditField &editor() const;
+    // The caption of the attachment button: the name in bold, or the invitation to attach.
+    void showAttachment();
+    // Focuses control, opening the details box first when control lies hidden in it.
+    void focusControl(QWidget *control);
+
+    QShortcut *const toggleDetails_;
+    QShortcut *const save_;
+    QTimer *const resizeEnd_;
+    bool editMode_ = false;
+    qint32 editedSnipID_ = 0;
+    bool closed_ = false;
 };

@@ -1,0 +1,119 @@
+#include "online/winUpdate.h"
+
+#include "framework/Desktop.h"
+#include "framework/DialogButtons.h"
+#include "online/clsAutoUpdate.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QPushButton>
+#include <QStringDecoder>
+#include <QTextBrowser>
+
+namespace {
+
+QPointer<winUpdate> &current()
+{
+    static QPointer<winUpdate> window;
+    return window;
+}
+
+constexpr int kRequestTimeoutMs = 8000;
+
+// Shows a page without fetching anything it names: no picture, style sheet or other file,
+// remote or local.
+class NotesViewer : public QTextBrowser {
+public:
+    using QTextBrowser::QTextBrowser;
+
+    QVariant loadResource(int, const QUrl &) override { return {}; }
+};
+
+} // namespace
+
+winUpdate *winUpdate::instance()
+{
+    if (!current()) {
+        current() = new winUpdate;
+        current()->Open();
+    }
+    return current();
+}
+
+winUpdate *winUpdate::existing()
+{
+    return current();
+}
+
+winUpdate::winUpdate()
+    : fw::Window(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      ReleaseNotesField(new NotesViewer(this)),
+      btnUpdate(new QPushButton(QStringLiteral("&Update"), this)),
+      btnCancel(new QPushButton(QStringLiteral("Close"), this)),
+      network_(new QNetworkAccessManager(this))
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("Update Notes"));
+    setFixedSize(516, 373);
+
+    controls().add(ReleaseNotesField, QStringLiteral("ReleaseNotesField"), {20, 14, 476, 305},
+                   fw::LockLeft | fw::LockTop | fw::LockRight | fw::LockBottom);
+    controls().add(btnUpdate, QStringLiteral("btnUpdate"), {324, 331, 80, 22}, fw::LockBottom);
+    controls().add(btnCancel, QStringLiteral("btnCancel"), {416, 331, 80, 22}, fw::LockBottom);
+    fw::setDefaultButton(btnUpdate, true);
+    fw::setCancelButton(btnCancel, true);
+    setTabOrder(btnUpdate, btnCancel);
+    setTabOrder(btnCancel, ReleaseNotesField);
+
+    ReleaseNotesField->setOpenLinks(false);
+    ReleaseNotesField->setOpenExternalLinks(false);
+    controls().setOpen(ReleaseNotesField, [this] { ReleaseNotesField_Open(); });
+    connect(ReleaseNotesField, &QTextBrowser::anchorClicked, this, &winUpdate::ReleaseNotesField_LinkClicked);
+    connect(btnUpdate, &QPushButton::clicked, this, &winUpdate::btnUpdate_Action);
+    connect(btnCancel, &QPushButton::clicked, this, &winUpdate::btnCancel_Action);
+}
+
+winUpdate::~winUpdate() = default;
+
+void winUpdate::ReleaseNotesField_Open()
+{
+    const QUrl address(clsAutoUpdate::ReleaseNotesAddress());
+    QNetworkRequest request = clsAutoUpdate::siteRequest(address);
+    request.setTransferTimeout(kRequestTimeoutMs);
+    QNetworkReply *reply = network_->get(request);
+    connect(reply, &QNetworkReply::finished, this, [this, reply, address] {
+        reply->deleteLater();
+        const QByteArray page = reply->readAll();
+        if (!page.isEmpty()) {
+            const auto encoding = QStringConverter::encodingForHtml(page).value_or(QStringConverter::Utf8);
+            QStringDecoder decode(encoding);
+            ReleaseNotesField->document()->setBaseUrl(address);
+            ReleaseNotesField->setHtml(decode(page));
+        }
+        emit notesLoaded();
+    });
+}
+
+void winUpdate::ReleaseNotesField_LinkClicked(const QUrl &link)
+{
+    if (link.isRelative() && link.path().isEmpty() && link.hasFragment()) {
+        ReleaseNotesField->scrollToAnchor(link.fragment());
+        return;
+    }
+    const QUrl target = QUrl(clsAutoUpdate::ReleaseNotesAddress()).resolved(link);
+    const QString scheme = target.scheme().toLower();
+    if (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
+        fw::desktop().openUrl(target);
+}
+
+void winUpdate::btnUpdate_Action()
+{
+    fw::desktop().openUrl(QUrl(clsAutoUpdate::DownloadAddress(), QUrl::StrictMode));
+}
+
+void winUpdate::btnCancel_Action()
+{
+    close();
+}

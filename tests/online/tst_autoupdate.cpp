@@ -1,0 +1,349 @@
+#include "app/AppVersion.h"
+#include "app/EasyPrefs.h"
+#include "app/QuitHook.h"
+#include "app/modSetari.h"
+#include "framework/Desktop.h"
+#include "framework/Dialogs.h"
+#include "online/clsAutoUpdate.h"
+#include "online/winUpdate.h"
+#include "tests/support/EventLoop.h"
+#include "tests/support/LoopbackHttpServer.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QNetworkProxy>
+#include <QPushButton>
+#include <QTcpServer>
+#include <QTextBrowser>
+#include <QtTest>
+
+#include <memory>
+
+using testsupport::HttpResponse;
+
+namespace {
+
+const QByteArray kBetaList = "/updates/updatesv2-beta.txt";
+const QString kDownload = QStringLiteral(
+    "/download.aspx?utm_source=Update%2BWindow&utm_medium=Update%2BButton&utm_campaign=Kolvane");
+const QString kNotes = QStringLiteral(
+    "/version.html?utm_source=Update%2BWindow&utm_medium=Release%2BNotes&utm_campaign=Kolvane");
+const QString kLatest = QStringLiteral("You already have the latest version of Kolvane");
+
+// Runs action once, from the event loop, as soon as ready() holds; never nests a loop, so a
+// modal window's own loop stays the innermost.
+void whenReady(std::function<bool()> ready, std::function<void()> action)
+{
+    auto *poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, ready, action] {
+        if (!ready())
+            return;
+        poll->stop();
+        poll->deleteLater();
+        action();
+    });
+    poll->start(5);
+}
+
+} // namespace
+
+class TestAutoUpdate : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<testsupport::LoopbackHttpServer> server;
+    std::unique_ptr<fw::FakeDialogs> dialogs;
+    std::unique_ptr<fw::FakeDesktop> desktop;
+    int quits = 0;
+
+    void pointAt(const QString &site)
+    {
+        EasyPrefs::prefNames.clear();
+        EasyPrefs::prefItems.clear();
+        EasyPrefs::SetPrefString(QStringLiteral("webSite"), site);
+    }
+    void serveList(const QByteArray &body, int status = 200)
+    {
+        server->handler = [body, status](const testsupport::HttpRequest &) { return HttpResponse::plain(status, body); };
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
+    }
+
+    void init()
+    {
+        server = std::make_unique<testsupport::LoopbackHttpServer>();
+        QVERIFY(server->listening());
+        pointAt(server->url(QString()));
+        dialogs = std::make_unique<fw::FakeDialogs>();
+        desktop = std::make_unique<fw::FakeDesktop>();
+        AppVersion::setCurrent({1, 6, 10, AppVersion::Beta, 0});
+        modSetari::Setari.SilentUpdate = false;
+        quits = 0;
+        quitHook::setQuitHandler([this] { ++quits; });
+    }
+
+    void cleanup()
+    {
+        quitHook::setQuitHandler({});
+        AppVersion::resetCurrent();
+        EasyPrefs::prefNames.clear();
+        EasyPrefs::prefItems.clear();
+        desktop.reset();
+        dialogs.reset();
+        server.reset();
+    }
+
+    void parseKey_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("plain") << "<version>1.7.0</version>" << "1.7.0";
+        QTest::newRow("capitals") << "x<VERSION>1.7.0</Version>y" << "1.7.0";
+        QTest::newRow("first of two") << "<version>1.7</version><version>2.0</version>" << "1.7";
+        QTest::newRow("empty") << "<version></version>" << "";
+        QTest::newRow("no close tag") << "<version>1.7" << "";
+        QTest::newRow("no open tag") << "1.7</version>" << "";
+        QTest::newRow("close before open") << "</version><version>1.7</version>" << "";
+        QTest::newRow("other elements ignored")
+            << "<update><urldownload>http://x/y</urldownload><version>3.1</version></update>" << "3.1";
+    }
+    void parseKey()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, value);
+        QCOMPARE(modExtra::ParseKey(QStringLiteral("version"), text), value);
+    }
+
+    void versionsComparePartByPart_data()
+    {
+        QTest::addColumn<QString>("candidate");
+        QTest::addColumn<QString>("current");
+        QTest::addColumn<bool>("newer");
+        QTest::newRow("last part") << "1.6.11" << "1.6.10" << true;
+        QTest::newRow("shorter newer") << "1.7.0" << "1.6.10" << true;
+        QTest::newRow("two parts") << "2.0" << "1.6.10" << true;
+        QTest::newRow("same") << "1.6.10" << "1.6.10" << false;
+        QTest::newRow("older") << "1.6.9" << "1.6.10" << false;
+        QTest::newRow("leading zero") << "1.6.010" << "1.6.10" << false;
+        QTest::newRow("extra part") << "1.6.10.1" << "1.6.10" << true;
+        QTest::newRow("extra zero part") << "1.6.10.0" << "1.6.10" << false;
+        QTest::newRow("suffix") << "1.7.0 beta" << "1.6.10" << true;
+        QTest::newRow("nothing") << "" << "1.6.10" << false;
+        QTest::newRow("no digits") << "soon" << "0.0.0" << false;
+        QTest::newRow("beyond 64 bits") << "1.99999999999999999999999" << "1.6.10" << true;
+        QTest::newRow("beyond 64 bits, older") << "1.6.9" << "1.6.99999999999999999999999" << false;
+    }
+    void versionsComparePartByPart()
+    {
+        QFETCH(QString, candidate);
+        QFETCH(QString, current);
+        QFETCH(bool, newer);
+        QCOMPARE(clsAutoUpdate::IsNewer(candidate, current), newer);
+    }
+
+    void listOfTheBuildStage_data()
+    {
+        QTest::addColumn<int>("stage");
+        QTest::addColumn<QByteArray>("list");
+        QTest::newRow("development") << int(AppVersion::Development) << kBetaList;
+        QTest::newRow("beta") << int(AppVersion::Beta) << kBetaList;
+        QTest::newRow("final") << int(AppVersion::Final) << QByteArray("/updates/updmac.txt");
+    }
+    void listOfTheBuildStage()
+    {
+        QFETCH(int, stage);
+        QFETCH(QByteArray, list);
+        AppVersion::setCurrent({1, 6, 10, stage, 0});
+        serveList("<version>1.6.10</version>");
+        modSetari::Setari.SilentUpdate = true;
+        clsAutoUpdate check;
+        check.CheckVersion();
+        QCOMPARE(server->requests.size(), 1);
+        QCOMPARE(server->requests[0].method, QByteArray("GET"));
+        QCOMPARE(server->requests[0].target, list);
+        QCOMPARE(check.AppVersion, QStringLiteral("1.6.10"));
+        QCOMPARE(check.UpdateVersion, QStringLiteral("1.6.10"));
+        QVERIFY(dialogs->shown.isEmpty());
+    }
+
+    void newerVersionIsOffered()
+    {
+        serveList("<version>1.7.0 beta</version>");
+        dialogs->messageAnswers << QStringLiteral("Cancel");
+        clsAutoUpdate().CheckVersion();
+        QCOMPARE(dialogs->shown.size(), 1);
+        const fw::MessageDialog &offer = dialogs->shown[0];
+        QCOMPARE(offer.icon, 3);
+        QCOMPARE(offer.title, QStringLiteral("Update Available"));
+        QCOMPARE(offer.message, QStringLiteral("Kolvane 1.7.0 beta is available."));
+        QCOMPARE(offer.explanation, QStringLiteral("You have version 1.6.10. Do you want to update?\n"
+                                                   "Kolvane will be closed if you proceed."));
+        QCOMPARE(offer.actionCaption, QStringLiteral("Update"));
+        QVERIFY(offer.cancelVisible);
+        QCOMPARE(offer.cancelCaption, QStringLiteral("Cancel"));
+        QVERIFY(offer.alternateVisible);
+        QCOMPARE(offer.alternateCaption, QStringLiteral("Update Notes"));
+        QVERIFY(desktop->openedUrls.isEmpty());
+        QCOMPARE(quits, 0);
+        QCOMPARE(server->requests.size(), 1);
+    }
+
+    void updateOpensTheDownloadPageAndQuits()
+    {
+        serveList("<version>1.6.11</version>");
+        dialogs->messageAnswers << QStringLiteral("Update");
+        clsAutoUpdate().CheckVersion();
+        QCOMPARE(desktop->openedUrls.size(), 1);
+        QCOMPARE(desktop->openedUrls[0].toString(QUrl::FullyEncoded), server->url(kDownload));
+        QCOMPARE(quits, 1);
+    }
+
+    void noNewerVersion_data()
+    {
+        QTest::addColumn<QByteArray>("list");
+        QTest::addColumn<int>("status");
+        QTest::newRow("same version") << QByteArray("<version>1.6.10</version>") << 200;
+        QTest::newRow("older by its dotless number") << QByteArray("<version>1.6.9</version>") << 200;
+        QTest::newRow("error page without a version") << QByteArray("<h1>Not found</h1>") << 404;
+        QTest::newRow("version without digits") << QByteArray("<version>.x</version>") << 200;
+    }
+    void noNewerVersion()
+    {
+        QFETCH(QByteArray, list);
+        QFETCH(int, status);
+        serveList(list, status);
+        modSetari::Setari.SilentUpdate = true;
+        clsAutoUpdate().CheckVersion();
+        QVERIFY(dialogs->shown.isEmpty());
+
+        modSetari::Setari.SilentUpdate = false;
+        clsAutoUpdate().CheckVersion();
+        QCOMPARE(dialogs->shown.size(), 1);
+        QCOMPARE(dialogs->shown[0].message, kLatest);
+        QVERIFY(dialogs->shown[0].explanation.isEmpty());
+        QVERIFY(!dialogs->shown[0].cancelVisible);
+        QVERIFY(!dialogs->shown[0].alternateVisible);
+        QCOMPARE(server->requests.size(), 2);
+    }
+
+    void errorPageHoldingAVersionIsRead()
+    {
+        serveList("<p>moved</p><version>1.7.0</version>", 404);
+        dialogs->messageAnswers << QStringLiteral("Cancel");
+        clsAutoUpdate().CheckVersion();
+        QCOMPARE(dialogs->shown.size(), 1);
+        QCOMPARE(dialogs->shown[0].title, QStringLiteral("Update Available"));
+    }
+
+    void checkAtStartOnlyWhenTheSettingIsOn()
+    {
+        serveList("<version>1.6.10</version>");
+        modSetari::Setari.SilentUpdate = false;
+        modExtra::CheckForUpdates();
+        QVERIFY(server->requests.isEmpty());
+        QVERIFY(dialogs->shown.isEmpty());
+
+        serveList("<version>1.7.0</version>");
+        modSetari::Setari.SilentUpdate = true;
+        dialogs->messageAnswers << QStringLiteral("Cancel");
+        modExtra::CheckForUpdates();
+        QCOMPARE(server->requests.size(), 1);
+        QCOMPARE(dialogs->shown.size(), 1);
+        QVERIFY(modSetari::Setari.SilentUpdate);
+    }
+
+    void silentServerGivesUpAfterEightSecondsWhileEventsRun()
+    {
+        QTcpServer silent; // takes connections and never answers
+        QVERIFY(silent.listen(QHostAddress::LocalHost));
+        pointAt(QStringLiteral("http://127.0.0.1:%1").arg(silent.serverPort()));
+        int ticks = 0;
+        QTimer ticking;
+        connect(&ticking, &QTimer::timeout, [&] { ++ticks; });
+        ticking.start(50);
+        QElapsedTimer clock;
+        clock.start();
+        clsAutoUpdate().CheckVersion();
+        const qint64 elapsed = clock.elapsed();
+        QVERIFY2(elapsed >= 7000 && elapsed <= 9000, qPrintable(QString::number(elapsed)));
+        QVERIFY2(ticks >= 100, qPrintable(QString::number(ticks)));
+        QCOMPARE(dialogs->shown.size(), 1);
+        QCOMPARE(dialogs->shown[0].message, kLatest);
+    }
+
+    void releaseNotesWindow()
+    {
+        server->handler = [](const testsupport::HttpRequest &request) {
+            if (request.target.startsWith("/updates/"))
+                return HttpResponse::plain(200, "<version>1.7.0</version>");
+            if (request.target.startsWith("/version.html"))
+                return HttpResponse::plain(
+                    200, "<html><head><link rel=\"stylesheet\" href=\"/style.css\"></head><body>"
+                         "<h1>What is new</h1><p>Faster lists.</p><img src=\"/picture.png\">"
+                         "<script>document.write('scripted')</script>"
+                         "<a href=\"https://www.kolvane.org/more\">more</a></body></html>");
+            return HttpResponse::plain(404);
+        };
+        dialogs->messageAnswers << QStringLiteral("Update Notes");
+        QString shown;
+        QList<QUrl> openedByWindow;
+        bool checked = false;
+        whenReady(
+            [] {
+                winUpdate *w = winUpdate::existing();
+                return w && w->isVisible() && !w->ReleaseNotesField->toPlainText().isEmpty();
+            },
+            [&] {
+                winUpdate *w = winUpdate::existing();
+                checked = w->windowTitle() == QLatin1String("Update Notes") && w->size() == QSize(516, 373)
+                    && w->btnUpdate->text() == QLatin1String("&Update") && w->btnCancel->text() == QLatin1String("Close");
+                shown = w->ReleaseNotesField->toPlainText();
+                emit w->ReleaseNotesField->anchorClicked(QUrl(QStringLiteral("https://www.kolvane.org/more")));
+                emit w->ReleaseNotesField->anchorClicked(QUrl(QStringLiteral("javascript:alert(1)")));
+                emit w->ReleaseNotesField->anchorClicked(QUrl(QStringLiteral("file:///etc/passwd")));
+                emit w->ReleaseNotesField->anchorClicked(QUrl(QStringLiteral("/notes/older.html")));
+                QTest::mouseClick(w->btnUpdate, Qt::LeftButton);
+                openedByWindow = desktop->openedUrls;
+                QVERIFY(w->isVisible());
+                QTest::mouseClick(w->btnCancel, Qt::LeftButton);
+            });
+        clsAutoUpdate().CheckVersion();
+
+        QVERIFY(checked);
+        QVERIFY2(shown.contains(QLatin1String("What is new")) && shown.contains(QLatin1String("Faster lists.")),
+                 qPrintable(shown));
+        QVERIFY(!shown.contains(QLatin1String("scripted")));
+        QCOMPARE(openedByWindow,
+                 (QList<QUrl>{QUrl(QStringLiteral("https://www.kolvane.org/more")),
+                              QUrl(server->url(QStringLiteral("/notes/older.html"))),
+                              QUrl(server->url(kDownload), QUrl::StrictMode)}));
+        QCOMPARE(quits, 0);
+        QStringList targets;
+        for (const auto &request : server->requests)
+            targets << QString::fromUtf8(request.target);
+        QCOMPARE(targets, (QStringList{QString::fromUtf8(kBetaList), kNotes}));
+        QVERIFY(testsupport::spinUntil([] { return !winUpdate::existing(); }));
+    }
+
+    void webSiteDefaultsToHttps()
+    {
+        EasyPrefs::prefNames.clear();
+        EasyPrefs::prefItems.clear();
+        QVERIFY(modSetari::WebSite().startsWith(QLatin1String("https://")));
+        QVERIFY(clsAutoUpdate::DownloadAddress().startsWith(QLatin1String("https://")));
+        QVERIFY(!clsAutoUpdate::DownloadAddress().contains(QLatin1String("//download")));
+    }
+};
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    TestAutoUpdate test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_autoupdate.moc"

@@ -1,0 +1,271 @@
+// The main window's Snipplr favourites against a loopback server playing the service: the
+// list asked for and shown, a snippet fetched into the record, the viewer, the details panel
+// and the clipboard, and the service's errors shown nowhere.
+
+#include "../../support/EventLoop.h"
+#include "../../support/LoopbackHttpServer.h"
+
+#include "windows/main/winMain.h"
+
+#include "app/EasyPrefs.h"
+#include "app/QuitHook.h"
+#include "app/mSnippet.h"
+#include "app/modBazaDeDate.h"
+#include "app/modErr.h"
+#include "app/modSetari.h"
+#include "controls/IntelliLinkLabel.h"
+#include "controls/editor_container/CustomScrollableEditField.h"
+#include "framework/CredentialStore.h"
+#include "framework/Desktop.h"
+#include "framework/Dialogs.h"
+#include "framework/SpecialFolders.h"
+#include "online/ErrWin.h"
+#include "online/Snipplr.h"
+#include "windows/main/ccSnipDetails.h"
+
+#include <QClipboard>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <optional>
+
+namespace {
+
+using testsupport::HttpResponse;
+
+QByteArray member(const QByteArray &name, const QByteArray &value)
+{
+    return "<member><name>" + name + "</name><value>" + value + "</value></member>";
+}
+
+HttpResponse answer(const QByteArray &value)
+{
+    return HttpResponse::xml("<?xml version=\"1.0\"?><methodResponse><params><param><value>" + value
+                             + "</value></param></params></methodResponse>");
+}
+
+HttpResponse fault()
+{
+    return HttpResponse::xml("<methodResponse><fault><value><struct>" + member("faultCode", "<int>4</int>")
+                             + member("faultString", "<string>Invalid API key</string>")
+                             + "</struct></value></fault></methodResponse>");
+}
+
+const QByteArray kFavourites = "<array><data>"
+                               "<value><struct>"
+    + member("id", "<int>123</int>") + member("title", "<string>Sort &amp;amp;amp; merge</string>")
+    + member("language", "<string>c++</string>")
+    + "</struct></value>"
+      "<value><struct>"
+    + member("title", "<string>No id</string>")
+    + "</struct></value>"
+      "</data></array>";
+
+const QByteArray kSnippet = "<struct>" + member("id", "<int>123</int>") + member("user_id", "<int>7</int>")
+    + member("username", "<string>ann</string>") + member("title", "<string>Sort &amp;amp; Merge</string>")
+    + member("language", "<string>Objective C</string>") + member("comment", "<string>&lt;b&gt;notes&lt;/b&gt;</string>")
+    + member("created", "<string>2014-05-06 07:08:09</string>")
+    + member("source", "<string>int a;\r\nint b;&#13;\n</string>") + member("tags", "<string>sort, c</string>")
+    + member("snipplr_url", "<string>https://snipplr.com/view/123/</string>") + "</struct>";
+
+QList<QStringList> rowsOf(SnippetList *list)
+{
+    QList<QStringList> rows;
+    for (int r = 0; r < list->rowCount(); ++r)
+        rows << QStringList{list->cell(r, 0), list->cell(r, 1), list->cell(r, 2)};
+    return rows;
+}
+
+} // namespace
+
+class TestWinMainSnipplr : public QObject {
+    Q_OBJECT
+
+    std::optional<QTemporaryDir> dir;
+    std::optional<fw::FakeDialogs> dialogs;
+    std::optional<fw::FakeDesktop> desktop;
+    std::optional<fw::FakeCredentialStore> store;
+    std::optional<testsupport::LoopbackHttpServer> server;
+    winMain *w = nullptr;
+
+    SnippetList *list() { return w->lstContinutFolder(); }
+    QString viewer() { return QString::fromStdU32String(w->cK()->Text()); }
+
+    // Selecting the favourites, as the category tree does.
+    void selectFavourites()
+    {
+        mSnippet::pCategorieSelectata = QStringLiteral("Snipplr Favorites");
+        mSnippet::LoadSnippets(list());
+    }
+    // One call answered, and the event loop run until its answer was handled.
+    void answered(const std::function<void()> &send)
+    {
+        const auto before = server->requests.size();
+        send();
+        QVERIFY(testsupport::spinUntil([&] { return server->requests.size() == before + 1; }));
+        testsupport::spinFor(50);
+    }
+    QString panelText(const QString &name)
+    {
+        QObject *c = w->SnippetDetails()->controls().controlNamed(name);
+        if (auto *l = qobject_cast<QLabel *>(c))
+            return l->text();
+        if (auto *a = qobject_cast<QPlainTextEdit *>(c))
+            return a->toPlainText();
+        return QStringLiteral("<no control %1>").arg(name);
+    }
+
+private slots:
+    void init()
+    {
+        dir.emplace();
+        dialogs.emplace();
+        desktop.emplace();
+        store.emplace();
+        server.emplace();
+        quitHook::setQuitHandler([] {});
+        fw::setSpecialFolder(fw::SpecialFolder::Resources, QStringLiteral(KOLVANE_SOURCE_DIR "/resources"));
+        fw::setSpecialFolder(fw::SpecialFolder::Documents, dir->filePath(QStringLiteral("Documents")));
+        modSetari::Setari = strucSetari{};
+        modSetari::Setari.setLocatieDB(dir->path());
+        modSetari::Setari.setSnipplrApi(QStringLiteral("K"));
+        EasyPrefs::SetPrefString(QStringLiteral("snipplrServer"), server->url(QStringLiteral("/xml-rpc.php")));
+        mSnippet::SnipplrSnipet = strucSnipplr();
+        mSnippet::installSnipplrSender();
+        ErrWin::install();
+        mSnippet::pCategorieSelectata = QStringLiteral("All Categories"); // opens on the local list
+        w = winMain::instance();
+    }
+    void cleanup()
+    {
+        delete winMain::existing();
+        delete ErrWin::existing();
+        modErr::setReportWindow({});
+        mSnippet::setSnipplrSender({});
+        quitHook::setQuitHandler({});
+        modBazaDeDate::DBClose();
+        modBazaDeDate::KolvaneDB.reset();
+        EasyPrefs::DeletePref(QStringLiteral("snipplrServer"));
+        fw::setSpecialFolder(fw::SpecialFolder::Resources, {});
+        fw::setSpecialFolder(fw::SpecialFolder::Documents, {});
+        server.reset();
+        store.reset();
+        desktop.reset();
+        dialogs.reset();
+        dir.reset();
+    }
+
+    void favouritesListed()
+    {
+        list()->addRow(QStringLiteral("9"), QStringLiteral("local"), QStringLiteral("C"));
+        server->queue(answer(kFavourites));
+        selectFavourites();
+        // The rows shown before stay until the answer.
+        QCOMPARE(rowsOf(list()), (QList<QStringList>{{"9", "local", "C"}}));
+        QVERIFY(testsupport::spinUntil([&] { return list()->cell(0, 0) != QLatin1String("9"); }));
+        QCOMPARE(rowsOf(list()), (QList<QStringList>{{"123", "Sort &amp; merge", "c++"}, {"<nothing>", "No id", "Snipplr Fav"}}));
+        QCOMPARE(server->requests.size(), 1);
+        QVERIFY(server->requests[0].body.contains(
+            "<methodName>snippet.list</methodName><params><param><value><string>K</string></value></param></params>"));
+
+        // An answer that is no array changes nothing; an empty array empties the list.
+        server->queue(answer("<string>nothing here</string>"));
+        answered([&] { selectFavourites(); });
+        QCOMPARE(list()->rowCount(), 2);
+        server->queue(answer("<array><data></data></array>"));
+        answered([&] { selectFavourites(); });
+        QCOMPARE(list()->rowCount(), 0);
+        QVERIFY(dialogs->shown.isEmpty());
+    }
+
+    void snippetFetched_data()
+    {
+        QTest::addColumn<bool>("autoClipboard");
+        QTest::newRow("copied") << true;
+        QTest::newRow("clipboard untouched") << false;
+    }
+    void snippetFetched()
+    {
+        QFETCH(bool, autoClipboard);
+        modSetari::Setari.AutoClipboard = autoClipboard;
+        mSnippet::pCategorieSelectata = QStringLiteral("Snipplr Favorites");
+        QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+        server->queue(answer(kSnippet));
+        answered([&] { mSnippet::mSnipplr(2, QStringLiteral("123"), w->Snipplr()); });
+        QVERIFY(server->requests.last().body.contains("<methodName>snippet.get</methodName><params><param><value><string>123</string>"));
+
+        const strucSnipplr &s = mSnippet::SnipplrSnipet;
+        QCOMPARE(s.id, QStringLiteral("123"));
+        QCOMPARE(s.user_id, QStringLiteral("7"));
+        QCOMPARE(s.title, QStringLiteral("Sort & Merge"));
+        QCOMPARE(s.comment, QStringLiteral("<b>notes</b>"));
+        QCOMPARE(s.updated, QStringLiteral("<nothing>"));
+        QCOMPARE(viewer(), s.source);
+        QCOMPARE(s.source, QStringLiteral("int a;\nint b;\r\n")); // a CR the service escaped stays in the record
+        QCOMPARE(QGuiApplication::clipboard()->text(), autoClipboard ? QStringLiteral("int a;\nint b;\n") : QStringLiteral("before"));
+
+        // The details panel, when it has its controls: service texts as plain text, the
+        // title in its own case.
+        if (!w->SnippetDetails()->controls().controlNamed(QStringLiteral("lblTitle")))
+            QSKIP("the details panel has no controls yet");
+        QCOMPARE(panelText(QStringLiteral("lblTitle")), QStringLiteral("Sort & Merge"));
+        QCOMPARE(panelText(QStringLiteral("txtNotes")), QStringLiteral("<b>notes</b>"));
+        QCOMPARE(panelText(QStringLiteral("lblDate")), QStringLiteral("2014-05-06 07:08:09"));
+        QCOMPARE(panelText(QStringLiteral("lblTags")), QStringLiteral("sort, c"));
+        QCOMPARE(panelText(QStringLiteral("lblLink")), QStringLiteral("https://snipplr.com/view/123/"));
+        auto *link = w->SnippetDetails()->controls().controlNamed<IntelliLinkLabel>(QStringLiteral("lblLink"));
+        QVERIFY(link);
+        QCOMPARE(link->Link, QStringLiteral("https://snipplr.com/view/123/"));
+        QCOMPARE(qobject_cast<QLabel *>(w->SnippetDetails()->controls().controlNamed(QStringLiteral("lblTitle")))->textFormat(),
+                 Qt::PlainText);
+    }
+
+    // A wrong key, an HTTP error, a dead server: nothing changes and nothing is shown.
+    void errorsShowNothing_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<HttpResponse>("response");
+        QTest::newRow("fault to the list") << 1 << fault();
+        QTest::newRow("fault to a get") << 2 << fault();
+        QTest::newRow("HTTP error") << 2 << HttpResponse::plain(500, "down");
+        QTest::newRow("no XML") << 1 << HttpResponse::xml("<html>");
+        QTest::newRow("connection dropped") << 1 << HttpResponse::dropped();
+    }
+    void errorsShowNothing()
+    {
+        QFETCH(int, kind);
+        QFETCH(HttpResponse, response);
+        mSnippet::pCategorieSelectata = QStringLiteral("Snipplr Favorites");
+        list()->addRow(QStringLiteral("5"), QStringLiteral("kept"), QStringLiteral("C"));
+        mSnippet::SnipplrSnipet.source = QStringLiteral("kept code");
+        w->cK()->setText(U"kept code");
+        server->queue(response);
+        server->queue(response); // the HTTP client posts once more after a dropped connection
+        answered([&] { mSnippet::mSnipplr(kind, QStringLiteral("5"), w->Snipplr()); });
+        testsupport::spinFor(100);
+        QCOMPARE(rowsOf(list()), (QList<QStringList>{{"5", "kept", "C"}}));
+        QCOMPARE(mSnippet::SnipplrSnipet.source, QStringLiteral("kept code"));
+        QCOMPARE(viewer(), QStringLiteral("kept code"));
+        QVERIFY(dialogs->shown.isEmpty());
+        QVERIFY(!ErrWin::existing());
+    }
+
+    // An answer that arrives after the user went to a local category changes nothing there.
+    void lateAnswerAfterLeaving()
+    {
+        server->queue(answer(kFavourites));
+        selectFavourites();
+        mSnippet::pCategorieSelectata = QStringLiteral("All Categories");
+        list()->clear();
+        list()->addRow(QStringLiteral("1"), QStringLiteral("local"), QStringLiteral("C"));
+        QVERIFY(testsupport::spinUntil([&] { return server->requests.size() == 1; }));
+        testsupport::spinFor(100);
+        QCOMPARE(rowsOf(list()), (QList<QStringList>{{"1", "local", "C"}}));
+    }
+};
+
+QTEST_MAIN(TestWinMainSnipplr)
+#include "tst_winmain_snipplr.moc"

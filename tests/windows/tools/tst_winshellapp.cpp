@@ -1,0 +1,224 @@
+#include "app/mSnippet.h"
+#include "controls/IntelliCanvas.h"
+#include "controls/LabelButton.h"
+#include "tests/support/EventLoop.h"
+#include "windows/tools/winShellApp.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QtTest>
+
+#include <signal.h>
+
+namespace {
+
+const QString kDone = QStringLiteral("Command completed successfully.");
+
+// What one run shows: the area's text at the end, and whether the wait cursor was seen
+// while the command ran.
+struct Run {
+    QString text;
+    bool waitCursorSeen = false;
+    bool closeEnabledEarly = false;
+};
+
+// The closed window has been destroyed (closing defers it to the event loop).
+bool windowGone()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return !winShellApp::existing();
+}
+
+bool ended(winShellApp *w)
+{
+    return w->btnClose->isEnabled();
+}
+
+// Runs command in a fresh window, watching it every millisecond until "&CLOSE" is enabled,
+// then closes the window.
+Run runCommand(const QString &command, int timeoutMs = 10000)
+{
+    mSnippet::Snippet.ShellCommand = command;
+    Run run;
+    winShellApp *w = winShellApp::instance();
+    [&] {
+        QVERIFY(w->txtResult->toPlainText().isEmpty());
+        QVERIFY(!w->btnClose->isEnabled());
+    }();
+    w->show();
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (ended(w))
+            return;
+        if (QGuiApplication::overrideCursor())
+            run.waitCursorSeen = true;
+    });
+    watch.start(1);
+    testsupport::spinUntil([&] { return ended(w); }, timeoutMs);
+    watch.stop();
+    run.text = w->txtResult->toPlainText();
+    w->close();
+    testsupport::spinUntil(windowGone);
+    return run;
+}
+
+// The process is gone or a zombie waiting to be reaped.
+bool processGone(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray line = stat.readAll();
+    const qsizetype close = line.lastIndexOf(')');
+    return close < 0 || line.mid(close + 2, 1) == "Z";
+}
+
+} // namespace
+
+class TestWinShellApp : public QObject {
+    Q_OBJECT
+private slots:
+    void cleanup()
+    {
+        QVERIFY(!QGuiApplication::overrideCursor());
+        QVERIFY(windowGone());
+    }
+
+    void endsWithHowTheCommandEnded_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<bool>("printsSomething");
+        QTest::newRow("no line end at the end") << "printf 'a\\nb'" << "a\nb\n\n" + kDone << true;
+        QTest::newRow("line end at the end") << "printf 'a\\n'" << "a\n\n\n" + kDone << true;
+        QTest::newRow("prints nothing") << "true" << "\n\n" + kDone << false;
+        QTest::newRow("error stream shown") << "echo oops >&2" << "oops\n\n\n" + kDone << true;
+        QTest::newRow("exit status") << "exit 3" << QStringLiteral("\n\nCommand failed with exit code 3.") << false;
+        QTest::newRow("killed") << "kill -KILL $$" << QStringLiteral("\n\nCommand crashed.") << false;
+        QTest::newRow("no such command") << "no-such-command-here 2>/dev/null"
+                                         << QStringLiteral("\n\nCommand failed with exit code 127.") << false;
+        QTest::newRow("input ends at once") << "cat; echo after" << "after\n\n\n" + kDone << true;
+    }
+    void endsWithHowTheCommandEnded()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, shown);
+        QFETCH(bool, printsSomething);
+        const Run run = runCommand(command);
+        QCOMPARE(run.text, shown);
+        if (!printsSomething)
+            QVERIFY(!run.waitCursorSeen);
+    }
+
+    void waitCursorFromFirstOutputUntilTheEnd()
+    {
+        mSnippet::Snippet.ShellCommand = QStringLiteral("sleep 0.2; printf x; sleep 0.5; printf y");
+        winShellApp *w = winShellApp::instance();
+        w->show();
+        testsupport::spinFor(100);
+        QVERIFY(!QGuiApplication::overrideCursor());
+        QVERIFY(testsupport::spinUntil([&] { return w->txtResult->toPlainText() == QLatin1String("x"); }));
+        QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+        QVERIFY(!w->btnClose->isEnabled());
+        QVERIFY(testsupport::spinUntil([&] { return ended(w); }));
+        QVERIFY(!QGuiApplication::overrideCursor());
+        QCOMPARE(w->txtResult->toPlainText(), "xy\n\n" + kDone);
+        w->close();
+        testsupport::spinUntil(windowGone);
+    }
+
+    void outputArrivesWhole_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("output");
+        QTest::newRow("200 KB") << "head -c 200000 /dev/zero | tr '\\0' 'x'" << QString(200000, QLatin1Char('x'));
+        QTest::newRow("character split across reads") << "printf '\\303'; sleep 0.3; printf '\\251'"
+                                                       << QStringLiteral("\u00E9");
+        const QString letters(11995, QLatin1Char('a'));
+        QTest::newRow("12000-byte command") << "echo " + letters << letters + "\n";
+    }
+    void outputArrivesWhole()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, output);
+        QCOMPARE(runCommand(command).text, output + "\n\n" + kDone);
+    }
+
+    void escapeEndsARunningCommand()
+    {
+        mSnippet::Snippet.ShellCommand = QStringLiteral("sleep 100 & echo $!; wait");
+        winShellApp *w = winShellApp::instance();
+        w->show();
+        const qint64 shell = w->TheShell->processId();
+        QVERIFY(testsupport::spinUntil([&] { return w->txtResult->toPlainText().endsWith('\n'); }));
+        const qint64 sleeper = w->txtResult->toPlainText().trimmed().toLongLong();
+        QVERIFY(sleeper > 0);
+        QVERIFY(!processGone(sleeper));
+        QTest::keyClick(w, Qt::Key_Escape);
+        QVERIFY(testsupport::spinUntil(windowGone));
+        QVERIFY(!QGuiApplication::overrideCursor());
+        QVERIFY(testsupport::spinUntil([&] { return processGone(shell) && processGone(sleeper); }));
+    }
+
+    void termIgnoredIsKilledLater()
+    {
+        mSnippet::Snippet.ShellCommand = QStringLiteral("trap '' TERM; echo ready; while :; do sleep 0.1; done");
+        winShellApp *w = winShellApp::instance();
+        w->show();
+        const qint64 shell = w->TheShell->processId();
+        QVERIFY(testsupport::spinUntil([&] { return w->txtResult->toPlainText().startsWith("ready"); }));
+        w->close();
+        testsupport::spinFor(1000);
+        QVERIFY(!processGone(shell));
+        QVERIFY(testsupport::spinUntil([&] { return processGone(shell); }, 5000));
+    }
+
+    void modalOverItsParentUntilClosed()
+    {
+        QWidget parent;
+        parent.resize(900, 700);
+        parent.show();
+        QStringList seen;
+        for (const QString &word : {QStringLiteral("first"), QStringLiteral("second")}) {
+            mSnippet::Snippet.ShellCommand = "echo " + word;
+            winShellApp *w = winShellApp::instance();
+            QTimer::singleShot(0, [&] {
+                QCOMPARE(w->windowModality(), Qt::WindowModal);
+                QVERIFY(testsupport::spinUntil([&] { return ended(w); }));
+                seen << w->txtResult->toPlainText();
+                QTest::mouseClick(w->btnClose, Qt::LeftButton);
+            });
+            w->ShowModalWithin(&parent);
+            QVERIFY(testsupport::spinUntil(windowGone));
+        }
+        QCOMPARE(seen, (QStringList{"first\n\n\n" + kDone, "second\n\n\n" + kDone}));
+    }
+
+    void resizingKeepsCloseAtTheBottomRight()
+    {
+        mSnippet::Snippet.ShellCommand = QStringLiteral("true");
+        winShellApp *w = winShellApp::instance();
+        w->show();
+        QCOMPARE(w->size(), QSize(629, 358));
+        QVERIFY(!(w->windowFlags() & Qt::WindowCloseButtonHint));
+        w->resize(829, 458);
+        QVERIFY(testsupport::spinUntil([&] { return w->txtResult->width() == 817; }));
+        QCOMPARE(w->txtResult->height(), 415);
+        QCOMPARE(w->IntelliCanvas1->geometry(), QRect(0, 428, 829, 30));
+        QCOMPARE(w->btnClose->mapTo(w, QPoint(0, 0)), QPoint(709, 433));
+        QVERIFY(testsupport::spinUntil([&] { return ended(w); }));
+        w->close();
+        testsupport::spinUntil(windowGone);
+    }
+};
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    TestWinShellApp test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_winshellapp.moc"
