@@ -10,10 +10,14 @@
 #include "framework/EventDispatch.h"
 #include "framework/Keys.h"
 #include "framework/Menus.h"
+#include "controls/IntelliTextArea.h"
+#include "online/Snipplr.h"
 #include "windows/editing/winNewEditSnippet.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QDrag>
 #include <QKeyEvent>
 #include <QMenu>
@@ -144,8 +148,23 @@ void mailShownSnippet(winMain &w)
     fw::desktop().openUrl(QUrl::fromEncoded(link, QUrl::StrictMode));
 }
 
-void saveSnipplrSnippetLocally(winMain &)
+// A new-snippet editor filled from the service snippet last fetched; nothing is stored until
+// the user saves there.
+void saveSnipplrSnippetLocally(winMain &w)
 {
+    const strucSnipplr &s = mSnippet::SnipplrSnipet;
+    QComboBox *shownSyntax = w.cmbSyntaxHighlight();
+    const bool hasSyntax = shownSyntax->currentIndex() >= 0;
+    const QString syntax = shownSyntax->currentText();
+    winNewEditSnippet::openEditor(mSnippet::pSnippetEditMode, [&](winNewEditSnippet &editor) {
+        editor.txtSnippetTitle->setText(s.title);
+        if (hasSyntax)
+            modExtra::PopupSetText(editor.cmbSyntaxHighlight, syntax);
+        editor.VS11TextFieldLink->setText(s.snipplr_url);
+        editor.VS11TextFieldTags->setText(s.tags);
+        editor.setCode(s.source);
+        editor.txtComments->setPlainText(QStringLiteral("Snippet created by: ") + s.username + QLatin1Char('\n') + s.comment);
+    });
 }
 
 } // namespace

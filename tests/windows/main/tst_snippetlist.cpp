@@ -11,11 +11,14 @@
 #include "framework/Desktop.h"
 #include "framework/Dialogs.h"
 #include "framework/SpecialFolders.h"
+#include "controls/IntelliTextArea.h"
+#include "online/Snipplr.h"
 #include "windows/editing/winDroppedFiles.h"
 #include "windows/editing/winNewEditSnippet.h"
 
 #include <QAction>
 #include <QClipboard>
+#include <QComboBox>
 #include <QFile>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -386,6 +389,33 @@ private slots:
         QVERIFY(desktop->openedUrls.isEmpty());
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
         QCOMPARE(snippetCount(), 2);
+    }
+
+    void saveServiceSnippetLocally()
+    {
+        selectCategory("Snipplr Favorites");
+        mSnippet::SnipplrSnipet = strucSnipplr{};
+        mSnippet::SnipplrSnipet.title = "T";
+        mSnippet::SnipplrSnipet.username = "u";
+        mSnippet::SnipplrSnipet.comment = "c";
+        mSnippet::SnipplrSnipet.source = "code()";
+        mSnippet::SnipplrSnipet.tags = "a b";
+        mSnippet::SnipplrSnipet.snipplr_url = "https://snipplr.example/v/1";
+        modExtra::PopupSetText(w->cmbSyntaxHighlight(), "SQL");
+        const bool hasSql = w->cmbSyntaxHighlight()->currentText() == "SQL";
+        QMenu menu;
+        w->lstContinutFolder_ConstructContextualMenu(&menu, 0, 0);
+        w->lstContinutFolder_ContextualMenuAction(itemNamed(menu, "snipplrSave"));
+        winNewEditSnippet *editor = winNewEditSnippet::existing();
+        QVERIFY(editor);
+        QVERIFY(!mSnippet::pSnippetEditMode);
+        QCOMPARE(editor->txtSnippetTitle->text(), QStringLiteral("T"));
+        QCOMPARE(editor->VS11TextFieldLink->text(), QStringLiteral("https://snipplr.example/v/1"));
+        QCOMPARE(editor->VS11TextFieldTags->text(), QStringLiteral("a b"));
+        QCOMPARE(editor->code(), QStringLiteral("code()"));
+        QCOMPARE(editor->txtComments->toPlainText(), QStringLiteral("Snippet created by: u\nc"));
+        if (hasSql)
+            QCOMPARE(editor->cmbSyntaxHighlight->currentText(), QStringLiteral("SQL"));
     }
 
     void copyGivesLineFeeds()
