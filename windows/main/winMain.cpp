@@ -407,22 +407,9 @@ void winMain::resizeEvent(QResizeEvent *event)
 }
 
 // Dropped text, and dropped files of the text types, are taken; nothing else.
-bool winMain::acceptsDrop(const QMimeData *data)
-{
-    if (!data)
-        return false;
-    if (data->hasText())
-        return true;
-    for (const QUrl &url : data->urls()) {
-        if (url.isLocalFile() && FileTypes1::accepts(url.toLocalFile()))
-            return true;
-    }
-    return false;
-}
-
 void winMain::dragEnterEvent(QDragEnterEvent *event)
 {
-    if (acceptsDrop(event->mimeData()))
+    if (event->mimeData() && dropIsWanted(*event->mimeData()))
         event->acceptProposedAction();
     else
         event->ignore();
@@ -430,7 +417,7 @@ void winMain::dragEnterEvent(QDragEnterEvent *event)
 
 void winMain::dragMoveEvent(QDragMoveEvent *event)
 {
-    if (acceptsDrop(event->mimeData()))
+    if (event->mimeData() && dropIsWanted(*event->mimeData()))
         event->acceptProposedAction();
     else
         event->ignore();
@@ -438,7 +425,7 @@ void winMain::dragMoveEvent(QDragMoveEvent *event)
 
 void winMain::dropEvent(QDropEvent *event)
 {
-    if (!acceptsDrop(event->mimeData())) {
+    if (!event->mimeData() || !dropIsWanted(*event->mimeData())) {
         event->ignore();
         return;
     }

@@ -129,6 +129,8 @@ public:
 
     // ---- drops on the window (winMain_Drops.cpp) ---------------------------------------------
     void Event_DropObject(const QMimeData &obj, int action);
+    // True for a drag the window takes: text, or at least one file of the accepted text types.
+    static bool dropIsWanted(const QMimeData &obj);
 
     // ---- the Snipplr answers (winMain_Snipplr.cpp) -------------------------------------------
     void Snipplr_ResponseReceived(const QString &methodName, const QVariant &result);
@@ -204,7 +206,6 @@ private:
     // Event wiring, one per file that owns the handlers; the constructor runs them in this
     // order after the controls are made.
     void designControls();
-    static bool acceptsDrop(const QMimeData *data);
     void connectFrameEvents();
     void connectTreeEvents();
     void connectSnippetEvents();

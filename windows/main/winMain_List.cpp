@@ -3,34 +3,241 @@
 
 #include "windows/main/winMain.h"
 
+#include "app/mSnippet.h"
+#include "app/modBazaDeDate.h"
+#include "app/modExtra.h"
+#include "framework/Desktop.h"
+#include "framework/EventDispatch.h"
+#include "framework/Keys.h"
+#include "framework/Menus.h"
+#include "controls/IntelliTextArea.h"
+#include "online/Snipplr.h"
+#include "windows/editing/winNewEditSnippet.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QDrag>
+#include <QKeyEvent>
+#include <QMenu>
 #include <QMimeData>
+#include <QMouseEvent>
+#include <QUrl>
+
+namespace {
+
+// The drag data of a snippet row: the program's own type, the SnipID in decimal. The
+// category tree takes drops of this type from the snippet list only.
+const QString kSnippetDragType = QStringLiteral("text");
+
+bool isCategory(const QString &text, const char *name)
+{
+    return text.compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
+}
+
+// Raises the list's events that the list control has no signal for: keys before the list's
+// own handling, and the start of a row's drag.
+class ListEvents : public QObject {
+public:
+    ListEvents(winMain *window, KListbox *list) : QObject(list), window_(window), list_(list)
+    {
+        list->installEventFilter(this);
+        list->viewport()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        bool consumed = false;
+        fw::dispatch([&] { consumed = handle(watched, event); });
+        return consumed;
+    }
+
+private:
+    bool handle(QObject *watched, QEvent *event)
+    {
+        if (watched == list_ && event->type() == QEvent::KeyPress)
+            return window_->lstContinutFolder_KeyDown(fw::keyString(*static_cast<QKeyEvent *>(event)));
+        if (watched != list_->viewport())
+            return false;
+        if (event->type() == QEvent::MouseButtonPress) {
+            const auto *press = static_cast<QMouseEvent *>(event);
+            pressAt_ = press->position().toPoint();
+            const QModelIndex index = list_->indexAt(pressAt_);
+            pressedRow_ = press->button() == Qt::LeftButton && index.isValid()
+                ? list_->rowOf(list_->itemFromIndex(index))
+                : -1;
+            return false;
+        }
+        if (event->type() == QEvent::MouseMove && pressedRow_ >= 0) {
+            const auto *move = static_cast<QMouseEvent *>(event);
+            if (!(move->buttons() & Qt::LeftButton)) {
+                pressedRow_ = -1;
+                return false;
+            }
+            if ((move->position().toPoint() - pressAt_).manhattanLength() < QApplication::startDragDistance())
+                return false;
+            const int row = pressedRow_;
+            pressedRow_ = -1;
+            auto *data = new QMimeData;
+            if (!window_->lstContinutFolder_DragRow(*data, row)) {
+                delete data;
+                return false;
+            }
+            auto *drag = new QDrag(list_);
+            drag->setMimeData(data);
+            drag->exec(Qt::MoveAction | Qt::CopyAction, Qt::MoveAction);
+            return true;
+        }
+        if (event->type() == QEvent::MouseButtonRelease)
+            pressedRow_ = -1;
+        return false;
+    }
+
+    winMain *window_;
+    KListbox *list_;
+    QPoint pressAt_;
+    int pressedRow_ = -1;
+};
+
+// True when the shown snippet (mSnippet::Snippet) is the list's selected row of a local
+// category: a failed load leaves the record on an earlier row, which no command may touch.
+bool shownSnippetIsSelected(winMain &w)
+{
+    if (isCategory(w.selectedCategoryText(), "Snipplr Favorites"))
+        return false;
+    SnippetListbox *list = w.lstContinutFolder();
+    const QString selected = list->Cell(list->ListIndex(), 0);
+    return !selected.isEmpty() && mSnippet::Snippet.SnipID > 0 && selected == QString::number(mSnippet::Snippet.SnipID);
+}
+
+void editShownSnippet(winMain &w)
+{
+    if (shownSnippetIsSelected(w))
+        winNewEditSnippet::openEditor(true);
+}
+
+void deleteShownSnippet(winMain &w)
+{
+    if (!shownSnippetIsSelected(w))
+        return;
+    SnippetListbox *list = w.lstContinutFolder();
+    const int row = list->ListIndex();
+    if (modBazaDeDate::DeleteSnippet(mSnippet::Snippet.SnipID))
+        delete list->rowItem(row);
+}
+
+void copyShownSnippet(winMain &w)
+{
+    if (shownSnippetIsSelected(w))
+        modBazaDeDate::CopySnippetToClipboard(mSnippet::Snippet.SnipID);
+}
+
+void mailShownSnippet(winMain &w)
+{
+    if (!shownSnippetIsSelected(w))
+        return;
+    SnippetListbox *list = w.lstContinutFolder();
+    const QString subject = QStringLiteral("Check out this snippet: ") + list->Cell(list->ListIndex(), 1);
+    QString body = mSnippet::Snippet.Content;
+    body.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    // Subject and body percent-encoded whole: an "&" or "=" in them stays text.
+    const QByteArray link =
+        "mailto:?subject=" + QUrl::toPercentEncoding(subject) + "&body=" + QUrl::toPercentEncoding(body);
+    fw::desktop().openUrl(QUrl::fromEncoded(link, QUrl::StrictMode));
+}
+
+// A new-snippet editor filled from the service snippet last fetched; nothing is stored until
+// the user saves there.
+void saveSnipplrSnippetLocally(winMain &w)
+{
+    const strucSnipplr &s = mSnippet::SnipplrSnipet;
+    QComboBox *shownSyntax = w.cmbSyntaxHighlight();
+    const bool hasSyntax = shownSyntax->currentIndex() >= 0;
+    const QString syntax = shownSyntax->currentText();
+    winNewEditSnippet::openEditor(mSnippet::pSnippetEditMode, [&](winNewEditSnippet &editor) {
+        editor.txtSnippetTitle->setText(s.title);
+        if (hasSyntax)
+            modExtra::PopupSetText(editor.cmbSyntaxHighlight, syntax);
+        editor.VS11TextFieldLink->setText(s.snipplr_url);
+        editor.VS11TextFieldTags->setText(s.tags);
+        editor.setCode(s.source);
+        editor.txtComments->setPlainText(QStringLiteral("Snippet created by: ") + s.username + QLatin1Char('\n') + s.comment);
+    });
+}
+
+} // namespace
 
 void winMain::connectListEvents()
 {
+    lstContinutFolder_->setSelectionMode(QAbstractItemView::SingleSelection);
+    lstContinutFolder_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(lstContinutFolder_, &KListbox::Open, this, &winMain::lstContinutFolder_Open);
+    connect(lstContinutFolder_, &QAbstractItemView::doubleClicked, this,
+            fw::guard([this] { lstContinutFolder_DoubleClick(); }));
+    connect(lstContinutFolder_, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+        fw::showContextualMenu(
+            lstContinutFolder_->viewport(), lstContinutFolder_->viewport()->mapToGlobal(pos),
+            [this](QMenu *base, int x, int y) { return lstContinutFolder_ConstructContextualMenu(base, x, y); },
+            [this](QAction *item) { return lstContinutFolder_ContextualMenuAction(item); });
+    });
+    new ListEvents(this, lstContinutFolder_);
 }
 
 void winMain::lstContinutFolder_Open()
 {
+    lstContinutFolder_->Theme = 0;
 }
 
-bool winMain::lstContinutFolder_DragRow(QMimeData &, int)
+bool winMain::lstContinutFolder_DragRow(QMimeData &drag, int row)
 {
+    // Only the program's own type: a row dropped on another program carries nothing.
+    drag.setData(kSnippetDragType, lstContinutFolder_->Cell(row, 0).toUtf8());
     return true;
 }
 
-bool winMain::lstContinutFolder_ConstructContextualMenu(QMenu *, int, int)
+bool winMain::lstContinutFolder_ConstructContextualMenu(QMenu *base, int, int)
 {
+    const QString category = selectedCategoryText();
+    if (isCategory(category, "Snipplr Favorites")) {
+        fw::addMenuItem(base, QStringLiteral("snipplrSave"), QStringLiteral("Save snippet locally"));
+        return true;
+    }
+    if (!category.isEmpty() && !isCategory(category, "All Categories"))
+        fw::addMenuItem(base, QStringLiteral("New"), QStringLiteral("New Snippet"));
+    if (!lstContinutFolder_->Cell(lstContinutFolder_->ListIndex(), 0).isEmpty()) {
+        fw::addMenuItem(base, QStringLiteral("Edit"), QStringLiteral("Edit selected snippet"));
+        fw::addMenuItem(base, QStringLiteral("Delete"), QStringLiteral("Delete selected snippet"));
+        base->addSeparator();
+        fw::addMenuItem(base, QStringLiteral("Copy"), QStringLiteral("Copy to Clipboard"));
+        fw::addMenuItem(base, QStringLiteral("Mail"), QStringLiteral("Mail this snippet..."));
+    }
     return true;
 }
 
-bool winMain::lstContinutFolder_ContextualMenuAction(QAction *)
+bool winMain::lstContinutFolder_ContextualMenuAction(QAction *item)
 {
+    const QString name = item ? item->objectName() : QString();
+    const auto is = [&name](const char *wanted) { return name.compare(QLatin1String(wanted), Qt::CaseInsensitive) == 0; };
+    if (is("New"))
+        winNewEditSnippet::openEditor(false);
+    else if (is("Edit"))
+        editShownSnippet(*this);
+    else if (is("Delete"))
+        deleteShownSnippet(*this);
+    else if (is("Copy"))
+        copyShownSnippet(*this);
+    else if (is("Mail"))
+        mailShownSnippet(*this);
+    else if (is("snipplrSave"))
+        saveSnipplrSnippetLocally(*this);
     return false;
 }
 
 void winMain::lstContinutFolder_DoubleClick()
 {
+    editShownSnippet(*this);
 }
 
 bool winMain::lstContinutFolder_CellClick(int, int, int, int)
@@ -38,8 +245,15 @@ bool winMain::lstContinutFolder_CellClick(int, int, int, int)
     return false;
 }
 
-bool winMain::lstContinutFolder_KeyDown(const QString &)
+bool winMain::lstContinutFolder_KeyDown(const QString &key)
 {
+    if (key == QString(QChar(5)))
+        winNewEditSnippet::openEditor(false);
+    else if (key == QString(QChar(201)))
+        editShownSnippet(*this);
+    else if (key == QString(QChar(127)))
+        deleteShownSnippet(*this);
+    // The list still handles the key itself.
     return false;
 }
 
@@ -47,3 +261,4 @@ bool winMain::lstContinutFolder_KeyUp(const QString &)
 {
     return false;
 }
+
