@@ -301,11 +301,11 @@ private slots:
         QPointer<winKMonitor> monitor = winKMonitor::existing();
         QVERIFY(monitor);
         const QPoint corner(1440 - monitor->width() - 25, 900 - monitor->height() - 45);
-        QCOMPARE(monitor->pos(), corner);
-        monitor->move(10, 10);
+        QCOMPARE(monitor->geometry().topLeft(), corner);
+        monitor->setGeometry(QRect(QPoint(10, 10), monitor->size()));
         QVERIFY(command("ToolsKMonitor"));
         QCOMPARE(winKMonitor::existing(), monitor.data());
-        QCOMPARE(monitor->pos(), corner);
+        QCOMPARE(monitor->geometry().topLeft(), corner);
     }
 
     void newSnippetOnlyOnce()

@@ -362,6 +362,8 @@ private slots:
         QVERIFY(!modExtra::pWinNewEditVisible);
         // In the favourites the edit commands do nothing.
         selectCategory("Snipplr Favorites");
+        // A favourite's row, as the service's answer lists it.
+        w->lstContinutFolder()->addRow(QStringLiteral("77"), QStringLiteral("fav"), QStringLiteral("C"));
         w->lstContinutFolder()->setListIndex(0);
         key(201);
         w->lstContinutFolder_DoubleClick();
@@ -375,7 +377,8 @@ private slots:
         const qint32 shown = addSnippet("shown", "s");
         const qint32 other = addSnippet("other", "o");
         selectSnippet(shown, "shown", "s");
-        w->lstContinutFolder()->addRow(QString::number(other), "other", "None");
+        // A row whose snippet is gone: selecting it loads nothing.
+        w->lstContinutFolder()->addRow(QString::number(other + 1000), "other", "None");
         w->lstContinutFolder()->setListIndex(w->lstContinutFolder()->rowCount() - 1);
         QGuiApplication::clipboard()->setText("before");
         QMenu menu;

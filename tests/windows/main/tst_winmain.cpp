@@ -427,7 +427,7 @@ private slots:
         QVERIFY(!w->winHotKeys()->HotKeyPressed(3, {}));
         winKMonitor *monitor = winKMonitor::existing();
         QVERIFY(monitor);
-        QCOMPARE(monitor->pos(), QPoint(1920 - monitor->width() - 25, 2000 - monitor->height() - 45));
+        QCOMPARE(monitor->geometry().topLeft(), QPoint(1920 - monitor->width() - 25, 2000 - monitor->height() - 45));
 
         QVERIFY(!w->winHotKeys()->HotKeyPressed(1, {}));
         QPointer<winNewEditSnippet> editor = winNewEditSnippet::existing();

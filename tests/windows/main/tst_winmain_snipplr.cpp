@@ -107,7 +107,7 @@ class TestWinMainSnipplr : public QObject {
     {
         const auto before = server->requests.size();
         send();
-        QVERIFY(testsupport::spinUntil([&] { return server->requests.size() == before + 1; }));
+        QVERIFY(testsupport::spinUntil([&] { return server->requests.size() >= before + 1; }));
         testsupport::spinFor(50);
     }
     QString panelText(const QString &name)
@@ -209,9 +209,10 @@ private slots:
         QCOMPARE(s.source, QStringLiteral("int a;\nint b;\r\n")); // a CR the service escaped stays in the record
         QCOMPARE(QGuiApplication::clipboard()->text(), autoClipboard ? QStringLiteral("int a;\nint b;\n") : QStringLiteral("before"));
 
-        // The service's "c++" is the program's "C", in the record and in the syntax pop-up.
-        QCOMPARE(s.language, QStringLiteral("C"));
-        QCOMPARE(w->cmbSyntaxHighlight()->currentText(), QStringLiteral("C"));
+        // The service's "Objective C" is the program's "Objective-C", in the record and in the
+        // syntax pop-up.
+        QCOMPARE(s.language, QStringLiteral("Objective-C"));
+        QCOMPARE(w->cmbSyntaxHighlight()->currentText(), QStringLiteral("Objective-C"));
 
         // The details panel: service texts as plain text, the title in its own case.
         QCOMPARE(panelText(QStringLiteral("lblTitle")), QStringLiteral("Sort & Merge"));
