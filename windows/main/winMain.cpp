@@ -221,6 +221,9 @@ void winMain::designControls()
     cK_->setEnableLineFoldings(false);
 
     SnippetDetails_->setFocusPolicy(Qt::NoFocus);
+    SnippetDetails_->Border = true;
+    SnippetDetails_->BorderColor = 0xB5B5B5;
+    SnippetDetails_->SeparatorColor = 0xB8B8B8;
 
     ExtraInfoButton_->Icon = picture(QStringLiteral("ArrowHead-Up_24.png"));
     ExtraInfoButton_->TransparentBG = true;

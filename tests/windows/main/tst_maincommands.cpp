@@ -26,11 +26,13 @@
 #include "windows/tools/winKMonitor.h"
 #include "windows/tools/winKSearch.h"
 #include "windows/tools/winPreferences.h"
+#include "tests/support/LoopbackHttpServer.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QEnterEvent>
 #include <QFileInfo>
+#include <QNetworkProxy>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -44,6 +46,20 @@ const QString kTwitter = QStringLiteral(
     "https%3A%2F%2Fwww.kolvane.org%2F");
 
 } // namespace
+
+// The product's web site played on 127.0.0.1, answering every request with the update list.
+struct UpdateSite {
+    testsupport::LoopbackHttpServer server;
+    explicit UpdateSite(const QByteArray &list)
+    {
+        QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
+        server.handler = [list](const testsupport::HttpRequest &) {
+            return testsupport::HttpResponse::plain(200, list);
+        };
+        EasyPrefs::SetPrefString(QStringLiteral("webSite"), server.url(QString()));
+    }
+    ~UpdateSite() { EasyPrefs::DeletePref(QStringLiteral("webSite")); }
+};
 
 class TestMainCommands : public QObject {
     Q_OBJECT
@@ -288,9 +304,29 @@ private slots:
     void checkForUpdatesKeepsTheSetting()
     {
         QFETCH(bool, silent);
+        // The list names this very version: only a check run with the setting off says so.
+        UpdateSite site("<version>" + modExtra::GetAppVersion().toUtf8() + "</version>");
         modSetari::Setari.SilentUpdate = silent;
         QVERIFY(command("mnuCheckForUpdate"));
+        QCOMPARE(site.server.requests.size(), 1);
+        QCOMPARE(dialogs->shown.size(), 1);
+        QCOMPARE(dialogs->shown[0].message, QStringLiteral("You already have the latest version of Kolvane"));
         QCOMPARE(modSetari::Setari.SilentUpdate, silent);
+    }
+
+    // "Update" opens the download page and quits; by the time the quit takes effect (queued, as
+    // the program's own is) the user's setting is back, so the value stored at quit is theirs.
+    void updateQuitKeepsTheSetting()
+    {
+        UpdateSite site("<version>99.0.0</version>");
+        modSetari::Setari.SilentUpdate = true;
+        std::optional<bool> atQuit;
+        quitHook::setQuitHandler([&] { QTimer::singleShot(0, [&] { atQuit = modSetari::Setari.SilentUpdate; }); });
+        dialogs->messageAnswers << QStringLiteral("Update");
+        QVERIFY(command("mnuCheckForUpdate"));
+        QTRY_VERIFY(atQuit.has_value());
+        QCOMPARE(*atQuit, true);
+        QCOMPARE(desktop->openedUrls.size(), 1);
     }
 
     // ---- windows -----------------------------------------------------------------------

@@ -31,10 +31,12 @@
 #include "framework/Desktop.h"
 #include "framework/Dialogs.h"
 #include "framework/SpecialFolders.h"
+#include "tests/support/LoopbackHttpServer.h"
 
 #include <QAction>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QNetworkProxy>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -406,6 +408,53 @@ private slots:
         winMain *w = winMain::instance();
         QCOMPARE(w->ActiveEdgesTimer()->Mode(), int(fw::Timer::ModeMultiple));
         QCOMPARE(w->ActiveEdgesTimer()->Period(), 100);
+    }
+
+    // With the pointer in the top band, an enabled edge opens an editor at the next tick; a
+    // disabled one never looks.
+    void activeEdgesTickOnlyWhenEnabled_data()
+    {
+        QTest::addColumn<bool>("enabled");
+        QTest::newRow("on") << true;
+        QTest::newRow("off") << false;
+    }
+    void activeEdgesTickOnlyWhenEnabled()
+    {
+        QFETCH(bool, enabled);
+        desktop->pointer = QPoint(500, 0);
+        modSetari::Setari.EnableActiveEdges = enabled;
+        winMain::instance();
+        if (enabled) {
+            QTRY_VERIFY_WITH_TIMEOUT(winNewEditSnippet::existing(), 1000);
+            QVERIFY(!mSnippet::pSnippetEditMode);
+        } else {
+            QTest::qWait(350);
+            QVERIFY(!winNewEditSnippet::existing());
+        }
+    }
+
+    // The opening ends with the update check exactly when the setting is on.
+    void updateCheckAtStartFollowsTheSetting_data()
+    {
+        QTest::addColumn<bool>("silent");
+        QTest::newRow("on") << true;
+        QTest::newRow("off") << false;
+    }
+    void updateCheckAtStartFollowsTheSetting()
+    {
+        QFETCH(bool, silent);
+        QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
+        testsupport::LoopbackHttpServer server;
+        QVERIFY(server.listening());
+        server.handler = [](const testsupport::HttpRequest &) {
+            return testsupport::HttpResponse::plain(200, "<version>0.0.1</version>");
+        };
+        EasyPrefs::SetPrefString(QStringLiteral("webSite"), server.url(QString()));
+        modSetari::Setari.SilentUpdate = silent;
+        winMain::instance();
+        EasyPrefs::DeletePref(QStringLiteral("webSite"));
+        QCOMPARE(server.requests.size(), silent ? 1 : 0);
+        QVERIFY(dialogs->shown.isEmpty()); // an older list says nothing at start
     }
 
     // The three ids are tested one after the other; the handler never claims the key.
