@@ -33,12 +33,7 @@ SnippetList &required(SnippetList *list)
     return *list;
 }
 
-Database &connection()
-{
-    if (!modBazaDeDate::KolvaneDB)
-        throw fw::NilObjectException(QStringLiteral("The database connection does not exist."));
-    return *modBazaDeDate::KolvaneDB;
-}
+using modBazaDeDate::connection;
 
 // Connects again before reading; on failure shows the standard message with icon, unless
 // the program is already quitting over a database failure it has reported (a locked file).

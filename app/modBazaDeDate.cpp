@@ -33,14 +33,6 @@ QString sql;
 std::shared_ptr<RecordSet> rs;
 std::shared_ptr<DatabaseRecord> dr;
 
-namespace {
-
-const QString kTitle = QStringLiteral("Houston we have a problem...");
-const QString kSaveProblem = QStringLiteral("There was a problem saving the file to disk!");
-
-// The key's one definition in the program.
-const char *const kDefaultKey = "V362H8Jc";
-
 Database &connection()
 {
     if (!KolvaneDB)
@@ -52,6 +44,14 @@ QString errorText(const Database &db)
 {
     return db.errorMessage() + QStringLiteral(" (") + QString::number(db.errorCode()) + QStringLiteral(")");
 }
+
+namespace {
+
+const QString kTitle = QStringLiteral("Houston we have a problem...");
+const QString kSaveProblem = QStringLiteral("There was a problem saving the file to disk!");
+
+// The key's one definition in the program.
+const char *const kDefaultKey = "V362H8Jc";
 
 // Linux has no lock flag: a file that is immutable, or that we cannot open for writing,
 // is one the program cannot use.

@@ -25,6 +25,11 @@ extern std::shared_ptr<DatabaseRecord> dr;      // a record being filled for an 
 // The key the database file is encrypted with.
 QByteArray databaseKey();
 
+// The connection; raises fw::NilObjectException when DBInit has not made one.
+Database &connection();
+// The database error text of the messages: the error message, " (", the code, ")".
+QString errorText(const Database &db);
+
 // Opens "kv2.db" in dbFolder (the database folder setting), or creates it with its schema.
 // A locked file shows a message and asks the program to quit (quitHook). A failure to
 // connect or create shows nothing and leaves the connection unconnected. An empty folder

@@ -166,7 +166,7 @@ Database *CategoryForm::connectedDatabase()
 
 QString CategoryForm::errorText(const Database &db)
 {
-    return db.errorMessage() + QStringLiteral(" (") + QString::number(db.errorCode()) + QStringLiteral(")");
+    return modBazaDeDate::errorText(db);
 }
 
 QSet<qint64> CategoryForm::subtreeOf(Database &db, qint64 catID)

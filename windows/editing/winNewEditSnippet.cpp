@@ -59,17 +59,9 @@ QPointer<winNewEditSnippet> &current()
     return window;
 }
 
-Database &connection()
-{
-    if (!modBazaDeDate::KolvaneDB)
-        throw fw::NilObjectException(QStringLiteral("The database connection does not exist."));
-    return *modBazaDeDate::KolvaneDB;
-}
+using modBazaDeDate::connection;
 
-QString errorText(const Database &db)
-{
-    return db.errorMessage() + QStringLiteral(" (") + QString::number(db.errorCode()) + QStringLiteral(")");
-}
+using modBazaDeDate::errorText;
 
 void setTextColors(QWidget *w, const QColor &text, const QColor &base)
 {

@@ -25,10 +25,7 @@ namespace {
 
 const QString kTitle = QStringLiteral("Houston we have a problem...");
 
-QString errorText(const Database &db)
-{
-    return db.errorMessage() + QStringLiteral(" (") + QString::number(db.errorCode()) + QStringLiteral(")");
-}
+using modBazaDeDate::errorText;
 
 bool showsSnipplrFavorites()
 {

@@ -54,10 +54,7 @@ bool isCategoryRow(const QString &text)
     return !text.isEmpty() && !isText(text, kAllCategories) && !isText(text, kSnipplrFavorites);
 }
 
-QString errorText(const Database &db)
-{
-    return db.errorMessage() + QStringLiteral(" (") + QString::number(db.errorCode()) + QStringLiteral(")");
-}
+using modBazaDeDate::errorText;
 
 Database &database()
 {

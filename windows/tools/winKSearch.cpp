@@ -87,17 +87,9 @@ private:
     KListbox *list_;
 };
 
-Database &connection()
-{
-    if (!modBazaDeDate::KolvaneDB)
-        throw fw::NilObjectException(QStringLiteral("The database connection does not exist."));
-    return *modBazaDeDate::KolvaneDB;
-}
+using modBazaDeDate::connection;
 
-QString errorText(const Database &db)
-{
-    return db.errorMessage() + QStringLiteral(" (") + QString::number(db.errorCode()) + QStringLiteral(")");
-}
+using modBazaDeDate::errorText;
 
 // Runs modBazaDeDate::sql; a select that gives no record set is the nil-object error the
 // program relies on.
