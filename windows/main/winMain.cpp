@@ -457,7 +457,8 @@ int winMain::categoryListIndex()
 
 void winMain::setCategoryListIndex(int row)
 {
-    lstCategorii_->setListIndex(row);
+    // A row remembered before a rebuild may be gone (the favourites row without a key).
+    lstCategorii_->setListIndex(row >= 0 && row < lstCategorii_->ListCount() ? row : -1);
 }
 
 int winMain::snippetListIndex()
@@ -467,5 +468,5 @@ int winMain::snippetListIndex()
 
 void winMain::setSnippetListIndex(int row)
 {
-    lstContinutFolder_->setListIndex(row);
+    lstContinutFolder_->setListIndex(row >= 0 && row < lstContinutFolder_->ListCount() ? row : -1);
 }

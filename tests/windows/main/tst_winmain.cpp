@@ -392,6 +392,17 @@ private slots:
         QVERIFY(other.isVisible());
     }
 
+    // Rows remembered before a rebuild may be gone: an index past the end selects nothing.
+    void listIndexesPastTheEndSelectNothing()
+    {
+        winMain *w = winMain::instance();
+        MainWindowHost &host = *w;
+        host.setCategoryListIndex(w->lstCategorii()->ListCount() + 2);
+        QCOMPARE(host.categoryListIndex(), -1);
+        host.setSnippetListIndex(5);
+        QCOMPARE(host.snippetListIndex(), -1);
+    }
+
     void reopenedAfterClose()
     {
         winMain *first = winMain::instance();
