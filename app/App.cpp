@@ -113,13 +113,16 @@ int App::run()
     bool windowOpen = false;
     for (const QWidget *widget : topLevelWidgets())
         windowOpen = windowOpen || (widget->isWindow() && widget->isVisible());
-    if (!windowOpen)
+    // A quit asked for while the opening ran (a signal during the start-up update check) may
+    // already have been handled by a local event loop, and exec() forgets it: ask again.
+    if (!windowOpen || quitAsked_)
         Quit();
     return exec();
 }
 
 void App::Quit()
 {
+    quitAsked_ = true;
     // Queued: the request may come from inside a window's close, or before the loop runs.
     QMetaObject::invokeMethod(this, &QCoreApplication::quit, Qt::QueuedConnection);
 }

@@ -56,5 +56,6 @@ private:
     void reportEscaped(std::exception_ptr error);
     void closeOnce();
     bool closed_ = false;
+    bool quitAsked_ = false; // a quit was asked for; one asked before exec() is asked again
     std::unique_ptr<QuitSignals> quitSignals_;
 };

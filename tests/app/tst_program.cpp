@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -28,12 +29,15 @@ struct Home {
         QDir().mkpath(runtime);
         QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
-    void storeFolder()
+    // The database folder, and the web site at a local server that takes the update check's
+    // request and never answers: the main window's opening waits in the check (up to 8 s).
+    void storeFolder(quint16 silentSitePort)
     {
         QDir().mkpath(dbFolder);
         QFile f(prefs);
         if (f.open(QIODevice::WriteOnly))
-            f.write("dbLocation=" + dbFolder.toUtf8() + "\n");
+            f.write("dbLocation=" + dbFolder.toUtf8() + "\nwebSite=http://127.0.0.1:" + QByteArray::number(silentSitePort)
+                    + "\n");
     }
     QProcessEnvironment environment() const
     {
@@ -77,8 +81,10 @@ private slots:
         QFETCH(int, signal);
         QFETCH(bool, storedFolder);
         Home home;
+        QTcpServer silentSite;
+        QVERIFY(silentSite.listen(QHostAddress::LocalHost));
         if (storedFolder)
-            home.storeFolder();
+            home.storeFolder(silentSite.serverPort());
         const QString copies = home.runtime + "/Kolvane";
         QDir().mkpath(copies);
         QFile left(copies + "/left.txt");
@@ -120,8 +126,10 @@ private slots:
     {
         QFETCH(bool, storedFolder);
         Home home;
+        QTcpServer silentSite;
+        QVERIFY(silentSite.listen(QHostAddress::LocalHost));
         if (storedFolder)
-            home.storeFolder();
+            home.storeFolder(silentSite.serverPort());
         const QString &prefs = home.prefs;
         const QString &dbFolder = home.dbFolder;
         const QProcessEnvironment env = home.environment();

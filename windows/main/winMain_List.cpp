@@ -43,7 +43,8 @@ public:
     ListEvents(winMain *window, KListbox *list) : QObject(list), window_(window), list_(list)
     {
         list->installEventFilter(this);
-        list->viewport()->installEventFilter(this);
+        viewport_ = list->viewport();
+        viewport_->installEventFilter(this);
     }
 
 protected:
@@ -59,7 +60,9 @@ private:
     {
         if (watched == list_ && event->type() == QEvent::KeyPress)
             return window_->lstContinutFolder_KeyDown(fw::keyString(*static_cast<QKeyEvent *>(event)));
-        if (watched != list_->viewport())
+        // The viewport kept from the start: the list may be half destroyed when its last
+        // events pass through here.
+        if (watched != viewport_)
             return false;
         if (event->type() == QEvent::MouseButtonPress) {
             const auto *press = static_cast<QMouseEvent *>(event);
@@ -97,6 +100,7 @@ private:
 
     winMain *window_;
     KListbox *list_;
+    QObject *viewport_ = nullptr;
     QPoint pressAt_;
     int pressedRow_ = -1;
 };

@@ -116,7 +116,8 @@ public:
     TreeEvents(winMain *window, KListbox *tree) : QObject(tree), window_(window), tree_(tree)
     {
         tree->installEventFilter(this);
-        tree->viewport()->installEventFilter(this);
+        viewport_ = tree->viewport();
+        viewport_->installEventFilter(this);
     }
 
 protected:
@@ -141,7 +142,9 @@ private:
             window_->lstCategorii_KeyDown(fw::keyString(*static_cast<QKeyEvent *>(event)));
             return false;
         }
-        if (watched != tree_->viewport())
+        // The viewport kept from the start: the list may be half destroyed when its last
+        // events pass through here.
+        if (watched != viewport_)
             return false;
         switch (event->type()) {
         case QEvent::MouseButtonPress: {
@@ -176,6 +179,7 @@ private:
 
     winMain *window_;
     KListbox *tree_;
+    QObject *viewport_ = nullptr;
 };
 
 // True while lstCategorii_Change runs: the selection changes it makes itself do not run it again.
