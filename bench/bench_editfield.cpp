@@ -7,17 +7,17 @@
 // within their first 1,000,000 bytes.
 //
 // Figures:
-// - keystroke: 1,000 characters typed one by one into the middle of the text, which is on
-//   screen and highlighted to completion beforehand; each is a key press sent to the control
-//   (its whole key handling: undo grouping, insertion, indentation hook), then the event loop runs
-//   what that left for it (the highlighter colouring the changed line, which marks it for
-//   painting), then a synchronous repaint(). "p50_ms" and "p99_ms" per keystroke,
-//   "cpu_p50_ms" and "cpu_p99_ms" the same in this thread's CPU time (what the work costs
-//   when the machine is busy with other processes), "rows_per_key" the rows drawn anew per
-//   keystroke. With line_end_every 0 everything goes
-//   into one line, which grows to 1,000 characters more; with 60, every 60th keystroke is a
-//   line end, as typed code has them; with 1, every keystroke is one (all rows drawn anew
-//   each time, since a changed line count repaints everything).
+// - keystroke, what the user sees of a key: 1,000 keys typed into the middle of the text,
+//   which is on screen and highlighted to completion beforehand; every 60th key is a Return,
+//   the others characters. Each key is posted to the shown control as a press and a release
+//   (the whole path a key from the keyboard takes through the event loop); the time runs from
+//   posting it to the end of the first paint pass that drew the caret's row anew, with
+//   nothing painted synchronously: the event loop decides when to paint, as in the program.
+//   Between keys the loop runs until the highlighter's pass is done (untimed), as at a
+//   typist's pace. "p50_ms", "p99_ms" and "min_ms" wall time per key, "rows_per_key" the rows
+//   drawn anew per key, "load" the machine's load average over the last minute. The target
+//   is p99 <= 16 ms, one frame at 60 Hz; the closing line says whether it was met. A key
+//   whose row is not drawn within 100 ms fails the run.
 // - first frame: from setting Text (10 MB: the text repeated) on a shown control that has its
 //   definition to the end of the first synchronous repaint().
 // - page: paging from the top of the highlighted text to its bottom, one ScrollPosition step
@@ -26,8 +26,8 @@
 //
 // Checks before timing: the typed text is in the document exactly where it was typed; the
 // first frame draws every row of the screen; paging reaches the last line and each page draws
-// every row on it. The program exits with status 1 when a check fails or when it has no text
-// or no definition.
+// every row on it. The program exits with status 1 when a check fails, when a timed key's row
+// is not drawn within 100 ms, or when it has no text or no definition.
 
 #include "CheckedRun.h"
 #include "CppText.h"
@@ -53,14 +53,25 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <memory>
+#include <optional>
 
 namespace {
 
 constexpr qint64 kLargeBytes = 10'000'000;
 constexpr int kKeystrokes = 1000;
 constexpr qsizetype kTypingBytes = 1'000'000;
+// Every this many keys one is a Return.
+constexpr int kLineEndEvery = 60;
+// A key whose row is not on the screen after this long fails the run.
+constexpr double kKeyDeadlineMs = 100;
+constexpr double kTargetP99Ms = 16;
+
+// The keystroke figure for the closing line; p99 < 0 while not measured.
+double keystrokeP50 = -1;
+double keystrokeP99 = -1;
 
 QString textFile; // from the command line; empty for the headers
 
@@ -117,7 +128,11 @@ public:
         setTextSelectionColor(0x3399FF);
         resize(800, 600);
         connect(this, &CustomEditField::PaintBelowLine, this,
-                [this](int32_t, fw::Graphics *, int32_t, int32_t, int32_t, int32_t) { ++rowsDrawn; });
+                [this](int32_t line, fw::Graphics *, int32_t, int32_t, int32_t, int32_t) {
+                    ++rowsDrawn;
+                    if (line == CaretLine())
+                        caretRowDrawn = true;
+                });
         show();
         SyntaxDefinitionSet();
     }
@@ -145,6 +160,30 @@ public:
     }
 
     int rowsDrawn = 0;
+    // Set while a pass draws the caret's row; the time the first such pass after a key ended.
+    bool caretRowDrawn = false;
+    std::optional<std::chrono::steady_clock::time_point> caretRowShown;
+    // Quit when the caret's row has been shown.
+    QEventLoop *waiting = nullptr;
+    // The posted key press has been handled: only paints after it count.
+    bool keyHandled = false;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        CustomEditField::keyPressEvent(event);
+        keyHandled = true;
+    }
+    void paintEvent(QPaintEvent *event) override
+    {
+        caretRowDrawn = false;
+        CustomEditField::paintEvent(event);
+        if (keyHandled && caretRowDrawn && !caretRowShown) {
+            caretRowShown = std::chrono::steady_clock::now();
+            if (waiting)
+                waiting->quit();
+        }
+    }
 };
 
 double percentile(std::vector<double> samples, double p)
@@ -188,17 +227,46 @@ std::unique_ptr<Field> typingField()
     return field;
 }
 
-// One keystroke: the key press goes through the control's key handling (a line end is
-// Return), the event loop runs what that left for it (the highlighter colours the line and
-// asks for a paint), then the frame is painted synchronously.
-void keystroke(Field &field, char32_t c)
+// One key as the keyboard sends it (a line end is Return): a press and a release posted to
+// the control; the event loop runs until the end of the first paint that drew the caret's
+// row, or until a second has passed. The time from posting to that paint; nothing when the
+// row was not drawn.
+std::optional<double> keystroke(Field &field, char32_t c)
 {
     const bool lineEnd = c == U'\n';
     const int key = lineEnd ? int(Qt::Key_Return) : c < 0x80 ? int(QChar(c).toUpper().unicode()) : int(Qt::Key_unknown);
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, lineEnd ? QStringLiteral("\r") : QString::fromUcs4(&c, 1));
-    QCoreApplication::sendEvent(&field, &press);
+    const QString text = lineEnd ? QStringLiteral("\r") : QString::fromUcs4(&c, 1);
+    field.caretRowShown.reset();
+    field.keyHandled = false;
+    QEventLoop loop;
+    QTimer::singleShot(1000, &loop, &QEventLoop::quit);
+    field.waiting = &loop;
+    const auto start = std::chrono::steady_clock::now();
+    QCoreApplication::postEvent(&field, new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier, text));
+    QCoreApplication::postEvent(&field, new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier, text));
+    loop.exec();
+    field.waiting = nullptr;
+    if (!field.caretRowShown)
+        return std::nullopt;
+    return ms(*field.caretRowShown - start);
+}
+
+// Untimed, between keys: the event loop runs until the highlighter's pass that the key
+// started is done, as it is at a typist's pace.
+void afterKeystroke(Field &field)
+{
+    QEventLoop loop;
+    const auto c = QObject::connect(&field, &CustomEditField::HighlightingComplete, &loop, &QEventLoop::quit);
+    QTimer::singleShot(2000, &loop, &QEventLoop::quit);
+    loop.exec();
+    QObject::disconnect(c);
     Field::settle();
-    field.repaint();
+}
+
+double loadAverage()
+{
+    double load = 0;
+    return getloadavg(&load, 1) == 1 ? load : -1;
 }
 
 // ---- The checks ----------------------------------------------------------------------------
@@ -212,8 +280,9 @@ QString check()
         const int32_t at = field->SelStart();
         const std::u32string typed = U"int x = (a + b);";
         for (char32_t c : typed) {
-            keystroke(*field, c);
-            Field::settle();
+            if (!keystroke(*field, c))
+                return QStringLiteral("the row of a typed character was not drawn within a second");
+            afterKeystroke(*field);
         }
         std::u32string expected = sourceText();
         expected.insert(size_t(at), typed);
@@ -273,28 +342,37 @@ void BM_Keystroke(benchmark::State &state)
         return;
     }
     std::vector<double> samples;
-    std::vector<double> cpu;
-    field->rowsDrawn = 0;
     const std::u32string typing = U"abcdefghij klmnopqrstuvwxyz (0123456789); ";
-    const auto lineLength = size_t(state.range(0));
     size_t next = 0;
+    int late = 0;
+    double worst = 0;
+    field->rowsDrawn = 0;
     for (auto _ : state) {
         ++next;
-        const char32_t c = lineLength && next % lineLength == 0 ? U'\n' : typing[next % typing.size()];
-        const double cpuStart = cpuMs();
-        const auto start = std::chrono::steady_clock::now();
-        keystroke(*field, c);
-        const auto end = std::chrono::steady_clock::now();
-        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
-        samples.push_back(ms(end - start));
-        cpu.push_back(cpuMs() - cpuStart);
+        const char32_t c = next % kLineEndEvery == 0 ? U'\n' : typing[next % typing.size()];
+        const std::optional<double> shown = keystroke(*field, c);
+        const double t = shown.value_or(1000);
+        state.SetIterationTime(t / 1000);
+        samples.push_back(t);
+        if (t > kKeyDeadlineMs) {
+            ++late;
+            worst = std::max(worst, t);
+        }
+        afterKeystroke(*field); // not counted: the time is the one set above
     }
-    state.counters["p50_ms"] = percentile(samples, 0.5);
-    state.counters["p99_ms"] = percentile(samples, 0.99);
-    state.counters["cpu_p50_ms"] = percentile(cpu, 0.5);
-    state.counters["cpu_p99_ms"] = percentile(cpu, 0.99);
+    keystrokeP50 = percentile(samples, 0.5);
+    keystrokeP99 = percentile(samples, 0.99);
+    state.counters["p50_ms"] = keystrokeP50;
+    state.counters["p99_ms"] = keystrokeP99;
+    state.counters["min_ms"] = percentile(samples, 0);
     state.counters["rows_per_key"] = double(field->rowsDrawn) / double(samples.size());
     state.counters["MB"] = double(QString::fromStdU32String(sourceText()).toUtf8().size()) / 1e6;
+    state.counters["load"] = loadAverage();
+    if (late > 0)
+        state.SkipWithError(qPrintable(QStringLiteral("%1 keys had their row drawn only after %2 ms (worst %3 ms)")
+                                           .arg(late)
+                                           .arg(kKeyDeadlineMs)
+                                           .arg(worst)));
 }
 
 void BM_FirstFrame(benchmark::State &state)
@@ -363,7 +441,7 @@ void BM_Page(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_Keystroke)->Arg(0)->Arg(60)->Arg(1)->ArgName("line_end_every")->Iterations(kKeystrokes)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Keystroke)->Iterations(kKeystrokes)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FirstFrame)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Page)->Iterations(2000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -391,5 +469,9 @@ int main(int argc, char **argv)
     }
     const int status = bench::runBenchmarks();
     benchmark::Shutdown();
+    if (keystrokeP99 >= 0)
+        std::printf("keystroke to screen: p50 %.2f ms, p99 %.2f ms; target p99 <= %.0f ms: %s (load %.1f)\n",
+                    keystrokeP50, keystrokeP99, kTargetP99Ms, keystrokeP99 <= kTargetP99Ms ? "met" : "missed",
+                    loadAverage());
     return status;
 }

@@ -264,8 +264,10 @@ void CustomEditField::ViewToCharPos(int32_t line, int32_t offset)
     if (line < top)
         newTop = line;
     else if (linesOnScreen > 0 && line > top + linesOnScreen - 2)
-        // Not before the first paint pass: until then nothing is known of the rows on screen.
         newTop = line - linesOnScreen + 2;
+    else if (linesOnScreen == 0 && line > top)
+        // Before the first paint nothing is known of the rows on screen: that paint does it.
+        caretIntoViewAtPaint = true;
     int32_t newY = mscrollPosition;
     if (newTop != top)
         newY = folding ? mLines->getNumberOfVisibleLinesUpToLine(std::max(newTop, 0)) : newTop;

@@ -29,6 +29,9 @@ void CustomEditField::setText(std::u32string_view s)
     mIgnorerepaint = true;
     mCaretline = 0;
     changeSelection(0, 0, false);
+    autoClosers.clear();
+    // The block frame belonged to the old text; the next paint draws without it.
+    MouseOverBlock.reset();
 
     LineHighlighter *highlighter = highLighter();
     if (highlighter->State() == fw::CooperativeThread::Running)
