@@ -14,8 +14,10 @@
 //   posting it to the end of the first paint pass that drew the caret's row anew, with
 //   nothing painted synchronously: the event loop decides when to paint, as in the program.
 //   Between keys the loop runs until the highlighter's pass is done (untimed), as at a
-//   typist's pace. "p50_ms", "p99_ms" and "min_ms" wall time per key, "rows_per_key" the rows
-//   drawn anew per key, "load" the machine's load average over the last minute. The target
+//   typist's pace. "p50_ms", "p99_ms" and "min_ms" wall time per key; "char_p99_ms" of the
+//   characters alone, "return_p50_ms" and "return_max_ms" of the Returns alone (a changed
+//   line count draws every row anew); "rows_per_key" the rows drawn anew per key, "load" the
+//   machine's load average over the last minute. The target
 //   is p99 <= 16 ms, one frame at 60 Hz; the closing line says whether it was met. A key
 //   whose row is not drawn within 100 ms fails the run.
 // - first frame: from setting Text (10 MB: the text repeated) on a shown control that has its
@@ -342,6 +344,8 @@ void BM_Keystroke(benchmark::State &state)
         return;
     }
     std::vector<double> samples;
+    std::vector<double> lineEnds;
+    std::vector<double> characters;
     const std::u32string typing = U"abcdefghij klmnopqrstuvwxyz (0123456789); ";
     size_t next = 0;
     int late = 0;
@@ -354,6 +358,7 @@ void BM_Keystroke(benchmark::State &state)
         const double t = shown.value_or(1000);
         state.SetIterationTime(t / 1000);
         samples.push_back(t);
+        (c == U'\n' ? lineEnds : characters).push_back(t);
         if (t > kKeyDeadlineMs) {
             ++late;
             worst = std::max(worst, t);
@@ -365,6 +370,10 @@ void BM_Keystroke(benchmark::State &state)
     state.counters["p50_ms"] = keystrokeP50;
     state.counters["p99_ms"] = keystrokeP99;
     state.counters["min_ms"] = percentile(samples, 0);
+    // The two kinds apart: a Return changes the line count, which draws every row anew.
+    state.counters["char_p99_ms"] = percentile(characters, 0.99);
+    state.counters["return_p50_ms"] = percentile(lineEnds, 0.5);
+    state.counters["return_max_ms"] = percentile(lineEnds, 1);
     state.counters["rows_per_key"] = double(field->rowsDrawn) / double(samples.size());
     state.counters["MB"] = double(QString::fromStdU32String(sourceText()).toUtf8().size()) / 1e6;
     state.counters["load"] = loadAverage();
