@@ -79,7 +79,7 @@ private slots:
     void clipboardMonitorIsCentredOnTheMainScreen()
     {
         winKMonitor *w = winKMonitor::instance();
-        QCOMPARE(w->geometry().topLeft(), kMain.topLeft() + QPoint((1024 - w->width()) / 2, (768 - w->height()) / 2));
+        QCOMPARE(w->pos(), kMain.topLeft() + QPoint((1024 - w->width()) / 2, (768 - w->height()) / 2));
     }
 
     // The pointer at the main screen's right edge (the desktop's x 2303) brings the search

@@ -295,10 +295,12 @@ private slots:
             QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(copy).center());
         });
         chooser.start(10);
-        QTest::mousePress(list->viewport(), Qt::RightButton, {}, list->visualItemRect(item).center());
+        // Through the window, as the platform delivers it: the press, then its context menu.
+        const QPoint at = list->viewport()->mapTo(w, list->visualItemRect(item).center());
+        QTest::mousePress(w->windowHandle(), Qt::RightButton, {}, at);
         QTRY_VERIFY(!chooser.isActive());
         QTRY_VERIFY(!QApplication::activePopupWidget());
-        QTest::mouseRelease(list->viewport(), Qt::RightButton, {}, list->visualItemRect(item).center());
+        QTest::mouseRelease(w->windowHandle(), Qt::RightButton, {}, at);
         QCOMPARE(menuItems, QStringLiteral("Copy to Clipboard;Email this snippet;"));
         QCOMPARE(w->idSnippetSelectat(), QStringLiteral("2"));
         QCOMPARE(list->ListIndex(), rowOfId(w, 2));
