@@ -495,7 +495,9 @@ void winNewEditSnippet::IncarcaDateleLaSnippet()
     editedSnipID_ = s.SnipID;
     QString title = s.Name, content = s.Content, tags = s.Tags, link = s.URL, notes = s.Notes;
     QString shell = s.ShellCommand, syntax = s.Syntax, attachmentName = s.AttachedFileName;
-    QVariant attachment;
+    // When the row cannot be read the record stands in for it: its attachment's bytes go with
+    // its name, so that a save keeps them.
+    QVariant attachment = attachmentName.isEmpty() ? QVariant() : QVariant(mSnippet::AttachedFileContent);
     qint32 catID = s.CatID;
 
     // The record may hold shortened values, and no attachment bytes: the row holds them whole.

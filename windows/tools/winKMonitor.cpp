@@ -51,7 +51,7 @@ winKMonitor::winKMonitor()
     setMaximumSize(500, QWIDGETSIZE_MAX);
     resize(282, 352);
     const QSize screen = fw::desktop().mainScreenSize();
-    move((screen.width() - width()) / 2, (screen.height() - height()) / 2);
+    move(fw::desktop().mainScreenOrigin() + QPoint((screen.width() - width()) / 2, (screen.height() - height()) / 2));
 
     controls().add(lstContinutFolder, QStringLiteral("lstContinutFolder"), {0, 0, 282, 352},
                    fw::LockLeft | fw::LockTop | fw::LockRight | fw::LockBottom);

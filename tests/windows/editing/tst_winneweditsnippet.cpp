@@ -196,6 +196,7 @@ private slots:
         modExtra::pWinNewEditVisible = false;
         mSnippet::pSnippetEditMode = false;
         mSnippet::Snippet = strucSnippet{};
+        mSnippet::AttachedFileContent.clear();
 
         QDir().mkpath(resources());
         QDir().mkpath(userFolder());
@@ -579,6 +580,33 @@ private slots:
         QCOMPARE(dialogs->shown.first().message, QStringLiteral("We got an error while trying to modify the snippet."));
         QCOMPARE(storedRow(1).value("Name"), QStringLiteral("don''t"));
         QVERIFY(w->isVisible());
+    }
+
+    // The row cannot be read while the editor opens (gone for the moment, as another program
+    // rewrites it): the selected snippet stands in, and its attachment keeps its bytes when the
+    // row is saved again.
+    void unreadableRowKeepsTheAttachment()
+    {
+        selectSnippet(1);
+        mSnippet::Snippet.AttachedFileName = QStringLiteral("notes.txt");
+        mSnippet::AttachedFileContent = QByteArray("\x01\x02\xFF", 3);
+        const auto stored = storedRow(1);
+        QVERIFY(db().execute("DELETE FROM tblSnippets WHERE SnipID = 1"));
+        auto *w = open(true);
+        QCOMPARE(w->txtSnippetTitle->text(), QStringLiteral("don't"));
+        QCOMPARE(w->btnAttachedFile->text(), QStringLiteral("notes.txt"));
+        QVERIFY(db().execute("INSERT INTO tblSnippets (SnipID, CatID, Name, Content, Syntax, AttachedFileName, "
+                             "AttachedFileContent, DateCreated, DateLastAccess) "
+                             "VALUES (1, 1, ?, 'x', 'None', 'notes.txt', X'0102FF', ?, ?)",
+                             {stored.value("Name"), stored.value("DateCreated"), stored.value("DateLastAccess")}));
+
+        w->txtSnippetTitle->setText(QStringLiteral("caf\u00e9"));
+        QTest::mouseClick(w->btnSave, Qt::LeftButton);
+        QVERIFY(dialogs->shown.isEmpty());
+        const auto row = storedRow(1);
+        QCOMPARE(row.value("Name"), QStringLiteral("caf\u00e9"));
+        QCOMPARE(row.value("AttachedFileName"), QStringLiteral("notes.txt"));
+        QCOMPARE(row.value("AttachedFileContent"), QStringLiteral("blob:0102ff"));
     }
 
     void deletedSnippetIsNotSaved()

@@ -31,10 +31,14 @@
 #include "framework/Desktop.h"
 #include "framework/Dialogs.h"
 #include "framework/SpecialFolders.h"
+#include "tests/support/EventLoop.h"
+#include "tests/support/HostileHttpServer.h"
 #include "tests/support/LoopbackHttpServer.h"
 
 #include <QAction>
+#include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QMenu>
 #include <QNetworkProxy>
 #include <QPointer>
@@ -42,6 +46,21 @@
 #include <QtTest>
 
 #include <optional>
+
+// Counts the paint events a widget receives.
+class PaintCounter : public QObject {
+public:
+    PaintCounter(QWidget *watched, int *count) : count_(count) { watched->installEventFilter(this); }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++*count_;
+        return false;
+    }
+
+private:
+    int *count_;
+};
 
 class TestWinMain : public QObject {
     Q_OBJECT
@@ -463,9 +482,39 @@ private slots:
         EasyPrefs::SetPrefString(QStringLiteral("webSite"), server.url(QString()));
         modSetari::Setari.SilentUpdate = silent;
         winMain::instance();
+        // Asked for once the opening is over.
+        if (silent)
+            QTRY_COMPARE_WITH_TIMEOUT(server.requests.size(), 1, 10000);
+        testsupport::spinFor(300);
         EasyPrefs::DeletePref(QStringLiteral("webSite"));
         QCOMPARE(server.requests.size(), silent ? 1 : 0);
         QVERIFY(dialogs->shown.isEmpty()); // an older list says nothing at start
+    }
+
+    // A site that takes the request and never answers holds nothing up: the window opens,
+    // shows and paints while the check waits, and input reaches it.
+    void updateCheckAtStartDoesNotHoldTheWindow()
+    {
+        QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
+        testsupport::HostileHttpServer site(testsupport::HostileHttpServer::Silent);
+        QVERIFY(site.listening());
+        EasyPrefs::SetPrefString(QStringLiteral("webSite"), site.url(QString()));
+        modSetari::Setari.SilentUpdate = true;
+        QElapsedTimer clock;
+        clock.start();
+        winMain *w = winMain::instance();
+        w->show();
+        int paints = 0;
+        PaintCounter counter(w->lstContinutFolder()->viewport(), &paints);
+        QVERIFY(QTest::qWaitForWindowExposed(w, 10000));
+        QTRY_VERIFY_WITH_TIMEOUT(paints > 0, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(site.requests, 1, 5000);
+        // Painted well within the check's own 8 s, with the request still unanswered.
+        QVERIFY2(clock.elapsed() < 6000, qPrintable(QString::number(clock.elapsed())));
+        QTest::keyClicks(w->txtSearchField(), QStringLiteral("ab"));
+        QCOMPARE(w->txtSearchField()->text(), QStringLiteral("ab"));
+        EasyPrefs::DeletePref(QStringLiteral("webSite"));
+        QVERIFY(dialogs->shown.isEmpty());
     }
 
     // The three ids are tested one after the other; the handler never claims the key.
