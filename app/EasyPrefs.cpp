@@ -2,6 +2,7 @@
 
 #include "framework/Desktop.h"
 #include "framework/Exception.h"
+#include "framework/SaveFile.h"
 #include "framework/SpecialFolders.h"
 
 #include <QDir>
@@ -232,21 +233,31 @@ void DeletePref(const QString &name)
     }
 }
 
-bool WritePrefFile()
+bool WritePrefFile(QString *failure)
 {
-    if (prefFile.isEmpty())
+    const auto fail = [failure](const QString &reason) {
+        if (failure)
+            *failure = reason;
         return false;
+    };
+    if (prefFile.isEmpty())
+        return fail(QStringLiteral("No preference file was loaded."));
     QString text;
     for (int i = 0; i < prefNames.size(); ++i)
         text += prefNames.at(i) + u'=' + prefItems.at(i) + u'\n';
     QDir().mkpath(QFileInfo(prefFile).absolutePath());
     QSaveFile file(prefFile);
     if (!file.open(QIODevice::WriteOnly))
-        return false;
+        return fail(file.errorString());
     // The file may hold paths the user keeps private: owner only, also when it existed.
     file.setPermissions(kOwnerOnly);
-    file.write(text.toUtf8());
-    return file.commit();
+    // A failed write (a full disk) must never replace the old file.
+    QString reason;
+    if (!fw::writeAll(file, text.toUtf8(), &reason))
+        return fail(reason);
+    if (!file.commit())
+        return fail(file.errorString());
+    return true;
 }
 
 } // namespace EasyPrefs

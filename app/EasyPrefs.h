@@ -49,7 +49,8 @@ void SetPrefWindow(const QString &name, const QWidget *window);
 void DeletePref(const QString &name);
 
 // Replaces the file by the list, atomically, readable by its owner only. Returns false
-// when the file could not be written (the old file then stays as it was).
-bool WritePrefFile();
+// when the file could not be written (the old file then stays as it was), with the
+// system's reason in failure when one is given.
+bool WritePrefFile(QString *failure = nullptr);
 
 } // namespace EasyPrefs

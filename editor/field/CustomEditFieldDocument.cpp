@@ -10,6 +10,7 @@
 #include "editor/model/UndoableReplace.h"
 #include "editor/syntax/LineHighlighter.h"
 #include "framework/Exception.h"
+#include "framework/SaveFile.h"
 
 #include <QSaveFile>
 #include <QStringEncoder>
@@ -102,11 +103,12 @@ bool CustomEditField::Save(const QString &path, const QString &, const QString &
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
+    // A failed write (a full disk) keeps the old file.
+    QString reason;
+    if (!fw::writeAll(file, bytes, &reason))
         throw fw::IOException(QStringLiteral("Could not write %1: %2").arg(path, reason));
-    }
+    if (!file.commit())
+        throw fw::IOException(QStringLiteral("Could not write %1: %2").arg(path, file.errorString()));
     UndoMgr()->ResetDirtyFlag();
     ClearDirtyLines();
     return true;

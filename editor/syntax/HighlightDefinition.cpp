@@ -4,6 +4,7 @@
 #include "editor/syntax/SyntaxFile.h"
 #include "framework/CooperativeThread.h"
 #include "framework/Exception.h"
+#include "framework/SaveFile.h"
 #include "framework/XmlNodes.h"
 
 #include <QCoreApplication>
@@ -587,9 +588,8 @@ bool HighlightDefinition::SaveAsXml(const QFileInfo &file) const
         return false;
     }
     QSaveFile out(file.filePath());
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size()) {
-        out.cancelWriting();
+    // A failed write (a full disk) keeps the old file.
+    if (!out.open(QIODevice::WriteOnly) || !fw::writeAll(out, bytes))
         return false;
-    }
     return out.commit();
 }

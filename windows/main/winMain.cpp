@@ -305,6 +305,10 @@ void winMain::Event_Open()
     EasyPrefs::GetPrefWindow(QStringLiteral("mainPos"), this);
     modSetari::dbFolder = folderPath::fromLocation(modSetari::Setari.LocatieDB());
     modBazaDeDate::DBInit(modSetari::dbFolder);
+    // A file the program cannot use has been reported and the program is quitting: the
+    // listing would only report it again.
+    if (quitHook::quitRequested())
+        return;
     const AppVersion::Numbers &version = AppVersion::current();
     if (version.stage == AppVersion::Beta)
         setWindowTitle(windowTitle() + QStringLiteral(" Beta %1.%2.%3").arg(version.major).arg(version.minor).arg(version.nonRelease));

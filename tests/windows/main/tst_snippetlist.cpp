@@ -13,6 +13,7 @@
 #include "framework/SpecialFolders.h"
 #include "controls/IntelliTextArea.h"
 #include "online/Snipplr.h"
+#include "app/FileText.h"
 #include "windows/editing/winDroppedFiles.h"
 #include "windows/editing/winNewEditSnippet.h"
 
@@ -482,6 +483,39 @@ private slots:
         QCOMPARE(editor->txtSnippetTitle->text(), name);
         QCOMPARE(editor->code(), code);
         QVERIFY(!mSnippet::pSnippetEditMode);
+    }
+
+    // A dropped file that cannot be had is told plainly, by its name and the reason, and opens
+    // nothing: no error report.
+    void droppedFileNotReadIsToldPlainly_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("over 20 MB") << "big" << "big.txt is larger than 20 MB and was not imported.";
+        QTest::newRow("read fails") << "broken"
+                                    << "broken.txt could not be read (Input/output error) and was not imported.";
+    }
+    void droppedFileNotReadIsToldPlainly()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, message);
+        QString path;
+        if (kind == "big") {
+            path = write("big.txt", "");
+            QVERIFY(QFile::resize(path, fileText::kMaxBytes + 1));
+        } else {
+            // Reading this process's memory from its start fails with an input-output error.
+            path = dir->filePath("broken.txt");
+            QVERIFY(QFile::link(QStringLiteral("/proc/self/mem"), path));
+        }
+        const auto drop = filesDrop({path});
+        QVERIFY(winMain::dropIsWanted(*drop));
+        w->Event_DropObject(*drop, 0);
+        QVERIFY(!winNewEditSnippet::existing());
+        QVERIFY(!modExtra::pWinNewEditVisible);
+        QCOMPARE(dialogs->shown.size(), 1);
+        QCOMPARE(dialogs->shown.first().message, message);
+        QCOMPARE(dialogs->shown.first().icon, 0);
     }
 
     void refusedExtensionIgnored()

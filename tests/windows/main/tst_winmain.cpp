@@ -37,6 +37,8 @@
 
 #include <QAction>
 #include <QElapsedTimer>
+#include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMenu>
@@ -46,6 +48,8 @@
 #include <QtTest>
 
 #include <optional>
+
+#include <unistd.h>
 
 // Counts the paint events a widget receives.
 class PaintCounter : public QObject {
@@ -182,6 +186,41 @@ private slots:
         QCOMPARE(w->lstContinutFolder()->rowCount(), 0);
         QVERIFY(dialogs->shown.isEmpty());
         QCOMPARE(quits, 0);
+    }
+
+    // A database file the program cannot use gives the one "locked" message, and the program
+    // quits; the listing that would follow does not report the same failure again.
+    void unusableDatabaseShowsOneMessageAndQuits_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("a folder") << "folder";
+        QTest::newRow("read-only file") << "read-only";
+    }
+    void unusableDatabaseShowsOneMessageAndQuits()
+    {
+        QFETCH(QString, kind);
+        const QString file = dir->filePath(QStringLiteral("kv2.db"));
+        if (kind == "folder") {
+            QVERIFY(QDir().mkdir(file));
+        } else {
+            if (::geteuid() == 0)
+                QSKIP("the superuser writes to a read-only file");
+            Database db;
+            db.databaseFile = file;
+            db.encryptionKey = modBazaDeDate::databaseKey();
+            QVERIFY(db.createDatabaseFile());
+            QVERIFY(db.execute(QStringLiteral("CREATE TABLE t (x)")));
+            db.close();
+            QVERIFY(QFile::setPermissions(file, QFile::ReadOwner));
+        }
+        winMain *w = winMain::instance();
+        w->show();
+        QCOMPARE(dialogs->shown.size(), 1);
+        QCOMPARE(dialogs->shown.first().message,
+                 QStringLiteral("Kolvane has detected that the database file is locked and cannot continue."));
+        QVERIFY(quits >= 1);
+        QTest::qWait(50);
+        QCOMPARE(dialogs->shown.size(), 1);
     }
 
     void titleByBuildStage_data()
