@@ -108,7 +108,7 @@ int App::StageCode() const
 int App::run()
 {
     if (!quitSignals_)
-        quitSignals_ = std::make_unique<QuitSignals>([this] { Quit(); });
+        quitSignals_ = std::make_unique<QuitSignals>([] { quitHook::quitUnattended(); });
     try {
         Event_Open();
     } catch (const std::exception &error) {

@@ -325,7 +325,9 @@ private slots:
         const QList<QRect> panel{QRect(0, 30, 1440, 870)};
         // Window minimum 830x600, window at 10,20 900x700 before.
         QTest::newRow("plain") << "120,80,900,768" << one << QRect(120, 80, 900, 768);
-        QTest::newRow("missing key") << QString() << one << QRect(10, 20, 900, 700);
+        // Nothing stored: the size stays, centred on the available area.
+        QTest::newRow("missing key") << QString() << one << QRect(270, 100, 900, 700);
+        QTest::newRow("missing key, under a panel") << QString() << panel << QRect(270, 115, 900, 700);
         QTest::newRow("two fields") << "40,50" << one << QRect(40, 50, 830, 600);
         QTest::newRow("garbage") << "x,y,z" << one << QRect(0, 0, 830, 600);
         // Below -3000: left 300, top half the screen's height; then kept on the screen.

@@ -7,6 +7,7 @@
 #include "app/modBazaDeDate.h"
 #include "app/modExtra.h"
 #include "app/modSetari.h"
+#include "app/QuitHook.h"
 #include "controls/IntelliCanvas.h"
 #include "controls/IntelliTextArea.h"
 #include "controls/LabelButton.h"
@@ -18,6 +19,7 @@
 #include "framework/Dialogs.h"
 #include "framework/EventDispatch.h"
 #include "framework/Exception.h"
+#include "framework/Fonts.h"
 #include "framework/Menus.h"
 #include "framework/SpecialFolders.h"
 #include "windows/editing/DisclosureArrow.h"
@@ -215,6 +217,7 @@ winNewEditSnippet::winNewEditSnippet()
 
     cK->UseFocusRing = false;
     cK->setFocusPolicy(Qt::StrongFocus);
+    cK->setRighScrollMargin(0);
 
     btnSave->setDefault(true);
     connect(btnSave, &QPushButton::clicked, this, guard([this] { btnSave_Action(); }));
@@ -307,10 +310,14 @@ void winNewEditSnippet::setCode(const QString &text)
 void winNewEditSnippet::Event_Open()
 {
     editMode_ = mSnippet::pSnippetEditMode;
-    EasyPrefs::GetPrefWindow(kBoundsKey, this);
+    {
+        MainWindowHost *main = MainWindowHost::existing();
+        EasyPrefs::GetPrefWindow(kBoundsKey, this, main ? main->widget() : nullptr);
+    }
     modAlwaysOnTop::OnTop(this, modSetari::Setari.AlwaysOnTop);
 
-    cK->setTextFont(modSetari::Setari.EditorFont());
+    const QString font = fw::installedFontOrFixed(modSetari::Setari.EditorFont());
+    cK->setTextFont(font);
     cK->setTextSize(modSetari::Setari.EditorFontSize);
     editor().setReadOnly(false);
     cK->setAutoCloseBrackets(modSetari::Setari.AutoCloseBrackets);
@@ -332,16 +339,68 @@ void winNewEditSnippet::Event_Open()
     }
 
     QFont notesFont = txtComments->font();
-    notesFont.setFamily(modSetari::Setari.EditorFont());
+    notesFont.setFamily(font);
     notesFont.setPixelSize(11);
     txtComments->setFont(notesFont);
 
     ShowHideSnippetDetails();
 }
 
+winNewEditSnippet::FormState winNewEditSnippet::formState() const
+{
+    FormState f;
+    f.title = txtSnippetTitle->text();
+    f.code = code();
+    f.tags = VS11TextFieldTags->text();
+    f.link = VS11TextFieldLink->text();
+    f.notes = txtComments->toPlainText();
+    f.syntax = cmbSyntaxHighlight->currentText();
+    f.attachmentName = tempAttachedFileName;
+    f.category = cmbCategories->currentData();
+    f.shell = chkShellApp->State;
+    f.attachment = tempAttachedFileContents.toByteArray();
+    return f;
+}
+
+bool winNewEditSnippet::hasUnsavedChanges() const
+{
+    if (saved_)
+        return formState() != *saved_;
+    return !txtSnippetTitle->text().isEmpty() || !code().isEmpty();
+}
+
+bool winNewEditSnippet::mayClose()
+{
+    // Nobody is there to answer a quit from a signal: it never waits.
+    if (quitHook::quitIsUnattended() || !hasUnsavedChanges())
+        return true;
+    fw::MessageDialog question;
+    question.icon = 1;
+    question.title = windowTitle();
+    question.message = QStringLiteral("Save changes to this snippet?");
+    question.explanation = QStringLiteral("Your changes will be lost if you don't save them.");
+    question.actionCaption = QStringLiteral("Save");
+    question.alternateCaption = QStringLiteral("Discard");
+    question.alternateVisible = true;
+    question.cancelCaption = QStringLiteral("Cancel");
+    question.cancelVisible = true;
+    const QString answer = fw::dialogs().showMessage(question);
+    if (answer == question.alternateCaption)
+        return true;
+    if (answer == question.actionCaption)
+        return storeSnippet();
+    return false; // Cancel, or the question closed without an answer
+}
+
 void winNewEditSnippet::closeEvent(QCloseEvent *event)
 {
     if (!closed_) {
+        bool mayGo = false;
+        fw::dispatch([&] { mayGo = mayClose(); });
+        if (!mayGo) {
+            event->ignore();
+            return;
+        }
         EasyPrefs::SetPrefWindow(kBoundsKey, this);
         mSnippet::pSnippetEditMode = false;
         modExtra::pWinNewEditVisible = false;
@@ -532,6 +591,7 @@ void winNewEditSnippet::IncarcaDateleLaSnippet()
         chkShellApp->State = 1;
     if (!tempAttachedFileName.isEmpty())
         showAttachment();
+    saved_ = formState();
 }
 
 void winNewEditSnippet::btnSave_Action()
@@ -550,23 +610,32 @@ void winNewEditSnippet::metSaveSnippet()
 {
     if (closed_)
         return;
+    if (storeSnippet())
+        close();
+}
+
+bool winNewEditSnippet::storeSnippet()
+{
+    if (closed_)
+        return false;
     if (txtSnippetTitle->text().isEmpty()) {
         focusControl(txtSnippetTitle);
-        return;
+        return false;
     }
     if (cmbCategories->currentText().isEmpty()) {
         focusControl(cmbCategories);
-        return;
+        return false;
     }
     if (code().isEmpty()) {
         cK->SetFocus();
-        return;
+        return false;
     }
     const bool stored = editMode_ ? metModificaSnippet(editedSnipID_) : metAdaugaSnippet();
     if (!stored)
-        return; // the message said why; what was typed stays
+        return false; // the message said why; what was typed stays
+    saved_ = formState();
     mSnippet::LoadSnippets(MainWindowHost::instance().lstContinutFolder());
-    close();
+    return true;
 }
 
 namespace {

@@ -173,8 +173,16 @@ void winMain::RefreshSyntaxe()
         popup->clear();
         popup->addItem(QStringLiteral("None"));
         popup->setCurrentIndex(-1);
-        if (modSetari::Setari.DisableSyntaxHighlight)
+        if (modSetari::Setari.DisableSyntaxHighlight) {
+            // No row is selected, and the viewer shows plain text: keeping the definition of
+            // an earlier snippet would colour this one by another language's rules.
+            if (CustomEditField *viewer = cK_ ? cK_->TheEditField() : nullptr) {
+                if (viewer->SyntaxDefinition())
+                    viewer->setSyntaxDefinition(nullptr);
+                viewer->setEnableLineFoldings(false);
+            }
             return;
+        }
         QString wanted = mSnippet::Snippet.Syntax;
         if (showsSnipplrFavorites()) {
             // The service names languages its own way; the record keeps the mapped name.

@@ -1,6 +1,7 @@
 #include "windows/tools/winKSearch.h"
 
 #include "app/EasyPrefs.h"
+#include "app/MainWindowHost.h"
 #include "app/QuitHook.h"
 #include "app/SnippetList.h"
 #include "app/mSnippet.h"
@@ -221,7 +222,8 @@ winKSearch::~winKSearch() = default;
 void winKSearch::Event_Open()
 {
     modAlwaysOnTop::OnTop(this, modSetari::Setari.AlwaysOnTop);
-    EasyPrefs::GetPrefWindow(kPrefKey, this);
+    MainWindowHost *main = MainWindowHost::existing();
+    EasyPrefs::GetPrefWindow(kPrefKey, this, main ? main->widget() : nullptr);
     txtSearchField->setFocus();
 }
 

@@ -8,6 +8,7 @@
 #include "editor/field/CustomEditField.h"
 #include "framework/ContainerControl.h"
 #include "framework/EventDispatch.h"
+#include "framework/Fonts.h"
 #include "framework/UpDownArrows.h"
 #include "windows/tools/preferencesToolbar.h"
 
@@ -318,7 +319,8 @@ void winPreferences::popFonts_Open()
         popFonts->addItems(names);
         popFonts->setCurrentIndex(-1);
     }
-    modExtra::PopupSetText(popFonts, modSetari::Setari.EditorFont());
+    // A font that is not installed shows as the fixed-width font the editors fall back to.
+    modExtra::PopupSetText(popFonts, fw::installedFontOrFixed(modSetari::Setari.EditorFont()));
 }
 
 void winPreferences::Event_Open()
