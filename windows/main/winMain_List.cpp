@@ -13,6 +13,7 @@
 #include "controls/IntelliTextArea.h"
 #include "online/Snipplr.h"
 #include "windows/editing/winNewEditSnippet.h"
+#include "windows/main/SnippetDrag.h"
 
 #include <QAction>
 #include <QApplication>
@@ -28,10 +29,6 @@
 #include <algorithm>
 
 namespace {
-
-// The drag data of a snippet row: the program's own type, the SnipID in decimal. The
-// category tree takes drops of this type from the snippet list only.
-const QString kSnippetDragType = QStringLiteral("text");
 
 bool isCategory(const QString &text, const char *name)
 {
@@ -203,8 +200,9 @@ void winMain::lstContinutFolder_Open()
 
 bool winMain::lstContinutFolder_DragRow(QMimeData &drag, int row)
 {
-    // Only the program's own type: a row dropped on another program carries nothing.
-    drag.setData(kSnippetDragType, lstContinutFolder_->Cell(row, 0).toUtf8());
+    // Only the program's own types: a row dropped on another program carries nothing.
+    drag.setData(snippetDrag::kIdType, lstContinutFolder_->Cell(row, 0).toUtf8());
+    drag.setData(snippetDrag::kMarkType, snippetDrag::mark());
     return true;
 }
 

@@ -19,6 +19,7 @@
 #include "framework/SpecialFolders.h"
 #include "windows/editing/winEditCategory.h"
 #include "windows/editing/winNewCategory.h"
+#include "windows/main/SnippetDrag.h"
 
 #include <QAction>
 #include <limits>
@@ -40,7 +41,7 @@ const QString kTitle = QStringLiteral("Houston we have a problem...");
 const QString kAllCategories = QStringLiteral("All Categories");
 const QString kSnipplrFavorites = QStringLiteral("Snipplr Favorites");
 // What the snippet list drags: the snippet's id in decimal, under this private type.
-const QString kSnippetDragType = QStringLiteral("text");
+const QString &kSnippetDragType = snippetDrag::kIdType;
 
 bool isText(const QString &text, const QString &special)
 {
@@ -131,6 +132,9 @@ protected:
 private:
     bool fromSnippetList(const QDropEvent *event) const
     {
+        // The run's mark is what the list's own drags carry where no source is named.
+        if (event->mimeData() && snippetDrag::isOwn(*event->mimeData()))
+            return true;
         const auto *source = qobject_cast<const QWidget *>(event->source());
         QWidget *list = window_->lstContinutFolder();
         return source && list && (source == list || list->isAncestorOf(source));

@@ -1,6 +1,7 @@
 // The snippet list's commands and the drops on the main window, on the real main window over
 // a throw-away database, with scripted dialogs and a recording desktop (URLs, clipboard-free).
 
+#include "windows/main/SnippetDrag.h"
 #include "windows/main/winMain.h"
 
 #include "app/QuitHook.h"
@@ -432,13 +433,14 @@ private slots:
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("a\nb\nc"));
     }
 
-    void dragCarriesOnlyTheId()
+    void dragCarriesTheIdAndTheRunsMark()
     {
         w->lstContinutFolder()->addRow("42", "t", "None");
         QMimeData drag;
         QVERIFY(w->lstContinutFolder_DragRow(drag, 0));
-        QCOMPARE(drag.formats(), QStringList{"text"});
+        QCOMPARE(drag.formats(), (QStringList{"text", snippetDrag::kMarkType}));
         QCOMPARE(drag.data("text"), QByteArray("42"));
+        QVERIFY(snippetDrag::isOwn(drag));
         QVERIFY(!drag.hasText());
         // Dropped back on the window it is neither text nor a file.
         QVERIFY(!winMain::dropIsWanted(drag));
