@@ -179,8 +179,10 @@ HighlightDefinition::highlightLine(const std::shared_ptr<const std::u32string> &
         } else {
             const int group = groupEqualToMatch(*match, *text);
             const int k = group == 0 ? 0 : positionOfGroup(subExpressionIndex_, group);
-            if (k < 0)
-                break; // a miscounted group: the rest becomes one segment
+            // A miscounted group, or a match reported outside the text (\K in a damaged
+            // pattern): the rest becomes one segment.
+            if (k < 0 || !matchWithin(*match, text->size()))
+                break;
             context = subContexts_[size_t(k)];
         }
         const int start = match ? match->SubExpressionStart(0) : 0;
@@ -360,7 +362,7 @@ std::shared_ptr<fw::Dictionary> HighlightDefinition::ScanSymbols(const std::shar
          match = expression.Search(shared, 0, n, expression.SearchStartPosition)) {
         if (const int group = groupEqualToMatch(*match, part))
             k = positionOfGroup(symbolIndex_, group);
-        if (k < 0)
+        if (k < 0 || !matchWithin(*match, part.size()))
             break;
         const std::u32string name = trimmed(part.substr(size_t(match->SubExpressionStart(0)),
                                                         size_t(match->SubExpressionLength(0))));
