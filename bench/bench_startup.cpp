@@ -71,6 +71,7 @@ protected:
         if (!w || watched != w->lstContinutFolder()->viewport())
             return false;
         const qint64 paintedAt = nowNs();
+        const double cpu = bench::processCpuMs(); // before the count, which walks every row
         const int rows = w->lstContinutFolder()->rowCount();
         if (rows != kSnippets) {
             std::printf("rows %d\n", rows);
@@ -78,7 +79,7 @@ protected:
             std::_Exit(2);
         }
         if (reopened == 0) {
-            std::printf("cold %lld\ncpu %.3f\n", static_cast<long long>(paintedAt), bench::processCpuMs());
+            std::printf("cold %lld\ncpu %.3f\n", static_cast<long long>(paintedAt), cpu);
         } else {
             std::printf("warm %lld\n", static_cast<long long>(paintedAt - openedAt));
             std::fflush(stdout);
@@ -122,12 +123,13 @@ protected:
     {
         if (event->type() == QEvent::Paint && tree && watched == tree->viewport()) {
             const qint64 paintedAt = nowNs();
+            const double cpu = bench::processCpuMs();
             if (tree->topLevelItemCount() != kSnippets) {
                 std::printf("rows %d\n", tree->topLevelItemCount());
                 std::fflush(stdout);
                 std::_Exit(2);
             }
-            std::printf("cold %lld\ncpu %.3f\n", static_cast<long long>(paintedAt), bench::processCpuMs());
+            std::printf("cold %lld\ncpu %.3f\n", static_cast<long long>(paintedAt), cpu);
             std::fflush(stdout);
             std::_Exit(0);
         }
@@ -344,6 +346,12 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     home.emplace();
+    // KOLVANE_BENCH_KEEP_HOME=1 keeps the home and prints it, to run a probe by hand (as
+    // HOME=... XDG_CONFIG_HOME=.../.config ... bench_startup --startup-probe) under a profiler.
+    if (qEnvironmentVariableIntValue("KOLVANE_BENCH_KEEP_HOME") == 1) {
+        home->dir.setAutoRemove(false);
+        std::fprintf(stderr, "home: %s\n", qPrintable(home->dir.path()));
+    }
     if (!home->make()) {
         std::fprintf(stderr, "could not make the database\n");
         return 1;

@@ -34,6 +34,7 @@
 #include "windows/tools/winKMonitor.h"
 #include "windows/tools/winKSearch.h"
 
+#include <QSignalBlocker>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QHash>
@@ -309,8 +310,15 @@ void winMain::Event_Open()
     if (version.stage == AppVersion::Beta)
         setWindowTitle(windowTitle() + QStringLiteral(" Beta %1.%2.%3").arg(version.major).arg(version.minor).arg(version.nonRelease));
     RefreshCategorii();
-    if (lstCategorii_->ListCount() > 0)
+    if (lstCategorii_->ListCount() > 0) {
+        // Row 0 is All Categories. Its selection handler would rebuild the tree and list every
+        // snippet once more after this (each listing reads the whole table): the list is
+        // filled once, here, with the state the handler sets.
+        const QSignalBlocker quiet(lstCategorii_);
         lstCategorii_->setListIndex(0);
+        mSnippet::pCategorieSelectata = modBazaDeDate::metSaveSAFESQL(lstCategorii_->Cell(0, 0));
+        mSnippet::pIDCategorieSelectata = -1;
+    }
     mSnippet::LoadSnippets(lstContinutFolder_);
     setAcceptDrops(true);
     if (!modSetari::Setari.InfoPanelExpanded)
