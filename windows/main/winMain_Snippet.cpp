@@ -65,6 +65,8 @@ bool inSnippetChange = false;
 class AccessStamps : public QObject {
 public:
     explicit AccessStamps(QWidget *viewer) : QObject(viewer), viewer_(viewer) { viewer->installEventFilter(this); }
+    // A snippet shown just before the window closed still gets its stamp.
+    ~AccessStamps() override { write(); }
 
     // The viewer under the main window's snippet view, made on first use.
     static AccessStamps &of(QWidget *viewer)
