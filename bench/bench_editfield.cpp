@@ -22,17 +22,26 @@
 //   whose row is not drawn within 100 ms fails the run.
 // - first frame: from setting Text (10 MB: the text repeated) on a shown control that has its
 //   definition to the end of the first synchronous repaint().
+// - open, fresh process: the 10 MB text written to a file as UTF-8, then, in a new process of
+//   this program for each run, from its bytes in memory to the first painted frame of a shown
+//   control ("open"), and with highlight 1 on to the whole text highlighted. "cpu_*_ms" is
+//   the probe's CPU time for that span, "proc_cpu_*_ms" the process's whole CPU time at its
+//   end (start-up included), "wall_*_ms" the span's wall time, "since_launch_*_ms" the wall
+//   time from launching the process; min and median of the runs (KOLVANE_BENCH_RUNS, 5 by
+//   default), "VmHWM_MB" the highest peak resident size of a run, "load" the machine's load.
 // - page: paging from the top of the highlighted text to its bottom, one ScrollPosition step
 //   of MaxVisibleLines and one synchronous repaint() per page; "p50_ms" and "p99_ms", and
 //   in CPU time "cpu_p50_ms" and "cpu_p99_ms".
 //
 // Checks before timing: the typed text is in the document exactly where it was typed; the
 // first frame draws every row of the screen; paging reaches the last line and each page draws
-// every row on it. The program exits with status 1 when a check fails, when a timed key's row
-// is not drawn within 100 ms, or when it has no text or no definition.
+// every row on it. Each fresh open checks that its frame drew every row and that the control
+// holds every line of the file. The program exits with status 1 when a check fails, when a
+// timed key's row is not drawn within 100 ms, or when it has no text or no definition.
 
 #include "CheckedRun.h"
 #include "CppText.h"
+#include "FreshRuns.h"
 
 #include "editor/field/CustomEditField.h"
 #include "editor/syntax/HighlightDefinition.h"
@@ -50,12 +59,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <memory>
 #include <optional>
@@ -76,6 +87,8 @@ double keystrokeP50 = -1;
 double keystrokeP99 = -1;
 
 QString textFile; // from the command line; empty for the headers
+const char *const kOpenProbe = "--open-probe";
+std::optional<QTemporaryDir> largeFileDir; // holds the large text as a file for the fresh opens
 
 using bench::cppHeaders;
 
@@ -448,8 +461,122 @@ void BM_Page(benchmark::State &state)
     state.counters["pages"] = double(field.LineCount()) / rows;
 }
 
+// ---- Opening in a fresh process -------------------------------------------------------------
+
+QString largeFile()
+{
+    return largeFileDir->filePath(QStringLiteral("large.cpp"));
+}
+
+bool writeLargeFile()
+{
+    largeFileDir.emplace();
+    QFile f(largeFile());
+    const QByteArray bytes = QString::fromStdU32String(largeText()).toUtf8();
+    return largeFileDir->isValid() && f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+// The probe: a shown control, the file's bytes read, then timed from the bytes to the first
+// frame (and, with highlight, to the whole text highlighted).
+int openProbe(const QString &path, bool highlight)
+{
+    Field field;
+    Field::settle();
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        std::printf("cannot read the text\n");
+        return 1;
+    }
+    QByteArray bytes = f.readAll();
+    const int32_t expectedLines = int32_t(bytes.count('\n')) + 1;
+    field.rowsDrawn = 0;
+    const double cpu0 = bench::processCpuMs();
+    const qint64 wall0 = bench::monotonicNs();
+    field.setText(QString::fromUtf8(bytes));
+    bytes = QByteArray(); // the caller's copy would be gone by now as well
+    field.repaint();
+    const double cpu1 = bench::processCpuMs();
+    const qint64 wall1 = bench::monotonicNs();
+    if (field.rowsDrawn < field.MaxVisibleLines()) {
+        std::printf("the first frame drew %d rows\n", field.rowsDrawn);
+        return 1;
+    }
+    if (field.LineCount() != expectedLines) {
+        std::printf("the control holds %d lines of %d\n", field.LineCount(), expectedLines);
+        return 1;
+    }
+    bench::report("cpu_ms", cpu1 - cpu0);
+    bench::report("wall_ms", double(wall1 - wall0) / 1e6);
+    bench::report("proc_cpu_ms", cpu1);
+    bench::report("at_ns", double(wall1));
+    if (highlight) {
+        if (!field.highlightToCompletion()) {
+            std::printf("the highlighter did not finish the text\n");
+            return 1;
+        }
+        const double cpu2 = bench::processCpuMs();
+        const qint64 wall2 = bench::monotonicNs();
+        bench::report("hl_cpu_ms", cpu2 - cpu0);
+        bench::report("hl_wall_ms", double(wall2 - wall0) / 1e6);
+        bench::report("hl_proc_cpu_ms", cpu2);
+        bench::report("hl_at_ns", double(wall2));
+    }
+    bench::report("VmHWM_MB", bench::peakRssMB());
+    return 0;
+}
+
+int runCount()
+{
+    const int n = qEnvironmentVariableIntValue("KOLVANE_BENCH_RUNS");
+    return n > 0 ? n : 5;
+}
+
+void BM_OpenFresh(benchmark::State &state)
+{
+    if (!ready(state))
+        return;
+    const bool highlight = state.range(0) != 0;
+    const char *prefix = highlight ? "hl_" : "";
+    std::vector<double> cpu, proc, wall, launch;
+    double hwm = 0;
+    double load = 0;
+    for (auto _ : state) {
+        for (int run = 0; run < runCount(); ++run) {
+            load = std::max(load, bench::loadAverage());
+            QStringList args{QString::fromLatin1(kOpenProbe), largeFile()};
+            if (highlight)
+                args << QStringLiteral("highlight");
+            const bench::ProbeResult r = bench::runProbe(args);
+            if (!r.error.isEmpty()) {
+                state.SkipWithError(qPrintable(r.error));
+                return;
+            }
+            const auto value = [&](const char *name) {
+                const auto it = r.values.find(QByteArray(prefix) + name);
+                return it == r.values.end() ? 0.0 : it->second;
+            };
+            cpu.push_back(value("cpu_ms"));
+            proc.push_back(value("proc_cpu_ms"));
+            wall.push_back(value("wall_ms"));
+            launch.push_back((value("at_ns") - double(r.launchedNs)) / 1e6);
+            hwm = std::max(hwm, r.values.count("VmHWM_MB") ? r.values.at("VmHWM_MB") : 0.0);
+        }
+        state.SetIterationTime(bench::medianOf(cpu) / 1e3);
+    }
+    state.counters["cpu_min_ms"] = bench::minOf(cpu);
+    state.counters["cpu_med_ms"] = bench::medianOf(cpu);
+    state.counters["proc_cpu_min_ms"] = bench::minOf(proc);
+    state.counters["proc_cpu_med_ms"] = bench::medianOf(proc);
+    state.counters["wall_min_ms"] = bench::minOf(wall);
+    state.counters["wall_med_ms"] = bench::medianOf(wall);
+    state.counters["since_launch_med_ms"] = bench::medianOf(launch);
+    state.counters["VmHWM_MB"] = hwm;
+    state.counters["load"] = load;
+}
+
 } // namespace
 
+BENCHMARK(BM_OpenFresh)->Arg(0)->Arg(1)->ArgName("highlight")->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Keystroke)->Iterations(kKeystrokes)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FirstFrame)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Page)->Iterations(2000)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -460,6 +587,8 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     fw::setSpecialFolder(fw::SpecialFolder::Resources, QStringLiteral(KOLVANE_SOURCE_DIR "/resources"));
+    if (argc > 2 && std::strcmp(argv[1], kOpenProbe) == 0)
+        return openProbe(QString::fromLocal8Bit(argv[2]), argc > 3);
     benchmark::Initialize(&argc, argv);
     for (int i = 1; i < argc; ++i)
         if (argv[i][0] != '-')
@@ -472,6 +601,8 @@ int main(int argc, char **argv)
         error = QStringLiteral("resources/CPP.lst does not load");
     else
         error = check();
+    if (error.isEmpty() && !writeLargeFile())
+        error = QStringLiteral("cannot write the large text to a file");
     if (!error.isEmpty()) {
         std::fprintf(stderr, "bench_editfield: check failed: %s\n", qPrintable(error));
         return 1;

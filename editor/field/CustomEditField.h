@@ -180,6 +180,9 @@ public:
     void setTabWidth(int32_t n);
     std::u32string Text() const;
     void setText(std::u32string_view s);
+    // The same from UTF-16, decoded straight into the buffer: a large text is not copied whole
+    // on its way in.
+    void setText(QStringView s);
     Color TextColor() const { return mTextColor; }
     void setTextColor(Color value);
     QString TextFont() const { return mTextFont; }
@@ -707,6 +710,9 @@ protected:
     int32_t lastClickTicks = -1000;
 
 private:
+    // What both setText forms share: fill puts the new text into the buffer, newText gives it
+    // whole (only for the undo step of a replace that keeps the history).
+    void setWholeText(const std::function<std::u32string()> &newText, const std::function<void(GapBuffer &)> &fill);
     bool opened = false;
     bool closed = false;
 

@@ -24,6 +24,17 @@ std::u32string CustomEditField::Text() const
 
 void CustomEditField::setText(std::u32string_view s)
 {
+    setWholeText([s] { return std::u32string(s); }, [s](GapBuffer &buffer) { buffer.setText(s); });
+}
+
+void CustomEditField::setText(QStringView s)
+{
+    setWholeText([s] { return s.toString().toStdU32String(); }, [s](GapBuffer &buffer) { buffer.setText(s); });
+}
+
+void CustomEditField::setWholeText(const std::function<std::u32string()> &newText,
+                                   const std::function<void(GapBuffer &)> &fill)
+{
     if (closed)
         return;
     loadingDocument = true;
@@ -39,15 +50,15 @@ void CustomEditField::setText(std::u32string_view s)
         highlighter->Kill();
 
     if (disableReset) {
-        UndoMgr()->Push(std::make_shared<UndoableReplace>(this, 0, Text(), std::u32string(s), mCaretPos,
+        UndoMgr()->Push(std::make_shared<UndoableReplace>(this, 0, Text(), newText(), mCaretPos,
                                                           CurrentEventID));
         disableReset = false;
     } else {
         UndoMgr()->Reset();
     }
     modifiedLines()->Clear();
-    TextStorage()->setText(s);
-    lines()->setText(int32_t(s.size()));
+    fill(*TextStorage());
+    lines()->setText(TextStorage()->Length());
 
     if (lines()->Count() > kLongTextLines) {
         if (mEnablelinefoldings)

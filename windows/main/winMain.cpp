@@ -35,6 +35,7 @@
 #include "windows/tools/winKMonitor.h"
 #include "windows/tools/winKSearch.h"
 
+#include <QSignalBlocker>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QHash>
