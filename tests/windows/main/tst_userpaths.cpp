@@ -12,6 +12,7 @@
 #include "controls/kCheckbox.h"
 #include "controls/OKCancelControl.h"
 #include "controls/editor_container/CustomScrollableEditField.h"
+#include "controls/splitter/SmartSplitter.h"
 #include "editor/field/CustomEditField.h"
 #include "editor/syntax/HighlightDefinition.h"
 #include "framework/Label.h"
@@ -29,6 +30,7 @@
 #include <QComboBox>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -112,6 +114,7 @@ class TestUserPaths : public QObject {
         addSnippet(2, QStringLiteral("Beta"), QStringLiteral("beta\r\n"));
         addSnippet(3, QStringLiteral("Gamma"), QStringLiteral("gamma"));
         modSetari::Setari.SortType = false; // by name
+        modSetari::Setari.InfoPanelExpanded = true;
         w = f.open();
         QVERIFY(w);
         QCOMPARE(w->lstContinutFolder()->ListCount(), 3);
@@ -565,6 +568,59 @@ private slots:
         const int longest = QFontMetrics(viewer->font()).horizontalAdvance(QString(400, u'x'));
         QVERIFY2(horizontal->maximum() < longest - viewer->width() + 150,
                  qPrintable(QStringLiteral("max %1, line %2, view %3").arg(horizontal->maximum()).arg(longest).arg(viewer->width())));
+    }
+
+    // ---- the panes keep their room ------------------------------------------------------------
+
+    void panesKeepTheirRoom_data()
+    {
+        QTest::addColumn<QSize>("windowSize"); // empty: the window's minimum
+        QTest::addColumn<int>("drag");         // how far the user drags the horizontal bar
+        QTest::newRow("minimum, bar dragged down") << QSize() << 140;
+        QTest::newRow("minimum, bar dragged far down") << QSize() << 600;
+        QTest::newRow("design size, bar dragged far down") << QSize(900, 768) << 600;
+        QTest::newRow("minimum, bar dragged far up") << QSize() << -400;
+    }
+    void panesKeepTheirRoom()
+    {
+        QFETCH(QSize, windowSize);
+        QFETCH(int, drag);
+        openWithThree();
+        clickRow(w->lstContinutFolder(), 0);
+        SmartSplitter *bar = w->SplitterHorizontal();
+        const QPoint grip(bar->width() / 2, 0);
+        QTest::mousePress(bar, Qt::LeftButton, {}, grip);
+        QTest::mouseMove(bar, grip + QPoint(0, drag / 2));
+        QTest::mouseMove(bar, grip + QPoint(0, drag));
+        QTest::mouseRelease(bar, Qt::LeftButton, {}, grip + QPoint(0, drag));
+        w->resize(windowSize.isEmpty() ? w->minimumSize() : windowSize + QSize(0, w->menuBar()->height()));
+        QTRY_COMPARE(w->size(), windowSize.isEmpty() ? w->minimumSize() : windowSize + QSize(0, w->menuBar()->height()));
+        QTest::mouseClick(w->ExtraInfoButton(), Qt::LeftButton, {}, QPoint(10, 10)); // collapse
+        QVERIFY(w->isSnippetPanelMinimized);
+        const auto check = [&](int panelHeight) {
+            const int lineHeight = w->cK()->TextHeight();
+            QVERIFY(lineHeight > 0);
+            QVERIFY2(w->cK()->height() >= 3 * lineHeight + 16,
+                     qPrintable(QStringLiteral("viewer %1 high").arg(w->cK()->height())));
+            const int listMinimum = w->lstContinutFolder()->header()->height() + 2 * 28;
+            QVERIFY2(w->lstContinutFolder()->height() >= listMinimum,
+                     qPrintable(QStringLiteral("list %1 high").arg(w->lstContinutFolder()->height())));
+            QCOMPARE(w->SnippetDetails()->height(), panelHeight);
+            // The viewer stands below the panel, inside the window.
+            const QRect viewer(w->cK()->mapTo(w, QPoint(0, 0)), w->cK()->size());
+            const QRect panel(w->SnippetDetails()->mapTo(w, QPoint(0, 0)), w->SnippetDetails()->size());
+            QVERIFY(viewer.top() > panel.bottom());
+            QVERIFY(viewer.bottom() < w->height());
+        };
+        check(80);
+        QTest::mouseClick(w->ExtraInfoButton(), Qt::LeftButton, {}, QPoint(10, 10)); // expand
+        QVERIFY(!w->isSnippetPanelMinimized);
+        check(203);
+        // The date shows whole inside the panel.
+        fw::Label *date = w->SnippetDetails()->lblDate;
+        QVERIFY(date->isVisible());
+        QVERIFY(QRect(QPoint(0, 0), w->SnippetDetails()->size()).contains(QRect(date->mapTo(w->SnippetDetails(), QPoint(0, 0)), date->size())));
+        QCOMPARE(date->text(), QStringLiteral("2024-01-01"));
     }
 
     // ---- the category tree keeps its selection ----------------------------------------------
