@@ -148,6 +148,9 @@ private slots:
     void init()
     {
         f.setUp();
+        // The tree's pictures, read once per run.
+        for (const char *file : {"all_categories.png", "categories.png", "snipplr_categories.png"})
+            QFile::copy(QStringLiteral(KOLVANE_SOURCE_DIR "/resources/") + file, f.resources->filePath(file));
         EasyPrefs::prefNames.clear();
         EasyPrefs::prefItems.clear();
         w = nullptr;
@@ -654,6 +657,18 @@ private slots:
             for (QAction *a : menu->actions())
                 if (a->isSeparator())
                     QVERIFY2(a->text().isEmpty(), qPrintable(menu->title()));
+
+        // The tree's rows show their pictures before their text.
+        KListbox *tree = w->lstCategorii();
+        QTreeWidgetItem *folder = tree->rowItem(1);
+        QVERIFY(!folder->icon(0).isNull());
+        const QRect row = tree->visualItemRect(folder);
+        const QImage withPicture = tree->viewport()->grab(row).toImage();
+        const QIcon picture = folder->icon(0);
+        folder->setIcon(0, QIcon());
+        const QImage withoutPicture = tree->viewport()->grab(row).toImage();
+        folder->setIcon(0, picture);
+        QVERIFY(withPicture != withoutPicture);
 
         // A button that hears its mouse-enter twice gets its colours back on leaving.
         IntelliButton *button = w->SnippetDetails()->btnCopySnipContent;

@@ -213,7 +213,8 @@ private slots:
     {
         winMain *w = winMain::instance();
         w->show();
-        w->setGeometry(40, 50, 1000, 800);
+        w->resize(1000, 800);
+        w->move(40, 50); // the frame's corner
         closeWindow(w);
         QCOMPARE(EasyPrefs::GetPrefString(QStringLiteral("mainPos"), {}), QStringLiteral("40,50,1000,800"));
     }
@@ -281,7 +282,8 @@ private slots:
         // The horizontal bar leaves the list two rows under its heading, and the viewer three
         // lines of text and its scroll bar under the details panel.
         h->setPosition(-5000);
-        QCOMPARE(fw::RectControl(w->lstContinutFolder()).Height(), w->lstContinutFolder()->header()->sizeHint().height() + 2 * 28);
+        const QHeaderView *head = w->lstContinutFolder()->header();
+        QCOMPARE(fw::RectControl(w->lstContinutFolder()).Height(), (head->isHidden() ? 0 : head->sizeHint().height()) + 2 * 28);
         h->setPosition(5000);
         QCOMPARE(fw::RectControl(w->cK()).Height(), 3 * w->cK()->TextHeight() + 16);
         const int lowest = h->position();
