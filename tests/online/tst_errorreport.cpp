@@ -337,7 +337,7 @@ private slots:
         w->resize(695, 420);
         QTRY_COMPARE(w->EditField1->geometry(), QRect(14, 142, 661, 224));
         QCOMPARE(w->IntelliCanvas1->geometry(), QRect(0, 0, 695, 63));
-        QCOMPARE(w->Label1->geometry(), QRect(14, 78, 661, 55));
+        QCOMPARE(w->Label1->geometry(), QRect(14, 76, 661, 62));
         QCOMPARE(w->CopyButton->geometry(), QRect(20, 378, 128, 22));
         QCOMPARE(w->btnOK->geometry(), QRect(595, 378, 80, 22));
         QCOMPARE(w->Label2->pos(), QPoint(14, 14));

@@ -82,7 +82,7 @@ winDroppedFiles::winDroppedFiles()
     setFixedSize(441, 200);
 
     controls().add(IntelliCanvas1, QStringLiteral("IntelliCanvas1"), {0, 0, 441, 70});
-    controls().add(Label1, QStringLiteral("Label1"), {20, 9, 401, 52});
+    controls().add(Label1, QStringLiteral("Label1"), {20, 6, 401, 60}); // three lines of the default font
     controls().add(Label2, QStringLiteral("Label2"), {20, 82, 100, 20});
     controls().add(Label3, QStringLiteral("Label3"), {231, 82, 100, 20});
     controls().add(popCategories, QStringLiteral("popCategories"), {20, 114, 190, 20});

@@ -201,7 +201,8 @@ winNewEditSnippet::winNewEditSnippet()
     c.add(Label6, QStringLiteral("Label6"), {463, 73, 41, 20}, LockLeft | LockBottom);
     c.add(lineSeparator12, QStringLiteral("lineSeparator12"), {463, 149, 321, 2}, LockLeft | LockRight | LockBottom);
     c.add(lineSeparator121, QStringLiteral("lineSeparator121"), {463, 195, 321, 2}, LockLeft | LockRight | LockBottom);
-    c.add(chkShellApp, QStringLiteral("chkShellApp"), {474, 163, 85, 20}, LockLeft | LockBottom);
+    // Wide enough for its caption, up to the attachment button.
+    c.add(chkShellApp, QStringLiteral("chkShellApp"), {474, 163, 104, 20}, LockLeft | LockBottom);
     c.add(btnShowCloseDetails, QStringLiteral("btnShowCloseDetails"), {399, 237, 31, 10}, LockLeft | LockBottom);
     c.add(VS11TextFieldTags, QStringLiteral("VS11TextFieldTags"), {169, 162, 218, 20}, LockLeft | LockTop);
     c.add(VS11TextFieldLink, QStringLiteral("VS11TextFieldLink"), {169, 210, 218, 20}, LockLeft | LockTop);

@@ -308,16 +308,18 @@ private slots:
     {
         EasyPrefs::SetPrefString("editSnip", "100,80,600,400");
         auto *w = open(false);
-        QCOMPARE(w->geometry(), QRect(100, 80, 812, 543 + w->menuBarHeight()));
+        // The frame's corner and the client size.
+        QCOMPARE(w->frameGeometry().topLeft(), QPoint(100, 80));
+        QCOMPARE(w->size(), QSize(812, 543 + w->menuBarHeight()));
         QCOMPARE(bounds(w->cK), QRect(3, 82, 805, 461)); // the bottom on the window's edge
 
         const auto stored = [w] {
-            const QRect g = w->geometry();
-            return QStringLiteral("%1,%2,%3,%4").arg(g.x()).arg(g.y()).arg(g.width()).arg(g.height());
+            const QPoint corner = w->frameGeometry().topLeft();
+            return QStringLiteral("%1,%2,%3,%4").arg(corner.x()).arg(corner.y()).arg(w->width()).arg(w->height());
         };
         w->move(140, 90);
         QTRY_COMPARE(EasyPrefs::GetPrefString("editSnip", ""), stored());
-        QVERIFY(w->geometry().topLeft() != QPoint(100, 80));
+        QVERIFY(w->frameGeometry().topLeft() != QPoint(100, 80));
 
         // During a live resize the arrow sits by the box's width; at its end it moves left.
         w->resize(912, 600);
@@ -328,7 +330,8 @@ private slots:
         QVERIFY(stored().endsWith(",912,600"));
         QCOMPARE(fw::RectControl(w->btnShowCloseDetails).Left(), 420);
 
-        w->setGeometry(150, 95, 900, 610); // no time for the resize to end
+        w->resize(900, 610); // no time for the resize to end
+        w->move(150, 95);
         w->close();
         QCOMPARE(EasyPrefs::GetPrefString("editSnip", ""), QStringLiteral("150,95,900,610"));
     }

@@ -292,7 +292,10 @@ private slots:
         if (disabled) {
             QCOMPARE(popupRows(popup), QStringList{"None"});
             QCOMPARE(popup->currentIndex(), -1);
-            QCOMPARE(w->cK()->TheEditField()->SyntaxDefinition(), shownBefore);
+            // Plain text: the definition of the snippet shown before does not colour this one.
+            QVERIFY(shownBefore);
+            QVERIFY(!w->cK()->TheEditField()->SyntaxDefinition());
+            QVERIFY(!w->cK()->TheEditField()->EnableLineFoldings());
             return;
         }
         QCOMPARE(popupRows(popup), (QStringList{"None", "C", "Python", "SQL", "C"}));

@@ -123,10 +123,14 @@ class TestSnippetList : public QObject {
 
     void key(int code) { w->lstContinutFolder_KeyDown(QString(QChar(code))); }
 
-    static void closeEditor()
+    // Closes the open editor, dropping what it holds.
+    void closeEditor()
     {
-        if (winNewEditSnippet *editor = winNewEditSnippet::existing())
+        if (winNewEditSnippet *editor = winNewEditSnippet::existing()) {
+            if (editor->hasUnsavedChanges() && dialogs)
+                dialogs->messageAnswers.prepend(QStringLiteral("Discard"));
             editor->close();
+        }
         settle();
     }
 

@@ -12,6 +12,7 @@
 #include "controls/kCheckbox.h"
 #include "controls/OKCancelControl.h"
 #include "controls/editor_container/CustomScrollableEditField.h"
+#include "controls/splitter/SmartSplitter.h"
 #include "editor/field/CustomEditField.h"
 #include "editor/syntax/HighlightDefinition.h"
 #include "framework/Label.h"
@@ -29,6 +30,7 @@
 #include <QComboBox>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -112,6 +114,7 @@ class TestUserPaths : public QObject {
         addSnippet(2, QStringLiteral("Beta"), QStringLiteral("beta\r\n"));
         addSnippet(3, QStringLiteral("Gamma"), QStringLiteral("gamma"));
         modSetari::Setari.SortType = false; // by name
+        modSetari::Setari.InfoPanelExpanded = true;
         w = f.open();
         QVERIFY(w);
         QCOMPARE(w->lstContinutFolder()->ListCount(), 3);
@@ -145,6 +148,9 @@ private slots:
     void init()
     {
         f.setUp();
+        // The tree's pictures, read once per run.
+        for (const char *file : {"all_categories.png", "categories.png", "snipplr_categories.png"})
+            QFile::copy(QStringLiteral(KOLVANE_SOURCE_DIR "/resources/") + file, f.resources->filePath(file));
         EasyPrefs::prefNames.clear();
         EasyPrefs::prefItems.clear();
         w = nullptr;
@@ -567,6 +573,59 @@ private slots:
                  qPrintable(QStringLiteral("max %1, line %2, view %3").arg(horizontal->maximum()).arg(longest).arg(viewer->width())));
     }
 
+    // ---- the panes keep their room ------------------------------------------------------------
+
+    void panesKeepTheirRoom_data()
+    {
+        QTest::addColumn<QSize>("windowSize"); // empty: the window's minimum
+        QTest::addColumn<int>("drag");         // how far the user drags the horizontal bar
+        QTest::newRow("minimum, bar dragged down") << QSize() << 140;
+        QTest::newRow("minimum, bar dragged far down") << QSize() << 600;
+        QTest::newRow("design size, bar dragged far down") << QSize(900, 768) << 600;
+        QTest::newRow("minimum, bar dragged far up") << QSize() << -400;
+    }
+    void panesKeepTheirRoom()
+    {
+        QFETCH(QSize, windowSize);
+        QFETCH(int, drag);
+        openWithThree();
+        clickRow(w->lstContinutFolder(), 0);
+        SmartSplitter *bar = w->SplitterHorizontal();
+        const QPoint grip(bar->width() / 2, 0);
+        QTest::mousePress(bar, Qt::LeftButton, {}, grip);
+        QTest::mouseMove(bar, grip + QPoint(0, drag / 2));
+        QTest::mouseMove(bar, grip + QPoint(0, drag));
+        QTest::mouseRelease(bar, Qt::LeftButton, {}, grip + QPoint(0, drag));
+        w->resize(windowSize.isEmpty() ? w->minimumSize() : windowSize + QSize(0, w->menuBar()->height()));
+        QTRY_COMPARE(w->size(), windowSize.isEmpty() ? w->minimumSize() : windowSize + QSize(0, w->menuBar()->height()));
+        QTest::mouseClick(w->ExtraInfoButton(), Qt::LeftButton, {}, QPoint(10, 10)); // collapse
+        QVERIFY(w->isSnippetPanelMinimized);
+        const auto check = [&](int panelHeight) {
+            const int lineHeight = w->cK()->TextHeight();
+            QVERIFY(lineHeight > 0);
+            QVERIFY2(w->cK()->height() >= 3 * lineHeight + 16,
+                     qPrintable(QStringLiteral("viewer %1 high").arg(w->cK()->height())));
+            const int listMinimum = w->lstContinutFolder()->header()->height() + 2 * 28;
+            QVERIFY2(w->lstContinutFolder()->height() >= listMinimum,
+                     qPrintable(QStringLiteral("list %1 high").arg(w->lstContinutFolder()->height())));
+            QCOMPARE(w->SnippetDetails()->height(), panelHeight);
+            // The viewer stands below the panel, inside the window.
+            const QRect viewer(w->cK()->mapTo(w, QPoint(0, 0)), w->cK()->size());
+            const QRect panel(w->SnippetDetails()->mapTo(w, QPoint(0, 0)), w->SnippetDetails()->size());
+            QVERIFY(viewer.top() > panel.bottom());
+            QVERIFY(viewer.bottom() < w->height());
+        };
+        check(80);
+        QTest::mouseClick(w->ExtraInfoButton(), Qt::LeftButton, {}, QPoint(10, 10)); // expand
+        QVERIFY(!w->isSnippetPanelMinimized);
+        check(203);
+        // The date shows whole inside the panel.
+        fw::Label *date = w->SnippetDetails()->lblDate;
+        QVERIFY(date->isVisible());
+        QVERIFY(QRect(QPoint(0, 0), w->SnippetDetails()->size()).contains(QRect(date->mapTo(w->SnippetDetails(), QPoint(0, 0)), date->size())));
+        QCOMPARE(date->text(), QStringLiteral("2024-01-01"));
+    }
+
     // ---- the category tree keeps its selection ----------------------------------------------
 
     void ctrlClickKeepsTheTreeSelection()
@@ -598,6 +657,18 @@ private slots:
             for (QAction *a : menu->actions())
                 if (a->isSeparator())
                     QVERIFY2(a->text().isEmpty(), qPrintable(menu->title()));
+
+        // The tree's rows show their pictures before their text.
+        KListbox *tree = w->lstCategorii();
+        QTreeWidgetItem *folder = tree->rowItem(1);
+        QVERIFY(!folder->icon(0).isNull());
+        const QRect row = tree->visualItemRect(folder);
+        const QImage withPicture = tree->viewport()->grab(row).toImage();
+        const QIcon picture = folder->icon(0);
+        folder->setIcon(0, QIcon());
+        const QImage withoutPicture = tree->viewport()->grab(row).toImage();
+        folder->setIcon(0, picture);
+        QVERIFY(withPicture != withoutPicture);
 
         // A button that hears its mouse-enter twice gets its colours back on leaving.
         IntelliButton *button = w->SnippetDetails()->btnCopySnipContent;

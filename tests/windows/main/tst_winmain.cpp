@@ -41,6 +41,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QHeaderView>
 #include <QMenu>
 #include <QNetworkProxy>
 #include <QPointer>
@@ -270,7 +271,8 @@ private slots:
     {
         winMain *w = winMain::instance();
         w->show();
-        w->setGeometry(40, 50, 1000, 800);
+        w->resize(1000, 800);
+        w->move(40, 50); // the frame's corner
         closeWindow(w);
         QCOMPARE(EasyPrefs::GetPrefString(QStringLiteral("mainPos"), {}), QStringLiteral("40,50,1000,800"));
     }
@@ -335,13 +337,18 @@ private slots:
         QCOMPARE(v->position(), 28);
         v->moveDistance(5000, false);
         QCOMPARE(v->position(), 841);
-        h->moveDistance(-5000, false);
-        QCOMPARE(h->position(), 87);
-        h->moveDistance(5000, false);
-        QCOMPARE(h->position(), 683);
+        // The horizontal bar leaves the list two rows under its heading, and the viewer three
+        // lines of text and its scroll bar under the details panel.
+        h->setPosition(-5000);
+        const QHeaderView *head = w->lstContinutFolder()->header();
+        QCOMPARE(fw::RectControl(w->lstContinutFolder()).Height(), (head->isHidden() ? 0 : head->sizeHint().height()) + 2 * 28);
+        h->setPosition(5000);
+        QCOMPARE(fw::RectControl(w->cK()).Height(), 3 * w->cK()->TextHeight() + 16);
+        const int lowest = h->position();
         // The tree follows the vertical bar; the list and the top bar start after it.
         QCOMPARE(fw::RectControl(w->lstCategorii()).Width(), 840);
         QCOMPARE(fw::RectControl(w->lstContinutFolder()).Left(), 843);
+        QCOMPARE(h->position(), lowest);
     }
 
     void resizingKeepsTheTreesShare()
@@ -355,8 +362,10 @@ private slots:
         QVERIFY(qAbs(w->SplitterVertical()->proportion() - before) < 0.002);
         QVERIFY(fw::RectControl(w->lstCategorii()).Width() > 189);
         QCOMPARE(fw::RectControl(w->lstCategorii()).Height(), 968);
-        w->SplitterHorizontal()->moveDistance(5000, false);
-        QCOMPARE(w->SplitterHorizontal()->position(), 683 + 200);
+        w->SplitterHorizontal()->setPosition(5000);
+        // The lowest place follows the window's bottom edge.
+        QCOMPARE(fw::RectControl(w->cK()).Height(), 3 * w->cK()->TextHeight() + 16);
+        QCOMPARE(fw::RectControl(w->cK()).Top() + fw::RectControl(w->cK()).Height(), 968);
     }
 
     void menuBarAsBuilt()

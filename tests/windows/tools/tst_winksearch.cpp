@@ -407,14 +407,16 @@ private slots:
     void boundsStoredAndRestored()
     {
         winKSearch *w = winKSearch::instance();
-        w->setGeometry(100, 120, 300, 260);
+        w->resize(300, 260);
+        w->move(100, 120); // the frame's corner
         w->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!winKSearch::existing());
         QCOMPARE(EasyPrefs::GetPrefString("advSearch", {}), QStringLiteral("100,120,300,260"));
 
         w = winKSearch::instance();
-        QCOMPARE(w->geometry(), QRect(100, 120, 300, 260));
+        QCOMPARE(w->frameGeometry().topLeft(), QPoint(100, 120));
+        QCOMPARE(w->size(), QSize(300, 260));
         QCOMPARE(w->txtSearchField->text(), QString());
         QCOMPARE(w->lstContinutFolder->ListCount(), 6);
     }

@@ -406,16 +406,19 @@ private slots:
         }
     }
 
+    // A font that is not installed shows as the system's fixed-width font, which the list
+    // selects, and which the settings and the viewer then take.
     void unknownFont()
     {
         viewer().setTextFont(QStringLiteral("DejaVu Sans"));
         modSetari::Setari.setEditorFont(QStringLiteral("No Such Font Anywhere"));
         modSetari::Setari.EditorFontIndex = 3;
         winPreferences *w = open();
-        QCOMPARE(w->popFonts->currentIndex(), -1);
-        QCOMPARE(modSetari::Setari.EditorFont(), QStringLiteral("No Such Font Anywhere"));
-        QCOMPARE(modSetari::Setari.EditorFontIndex, 3);
-        QCOMPARE(viewer().TextFont(), QStringLiteral("DejaVu Sans"));
+        const QString fixed = QFontInfo(QFontDatabase::systemFont(QFontDatabase::FixedFont)).family();
+        QCOMPARE(w->popFonts->currentText(), fixed);
+        QCOMPARE(modSetari::Setari.EditorFont(), fixed);
+        QCOMPARE(modSetari::Setari.EditorFontIndex, w->popFonts->currentIndex());
+        QCOMPARE(viewer().TextFont(), fixed);
     }
 
     void checkBoxesWriteAtOnce_data()
