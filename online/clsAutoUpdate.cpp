@@ -229,8 +229,9 @@ void CheckForUpdates()
 {
     if (!modSetari::Setari.SilentUpdate)
         return;
-    // Asked for from the event loop, once the opening window is on screen. The request lives
-    // with the application, so one still waiting at quit is cancelled then.
+    // Asked for from the event loop, once the opening window is on screen. A request still
+    // waiting when the program quits is cancelled while the event loop can still tidy up the
+    // network's own objects.
     QTimer::singleShot(0, qApp, [] {
         const ::AppVersion::Numbers &version = ::AppVersion::current();
         const clsAutoUpdate::Limits &bounds = clsAutoUpdate::limits();
@@ -244,6 +245,7 @@ void CheckForUpdates()
                 clsAutoUpdate().VersionReceived(list, false);
             },
             qApp);
+        QObject::connect(qApp, &QCoreApplication::aboutToQuit, *request, &QObject::deleteLater);
     });
 }
 

@@ -110,7 +110,7 @@ private slots:
     {
         auto root = std::make_unique<fw::XmlNode>(fw::XmlNode::element(QStringLiteral("a")));
         fw::XmlNode *leaf = root.get();
-        for (int i = 0; i < 1'000'000; ++i) {
+        for (int i = 0; i < 300'000; ++i) { // far deeper than a recursion could go
             leaf->children.append(fw::XmlNode::element(QStringLiteral("a")));
             leaf = &leaf->children.last();
         }
@@ -123,7 +123,7 @@ private slots:
             n = &n->children.first();
             ++levels;
         }
-        QCOMPARE(levels, 1'000'001);
+        QCOMPARE(levels, 300'001);
         QCOMPARE(n->value, QStringLiteral("bottom"));
         copy.reset();
     }

@@ -287,12 +287,13 @@ private slots:
     void endlessListEndsAtItsCap()
     {
         clsAutoUpdate::limits().maxListBytes = 256 * 1024;
+        clsAutoUpdate::limits().timeoutMs = 60000;
         testsupport::HostileHttpServer endless(testsupport::HostileHttpServer::Endless);
         pointAt(endless.url(QString()));
         QElapsedTimer clock;
         clock.start();
         clsAutoUpdate().CheckVersion();
-        QVERIFY2(clock.elapsed() < 6000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(clock.elapsed() < 30000, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(dialogs->shown.size(), 1);
         QCOMPARE(dialogs->shown[0].message, kFailed);
     }

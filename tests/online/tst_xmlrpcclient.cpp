@@ -254,7 +254,10 @@ private slots:
         QFETCH(qint64, bodyBytes);
         QFETCH(bool, declared);
         QFETCH(QString, error);
-        XMLRPC::Client::limits() = {1024 * 1024, 400, 2000};
+        // Silent: the idle time ends it long before the time in all. One byte at a time: the
+        // bytes keep it from idling, so the time in all ends it.
+        const bool trickle = mode == testsupport::HostileHttpServer::Trickle;
+        XMLRPC::Client::limits() = {1024 * 1024, trickle ? 1000 : 400, trickle ? 4000 : 20000};
         testsupport::HostileHttpServer server{testsupport::HostileHttpServer::Mode(mode)};
         server.body = QByteArray(bodyBytes, 'x');
         server.declareLength = declared;
@@ -275,9 +278,9 @@ private slots:
         QCOMPARE(r.log, expected << error);
         // (Timers may fire a little early.)
         if (mode == testsupport::HostileHttpServer::Silent)
-            QVERIFY2(elapsed >= 350 && elapsed < 1900, qPrintable(QString::number(elapsed)));
-        if (mode == testsupport::HostileHttpServer::Trickle)
-            QVERIFY2(elapsed >= 1800, qPrintable(QString::number(elapsed)));
+            QVERIFY2(elapsed >= 350 && elapsed < 15000, qPrintable(QString::number(elapsed)));
+        if (trickle)
+            QVERIFY2(elapsed >= 3600, qPrintable(QString::number(elapsed)));
         QVERIFY(unhandled.isEmpty());
     }
 

@@ -50,6 +50,7 @@ public:
     int intervalMs = 100;        // Trickle
 
     int requests = 0;      // requests whose headers arrived
+    int closed = 0;        // connections the peer or the server ended
     qint64 bytesSent = 0;  // body bytes written, all connections
 
 private:
@@ -57,7 +58,10 @@ private:
     {
         auto buffer = std::make_shared<QByteArray>();
         auto answered = std::make_shared<bool>(false);
-        QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        QObject::connect(socket, &QTcpSocket::disconnected, socket, [this, socket] {
+            ++closed;
+            socket->deleteLater();
+        });
         QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, buffer, answered] {
             buffer->append(socket->readAll());
             const qsizetype headerEnd = buffer->indexOf("\r\n\r\n");

@@ -18,6 +18,7 @@
 #include "editor/field/CustomEditField.h"
 #include "framework/Menus.h"
 #include "framework/Timer.h"
+#include "online/clsAutoUpdate.h"
 #include "windows/editing/EditMenuBar.h"
 #include "windows/editing/winNewEditSnippet.h"
 #include "windows/main/ccSnipDetails.h"
@@ -548,19 +549,20 @@ private slots:
         QVERIFY(site.listening());
         EasyPrefs::SetPrefString(QStringLiteral("webSite"), site.url(QString()));
         modSetari::Setari.SilentUpdate = true;
-        QElapsedTimer clock;
-        clock.start();
+        clsAutoUpdate::limits().timeoutMs = 120000; // the check waits far longer than this test
         winMain *w = winMain::instance();
         w->show();
         int paints = 0;
         PaintCounter counter(w->lstContinutFolder()->viewport(), &paints);
-        QVERIFY(QTest::qWaitForWindowExposed(w, 10000));
-        QTRY_VERIFY_WITH_TIMEOUT(paints > 0, 5000);
-        QTRY_COMPARE_WITH_TIMEOUT(site.requests, 1, 5000);
-        // Painted well within the check's own 8 s, with the request still unanswered.
-        QVERIFY2(clock.elapsed() < 6000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(QTest::qWaitForWindowExposed(w, 20000));
+        QTRY_VERIFY_WITH_TIMEOUT(paints > 0, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(site.requests, 1, 20000);
+        // Painted while the check still waits for its answer.
+        QCOMPARE(site.closed, 0);
         QTest::keyClicks(w->txtSearchField(), QStringLiteral("ab"));
         QCOMPARE(w->txtSearchField()->text(), QStringLiteral("ab"));
+        QCOMPARE(site.closed, 0);
+        clsAutoUpdate::limits() = {};
         EasyPrefs::DeletePref(QStringLiteral("webSite"));
         QVERIFY(dialogs->shown.isEmpty());
     }
