@@ -6,8 +6,6 @@
 // meets a first start, flow 8 quits and starts the program binary a second time on the same
 // home.
 //
-// A check that waits for a mend carries QEXPECT_FAIL naming the fault; where a key it waits
-// for does nothing yet, the flow goes on the way a user would, by the menu or the mouse.
 // Message boxes go through the program's dialogs seam and are answered by rule.
 
 // Mouse events travel through the window, as the platform's do: context menus, grabs, modal
@@ -15,6 +13,7 @@
 #define QTEST_QPA_MOUSE_HANDLING
 
 #include "app/App.h"
+#include "app/QuitHook.h"
 #include "app/AppVersion.h"
 #include "app/EasyPrefs.h"
 #include "app/MainWindowHost.h"
@@ -649,7 +648,6 @@ private slots:
         const QRect frame = mainWindow()->frameGeometry();
         QVERIFY2(screen.contains(frame), qPrintable(QStringLiteral("frame %1,%2 %3x%4").arg(frame.x()).arg(frame.y())
                                                         .arg(frame.width()).arg(frame.height())));
-        QEXPECT_FAIL("", "windows without stored bounds are not centred yet", Continue);
         QVERIFY(centredOn(frame, screen));
     }
 
@@ -668,7 +666,6 @@ private slots:
                             [&nameFocused](QWidget *w) { fillCategorySheet(w, QStringLiteral("Café"), {}, &nameFocused); });
             press(Qt::Key_Insert);
             const bool byKey = spinUntil([&sheet] { return sheet.ran(); }, 1500);
-            QEXPECT_FAIL("", "Insert key not mapped in the tree yet", Continue);
             QVERIFY(byKey);
             if (!byKey) {
                 activate(mainWindow());
@@ -721,7 +718,6 @@ private slots:
             click(tree()->viewport(), rowCentre(tree(), rowReading(tree(), QStringLiteral("Temp"))));
             press(Qt::Key_F2);
             const bool byKey = spinUntil([&sheet] { return sheet.ran(); }, 1500);
-            QEXPECT_FAIL("", "F2 not mapped in the tree yet", Continue);
             QVERIFY(byKey);
             if (!byKey) {
                 // The tree's context menu: "Modify Selected Category".
@@ -741,7 +737,6 @@ private slots:
         QVERIFY(editor);
         // The editor's first opening (no stored bounds): over the main window, frame on the screen.
         QVERIFY(editor->screen()->availableGeometry().contains(editor->frameGeometry()));
-        QEXPECT_FAIL("", "windows without stored bounds are not centred yet", Continue);
         QVERIFY(centredOn(editor->frameGeometry(), mainWindow()->frameGeometry()));
         typeSnippet(editor, QStringLiteral("leftover"), QStringLiteral("rm -rf build"));
         QVERIFY(saveAndClose(editor));
@@ -767,13 +762,11 @@ private slots:
         QVERIFY(chooseCategory(QStringLiteral("Café")));
         bool byInsert = false;
         winNewEditSnippet *editor = newSnippetEditor(&byInsert);
-        QEXPECT_FAIL("", "Insert key not mapped in the snippet list yet", Continue);
         QVERIFY(byInsert);
         QVERIFY(editor);
         QCOMPARE(editor->cmbCategories->currentText(), QStringLiteral("Café"));
         typeSnippet(editor, kGreeting, QStringLiteral("x = 1\ny = 2\nf(a[1])"));
         const QString typed = editor->code();
-        QEXPECT_FAIL("", "typing a closer over an auto-inserted one doubles it", Continue);
         QCOMPARE(typed, QStringLiteral("x = 1\ny = 2\nf(a[1])"));
         QVERIFY(saveAndClose(editor));
         QTRY_VERIFY(rowReading(list(), kGreeting, 1) >= 0);
@@ -787,7 +780,6 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), list());
         press(Qt::Key_F2);
         const bool byKey = spinUntil([] { return shownWindow<winNewEditSnippet>() != nullptr; }, 1500);
-        QEXPECT_FAIL("", "F2 not mapped in the snippet list yet", Continue);
         QVERIFY(byKey);
         if (!byKey)
             QTest::mouseDClick(list()->viewport(), Qt::LeftButton, {}, rowCentre(list(), rowReading(list(), kGreeting, 1)));
@@ -809,12 +801,9 @@ private slots:
         QTRY_VERIFY(!window || !window->isVisible());
         const bool asked = std::any_of(dialogs_->shown.cbegin(), dialogs_->shown.cend(),
                                        [](const fw::MessageDialog &d) { return d.message == kSaveChanges; });
-        QEXPECT_FAIL("", "closing the snippet editor does not ask about its changes yet", Continue);
         QVERIFY(asked);
-        QEXPECT_FAIL("", "closing the snippet editor drops its changes without a word", Continue);
         QCOMPARE(codeOf(kGreeting), edited);
         QVERIFY(chooseSnippet(kGreeting));
-        QEXPECT_FAIL("", "closing the snippet editor drops its changes without a word", Continue);
         QCOMPARE(viewerText(), edited);
     }
 
@@ -839,7 +828,6 @@ private slots:
         QTRY_VERIFY((search = winKSearch::existing()) && search->isVisible());
         QVERIFY(QTest::qWaitForWindowExposed(search));
         QVERIFY(search->screen()->availableGeometry().contains(search->frameGeometry()));
-        QEXPECT_FAIL("", "windows without stored bounds are not centred yet", Continue);
         QVERIFY(centredOn(search->frameGeometry(), mainWindow()->frameGeometry()));
         QVERIFY(activate(search));
         QCOMPARE(QApplication::focusWidget(), search->txtSearchField);
@@ -853,7 +841,6 @@ private slots:
             QTRY_VERIFY(menu.ran() || menu.gaveUp());
             QVERIFY(!menu.gaveUp());
         }
-        QEXPECT_FAIL("", "a right press in the search list does not load its row yet", Continue);
         QCOMPARE(QGuiApplication::clipboard()->text(), codeOf(kGreeting));
         search->windowHandle()->close();
         QTRY_VERIFY(!winKSearch::existing());
@@ -952,9 +939,7 @@ private slots:
         QCOMPARE(viewer()->TextSize(), 16);
         QVERIFY(viewer()->TextHeight() > rowHeight);
         QTRY_COMPARE(tree()->Cell(tree()->ListIndex(), 0), QStringLiteral("All Categories"));
-        QEXPECT_FAIL("", "Preferences OK loses the shown snippet while All Categories is selected", Continue);
         QTRY_COMPARE_WITH_TIMEOUT(list()->Cell(list()->ListIndex(), 1), kGreeting, 5000);
-        QEXPECT_FAIL("", "Preferences OK loses the shown snippet while All Categories is selected", Continue);
         QCOMPARE(viewerText(), shown);
     }
 
@@ -1002,9 +987,7 @@ private slots:
         QTRY_VERIFY(!shownWindow<winShellApp>());
         QVERIFY2(output.startsWith(QStringLiteral("a\n").repeated(200)), qPrintable(output.left(200)));
         QVERIFY(output.endsWith(kCommandFailed));
-        QEXPECT_FAIL("", "the shell runner's output does not follow what arrives", Continue);
         QVERIFY(lastLineInView);
-        QEXPECT_FAIL("", "the shell runner's output does not follow what arrives", Continue);
         QVERIFY(endInView);
     }
 
@@ -1057,7 +1040,9 @@ private slots:
         QCOMPARE(home_.pref(QStringLiteral("mainPos")), stored);
 
         // The program once more in this process: the same rows, the window at its bounds with
-        // its frame on the screen, "All Categories" selected and every snippet listed.
+        // its frame on the screen, "All Categories" selected and every snippet listed. A new
+        // process would start with no quit asked for: the hook is armed again as at start.
+        quitHook::setQuitHandler([this] { app()->Quit(); });
         app()->Event_Open();
         QTRY_VERIFY(mainWindow() && mainWindow()->isVisible());
         QVERIFY(QTest::qWaitForWindowExposed(mainWindow()));
@@ -1099,7 +1084,6 @@ private slots:
                 late << name;
         }
         QCOMPARE(editor->code(), keys);
-        QEXPECT_FAIL("", "a typed key's row is drawn only at the caret's next blink", Continue);
         QVERIFY2(late.isEmpty(), qPrintable(QStringLiteral("rows not drawn by the first paint after: ") + late.join(QStringLiteral(", "))));
 
         // Closed without saving.

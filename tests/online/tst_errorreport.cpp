@@ -248,7 +248,7 @@ private slots:
         failing.setPeriod(1);
         failing.setMode(fw::Timer::ModeSingle);
         QTRY_VERIFY(ErrWin::existing());
-        QVERIFY2(text().contains(QStringLiteral("\nType: IOException\nMessage: Cannot open \"") + missing
+        QVERIFY2(text().contains(QStringLiteral("\nType: IOException\nMessage: Cannot read \"") + missing
                                  + QStringLiteral("\": No such file or directory\n")),
                  qPrintable(text()));
 
