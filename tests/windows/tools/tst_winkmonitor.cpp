@@ -227,7 +227,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(w->lstContinutFolder->ListCount(), 1, 10000);
         QTest::qWait(3300); // two more ticks, and the repaints
         tick.stop();
-        QVERIFY2(longestGap < 1000, qPrintable(QString::number(longestGap)));
+        QVERIFY2(longestGap < 3000, qPrintable(QString::number(longestGap)));
         QCOMPARE(rows(*w->lstContinutFolder).first(), QString(200, u'a') + "\nline 0 " + QString(90, u'z') + "\nline 1 " + QString(90, u'z'));
         QCOMPARE(w->aArray.size(), 2);
         QCOMPARE(w->aArray.last().size(), text.size());

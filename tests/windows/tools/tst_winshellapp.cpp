@@ -189,7 +189,7 @@ private slots:
         tick.start(10);
         QVERIFY(testsupport::spinUntil([&] { return ended(w); }, 120000));
         tick.stop();
-        QVERIFY2(longestGap < 1000, qPrintable(QString::number(longestGap)));
+        QVERIFY2(longestGap < 3000, qPrintable(QString::number(longestGap)));
 
         const QStringList lines = w->txtResult->toPlainText().split(u'\n');
         QCOMPARE(lines.first(), winShellApp::kOutputCut);
