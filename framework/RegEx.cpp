@@ -312,11 +312,10 @@ constexpr int64_t kRunPerStep = 2;
 // position not yet known to fail; no step of it runs further. Ordinary searches stop long
 // before it, and the rest of a line shorter than it is searched as it is.
 constexpr size_t kWindow = 256;
-// The window a position looked at alone starts with, and the widest one: an attempt that runs
-// further has its steps and the characters they run over counted as it runs (which slows the
-// engine down several times).
+// The window a position looked at alone is shown first: an attempt that runs further has its
+// steps and the characters they run over counted as it runs (which slows the engine down
+// several times, so attempts that stay close, however many steps they take, are not counted).
 constexpr size_t kAloneWindow = 64;
-constexpr size_t kCountAbove = 1024;
 
 // What a step that may run over that many characters costs.
 int64_t runsOver(size_t characters)
@@ -501,12 +500,11 @@ bool isAnchored(Form form)
 //
 // A position that needs more steps, or more of the text, is looked at alone with doubled
 // limits until it ends; the search then goes on after it. Where the engine ran out of steps,
-// the probe form finds which position it was, and it is looked at in doubled windows from
-// kAloneWindow characters on, each attempt costing its limit once for every kRunPerStep
-// characters of its window (any step may run over all of them). An attempt that ran past its
-// window, or needs more than kCountAbove characters, is made by a counted form over the rest
-// of the text, which costs its limit plus what its callouts count as it runs (and stops the
-// search when the budget is spent). A
+// the probe form finds which position it was, and it is looked at in a window of kAloneWindow
+// characters, each attempt costing its limit once for every kRunPerStep characters of the
+// window (any step may run over all of them). An attempt that ran past its window is made by a
+// counted form over the rest of the text, which costs its limit plus what its callouts count
+// as it runs (and stops the search when the budget is spent). A
 // pattern with \G (which must keep matching at start only) is always run from start, the
 // probe form passing over the positions known to fail.
 //
@@ -598,7 +596,7 @@ int budgetedRun(int64_t &remaining, const RegExCode &c, std::u32string_view subj
         }
 
         size_t costly; // the position to look at alone
-        size_t width;  // the window it starts with
+        bool counted;  // ... over the rest of the text, counted
         int64_t limit; // the steps it starts with
         if (rc == PCRE2_ERROR_NOMATCH && windowed) {
             resume = end; // nothing starts in this window
@@ -613,7 +611,7 @@ int budgetedRun(int64_t &remaining, const RegExCode &c, std::u32string_view subj
                     from = resume;
                 continue;
             }
-            width = SIZE_MAX; // it runs far: counted from the first
+            counted = true; // it runs far
             limit = kStepLimit;
         } else if (rc == PCRE2_ERROR_MATCHLIMIT) {
             if (plain) {
@@ -621,7 +619,7 @@ int budgetedRun(int64_t &remaining, const RegExCode &c, std::u32string_view subj
                 continue;
             }
             costly = w.last;
-            width = kAloneWindow;
+            counted = false;
             limit = 2 * kStepLimit;
         } else {
             return rc; // a match, none at all, or an error
@@ -631,8 +629,7 @@ int budgetedRun(int64_t &remaining, const RegExCode &c, std::u32string_view subj
         // pattern with \G must start at start, so the probe form passes over the positions
         // before it.
         for (;;) {
-            const bool counted = width > kCountAbove;
-            const size_t alone = counted ? size : costly + std::min(width, size - costly);
+            const size_t alone = counted ? size : costly + std::min(kAloneWindow, size - costly);
             const bool aloneWindowed = alone < size;
             const int64_t steps = counted ? limit : limit * runsOver(alone - costly);
             const Form anchored = counted ? Form::CountedAnchored : aloneWindowed ? Form::AnchoredWindow : Form::Anchored;
@@ -652,7 +649,7 @@ int budgetedRun(int64_t &remaining, const RegExCode &c, std::u32string_view subj
                     break; // nothing at it: on with the positions after it
             }
             if (rc == PCRE2_ERROR_PARTIAL)
-                width *= 2;
+                counted = true;
             else if (rc == PCRE2_ERROR_MATCHLIMIT && limit < kMatchLimit)
                 limit = std::min<int64_t>(2 * limit, kMatchLimit);
             else
