@@ -88,8 +88,9 @@ std::int64_t HighlightDefinition::lineBudget(std::size_t characters)
     // Generous for any line that is read as code: at 16 steps per position searched, a line
     // may be searched over some 250,000 positions plus twice its length (the bundled
     // definitions take 16 to 34 steps per character, up to 90 on short lines deep inside
-    // nested contexts). The fixed part also pays for one position up to the engine's own match
-    // limit, so a short line fails on that limit as before. A runaway pattern spends it all in
+    // nested contexts). The fixed part also pays for a position that backtracks some tens of
+    // thousands of steps, or one whose steps run over a few million characters. A runaway
+    // pattern, or one that runs over the same characters again and again, spends it all in
     // some tens of milliseconds on a line of 400,000 characters.
     return 4'000'000 + 32 * std::int64_t(characters);
 }
