@@ -1,7 +1,6 @@
 #include "online/Client.h"
 
 #include "app/AppVersion.h"
-#include "editor/syntax/SyntaxFile.h"
 #include "framework/Convert.h"
 #include "framework/Exception.h"
 
@@ -184,7 +183,7 @@ QVariant Client::ProcessResponse(const QString &text)
     const auto memberText = [](const fw::XmlNode &member) { return textOf(at(at(at(member, 1), 0), 0)); };
     const QString codeText = memberText(at(faultStruct, 0));
     const QString faultText = memberText(at(faultStruct, 1));
-    IssueError(fw::toInt32(syntaxFile::leadingNumber(codeText)), faultText);
+    IssueError(fw::toInt32(fw::leadingNumber(codeText)), faultText);
     return {};
 }
 
