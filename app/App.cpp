@@ -29,6 +29,8 @@
 App::App(int &argc, char **argv) : QApplication(argc, argv)
 {
     setApplicationName(QStringLiteral("Kolvane"));
+    // The desktop matches the windows to the installed entry (and its icon) by this name.
+    setDesktopFileName(QString::fromLatin1(EasyPrefs::kBundleIdentifier));
     setApplicationVersion(modExtra::GetAppVersion());
     quitHook::setQuitHandler([this] { Quit(); });
     // What the framework's event dispatch and the cooperative threads catch comes here.

@@ -1,5 +1,6 @@
 #include "app/EasyPrefs.h"
 
+#include "framework/Convert.h"
 #include "framework/Desktop.h"
 #include "framework/Exception.h"
 #include "framework/SaveFile.h"
@@ -12,8 +13,6 @@
 #include <QWidget>
 
 #include <algorithm>
-#include <cmath>
-#include <limits>
 
 namespace EasyPrefs {
 
@@ -31,41 +30,6 @@ int indexOf(const QString &name)
         if (prefNames.at(i).compare(name, Qt::CaseInsensitive) == 0)
             return i;
     return -1;
-}
-
-// The number a text starts with: sign, digits, fraction, exponent. Blanks are not skipped.
-qint32 leadingNumber(const QString &text)
-{
-    const auto digitAt = [&](qsizetype i) { return i < text.size() && text.at(i) >= u'0' && text.at(i) <= u'9'; };
-    qsizetype i = 0;
-    if (i < text.size() && (text.at(i) == u'+' || text.at(i) == u'-'))
-        ++i;
-    qsizetype digits = 0;
-    while (digitAt(i)) { ++i; ++digits; }
-    if (i < text.size() && text.at(i) == u'.') {
-        ++i;
-        while (digitAt(i)) { ++i; ++digits; }
-    }
-    if (digits == 0)
-        return 0;
-    if (i < text.size() && (text.at(i) == u'e' || text.at(i) == u'E')) {
-        qsizetype j = i + 1;
-        if (j < text.size() && (text.at(j) == u'+' || text.at(j) == u'-'))
-            ++j;
-        if (digitAt(j)) {
-            while (digitAt(j))
-                ++j;
-            i = j;
-        }
-    }
-    const double value = text.left(i).toDouble();
-    if (std::isnan(value))
-        return 0;
-    if (value >= double(std::numeric_limits<qint32>::max()))
-        return std::numeric_limits<qint32>::max();
-    if (value <= double(std::numeric_limits<qint32>::min()))
-        return std::numeric_limits<qint32>::min();
-    return qint32(value); // truncates toward zero
 }
 
 // The stored bounds come from a file anyone may have edited: the window's frame is kept whole
@@ -168,7 +132,7 @@ QString GetPrefString(const QString &name, const QString &def)
 
 qint32 GetPrefNumber(const QString &name, qint32 def)
 {
-    return leadingNumber(GetPrefString(name, QString::number(def)));
+    return fw::toInt32(fw::leadingNumber(GetPrefString(name, QString::number(def))));
 }
 
 bool GetPrefBoolean(const QString &name, bool def)
@@ -200,7 +164,7 @@ void GetPrefWindow(const QString &name, QWidget *window, const QWidget *centreOn
         return;
     }
     const QStringList fields = prefItems.at(i).split(u',');
-    const auto field = [&](int k) { return k < fields.size() ? leadingNumber(fields.at(k)) : 0; };
+    const auto field = [&](int k) { return k < fields.size() ? fw::toInt32(fw::leadingNumber(fields.at(k))) : 0; };
     int left = field(0), top = field(1), width = field(2), height = field(3);
     if (height < window->minimumHeight())
         height = window->minimumHeight();

@@ -1,7 +1,6 @@
 #include "online/Client.h"
 
 #include "app/AppVersion.h"
-#include "editor/syntax/SyntaxFile.h"
 #include "framework/Convert.h"
 #include "framework/Exception.h"
 
@@ -274,7 +273,7 @@ QVariant Client::ProcessResponse(const QByteArray &body)
     // An empty fault string (<string></string>) is written with no text node: still a fault.
     const fw::XmlNode &textElement = typeElement(at(faultStruct, 1));
     const QString faultText = textElement.children.isEmpty() ? QString() : textOf(textElement.children.first());
-    IssueError(fw::toInt32(syntaxFile::leadingNumber(codeText)), faultText);
+    IssueError(fw::toInt32(fw::leadingNumber(codeText)), faultText);
     return {};
 }
 

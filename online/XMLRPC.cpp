@@ -1,6 +1,5 @@
 #include "online/XMLRPC.h"
 
-#include "editor/syntax/SyntaxFile.h"
 #include "framework/Convert.h"
 #include "framework/Exception.h"
 #include "framework/RegEx.h"
@@ -86,7 +85,7 @@ qint32 toInt32(const QVariant &value)
     case QMetaType::Long: case QMetaType::ULong: case QMetaType::LongLong: case QMetaType::ULongLong:
         return static_cast<qint32>(value.toLongLong());
     case QMetaType::Float: case QMetaType::Double: return fw::toInt32(value.toDouble());
-    case QMetaType::QString: return fw::toInt32(syntaxFile::leadingNumber(value.toString()));
+    case QMetaType::QString: return fw::toInt32(fw::leadingNumber(value.toString()));
     default: cannotConvert(value, "an integer");
     }
 }
@@ -100,7 +99,7 @@ double toDouble(const QVariant &value)
     case QMetaType::Long: case QMetaType::ULong: case QMetaType::LongLong: case QMetaType::ULongLong:
     case QMetaType::Float: case QMetaType::Double:
         return value.toDouble();
-    case QMetaType::QString: return syntaxFile::leadingNumber(value.toString());
+    case QMetaType::QString: return fw::leadingNumber(value.toString());
     default: cannotConvert(value, "a number");
     }
 }
@@ -283,7 +282,7 @@ QVariant Decode(const fw::XmlNode *node)
         return members;
     }
     if (named(name, QLatin1String("double")) || named(name, QLatin1String("int")) || named(name, QLatin1String("i4")))
-        return first ? QVariant(syntaxFile::leadingNumber(nodeText(*first))) : QVariant(qint32(0));
+        return first ? QVariant(fw::leadingNumber(nodeText(*first))) : QVariant(qint32(0));
     if (named(name, QLatin1String("string")))
         return first ? nodeText(*first) : QStringLiteral("");
     return QVariant();

@@ -2,6 +2,7 @@
 
 #include "editor/syntax/MatchGroups.h"
 #include "editor/syntax/SyntaxFile.h"
+#include "framework/Convert.h"
 #include "framework/CooperativeThread.h"
 #include "framework/Exception.h"
 #include "framework/SaveFile.h"
@@ -450,7 +451,7 @@ bool HighlightDefinition::LoadFromXml(const QString &text)
             return false;
         }
         const QString version = root.attribute(QStringLiteral("version"));
-        if (leadingNumber(version) > 1.2) {
+        if (fw::leadingNumber(version) > 1.2) {
             mLoadError = QStringLiteral("The version %1 is newer than 1.2.").arg(version);
             return false;
         }
@@ -460,12 +461,12 @@ bool HighlightDefinition::LoadFromXml(const QString &text)
                 Name = elementText(child);
             } else if (isElementNamed(child, QStringLiteral("blockStartMarker"))) {
                 blockStartDef.setValue(fw::Variant(elementText(child)),
-                                       fw::Variant(leadingNumber(child.attribute(QStringLiteral("indent")))));
+                                       fw::Variant(fw::leadingNumber(child.attribute(QStringLiteral("indent")))));
             } else if (isElementNamed(child, QStringLiteral("blockEndMarker"))) {
                 blockEndDef.setValue(fw::Variant(elementText(child)), fw::Variant());
             } else if (isElementNamed(child, QStringLiteral("lineContinuationMarker"))) {
                 lineContinuationDef.setValue(fw::Variant(elementText(child)),
-                                             fw::Variant(leadingNumber(child.attribute(QStringLiteral("indent")))));
+                                             fw::Variant(fw::leadingNumber(child.attribute(QStringLiteral("indent")))));
             } else if (isElementNamed(child, QStringLiteral("symbols"))) {
                 for (const fw::XmlNode &item : child.children) {
                     if (!item.isElement())

@@ -432,6 +432,14 @@ private slots:
         QCOMPARE(thread.State(), fw::CooperativeThread::NotRunning);
         QCOMPARE(quits, 0);
     }
+
+    // The desktop finds the installed entry, and so the icon, by the desktop file name; the
+    // window class the entry names is the application name.
+    void namesItsDesktopEntry()
+    {
+        QCOMPARE(QGuiApplication::desktopFileName(), QStringLiteral("org.kolvane.Kolvane"));
+        QCOMPARE(QCoreApplication::applicationName(), QStringLiteral("Kolvane"));
+    }
 };
 
 int main(int argc, char *argv[])

@@ -249,7 +249,7 @@ private slots:
         QTest::newRow("too large") << "99999999999" << 2147483647 << false;
         QTest::newRow("too small") << "-99999999999" << -2147483647 - 1 << false;
         QTest::newRow("no number") << "abc" << 0 << false;
-        QTest::newRow("leading blank") << " 5" << 0 << false;
+        QTest::newRow("leading blank") << " 5" << 5 << false;
         QTest::newRow("sign only") << "-" << 0 << false;
         QTest::newRow("empty") << "" << 0 << false;
         QTest::newRow("true") << "true" << 0 << true;

@@ -12,6 +12,7 @@
 #include "controls/editor_container/CustomScrollableEditField.h"
 #include "editor/field/CustomEditField.h"
 #include "editor/syntax/HighlightDefinition.h"
+#include "framework/Convert.h"
 #include "framework/Exception.h"
 #include "framework/Label.h"
 #include "online/Snipplr.h"
@@ -22,6 +23,8 @@
 #include <QPlainTextEdit>
 #include <QSignalBlocker>
 
+#include <cmath>
+#include <limits>
 #include <utility>
 
 namespace {
@@ -35,17 +38,11 @@ bool showsSnipplrFavorites()
     return mSnippet::pCategorieSelectata.compare(QLatin1String("Snipplr Favorites"), Qt::CaseInsensitive) == 0;
 }
 
-// The number at the start of the text; 0 when it does not start with one.
-qint64 leadingNumber(const QString &text)
+// The snippet id a row's first cell shows (its whole part); 0 outside 1 .. the int32 maximum.
+qint64 snippetIdOf(const QString &cell)
 {
-    const QString t = text.trimmed();
-    int end = 0;
-    if (end < t.size() && (t[end] == QLatin1Char('-') || t[end] == QLatin1Char('+')))
-        ++end;
-    const int digits = end;
-    while (end < t.size() && end - digits < 18 && t[end] >= QLatin1Char('0') && t[end] <= QLatin1Char('9'))
-        ++end;
-    return end > digits ? t.left(end).toLongLong() : 0;
+    const double number = std::trunc(fw::leadingNumber(cell));
+    return number >= 1 && number <= std::numeric_limits<qint32>::max() ? qint64(number) : 0;
 }
 
 // A stored date as year-month-day; text that is no date is shown as stored.
@@ -140,7 +137,7 @@ void winMain::lstContinutFolder_Change()
 
     CustomEditField *viewer = cK_ ? cK_->TheEditField() : nullptr;
     const int row = lstContinutFolder_->ListIndex();
-    const qint64 id = row < 0 ? 0 : leadingNumber(lstContinutFolder_->Cell(row, 0));
+    const qint64 id = row < 0 ? 0 : snippetIdOf(lstContinutFolder_->Cell(row, 0));
     if (id < 1 || id > std::numeric_limits<qint32>::max()) {
         if (viewer)
             viewer->setText(std::u32string_view());
