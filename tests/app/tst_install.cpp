@@ -2,8 +2,8 @@
 // desktop entry and icon in the places a Linux desktop looks, and the program started from
 // bin/ in a private home, finding its syntax definitions in share/kolvane.
 
-#include "app/EasyPrefs.h"
 #include "app/modBazaDeDate.h"
+#include "tests/support/ProgramHome.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,42 +17,6 @@
 #include <signal.h>
 
 namespace {
-
-// A private home for one run of the installed program.
-struct Home {
-    QTemporaryDir dir;
-    QString config = dir.filePath(".config");
-    QString runtime = dir.filePath("runtime");
-    QString dbFolder = dir.filePath("snippets");
-    QString prefs = config + "/" + EasyPrefs::kBundleIdentifier;
-
-    Home()
-    {
-        QDir().mkpath(config);
-        QDir().mkpath(runtime);
-        QDir().mkpath(dbFolder);
-        QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    }
-    QProcessEnvironment environment() const
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const char *name : {"DBUS_SESSION_BUS_ADDRESS", "DISPLAY", "WAYLAND_DISPLAY", "XDG_CONFIG_DIRS",
-                                 "XDG_DATA_DIRS", "QT_PLUGIN_PATH", "QT_QPA_GENERIC_PLUGINS"})
-            env.remove(QString::fromLatin1(name));
-        env.insert("HOME", dir.path());
-        env.insert("XDG_CONFIG_HOME", config);
-        env.insert("XDG_DATA_HOME", dir.filePath(".local/share"));
-        env.insert("XDG_CACHE_HOME", dir.filePath(".cache"));
-        env.insert("XDG_RUNTIME_DIR", runtime);
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        return env;
-    }
-    QByteArray prefsText() const
-    {
-        QFile f(prefs);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
-};
 
 QStringList fileNames(const QString &folder)
 {
@@ -118,7 +82,8 @@ private slots:
     // ends it in order.
     void installedProgramRunsFromThePrefix()
     {
-        Home home;
+        testsupport::ProgramHome home;
+        QVERIFY(QDir().mkpath(home.dbFolder));
         modBazaDeDate::DBInit(home.dbFolder);
         Database &db = modBazaDeDate::connection();
         QVERIFY(db.isConnected());
@@ -135,10 +100,7 @@ private slots:
         QVERIFY(closed.listen(QHostAddress::LocalHost));
         const QByteArray site = "http://127.0.0.1:" + QByteArray::number(closed.serverPort());
         closed.close();
-        QFile prefs(home.prefs);
-        QVERIFY(prefs.open(QIODevice::WriteOnly));
-        prefs.write("dbLocation=" + home.dbFolder.toUtf8() + "\nsilentUpdate=false\nwebSite=" + site + "\n");
-        prefs.close();
+        home.writePrefs("dbLocation=" + home.dbFolder.toUtf8() + "\nsilentUpdate=false\nwebSite=" + site + "\n");
 
         QProcess program;
         QProcessEnvironment env = home.environment();
@@ -160,10 +122,9 @@ private slots:
         QTRY_VERIFY2_WITH_TIMEOUT(showsCpp() || program.state() != QProcess::Running, output.constData(), 60000);
         QVERIFY2(showsCpp(), output.constData());
 
-        ::kill(pid_t(program.processId()), SIGTERM);
-        QVERIFY(program.waitForFinished(30000));
-        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(program.exitCode(), 0);
+        testsupport::endWithSignal(program, SIGTERM);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY2(home.prefsText().contains("\nmainPos="), home.prefsText().constData()); // the main window closed
     }
 };

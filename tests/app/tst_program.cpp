@@ -4,6 +4,7 @@
 
 #include "app/EasyPrefs.h"
 #include "tests/support/FileSizeLimit.h"
+#include "tests/support/ProgramHome.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,47 +17,14 @@
 
 namespace {
 
-// A private home for one run of the program.
-struct Home {
-    QTemporaryDir dir;
-    QString config = dir.filePath(".config");
-    QString runtime = dir.filePath("runtime");
-    QString dbFolder = dir.filePath("db");
-    QString prefs = config + "/" + EasyPrefs::kBundleIdentifier;
-
-    Home()
-    {
-        QDir().mkpath(config);
-        QDir().mkpath(runtime);
-        QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    }
-    // The database folder, and the web site at a local server that takes the update check's
-    // request and never answers: the main window's opening waits in the check (up to 8 s).
+// A private home whose preferences name the database folder, and the web site at a local
+// server that takes the update check's request and never answers.
+struct Home : testsupport::ProgramHome {
     void storeFolder(quint16 silentSitePort)
     {
         QDir().mkpath(dbFolder);
-        QFile f(prefs);
-        if (f.open(QIODevice::WriteOnly))
-            f.write("dbLocation=" + dbFolder.toUtf8() + "\nwebSite=http://127.0.0.1:" + QByteArray::number(silentSitePort)
-                    + "\n");
-    }
-    QProcessEnvironment environment() const
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const char *name : {"DBUS_SESSION_BUS_ADDRESS", "DISPLAY", "WAYLAND_DISPLAY", "XDG_CONFIG_DIRS"})
-            env.remove(QString::fromLatin1(name));
-        env.insert("HOME", dir.path());
-        env.insert("XDG_CONFIG_HOME", config);
-        env.insert("XDG_DATA_HOME", dir.filePath(".local/share"));
-        env.insert("XDG_CACHE_HOME", dir.filePath(".cache"));
-        env.insert("XDG_RUNTIME_DIR", runtime);
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        return env;
-    }
-    QByteArray prefsText() const
-    {
-        QFile f(prefs);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        writePrefs("dbLocation=" + dbFolder.toUtf8() + "\nwebSite=http://127.0.0.1:" + QByteArray::number(silentSitePort)
+                   + "\n");
     }
 };
 
@@ -101,12 +69,9 @@ private slots:
         const QString ready = storedFolder ? home.dbFolder + "/kv2.db" : home.prefs;
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(ready), 10000);
         QTest::qWait(300);
-        QCOMPARE(program.state(), QProcess::Running);
-        ::kill(pid_t(program.processId()), signal);
-
-        QVERIFY(program.waitForFinished(10000));
-        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(program.exitCode(), 0);
+        testsupport::endWithSignal(program, signal);
+        if (QTest::currentTestFailed())
+            return;
         const QByteArray prefs = home.prefsText();
         QVERIFY2(prefs.contains("\nsortType=true\n") && prefs.contains("\ninfoPanelExpanded=true\n"), prefs.constData());
         if (storedFolder) {
@@ -136,12 +101,9 @@ private slots:
         // Started: the documents folder is made just before the preferences are read.
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(home.dir.filePath("Documents/Kolvane")).isDir(), 10000);
         QTest::qWait(500);
-        QCOMPARE(program.state(), QProcess::Running);
-        ::kill(pid_t(program.processId()), SIGTERM);
-
-        QVERIFY(program.waitForFinished(10000));
-        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(program.exitCode(), 0);
+        testsupport::endWithSignal(program, SIGTERM);
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(home.prefsText(), old);
         QStringList ours;
         for (const QString &line : QString::fromLocal8Bit(program.readAllStandardError()).split('\n'))

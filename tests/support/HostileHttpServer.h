@@ -10,12 +10,12 @@
 //     testsupport::HostileHttpServer server(testsupport::HostileHttpServer::Silent);
 //     client.RPCServer = server.url("/xml-rpc.php");
 
+#include "tests/support/LocalTcpServer.h"
+
 #include <QByteArray>
-#include <QHostAddress>
 #include <QList>
 #include <QPointer>
 #include <QString>
-#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
 
@@ -23,25 +23,12 @@
 
 namespace testsupport {
 
-class HostileHttpServer {
+class HostileHttpServer : public LocalTcpServer {
 public:
     enum Mode { Silent, Endless, Trickle, Body };
 
-    explicit HostileHttpServer(Mode mode) : mode_(mode)
-    {
-        QObject::connect(&server_, &QTcpServer::newConnection, &server_, [this] {
-            while (QTcpSocket *socket = server_.nextPendingConnection())
-                serve(socket);
-        });
-        server_.listen(QHostAddress::LocalHost);
-    }
-
-    bool listening() const { return server_.isListening(); }
-    quint16 port() const { return server_.serverPort(); }
-    QString url(const QString &path = QStringLiteral("/")) const
-    {
-        return QStringLiteral("http://127.0.0.1:%1%2").arg(port()).arg(path);
-    }
+    explicit HostileHttpServer(Mode mode) : mode_(mode) {}
+    ~HostileHttpServer() override { stopServing(); }
 
     QByteArray contentType = "text/xml";
     QByteArray body;             // Body
@@ -54,7 +41,7 @@ public:
     qint64 bytesSent = 0;  // body bytes written, all connections
 
 private:
-    void serve(QTcpSocket *socket)
+    void serve(QTcpSocket *socket) override
     {
         auto buffer = std::make_shared<QByteArray>();
         auto answered = std::make_shared<bool>(false);
@@ -125,7 +112,6 @@ private:
     }
 
     Mode mode_;
-    QTcpServer server_;
 };
 
 } // namespace testsupport

@@ -9,13 +9,13 @@
 //     server.queue(testsupport::HttpResponse::xml("<methodResponse>...</methodResponse>"));
 //     client.RPCServer = server.url("/xml-rpc.php");
 
+#include "tests/support/LocalTcpServer.h"
+
 #include <QByteArray>
-#include <QHostAddress>
 #include <QList>
 #include <QPair>
 #include <QPointer>
 #include <QString>
-#include <QTcpServer>
 #include <QTcpSocket>
 
 #include <functional>
@@ -76,24 +76,9 @@ struct HttpResponse {
     }
 };
 
-class LoopbackHttpServer {
+class LoopbackHttpServer : public LocalTcpServer {
 public:
-    LoopbackHttpServer()
-    {
-        QObject::connect(&server_, &QTcpServer::newConnection, &server_, [this] {
-            while (QTcpSocket *socket = server_.nextPendingConnection())
-                serve(socket);
-        });
-        server_.listen(QHostAddress::LocalHost);
-    }
-
-    bool listening() const { return server_.isListening(); }
-    quint16 port() const { return server_.serverPort(); }
-    // "http://127.0.0.1:<port><path>"
-    QString url(const QString &path = QStringLiteral("/")) const
-    {
-        return QStringLiteral("http://127.0.0.1:%1%2").arg(port()).arg(path);
-    }
+    ~LoopbackHttpServer() override { stopServing(); }
 
     void queue(const HttpResponse &response) { queued_.append(response); }
     // Answers when nothing is queued; without one the answer is 404.
@@ -103,7 +88,7 @@ public:
     QList<HttpRequest> requests;
 
 private:
-    void serve(QTcpSocket *socket)
+    void serve(QTcpSocket *socket) override
     {
         auto buffer = std::make_shared<QByteArray>();
         QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
@@ -154,7 +139,6 @@ private:
         socket->disconnectFromHost();
     }
 
-    QTcpServer server_;
     QList<HttpResponse> queued_;
 };
 
