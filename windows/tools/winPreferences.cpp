@@ -1,6 +1,7 @@
 #include "windows/tools/winPreferences.h"
 
 #include "app/MainWindowHost.h"
+#include "app/SnippetList.h"
 #include "app/modExtra.h"
 #include "app/modSetari.h"
 #include "controls/OKCancelControl.h"
@@ -442,10 +443,19 @@ void winPreferences::OKCancelControl1_OKButtonClicked()
 {
     MainWindowHost &main = MainWindowHost::instance();
     const int category = main.categoryListIndex();
-    const int snippet = main.snippetListIndex();
+    int snippet = main.snippetListIndex();
+    // The row is found again by the snippet's id: listed by last access, the snippet just
+    // shown has moved to the top since it was selected.
+    const QString snippetId = main.lstContinutFolder()->cell(snippet, 0);
     modSetari::Setari.setSnipplrApi(txtAPIKey->text());
     main.RefreshCategorii();
     main.setCategoryListIndex(category);
+    const SnippetList &list = *main.lstContinutFolder();
+    for (int row = 0; !snippetId.isEmpty() && row < list.rowCount(); ++row)
+        if (list.cell(row, 0) == snippetId) {
+            snippet = row;
+            break;
+        }
     main.setSnippetListIndex(snippet);
     close();
 }

@@ -225,12 +225,29 @@ private slots:
 
     // ---- the preferences' OK and the opening -------------------------------------------------
 
+    void preferencesOkKeepsTheShownSnippet_data()
+    {
+        QTest::addColumn<bool>("byAccess");
+        QTest::newRow("listed by name") << false;
+        // Shown, the snippet gets the latest access: listed again, it is the first row.
+        QTest::newRow("listed by last access") << true;
+    }
     void preferencesOkKeepsTheShownSnippet()
     {
+        QFETCH(bool, byAccess);
         openWithThree();
+        if (byAccess) {
+            QVERIFY(f.exec("UPDATE tblSnippets SET DateLastAccess = '2020-01-0' || (4 - SnipID)"));
+            modSetari::Setari.SortType = true;
+            w->lstCategorii()->setListIndex(-1);
+            clickRow(w->lstCategorii(), 0);
+            QTRY_COMPARE(rowOfTitle(QStringLiteral("Beta")), 1);
+        }
         QCOMPARE(w->lstCategorii()->Cell(w->lstCategorii()->ListIndex(), 0), QStringLiteral("All Categories"));
         clickRow(w->lstContinutFolder(), rowOfTitle(QStringLiteral("Beta")));
         QCOMPARE(shownTitle(), QStringLiteral("BETA"));
+        QTRY_VERIFY(f.column("SELECT DateLastAccess AS v FROM tblSnippets WHERE SnipID = 2").value(0).startsWith("20") &&
+                    !f.column("SELECT DateLastAccess AS v FROM tblSnippets WHERE SnipID = 2").value(0).startsWith("2020"));
 
         QVERIFY(w->mnuPreferences());
         QPointer<winPreferences> prefs = winPreferences::existing();
