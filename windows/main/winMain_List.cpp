@@ -13,6 +13,7 @@
 #include "controls/IntelliTextArea.h"
 #include "online/Snipplr.h"
 #include "windows/editing/winNewEditSnippet.h"
+#include "windows/main/ListControlEvents.h"
 #include "windows/main/SnippetDrag.h"
 
 #include <QAction>
@@ -35,50 +36,35 @@ bool isCategory(const QString &text, const char *name)
     return text.compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
 }
 
-// Raises the list's events that the list control has no signal for: keys before the list's
-// own handling, and the start of a row's drag.
-class ListEvents : public QObject {
+// The list's events that the list control has no signal for: keys before the list's own
+// handling, and the start of a row's drag.
+class ListEvents : public ListControlEvents {
 public:
-    ListEvents(winMain *window, KListbox *list) : QObject(list), window_(window), list_(list)
-    {
-        list->installEventFilter(this);
-        viewport_ = list->viewport();
-        viewport_->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        bool consumed = false;
-        fw::dispatch([&] { consumed = handle(watched, event); });
-        return consumed;
-    }
+    ListEvents(winMain *window, KListbox *list) : ListControlEvents(list), window_(window) {}
 
 private:
-    bool handle(QObject *watched, QEvent *event)
+    bool keyPressed(QKeyEvent &key) override
     {
-        if (watched == list_ && event->type() == QEvent::KeyPress)
-            return window_->lstContinutFolder_KeyDown(winMain::listKeyString(*static_cast<QKeyEvent *>(event)));
-        // The viewport kept from the start: the list may be half destroyed when its last
-        // events pass through here.
-        if (watched != viewport_)
-            return false;
-        if (event->type() == QEvent::MouseButtonPress) {
-            const auto *press = static_cast<QMouseEvent *>(event);
-            pressAt_ = press->position().toPoint();
-            const QModelIndex index = list_->indexAt(pressAt_);
-            pressedRow_ = press->button() == Qt::LeftButton && index.isValid()
-                ? list_->rowOf(list_->itemFromIndex(index))
-                : -1;
+        return window_->lstContinutFolder_KeyDown(winMain::listKeyString(key));
+    }
+
+    bool viewportEvent(QEvent &event) override
+    {
+        if (event.type() == QEvent::MouseButtonPress) {
+            const auto &press = static_cast<QMouseEvent &>(event);
+            pressAt_ = press.position().toPoint();
+            int row = -1;
+            int column = 0;
+            pressedRow_ = press.button() == Qt::LeftButton && cellAt(pressAt_, row, column) ? row : -1;
             return false;
         }
-        if (event->type() == QEvent::MouseMove && pressedRow_ >= 0) {
-            const auto *move = static_cast<QMouseEvent *>(event);
-            if (!(move->buttons() & Qt::LeftButton)) {
+        if (event.type() == QEvent::MouseMove && pressedRow_ >= 0) {
+            const auto &move = static_cast<QMouseEvent &>(event);
+            if (!(move.buttons() & Qt::LeftButton)) {
                 pressedRow_ = -1;
                 return false;
             }
-            if ((move->position().toPoint() - pressAt_).manhattanLength() < QApplication::startDragDistance())
+            if ((move.position().toPoint() - pressAt_).manhattanLength() < QApplication::startDragDistance())
                 return false;
             const int row = pressedRow_;
             pressedRow_ = -1;
@@ -92,14 +78,12 @@ private:
             drag->exec(Qt::MoveAction | Qt::CopyAction, Qt::MoveAction);
             return true;
         }
-        if (event->type() == QEvent::MouseButtonRelease)
+        if (event.type() == QEvent::MouseButtonRelease)
             pressedRow_ = -1;
         return false;
     }
 
     winMain *window_;
-    KListbox *list_;
-    QObject *viewport_ = nullptr;
     QPoint pressAt_;
     int pressedRow_ = -1;
 };

@@ -12,13 +12,13 @@
 #include "controls/editor_container/CustomScrollableEditField.h"
 #include "editor/field/CustomEditField.h"
 #include "framework/CooperativeThread.h"
-#include "framework/EventDispatch.h"
 #include "framework/Exception.h"
 #include "framework/Keys.h"
 #include "framework/Menus.h"
 #include "framework/SpecialFolders.h"
 #include "windows/editing/winEditCategory.h"
 #include "windows/editing/winNewCategory.h"
+#include "windows/main/ListControlEvents.h"
 #include "windows/main/SnippetDrag.h"
 
 #include <QAction>
@@ -110,24 +110,11 @@ qint32 strictId(const QByteArray &data)
     return ok && id >= 1 && id <= std::numeric_limits<qint32>::max() ? qint32(id) : 0;
 }
 
-// Raises the tree's events that the list control has no signal for: the cell click before
-// the selection changes, keys before the list's own handling, and drops.
-class TreeEvents : public QObject {
+// The tree's events that the list control has no signal for: the cell click before the
+// selection changes, keys before the list's own handling, and drops.
+class TreeEvents : public ListControlEvents {
 public:
-    TreeEvents(winMain *window, KListbox *tree) : QObject(tree), window_(window), tree_(tree)
-    {
-        tree->installEventFilter(this);
-        viewport_ = tree->viewport();
-        viewport_->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        bool consumed = false;
-        fw::dispatch([&] { consumed = handle(watched, event); });
-        return consumed;
-    }
+    TreeEvents(winMain *window, KListbox *tree) : ListControlEvents(tree), window_(window) {}
 
 private:
     bool fromSnippetList(const QDropEvent *event) const
@@ -140,51 +127,48 @@ private:
         return source && list && (source == list || list->isAncestorOf(source));
     }
 
-    bool handle(QObject *watched, QEvent *event)
+    bool keyPressed(QKeyEvent &key) override
     {
-        if (watched == tree_ && event->type() == QEvent::KeyPress) {
-            auto *key = static_cast<QKeyEvent *>(event);
-            window_->lstCategorii_KeyDown(winMain::listKeyString(*key));
-            // Ctrl+Space would clear the selection, which the tree always keeps.
-            if (key->key() == Qt::Key_Space || key->key() == Qt::Key_Select)
-                key->setModifiers(key->modifiers() & ~Qt::ControlModifier);
-            return false;
-        }
-        // The viewport kept from the start: the list may be half destroyed when its last
-        // events pass through here.
-        if (watched != viewport_)
-            return false;
+        window_->lstCategorii_KeyDown(winMain::listKeyString(key));
+        // Ctrl+Space would clear the selection, which the tree always keeps.
+        if (key.key() == Qt::Key_Space || key.key() == Qt::Key_Select)
+            key.setModifiers(key.modifiers() & ~Qt::ControlModifier);
+        return false;
+    }
+
+    bool viewportEvent(QEvent &event) override
+    {
         // Ctrl+click would take the selection away (on the press or the release), and the tree
         // always keeps one: the click selects as a plain click does.
-        if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease ||
-            event->type() == QEvent::MouseButtonDblClick) {
-            auto *mouse = static_cast<QMouseEvent *>(event);
-            mouse->setModifiers(mouse->modifiers() & ~Qt::ControlModifier);
+        if (event.type() == QEvent::MouseButtonPress || event.type() == QEvent::MouseButtonRelease ||
+            event.type() == QEvent::MouseButtonDblClick) {
+            auto &mouse = static_cast<QMouseEvent &>(event);
+            mouse.setModifiers(mouse.modifiers() & ~Qt::ControlModifier);
         }
-        switch (event->type()) {
+        switch (event.type()) {
         case QEvent::MouseButtonPress: {
-            const QPoint p = static_cast<QMouseEvent *>(event)->position().toPoint();
-            const QModelIndex index = tree_->indexAt(p);
-            if (!index.isValid())
+            const QPoint p = static_cast<QMouseEvent &>(event).position().toPoint();
+            int row = -1;
+            int column = 0;
+            if (!cellAt(p, row, column))
                 return false;
-            const int row = tree_->rowOf(tree_->itemFromIndex(index));
-            return window_->lstCategorii_CellClick(row, index.column(), p.x(), p.y());
+            return window_->lstCategorii_CellClick(row, column, p.x(), p.y());
         }
         case QEvent::DragEnter:
         case QEvent::DragMove: {
-            auto *drag = static_cast<QDropEvent *>(event);
-            if (fromSnippetList(drag) && drag->mimeData()->hasFormat(kSnippetDragType))
-                drag->acceptProposedAction();
+            auto &drag = static_cast<QDropEvent &>(event);
+            if (fromSnippetList(&drag) && drag.mimeData()->hasFormat(kSnippetDragType))
+                drag.acceptProposedAction();
             else
-                drag->ignore();
+                drag.ignore();
             return true;
         }
         case QEvent::Drop: {
-            auto *drop = static_cast<QDropEvent *>(event);
+            auto &drop = static_cast<QDropEvent &>(event);
             // Only the program's own snippet list moves snippets.
-            if (fromSnippetList(drop))
-                window_->lstCategorii_DropObject(*drop->mimeData(), int(drop->dropAction()));
-            drop->acceptProposedAction();
+            if (fromSnippetList(&drop))
+                window_->lstCategorii_DropObject(*drop.mimeData(), int(drop.dropAction()));
+            drop.acceptProposedAction();
             return true;
         }
         default:
@@ -193,8 +177,6 @@ private:
     }
 
     winMain *window_;
-    KListbox *tree_;
-    QObject *viewport_ = nullptr;
 };
 
 // True while lstCategorii_Change runs: the selection changes it makes itself do not run it again.

@@ -150,12 +150,6 @@ class TestCaptionsFit : public QObject {
 
     WinMainFixture f;
 
-    static void settle()
-    {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents();
-    }
-
     // Opens the named window at its design size; nullptr when it is not known.
     QWidget *openWindow(const QString &name)
     {
@@ -221,20 +215,13 @@ class TestCaptionsFit : public QObject {
 private slots:
     void init()
     {
-        f.setUp();
         // The program's own pictures: the self-drawn controls place their captions after them.
-        fw::setSpecialFolder(fw::SpecialFolder::Resources, QStringLiteral(KOLVANE_SOURCE_DIR "/resources"));
+        f.setUp({.bundledResources = true});
         QVERIFY(f.exec("INSERT INTO tblCategories (CatID, Name, DefSyntax, sID) VALUES (1, 'One', 'None', NULL)"));
     }
     void cleanup()
     {
-        for (QWidget *top : QApplication::topLevelWidgets()) {
-            if (top != winMain::existing() && top->isWindow() && top->isVisible()) {
-                f.dialogs->messageAnswers = {QStringLiteral("Discard")};
-                top->close();
-            }
-        }
-        settle();
+        f.closeOtherWindows();
         if (QPointer<winNewEditSnippet> editor = winNewEditSnippet::existing())
             delete editor.data();
         for (QWidget *w : std::initializer_list<QWidget *>{winKSearch::existing(), winKMonitor::existing(),
@@ -242,7 +229,7 @@ private slots:
                                                            winAbout::existing(), ErrWin::existing(),
                                                            winUpdate::existing(), winDroppedFiles::existing()})
             delete w;
-        settle();
+        f.settle();
         f.tearDown();
     }
 

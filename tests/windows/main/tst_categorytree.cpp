@@ -85,7 +85,7 @@ class TestCategoryTree : public QObject {
 
     void openWith(bool snipplrKey)
     {
-        f.setUp(snipplrKey);
+        f.setUp({.snipplrKey = snipplrKey ? QStringLiteral("key") : QString()});
         fillCategories(f);
         w = f.open();
         QVERIFY(w);

@@ -2,18 +2,13 @@
 // empty state, its separator and border lines, and its four buttons against a real encrypted
 // database, the dialog fake and a desktop that records the files it is asked to open.
 
+#include "WinMainFixture.h"
 #include "tests/app/FakeMainWindow.h"
 
-#include "app/QuitHook.h"
-#include "app/mSnippet.h"
-#include "app/modExtra.h"
 #include "controls/IntelliButton.h"
 #include "controls/IntelliLinkLabel.h"
 #include "framework/Canvas.h"
-#include "framework/Desktop.h"
-#include "framework/Dialogs.h"
 #include "framework/Label.h"
-#include "framework/SpecialFolders.h"
 #include "windows/editing/winNewEditSnippet.h"
 #include "windows/main/ccSnipDetails.h"
 #include "windows/tools/winShellApp.h"
@@ -23,12 +18,8 @@
 #include <QClipboard>
 #include <QMenu>
 #include <QPlainTextEdit>
-#include <QPointer>
-#include <QTemporaryDir>
-#include <QtTest>
 
 #include <memory>
-#include <optional>
 
 namespace {
 
@@ -49,11 +40,7 @@ QByteArray fileBytes(const QString &path)
 class TestCcSnipDetails : public QObject {
     Q_OBJECT
 
-    std::optional<QTemporaryDir> dir;
-    std::optional<QTemporaryDir> runtime;
-    std::optional<QTemporaryDir> documents;
-    std::optional<fw::FakeDialogs> dialogs;
-    std::optional<fw::FakeDesktop> desktop;
+    WinMainFixture f;
     FakeMainWindow *host = nullptr;
     std::unique_ptr<QWidget> window;
     ccSnipDetails *panel = nullptr;
@@ -62,7 +49,7 @@ class TestCcSnipDetails : public QObject {
     void showSnippet(const QString &content, const QString &shell = {}, const QString &attachment = {},
                      const QByteArray &bytes = {})
     {
-        Database &db = *modBazaDeDate::KolvaneDB;
+        Database &db = f.db();
         QVERIFY(db.execute("INSERT INTO tblSnippets (CatID, Name, Content, Syntax, DateCreated, DateLastAccess) "
                            "VALUES (1, 'n', ?, 'C', '2024-01-01 00:00:00', '2024-01-01 00:00:00')",
                            {content}));
@@ -100,21 +87,14 @@ class TestCcSnipDetails : public QObject {
         QFAIL("no such item");
     }
 
-    QString privateFolder() const { return runtime->path() + QStringLiteral("/Kolvane"); }
+    QString privateFolder() const { return f.runtime->path() + QStringLiteral("/Kolvane"); }
 
 private slots:
     void init()
     {
-        dir.emplace();
-        runtime.emplace();
-        documents.emplace();
-        dialogs.emplace();
-        desktop.emplace();
-        fw::setSpecialFolder(fw::SpecialFolder::Runtime, runtime->path());
-        fw::setSpecialFolder(fw::SpecialFolder::Documents, documents->path());
-        quitHook::setQuitHandler([] {});
-        modSetari::Setari = strucSetari{};
-        modSetari::Setari.setLocatieDB(dir->path());
+        // The panel alone, in a window of its own, beside a stand-in main window that opens
+        // the database.
+        f.setUp({.database = false, .bundledResources = true});
         MainWindowHost::setFactory([] { return new FakeMainWindow; });
         host = static_cast<FakeMainWindow *>(&MainWindowHost::instance());
         QVERIFY(modBazaDeDate::KolvaneDB && modBazaDeDate::KolvaneDB->isConnected());
@@ -123,32 +103,16 @@ private slots:
         panel = new ccSnipDetails(window.get());
         panel->openControl();
         host->parentWidget = window.get();
-        mSnippet::Snippet = strucSnippet{};
-        mSnippet::AttachedFileContent.clear();
-        modExtra::pWinNewEditVisible = false;
-        mSnippet::pSnippetEditMode = false;
     }
 
     void cleanup()
     {
         if (winNewEditSnippet *editor = winNewEditSnippet::existing())
             editor->close();
-        modExtra::pWinNewEditVisible = false;
-        mSnippet::pSnippetEditMode = false;
         window.reset();
         delete MainWindowHost::existing();
         MainWindowHost::setFactory({});
-        quitHook::setQuitHandler({});
-        modBazaDeDate::DBClose();
-        modBazaDeDate::KolvaneDB.reset();
-        modBazaDeDate::rs.reset();
-        fw::setSpecialFolder(fw::SpecialFolder::Runtime, {});
-        fw::setSpecialFolder(fw::SpecialFolder::Documents, {});
-        desktop.reset();
-        dialogs.reset();
-        documents.reset();
-        runtime.reset();
-        dir.reset();
+        f.tearDown();
     }
 
     void opensEmptyAndFollowsTheWindow()
@@ -342,12 +306,12 @@ private slots:
         QMenu plain;
         QVERIFY(!panel->btnFileArchive->ConstructContextualMenu(&plain, 5, 5));
         // A plain click does nothing by itself.
-        QVERIFY(desktop->openedUrls.isEmpty());
-        QVERIFY(dialogs->fileDialogTitles.isEmpty());
+        QVERIFY(f.desktop->openedUrls.isEmpty());
+        QVERIFY(f.dialogs->fileDialogTitles.isEmpty());
 
         QAction other("Something else");
         QVERIFY(panel->btnFileArchive_ContextualMenuAction(&other));
-        QVERIFY(desktop->openedUrls.isEmpty() && dialogs->shown.isEmpty());
+        QVERIFY(f.desktop->openedUrls.isEmpty() && f.dialogs->shown.isEmpty());
     }
 
     void openFileWritesThePrivateCopyAndOpensIt_data()
@@ -368,56 +332,56 @@ private slots:
         showSnippet("code", {}, name, "first");
         chooseAttachmentItem("Open File");
         if (written.isEmpty()) {
-            QVERIFY(desktop->openedUrls.isEmpty());
-            QCOMPARE(dialogs->shown.size(), 1);
-            QCOMPARE(dialogs->shown.first().message, QStringLiteral("There was a problem saving the file to disk!"));
-            QVERIFY(!QFileInfo::exists(runtime->path() + "/x"));
+            QVERIFY(f.desktop->openedUrls.isEmpty());
+            QCOMPARE(f.dialogs->shown.size(), 1);
+            QCOMPARE(f.dialogs->shown.first().message, QStringLiteral("There was a problem saving the file to disk!"));
+            QVERIFY(!QFileInfo::exists(f.runtime->path() + "/x"));
             return;
         }
         const QString path = privateFolder() + "/" + written;
         QCOMPARE(fileBytes(path), QByteArray("first"));
-        QCOMPARE(desktop->openedUrls, (QList<QUrl>{QUrl::fromLocalFile(path)}));
+        QCOMPARE(f.desktop->openedUrls, (QList<QUrl>{QUrl::fromLocalFile(path)}));
         QCOMPARE(QFile(privateFolder()).permissions() & 0x0077, QFileDevice::Permissions());
 
         // Again, with other bytes: the copy is replaced and opened again.
         mSnippet::AttachedFileContent = "";
         chooseAttachmentItem("Open File");
         QCOMPARE(fileBytes(path), QByteArray());
-        QCOMPARE(desktop->openedUrls.size(), 2);
-        QVERIFY(dialogs->shown.isEmpty());
+        QCOMPARE(f.desktop->openedUrls.size(), 2);
+        QVERIFY(f.dialogs->shown.isEmpty());
     }
 
     void saveToDiskAsksAndWrites()
     {
         showSnippet("code", {}, "a.txt", "saved bytes");
-        const QString target = documents->path() + "/chosen.bin";
+        const QString target = f.documents->path() + "/chosen.bin";
         QFile old(target);
         QVERIFY(old.open(QIODevice::WriteOnly));
         old.write("an older and longer file");
         old.close();
 
-        dialogs->fileAnswers << target;
+        f.dialogs->fileAnswers << target;
         chooseAttachmentItem("Save To Disk");
-        QCOMPARE(dialogs->fileDialogTitles, QStringList{"Save a.txt to disk"});
-        QCOMPARE(dialogs->suggestedNames.size(), 1);
-        QCOMPARE(QFileInfo(dialogs->suggestedNames.first()).fileName(), QStringLiteral("a.txt"));
-        QCOMPARE(QFileInfo(dialogs->suggestedNames.first()).absolutePath(), documents->path());
+        QCOMPARE(f.dialogs->fileDialogTitles, QStringList{"Save a.txt to disk"});
+        QCOMPARE(f.dialogs->suggestedNames.size(), 1);
+        QCOMPARE(QFileInfo(f.dialogs->suggestedNames.first()).fileName(), QStringLiteral("a.txt"));
+        QCOMPARE(QFileInfo(f.dialogs->suggestedNames.first()).absolutePath(), f.documents->path());
         QCOMPARE(fileBytes(target), QByteArray("saved bytes"));
-        QVERIFY(desktop->openedUrls.isEmpty());
-        QVERIFY(dialogs->shown.isEmpty());
+        QVERIFY(f.desktop->openedUrls.isEmpty());
+        QVERIFY(f.dialogs->shown.isEmpty());
     }
 
     void saveToDiskCancelledWritesNothing()
     {
         showSnippet("code", {}, "../b.txt", "bytes");
         chooseAttachmentItem("Save To Disk");
-        QCOMPARE(dialogs->fileDialogTitles, QStringList{"Save ../b.txt to disk"});
+        QCOMPARE(f.dialogs->fileDialogTitles, QStringList{"Save ../b.txt to disk"});
         // The suggestion never leads out of the starting folder.
-        QCOMPARE(QFileInfo(dialogs->suggestedNames.first()).absolutePath(), documents->path());
-        QCOMPARE(QDir(documents->path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
+        QCOMPARE(QFileInfo(f.dialogs->suggestedNames.first()).absolutePath(), f.documents->path());
+        QCOMPARE(QDir(f.documents->path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
         QVERIFY(!QFileInfo::exists(privateFolder()));
-        QVERIFY(desktop->openedUrls.isEmpty());
-        QVERIFY(dialogs->shown.isEmpty());
+        QVERIFY(f.desktop->openedUrls.isEmpty());
+        QVERIFY(f.dialogs->shown.isEmpty());
     }
 };
 

@@ -3,21 +3,12 @@
 // with its question, the update check keeping the user's setting, the clipboard monitor's
 // place, Find, and Copy / Select All on the viewer.
 
-#include "windows/main/winMain.h"
+#include "WinMainFixture.h"
 
-#include "app/QuitHook.h"
-#include "app/mSnippet.h"
-#include "app/modBazaDeDate.h"
-#include "app/modExtra.h"
-#include "app/modSetari.h"
 #include "app/Database.h"
-#include "app/EasyPrefs.h"
 #include "controls/editor_container/CustomScrollableEditField.h"
 #include "framework/Canvas.h"
-#include "framework/Desktop.h"
-#include "framework/Dialogs.h"
 #include "framework/Menus.h"
-#include "framework/SpecialFolders.h"
 #include "windows/editing/winNewCategory.h"
 #include "windows/editing/winNewEditSnippet.h"
 #include "windows/main/SnippetListbox.h"
@@ -33,11 +24,6 @@
 #include <QEnterEvent>
 #include <QFileInfo>
 #include <QNetworkProxy>
-#include <QPointer>
-#include <QTemporaryDir>
-#include <QtTest>
-
-#include <optional>
 
 namespace {
 
@@ -64,9 +50,7 @@ struct UpdateSite {
 class TestMainCommands : public QObject {
     Q_OBJECT
 
-    std::optional<QTemporaryDir> dir;
-    std::optional<fw::FakeDialogs> dialogs;
-    std::optional<fw::FakeDesktop> desktop;
+    WinMainFixture f;
     winMain *w = nullptr;
 
     QStringList listed() const
@@ -77,18 +61,10 @@ class TestMainCommands : public QObject {
         return titles;
     }
 
-    static void closeWindow(QWidget *window)
-    {
-        QPointer<QWidget> watched(window);
-        if (watched)
-            watched->close();
-        QTRY_VERIFY(watched.isNull());
-    }
-
     QStringList opened() const
     {
         QStringList urls;
-        for (const QUrl &url : desktop->openedUrls)
+        for (const QUrl &url : f.desktop->openedUrls)
             urls << QString::fromUtf8(url.toEncoded());
         return urls;
     }
@@ -98,27 +74,18 @@ class TestMainCommands : public QObject {
 private slots:
     void init()
     {
-        dir.emplace();
-        dialogs.emplace();
-        desktop.emplace();
-        quitHook::setQuitHandler([] {});
-        fw::setSpecialFolder(fw::SpecialFolder::Resources, QStringLiteral(KOLVANE_SOURCE_DIR "/resources"));
-        fw::setSpecialFolder(fw::SpecialFolder::Documents, dir->filePath(QStringLiteral("Documents")));
-        modSetari::Setari = strucSetari{};
-        modSetari::Setari.setLocatieDB(dir->path());
+        f.setUp({.database = false, .bundledResources = true});
         modSetari::Setari.InfoPanelExpanded = true;
         modSetari::Setari.SortType = false;
-        EasyPrefs::DeletePref(QStringLiteral("mainPos"));
         w = winMain::instance();
-        Database &db = *modBazaDeDate::KolvaneDB;
-        QVERIFY(db.execute("INSERT INTO tblCategories (Name, sID) VALUES ('One', NULL)"));
+        QVERIFY(f.exec("INSERT INTO tblCategories (Name, sID) VALUES ('One', NULL)"));
         const QList<QStringList> rows{{"alpha", "  a b", "x"}, {"beta", "xa", "y"}, {"  another", "zz", ""}};
         for (const QStringList &r : rows) {
-            QVERIFY(db.execute("INSERT INTO tblSnippets (CatID, Name, Content, Syntax, Tags, DateCreated, DateLastAccess) "
-                               "VALUES (1, ?, ?, 'None', ?, '2024-01-01 00:00:00', '2024-01-01 00:00:00')",
-                               {r[0], r[1], r[2]}));
+            QVERIFY(f.exec("INSERT INTO tblSnippets (CatID, Name, Content, Syntax, Tags, DateCreated, DateLastAccess) "
+                           "VALUES (1, ?, ?, 'None', ?, '2024-01-01 00:00:00', '2024-01-01 00:00:00')",
+                           {r[0], r[1], r[2]}));
         }
-        QVERIFY(db.commit());
+        QVERIFY(f.db().commit());
         mSnippet::pCategorieSelectata = QStringLiteral("All Categories");
         mSnippet::LoadSnippets(w->lstContinutFolder());
         QCOMPARE(listed(), (QStringList{"  another", "alpha", "beta"}));
@@ -126,23 +93,13 @@ private slots:
 
     void cleanup()
     {
+        // Each goes when closed.
         for (QWidget *window : QList<QWidget *>{winKSearch::existing(), winKMonitor::existing(), winNewEditSnippet::existing(),
                                                 winPreferences::existing(), winAbout::existing(), winNewCategory::existing()}) {
             if (window)
-                closeWindow(window);
+                f.closeWindow(window);
         }
-        delete winMain::existing();
-        modExtra::pWinNewEditVisible = false;
-        mSnippet::pSnippetEditMode = false;
-        quitHook::setQuitHandler({});
-        modBazaDeDate::DBClose();
-        modBazaDeDate::KolvaneDB.reset();
-        modBazaDeDate::rs.reset();
-        fw::setSpecialFolder(fw::SpecialFolder::Resources, {});
-        fw::setSpecialFolder(fw::SpecialFolder::Documents, {});
-        desktop.reset();
-        dialogs.reset();
-        dir.reset();
+        f.tearDown();
     }
 
     // ---- the search field ----------------------------------------------------------------
@@ -203,7 +160,7 @@ private slots:
         auto *picture = w->controls().controlNamed<fw::Canvas>(canvas);
         QVERIFY(picture);
         QTest::mousePress(picture, Qt::LeftButton, {}, QPoint(5, 5));
-        QVERIFY(desktop->openedUrls.isEmpty());
+        QVERIFY(f.desktop->openedUrls.isEmpty());
         const QPoint release = moveOff ? QPoint(-150, 300) : QPoint(6, 6);
         if (moveOff)
             QTest::mouseMove(picture, release);
@@ -260,7 +217,7 @@ private slots:
         QFETCH(QString, message);
         QFETCH(bool, shrinks);
         // Free pages for the vacuum to give back.
-        Database &db = *modBazaDeDate::KolvaneDB;
+        Database &db = f.db();
         const QString big(20000, u'x');
         for (int i = 0; i < 40; ++i)
             QVERIFY(db.execute("INSERT INTO tblSnippets (CatID, Name, Content, Syntax, Tags, DateCreated, DateLastAccess) "
@@ -273,9 +230,9 @@ private slots:
             QVERIFY(db.execute("BEGIN")); // no vacuum inside a transaction
         const qint64 before = QFileInfo(modBazaDeDate::dbFile).size();
 
-        dialogs->messageAnswers << answer;
+        f.dialogs->messageAnswers << answer;
         QVERIFY(command("ToolsCleanOptimizeDB"));
-        const fw::MessageDialog &question = dialogs->shown.value(0);
+        const fw::MessageDialog &question = f.dialogs->shown.value(0);
         QCOMPARE(question.icon, 3);
         QCOMPARE(question.title, QString());
         QCOMPARE(question.message, QStringLiteral("This action will clean and optimize the Kolvane database."));
@@ -283,9 +240,9 @@ private slots:
         QCOMPARE(question.actionCaption, QStringLiteral("Yes"));
         QVERIFY(question.cancelVisible);
         QCOMPARE(question.cancelCaption, QStringLiteral("Cancel"));
-        QCOMPARE(dialogs->shown.size(), message.isEmpty() ? 1 : 2);
+        QCOMPARE(f.dialogs->shown.size(), message.isEmpty() ? 1 : 2);
         if (!message.isEmpty())
-            QCOMPARE(dialogs->shown.at(1).message, message);
+            QCOMPARE(f.dialogs->shown.at(1).message, message);
         if (failing)
             db.rollback();
         const qint64 after = QFileInfo(modBazaDeDate::dbFile).size();
@@ -309,8 +266,8 @@ private slots:
         modSetari::Setari.SilentUpdate = silent;
         QVERIFY(command("mnuCheckForUpdate"));
         QCOMPARE(site.server.requests.size(), 1);
-        QCOMPARE(dialogs->shown.size(), 1);
-        QCOMPARE(dialogs->shown[0].message, QStringLiteral("You already have the latest version of Kolvane"));
+        QCOMPARE(f.dialogs->shown.size(), 1);
+        QCOMPARE(f.dialogs->shown[0].message, QStringLiteral("You already have the latest version of Kolvane"));
         QCOMPARE(modSetari::Setari.SilentUpdate, silent);
     }
 
@@ -320,8 +277,8 @@ private slots:
         UpdateSite site("<html><body>Service unavailable</body></html>");
         QVERIFY(command("mnuCheckForUpdate"));
         QCOMPARE(site.server.requests.size(), 1);
-        QCOMPARE(dialogs->shown.size(), 1);
-        QCOMPARE(dialogs->shown[0].message, QStringLiteral("Kolvane could not check for updates. Please try again later."));
+        QCOMPARE(f.dialogs->shown.size(), 1);
+        QCOMPARE(f.dialogs->shown[0].message, QStringLiteral("Kolvane could not check for updates. Please try again later."));
     }
 
     // "Update" opens the download page and quits; by the time the quit takes effect (queued, as
@@ -332,11 +289,11 @@ private slots:
         modSetari::Setari.SilentUpdate = true;
         std::optional<bool> atQuit;
         quitHook::setQuitHandler([&] { QTimer::singleShot(0, [&] { atQuit = modSetari::Setari.SilentUpdate; }); });
-        dialogs->messageAnswers << QStringLiteral("Update");
+        f.dialogs->messageAnswers << QStringLiteral("Update");
         QVERIFY(command("mnuCheckForUpdate"));
         QTRY_VERIFY(atQuit.has_value());
         QCOMPARE(*atQuit, true);
-        QCOMPARE(desktop->openedUrls.size(), 1);
+        QCOMPARE(f.desktop->openedUrls.size(), 1);
     }
 
     // ---- windows -----------------------------------------------------------------------

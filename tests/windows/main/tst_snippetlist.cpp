@@ -1,17 +1,10 @@
 // The snippet list's commands and the drops on the main window, on the real main window over
 // a throw-away database, with scripted dialogs and a recording desktop (URLs, clipboard-free).
 
-#include "windows/main/SnippetDrag.h"
-#include "windows/main/winMain.h"
+#include "WinMainFixture.h"
 
-#include "app/QuitHook.h"
-#include "app/mSnippet.h"
-#include "app/modBazaDeDate.h"
-#include "app/modExtra.h"
-#include "app/modSetari.h"
-#include "framework/Desktop.h"
-#include "framework/Dialogs.h"
-#include "framework/SpecialFolders.h"
+#include "windows/main/SnippetDrag.h"
+
 #include "controls/IntelliTextArea.h"
 #include "online/Snipplr.h"
 #include "app/FileText.h"
@@ -21,18 +14,12 @@
 #include <QAction>
 #include <QClipboard>
 #include <QComboBox>
-#include <QFile>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
-#include <QPointer>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QUrlQuery>
-#include <QtTest>
-
-#include <optional>
 
 namespace {
 
@@ -58,12 +45,10 @@ QAction *itemNamed(QMenu &menu, const QString &name)
 class TestSnippetList : public QObject {
     Q_OBJECT
 
-    std::optional<QTemporaryDir> dir;
-    std::optional<fw::FakeDialogs> dialogs;
-    std::optional<fw::FakeDesktop> desktop;
+    WinMainFixture f;
     winMain *w = nullptr;
 
-    Database &db() { return *modBazaDeDate::KolvaneDB; }
+    Database &db() { return f.db(); }
 
     qint32 addSnippet(const QString &title, const QString &content)
     {
@@ -127,22 +112,20 @@ class TestSnippetList : public QObject {
     void closeEditor()
     {
         if (winNewEditSnippet *editor = winNewEditSnippet::existing()) {
-            if (editor->hasUnsavedChanges() && dialogs)
-                dialogs->messageAnswers.prepend(QStringLiteral("Discard"));
+            if (editor->hasUnsavedChanges() && f.dialogs)
+                f.dialogs->messageAnswers.prepend(QStringLiteral("Discard"));
             editor->close();
         }
-        settle();
+        f.settle();
     }
-
-    static void settle() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
     QString write(const QString &name, const QByteArray &bytes)
     {
-        QFile f(dir->filePath(name));
-        if (!f.open(QIODevice::WriteOnly))
+        QFile file(f.dir->filePath(name));
+        if (!file.open(QIODevice::WriteOnly))
             return {};
-        f.write(bytes);
-        return f.fileName();
+        file.write(bytes);
+        return file.fileName();
     }
 
     static std::unique_ptr<QMimeData> filesDrop(const QStringList &paths)
@@ -159,18 +142,8 @@ class TestSnippetList : public QObject {
 private slots:
     void init()
     {
-        dir.emplace();
-        dialogs.emplace();
-        desktop.emplace();
-        quitHook::setQuitHandler([] {});
-        fw::setSpecialFolder(fw::SpecialFolder::Resources, QStringLiteral(KOLVANE_SOURCE_DIR "/resources"));
-        fw::setSpecialFolder(fw::SpecialFolder::Documents, dir->filePath(QStringLiteral("Documents")));
-        modSetari::Setari = strucSetari{};
-        modSetari::Setari.setLocatieDB(dir->path());
+        f.setUp({.database = false, .bundledResources = true});
         modSetari::Setari.CloseToTray = true;
-        modExtra::pWinNewEditVisible = false;
-        mSnippet::pSnippetEditMode = false;
-        mSnippet::Snippet = strucSnippet{};
         w = winMain::instance();
         QVERIFY(modBazaDeDate::KolvaneDB && modBazaDeDate::KolvaneDB->isConnected());
         QVERIFY(db().execute("INSERT INTO tblCategories (Name, sID) VALUES ('One', NULL)"));
@@ -179,19 +152,7 @@ private slots:
     void cleanup()
     {
         closeEditor();
-        if (QPointer<winMain> main = winMain::existing())
-            delete main;
-        settle();
-        quitHook::setQuitHandler({});
-        modBazaDeDate::DBClose();
-        modBazaDeDate::KolvaneDB.reset();
-        modBazaDeDate::rs.reset();
-        modExtra::arDroppedFiles.clear();
-        fw::setSpecialFolder(fw::SpecialFolder::Resources, {});
-        fw::setSpecialFolder(fw::SpecialFolder::Documents, {});
-        desktop.reset();
-        dialogs.reset();
-        dir.reset();
+        f.tearDown();
     }
 
     void listTheme()
@@ -275,8 +236,8 @@ private slots:
         QMenu menu;
         w->lstContinutFolder_ConstructContextualMenu(&menu, 0, 0);
         QCOMPARE(w->lstContinutFolder_ContextualMenuAction(itemNamed(menu, "Mail")), false);
-        QCOMPARE(desktop->openedUrls.size(), 1);
-        const QUrl url = desktop->openedUrls[0];
+        QCOMPARE(f.desktop->openedUrls.size(), 1);
+        const QUrl url = f.desktop->openedUrls[0];
         QCOMPARE(url.toEncoded(), link);
         const QUrlQuery query(url);
         QCOMPARE(query.queryItems(QUrl::FullyDecoded).size(), 2);
@@ -307,7 +268,7 @@ private slots:
         w->lstContinutFolder()->addRow(QString::number(first), "first", "None");
         w->lstContinutFolder()->addRow(QString::number(second), "second", "None");
         selectSnippet(second, "second", "2");
-        dialogs->messageAnswers << answer;
+        f.dialogs->messageAnswers << answer;
         if (byKey) {
             key(127);
         } else {
@@ -315,8 +276,8 @@ private slots:
             w->lstContinutFolder_ConstructContextualMenu(&menu, 0, 0);
             w->lstContinutFolder_ContextualMenuAction(itemNamed(menu, "Delete"));
         }
-        QCOMPARE(dialogs->shown.size(), 1);
-        QCOMPARE(dialogs->shown[0].actionCaption, QStringLiteral("Delete"));
+        QCOMPARE(f.dialogs->shown.size(), 1);
+        QCOMPARE(f.dialogs->shown[0].actionCaption, QStringLiteral("Delete"));
         QCOMPARE(snippetCount(), removed ? 1 : 2);
         QCOMPARE(w->lstContinutFolder()->rowCount(), removed ? 1 : 2);
         QCOMPARE(w->lstContinutFolder()->cell(0, 0), QString::number(first));
@@ -342,7 +303,7 @@ private slots:
         key(127);
         w->lstContinutFolder_DoubleClick();
         QVERIFY(!winNewEditSnippet::existing());
-        QVERIFY(dialogs->shown.isEmpty());
+        QVERIFY(f.dialogs->shown.isEmpty());
         QCOMPARE(snippetCount(), 1);
         // Chr(5) opens a new-snippet editor in every state.
         key(5);
@@ -394,8 +355,8 @@ private slots:
         key(201);
         key(127);
         QVERIFY(!winNewEditSnippet::existing());
-        QVERIFY(dialogs->shown.isEmpty());
-        QVERIFY(desktop->openedUrls.isEmpty());
+        QVERIFY(f.dialogs->shown.isEmpty());
+        QVERIFY(f.desktop->openedUrls.isEmpty());
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
         QCOMPARE(snippetCount(), 2);
     }
@@ -511,7 +472,7 @@ private slots:
             QVERIFY(QFile::resize(path, fileText::kMaxBytes + 1));
         } else {
             // Reading this process's memory from its start fails with an input-output error.
-            path = dir->filePath("broken.txt");
+            path = f.dir->filePath("broken.txt");
             QVERIFY(QFile::link(QStringLiteral("/proc/self/mem"), path));
         }
         const auto drop = filesDrop({path});
@@ -519,9 +480,9 @@ private slots:
         w->Event_DropObject(*drop, 0);
         QVERIFY(!winNewEditSnippet::existing());
         QVERIFY(!modExtra::pWinNewEditVisible);
-        QCOMPARE(dialogs->shown.size(), 1);
-        QCOMPARE(dialogs->shown.first().message, message);
-        QCOMPARE(dialogs->shown.first().icon, 0);
+        QCOMPARE(f.dialogs->shown.size(), 1);
+        QCOMPARE(f.dialogs->shown.first().message, message);
+        QCOMPARE(f.dialogs->shown.first().icon, 0);
     }
 
     void refusedExtensionIgnored()
@@ -559,7 +520,7 @@ private slots:
             import->close();
         });
         w->Event_DropObject(*filesDrop(paths), 0);
-        settle();
+        f.settle();
         QCOMPARE(seen, (QStringList{paths[0], paths[1], paths[3]}));
         QCOMPARE(sheetParent, static_cast<QWidget *>(w));
         QVERIFY(modal);

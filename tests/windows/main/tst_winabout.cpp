@@ -1,23 +1,18 @@
 // The About window: its controls as designed, the version and the link it shows, the link
 // opened through the desktop's URL handler, and a fresh window on each request after closing.
 
+#include "WinMainFixture.h"
+
 #include "windows/main/winAbout.h"
 
-#include "app/AppVersion.h"
 #include "controls/IntelliLinkLabel.h"
 #include "framework/Canvas.h"
-#include "framework/Desktop.h"
-#include "framework/SpecialFolders.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QLabel>
 #include <QMenu>
-#include <QPointer>
-#include <QtTest>
-
-#include <memory>
 
 namespace {
 
@@ -38,21 +33,19 @@ void closeAbout()
 class TestWinAbout : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<fw::FakeDesktop> desktop;
+    WinMainFixture f;
 
 private slots:
     void init()
     {
-        desktop = std::make_unique<fw::FakeDesktop>();
-        fw::setSpecialFolder(fw::SpecialFolder::Resources, QStringLiteral(KOLVANE_SOURCE_DIR "/resources"));
+        // The window's logo is one of the program's pictures; no database is needed.
+        f.setUp({.database = false, .bundledResources = true});
         AppVersion::setCurrent({1, 6, 2, AppVersion::Beta});
     }
     void cleanup()
     {
         closeAbout();
-        AppVersion::resetCurrent();
-        fw::setSpecialFolder(fw::SpecialFolder::Resources, {});
-        desktop.reset();
+        f.tearDown();
     }
 
     void windowAsDesigned()
@@ -110,8 +103,8 @@ private slots:
     {
         IntelliLinkLabel *link = winAbout::instance()->IntelliLinkLabel1;
         QTest::mouseClick(link, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
-        QCOMPARE(desktop->openedUrls.size(), 1);
-        QCOMPARE(desktop->openedUrls.first().toString(QUrl::FullyEncoded), kLink);
+        QCOMPARE(f.desktop->openedUrls.size(), 1);
+        QCOMPARE(f.desktop->openedUrls.first().toString(QUrl::FullyEncoded), kLink);
 
         QMenu base;
         QVERIFY(link->buildContextualMenu(&base, 0, 0));

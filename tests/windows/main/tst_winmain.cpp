@@ -2,15 +2,8 @@
 // (bounds, title, tree and list), the details panel toggle, the splitters, closing, the active
 // edges timer and the menu bar.
 
-#include "windows/main/winMain.h"
+#include "WinMainFixture.h"
 
-#include "app/AppVersion.h"
-#include "app/EasyPrefs.h"
-#include "app/QuitHook.h"
-#include "app/modBazaDeDate.h"
-#include "app/modSetari.h"
-#include "app/modExtra.h"
-#include "app/mSnippet.h"
 #include "controls/IntelliButton.h"
 #include "controls/IntelliCanvas.h"
 #include "controls/editor_container/CustomScrollableEditField.h"
@@ -29,27 +22,17 @@
 #include "windows/tools/winKSearch.h"
 #include "controls/KListbox.h"
 #include "windows/main/TopBarControls.h"
-#include "framework/Desktop.h"
-#include "framework/Dialogs.h"
-#include "framework/SpecialFolders.h"
 #include "tests/support/EventLoop.h"
 #include "tests/support/HostileHttpServer.h"
 #include "tests/support/LoopbackHttpServer.h"
 
 #include <QAction>
 #include <QElapsedTimer>
-#include <QDir>
-#include <QFile>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QHeaderView>
 #include <QMenu>
 #include <QNetworkProxy>
-#include <QPointer>
-#include <QTemporaryDir>
-#include <QtTest>
-
-#include <optional>
 
 #include <unistd.h>
 
@@ -71,10 +54,7 @@ private:
 class TestWinMain : public QObject {
     Q_OBJECT
 
-    std::optional<QTemporaryDir> dir;
-    std::optional<fw::FakeDialogs> dialogs;
-    std::optional<fw::FakeDesktop> desktop;
-    int quits = 0;
+    WinMainFixture f;
 
     static QRect bounds(QWidget *c)
     {
@@ -102,33 +82,16 @@ class TestWinMain : public QObject {
         return out;
     }
 
-    static void closeWindow(QWidget *w)
-    {
-        QPointer<QWidget> watched(w);
-        if (watched)
-            watched->close();
-        QTRY_VERIFY(watched.isNull());
-    }
-
     // The window made and opened; its content area's size (below the menu bar).
     static QSize contentSize(winMain *w) { return {w->width(), w->height() - w->menuBarHeight()}; }
 
 private slots:
     void init()
     {
-        dir.emplace();
-        dialogs.emplace();
-        desktop.emplace();
-        desktop->screen = QSize(1920, 2000);
-        quits = 0;
-        quitHook::setQuitHandler([this] { ++quits; });
-        fw::setSpecialFolder(fw::SpecialFolder::Resources, QStringLiteral(KOLVANE_SOURCE_DIR "/resources"));
-        fw::setSpecialFolder(fw::SpecialFolder::Documents, dir->filePath(QStringLiteral("Documents")));
-        modSetari::Setari = strucSetari{};
-        modSetari::Setari.setLocatieDB(dir->path());
+        f.setUp({.database = false, .bundledResources = true});
+        f.desktop->screen = QSize(1920, 2000);
         modSetari::Setari.InfoPanelExpanded = true;
         modSetari::Setari.CloseToTray = true;
-        EasyPrefs::DeletePref(QStringLiteral("mainPos"));
     }
 
     void cleanup()
@@ -138,21 +101,10 @@ private slots:
         }
         for (QWidget *w : QList<QWidget *>{winKSearch::existing(), winKMonitor::existing(), winNewEditSnippet::existing()}) {
             if (w)
-                closeWindow(w);
+                f.closeWindow(w);
         }
-        modExtra::pWinNewEditVisible = false;
-        mSnippet::pSnippetEditMode = false;
         modHK::HK_NewSnippet = modHK::HK_KSearch = modHK::HK_KMonitor = 0;
-        quitHook::setQuitHandler({});
-        modBazaDeDate::DBClose();
-        modBazaDeDate::KolvaneDB.reset();
-        modBazaDeDate::rs.reset();
-        AppVersion::resetCurrent();
-        fw::setSpecialFolder(fw::SpecialFolder::Resources, {});
-        fw::setSpecialFolder(fw::SpecialFolder::Documents, {});
-        desktop.reset();
-        dialogs.reset();
-        dir.reset();
+        f.tearDown();
     }
 
     void controlsAsDesigned()
@@ -186,8 +138,8 @@ private slots:
         QCOMPARE(w->lstCategorii()->ListCount(), 0);
         QCOMPARE(w->lstCategorii()->ListIndex(), -1);
         QCOMPARE(w->lstContinutFolder()->rowCount(), 0);
-        QVERIFY(dialogs->shown.isEmpty());
-        QCOMPARE(quits, 0);
+        QVERIFY(f.dialogs->shown.isEmpty());
+        QCOMPARE(f.quits, 0);
     }
 
     // A database file the program cannot use gives the one "locked" message, and the program
@@ -201,7 +153,7 @@ private slots:
     void unusableDatabaseShowsOneMessageAndQuits()
     {
         QFETCH(QString, kind);
-        const QString file = dir->filePath(QStringLiteral("kv2.db"));
+        const QString file = f.dir->filePath(QStringLiteral("kv2.db"));
         if (kind == "folder") {
             QVERIFY(QDir().mkdir(file));
         } else {
@@ -217,12 +169,12 @@ private slots:
         }
         winMain *w = winMain::instance();
         w->show();
-        QCOMPARE(dialogs->shown.size(), 1);
-        QCOMPARE(dialogs->shown.first().message,
+        QCOMPARE(f.dialogs->shown.size(), 1);
+        QCOMPARE(f.dialogs->shown.first().message,
                  QStringLiteral("Kolvane has detected that the database file is locked and cannot continue."));
-        QVERIFY(quits >= 1);
+        QVERIFY(f.quits >= 1);
         QTest::qWait(50);
-        QCOMPARE(dialogs->shown.size(), 1);
+        QCOMPARE(f.dialogs->shown.size(), 1);
     }
 
     void titleByBuildStage_data()
@@ -274,7 +226,7 @@ private slots:
         w->show();
         w->resize(1000, 800);
         w->move(40, 50); // the frame's corner
-        closeWindow(w);
+        f.closeWindow(w);
         QCOMPARE(EasyPrefs::GetPrefString(QStringLiteral("mainPos"), {}), QStringLiteral("40,50,1000,800"));
     }
 
@@ -442,8 +394,8 @@ private slots:
         modSetari::Setari.CloseToTray = false;
         winMain *w = winMain::instance();
         w->show();
-        closeWindow(w);
-        QCOMPARE(quits, 1);
+        f.closeWindow(w);
+        QCOMPARE(f.quits, 1);
     }
 
     // With close-to-tray the window only closes, and the program goes on while another window
@@ -454,8 +406,8 @@ private slots:
         other.show();
         winMain *w = winMain::instance();
         w->show();
-        closeWindow(w);
-        QCOMPARE(quits, 0);
+        f.closeWindow(w);
+        QCOMPARE(f.quits, 0);
         QVERIFY(!winMain::existing());
         QVERIFY(other.isVisible());
     }
@@ -475,7 +427,7 @@ private slots:
     {
         winMain *first = winMain::instance();
         first->show();
-        closeWindow(first);
+        f.closeWindow(first);
         winMain *second = winMain::instance();
         QVERIFY(second);
         QCOMPARE(winMain::existing(), second);
@@ -500,7 +452,7 @@ private slots:
     void activeEdgesTickOnlyWhenEnabled()
     {
         QFETCH(bool, enabled);
-        desktop->pointer = QPoint(500, 0);
+        f.desktop->pointer = QPoint(500, 0);
         modSetari::Setari.EnableActiveEdges = enabled;
         winMain::instance();
         if (enabled) {
@@ -537,7 +489,7 @@ private slots:
         testsupport::spinFor(300);
         EasyPrefs::DeletePref(QStringLiteral("webSite"));
         QCOMPARE(server.requests.size(), silent ? 1 : 0);
-        QVERIFY(dialogs->shown.isEmpty()); // an older list says nothing at start
+        QVERIFY(f.dialogs->shown.isEmpty()); // an older list says nothing at start
     }
 
     // A site that takes the request and never answers holds nothing up: the window opens,
@@ -564,7 +516,7 @@ private slots:
         QCOMPARE(site.closed, 0);
         clsAutoUpdate::limits() = {};
         EasyPrefs::DeletePref(QStringLiteral("webSite"));
-        QVERIFY(dialogs->shown.isEmpty());
+        QVERIFY(f.dialogs->shown.isEmpty());
     }
 
     // The three ids are tested one after the other; the handler never claims the key.

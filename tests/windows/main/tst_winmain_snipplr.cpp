@@ -5,20 +5,11 @@
 #include "../../support/EventLoop.h"
 #include "../../support/LoopbackHttpServer.h"
 
-#include "windows/main/winMain.h"
+#include "WinMainFixture.h"
 
-#include "app/EasyPrefs.h"
-#include "app/QuitHook.h"
-#include "app/mSnippet.h"
-#include "app/modBazaDeDate.h"
 #include "app/modErr.h"
-#include "app/modSetari.h"
 #include "controls/IntelliLinkLabel.h"
 #include "controls/editor_container/CustomScrollableEditField.h"
-#include "framework/CredentialStore.h"
-#include "framework/Desktop.h"
-#include "framework/Dialogs.h"
-#include "framework/SpecialFolders.h"
 
 #include <QComboBox>
 #include "online/ErrWin.h"
@@ -28,11 +19,6 @@
 #include <QClipboard>
 #include <QLabel>
 #include <QPlainTextEdit>
-#include <QPointer>
-#include <QTemporaryDir>
-#include <QtTest>
-
-#include <optional>
 
 namespace {
 
@@ -86,10 +72,7 @@ QList<QStringList> rowsOf(SnippetList *list)
 class TestWinMainSnipplr : public QObject {
     Q_OBJECT
 
-    std::optional<QTemporaryDir> dir;
-    std::optional<fw::FakeDialogs> dialogs;
-    std::optional<fw::FakeDesktop> desktop;
-    std::optional<fw::FakeCredentialStore> store;
+    WinMainFixture f;
     std::optional<testsupport::LoopbackHttpServer> server;
     winMain *w = nullptr;
 
@@ -123,17 +106,8 @@ class TestWinMainSnipplr : public QObject {
 private slots:
     void init()
     {
-        dir.emplace();
-        dialogs.emplace();
-        desktop.emplace();
-        store.emplace();
+        f.setUp({.snipplrKey = QStringLiteral("K"), .database = false, .bundledResources = true});
         server.emplace();
-        quitHook::setQuitHandler([] {});
-        fw::setSpecialFolder(fw::SpecialFolder::Resources, QStringLiteral(KOLVANE_SOURCE_DIR "/resources"));
-        fw::setSpecialFolder(fw::SpecialFolder::Documents, dir->filePath(QStringLiteral("Documents")));
-        modSetari::Setari = strucSetari{};
-        modSetari::Setari.setLocatieDB(dir->path());
-        modSetari::Setari.setSnipplrApi(QStringLiteral("K"));
         EasyPrefs::SetPrefString(QStringLiteral("snipplrServer"), server->url(QStringLiteral("/xml-rpc.php")));
         mSnippet::SnipplrSnipet = strucSnipplr();
         mSnippet::installSnipplrSender();
@@ -147,17 +121,9 @@ private slots:
         delete ErrWin::existing();
         modErr::setReportWindow({});
         mSnippet::setSnipplrSender({});
-        quitHook::setQuitHandler({});
-        modBazaDeDate::DBClose();
-        modBazaDeDate::KolvaneDB.reset();
         EasyPrefs::DeletePref(QStringLiteral("snipplrServer"));
-        fw::setSpecialFolder(fw::SpecialFolder::Resources, {});
-        fw::setSpecialFolder(fw::SpecialFolder::Documents, {});
+        f.tearDown();
         server.reset();
-        store.reset();
-        desktop.reset();
-        dialogs.reset();
-        dir.reset();
     }
 
     void favouritesListed()
@@ -180,7 +146,7 @@ private slots:
         server->queue(answer("<array><data></data></array>"));
         answered([&] { selectFavourites(); });
         QCOMPARE(list()->rowCount(), 0);
-        QVERIFY(dialogs->shown.isEmpty());
+        QVERIFY(f.dialogs->shown.isEmpty());
     }
 
     // A standard server writes an empty array with a line end inside <data>: the list empties,
@@ -195,7 +161,7 @@ private slots:
         QTRY_COMPARE(list()->rowCount(), 0);
         testsupport::spinFor(100);
         QVERIFY(!ErrWin::existing());
-        QVERIFY(dialogs->shown.isEmpty());
+        QVERIFY(f.dialogs->shown.isEmpty());
     }
 
     void snippetFetched_data()
@@ -272,7 +238,7 @@ private slots:
         QCOMPARE(rowsOf(list()), (QList<QStringList>{{"5", "kept", "C"}}));
         QCOMPARE(mSnippet::SnipplrSnipet.source, QStringLiteral("kept code"));
         QCOMPARE(viewer(), QStringLiteral("kept code"));
-        QVERIFY(dialogs->shown.isEmpty());
+        QVERIFY(f.dialogs->shown.isEmpty());
         QVERIFY(!ErrWin::existing());
     }
 
