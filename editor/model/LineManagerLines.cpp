@@ -97,19 +97,20 @@ int32_t LineList::packIdle()
         if (!run->fresh)
             continue;
         bool held = false;
+        bool kept = false; // objects or packed state
         for (Slot &slot : run->made) {
-            if (!slot.line)
-                continue;
-            // Someone else holds it: the same object must answer while they do.
-            if (slot.line.use_count() > 1)
-                held = true;
-            else if (pack(slot))
-                ++dropped;
+            if (slot.line) {
+                switch (pack(slot)) {
+                case Packing::Dropped: ++dropped; break;
+                case Packing::Held: held = true; break;
+                case Packing::Kept: break;
+                }
+            }
+            kept = kept || slot.line || slot.packed();
         }
         // A held object is looked at again after the next objects are made.
         run->fresh = held;
-        if (std::none_of(run->made.begin(), run->made.end(),
-                         [](const Slot &slot) { return slot.line || slot.packed(); }))
+        if (!kept)
             std::vector<Slot>().swap(run->made);
     }
     if (pool.wasteful())
@@ -117,7 +118,7 @@ int32_t LineList::packIdle()
     return dropped;
 }
 
-bool LineList::pack(Slot &slot) const
+LineList::Packing LineList::pack(Slot &slot) const
 {
     const TextLine &l = *slot.line;
     // Anything beyond what a highlighting pass leaves keeps the object.
@@ -125,35 +126,41 @@ bool LineList::pack(Slot &slot) const
         || l.mIcon || l.mTabWidth != std::max(tabWidth, 0) || l.showInvisible || l.widthPartial || l.Width != 0
         || l.BackgroundColor != 0 || l.TextColor != 0 || l.Type != TextSegment::TypeText || l.Bold
         || l.HasBackgroundColor || l.Italic || l.Underline || !(l.measuredWith == MeasuredFont()) || !l.ID.empty())
-        return false;
+        return Packing::Kept;
     const TextSegments &words = l.words;
     const int32_t n = words.size();
     if (!words.plain() || uint32_t(n) > Pool::kChunk)
-        return false;
+        return Packing::Kept;
     // The segments must follow each other from the line's start: a packed segment keeps only
     // its length.
     int32_t next = 0;
     for (int32_t i = 0; i < n; ++i) {
-        const int32_t length = words.Length(i);
-        if (words.Offset(i) != next || length <= 0 || length > 0xFFFF)
-            return false;
+        const int32_t length = words.plainLength(i);
+        if (words.plainOffset(i) != next || length <= 0 || length > 0xFFFF)
+            return Packing::Kept;
         next += length;
     }
+    // Someone else holds it: the same object must answer while they do.
+    if (slot.line.use_count() > 1)
+        return Packing::Held;
     // The style numbers, new ones included, before anything is written.
     thread_local std::vector<uint32_t> packed;
     packed.clear();
     for (int32_t i = 0; i < n; ++i) {
-        const uint32_t style = words.styleWord(i);
-        const uint32_t background = words.backgroundWord(i);
-        const uint64_t key = uint64_t(style) << 32 | background;
-        auto it = styleNumbers.find(key);
-        if (it == styleNumbers.end()) {
-            if (styles.size() > 0xFFFF)
-                return false;
-            it = styleNumbers.emplace(key, uint16_t(styles.size())).first;
-            styles.emplace_back(style, background);
+        const uint64_t key = uint64_t(words.styleWord(i)) << 32 | words.backgroundWord(i);
+        // A line has few styles and the text few more: most are found in the small cache.
+        StyleCacheEntry &cached = styleCache[(key * 0x9E3779B97F4A7C15ull) >> (64 - kStyleCacheBits)];
+        if (!cached.valid || cached.key != key) {
+            auto it = styleNumbers.find(key);
+            if (it == styleNumbers.end()) {
+                if (styles.size() > 0xFFFF)
+                    return Packing::Kept;
+                it = styleNumbers.emplace(key, uint16_t(styles.size())).first;
+                styles.emplace_back(uint32_t(key >> 32), uint32_t(key));
+            }
+            cached = {key, it->second, true};
         }
-        packed.push_back(uint32_t(words.Length(i)) | uint32_t(it->second) << 16);
+        packed.push_back(uint32_t(words.plainLength(i)) | uint32_t(cached.number) << 16);
     }
     uint32_t context = 0;
     if (l.Context) {
@@ -177,7 +184,7 @@ bool LineList::pack(Slot &slot) const
     if (n > 0 || slot.flags || context)
         slot.flags |= kPacked;
     slot.line.reset();
-    return true;
+    return Packing::Dropped;
 }
 
 void LineList::unpackInto(Slot &slot, TextLine &line) const
@@ -399,6 +406,7 @@ void LineList::clear()
     pool.clear();
     std::vector<std::pair<uint32_t, uint32_t>>().swap(styles);
     std::unordered_map<uint64_t, uint16_t>().swap(styleNumbers);
+    styleCache = {};
     std::vector<std::shared_ptr<HighlightContext>>().swap(contexts);
     std::unordered_map<const HighlightContext *, uint32_t>().swap(contextNumbers);
     count = 0;

@@ -27,6 +27,7 @@
 
 #include "editor/model/TextLine.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
@@ -91,8 +92,9 @@ public:
     // Packs the objects that need not stay (see above) now; the table does it by itself once
     // the event loop runs after objects were made. Returns how many objects it dropped.
     int32_t packIdle();
-    // What the packed lines hold: segments in the pool (its garbage included) and lines.
-    int64_t packedSegments() const { return pool.used(); }
+    // The pool's room for packed segments in bytes (what lines gave back included), and the
+    // lines that have an object.
+    int64_t packedBytes() const { return pool.used() * int64_t(sizeof(uint32_t)); }
     int32_t objectCount() const;
 
 private:
@@ -162,8 +164,10 @@ private:
     // Gives back what the slot holds packed.
     void unpackInto(Slot &slot, TextLine &line) const;
     void dropPacked(Slot &slot) const;
-    // Packs the slot's object when it may be dropped; true when it was.
-    bool pack(Slot &slot) const;
+    // Packs the slot's object and drops it, unless its state needs the object (Kept) or
+    // someone else holds it (Held).
+    enum class Packing { Dropped, Kept, Held };
+    Packing pack(Slot &slot) const;
     void rebuildPool() const;
     // The packing runs from the event loop once objects were made.
     void schedulePacking() const;
@@ -181,6 +185,13 @@ private:
     mutable Pool pool;
     mutable std::vector<std::pair<uint32_t, uint32_t>> styles;
     mutable std::unordered_map<uint64_t, uint16_t> styleNumbers;
+    struct StyleCacheEntry {
+        uint64_t key = 0;
+        uint16_t number = 0;
+        bool valid = false;
+    };
+    static constexpr int kStyleCacheBits = 8;
+    mutable std::array<StyleCacheEntry, 1u << kStyleCacheBits> styleCache{};
     mutable std::vector<std::shared_ptr<HighlightContext>> contexts;
     mutable std::unordered_map<const HighlightContext *, uint32_t> contextNumbers;
     // Receives the queued packing; gone with the table, and the call with it.

@@ -112,6 +112,9 @@ public:
     {
         return !extra_ || (extra_->placeholders.empty() && extra_->measures.empty() && extra_->ids.empty());
     }
+    // Segment i's range, read directly; of a plain segment only.
+    int32_t plainOffset(int32_t i) const { return records_[size_t(i)].offset; }
+    int32_t plainLength(int32_t i) const { return records_[size_t(i)].length; }
     // Segment i's style (colours, kind, styles) as two words; of a plain segment only.
     uint32_t styleWord(int32_t i) const { return records_[size_t(i)].text; }
     uint32_t backgroundWord(int32_t i) const { return records_[size_t(i)].back; }
