@@ -98,7 +98,15 @@ int32_t LineList::packIdle()
             continue;
         bool held = false;
         bool kept = false; // objects or packed state
-        for (Slot &slot : run->made) {
+        const std::size_t n = run->made.size();
+        for (std::size_t k = 0; k < n; ++k) {
+            Slot &slot = run->made[k];
+            // The objects were made a while ago and are out of the cache: ask for the ones
+            // ahead early.
+            if (k + 4 < n)
+                if (const TextLine *ahead = run->made[k + 4].line.get())
+                    for (int part = 0; part < int(sizeof(TextLine)); part += 64)
+                        __builtin_prefetch(reinterpret_cast<const char *>(ahead) + part);
             if (slot.line) {
                 switch (pack(slot)) {
                 case Packing::Dropped: ++dropped; break;
