@@ -123,7 +123,8 @@ private:
         const uint32_t *at(uint32_t where) const { return chunks[where / kChunk].get() + where % kChunk; }
         void release(uint32_t n) { live -= n; }
         int64_t used() const { return int64_t(chunks.size()) * kChunk; }
-        bool wasteful() const { return used() > 4 * int64_t(kChunk) && used() > 2 * live; }
+        // What lines gave back is more than half of what they use.
+        bool wasteful() const { return used() > 4 * int64_t(kChunk) && 2 * used() > 3 * live; }
         void clear();
 
     private:

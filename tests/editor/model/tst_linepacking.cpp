@@ -233,6 +233,23 @@ private slots:
         QCOMPARE(d.table.getLine(0)->segments().size(), 0);
     }
 
+    // Highlighting everything again gives the old segments' room back: the pool is built anew
+    // once more of it is given back than in use.
+    void highlightingAgainKeepsThePoolSmall()
+    {
+        FakeLineSyntax syntax;
+        Document d(sampleText(60000));
+        d.highlight(syntax, 0, d.table.Count() - 1);
+        settle();
+        const int64_t first = d.table.PackedBytes();
+        QVERIFY(first > 4 * 65536 * 4); // past the size below which the pool is left alone
+        d.highlight(syntax, 0, d.table.Count() - 1);
+        const QStringList before = statesOf(d.table);
+        settle();
+        QVERIFY2(d.table.PackedBytes() < first * 3 / 2, qPrintable(QStringLiteral("%1 after %2").arg(d.table.PackedBytes()).arg(first)));
+        QCOMPARE(statesOf(d.table), before);
+    }
+
     // The same edits and highlighting on two tables, one of which holds every line (so
     // nothing of it is packed): they must agree line by line throughout.
     void randomEditsAgreeWithUnpackedLines_data()
