@@ -40,8 +40,7 @@
 // timed key's row is not drawn within 100 ms, or when it has no text or no definition.
 
 #include "CheckedRun.h"
-#include "CppText.h"
-#include "FreshRuns.h"
+#include "LargeText.h"
 
 #include "editor/field/CustomEditField.h"
 #include "editor/syntax/HighlightDefinition.h"
@@ -51,21 +50,15 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QCollator>
 #include <QCoreApplication>
-#include <QDir>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
-#include <QFileInfo>
 #include <QKeyEvent>
-#include <QTemporaryDir>
 #include <QTimer>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <memory>
@@ -73,7 +66,6 @@
 
 namespace {
 
-constexpr qint64 kLargeBytes = 10'000'000;
 constexpr int kKeystrokes = 1000;
 constexpr qsizetype kTypingBytes = 1'000'000;
 // Every this many keys one is a Return.
@@ -86,43 +78,31 @@ constexpr double kTargetP99Ms = 16;
 double keystrokeP50 = -1;
 double keystrokeP99 = -1;
 
-QString textFile; // from the command line; empty for the headers
 const char *const kOpenProbe = "--open-probe";
-std::optional<QTemporaryDir> largeFileDir; // holds the large text as a file for the fresh opens
 
-using bench::cppHeaders;
-
-const std::u32string &sourceText()
+// The first megabyte of the headers, up to a line end; a file given as it is.
+const QByteArray &sourceUtf8()
 {
-    static const std::u32string text = [] {
-        QByteArray utf8;
-        if (textFile.isEmpty()) {
-            // The first megabyte of them, up to a line end.
-            utf8 = cppHeaders();
-            if (utf8.size() > kTypingBytes)
-                utf8.truncate(utf8.lastIndexOf('\n', kTypingBytes - 1) + 1);
-        } else {
-            QFile f(textFile);
-            if (f.open(QIODevice::ReadOnly))
-                utf8 = f.readAll();
-        }
-        return QString::fromUtf8(utf8).toStdU32String();
+    static const QByteArray text = [] {
+        QByteArray utf8 = bench::sourceBytes();
+        if (bench::textFile().isEmpty() && utf8.size() > kTypingBytes)
+            utf8.truncate(utf8.lastIndexOf('\n', kTypingBytes - 1) + 1);
+        return utf8;
     }();
     return text;
 }
 
-// The source repeated until its UTF-8 form holds at least kLargeBytes.
+const std::u32string &sourceText()
+{
+    static const std::u32string text = QString::fromUtf8(sourceUtf8()).toStdU32String();
+    return text;
+}
+
+// The source repeated until its UTF-8 form holds at least bench::kLargeBytes.
 const std::u32string &largeText()
 {
-    static const std::u32string text = [] {
-        std::u32string out;
-        const qint64 bytes = QString::fromStdU32String(sourceText()).toUtf8().size();
-        if (bytes == 0)
-            return out;
-        for (qint64 total = 0; total < kLargeBytes; total += bytes)
-            out += sourceText();
-        return out;
-    }();
+    static const std::u32string text =
+        QString::fromUtf8(bench::repeated(sourceUtf8(), bench::kLargeBytes)).toStdU32String();
     return text;
 }
 
@@ -278,12 +258,6 @@ void afterKeystroke(Field &field)
     Field::settle();
 }
 
-double loadAverage()
-{
-    double load = 0;
-    return getloadavg(&load, 1) == 1 ? load : -1;
-}
-
 // ---- The checks ----------------------------------------------------------------------------
 
 QString check()
@@ -336,15 +310,7 @@ QString check()
 
 bool ready(benchmark::State &state)
 {
-    if (sourceText().empty()) {
-        state.SkipWithError("no text: give a file, or install the C++ headers under /usr/include/c++");
-        return false;
-    }
-    if (!cppDefinition()) {
-        state.SkipWithError("resources/CPP.lst does not load");
-        return false;
-    }
-    return true;
+    return bench::ready(state, !sourceText().empty());
 }
 
 void BM_Keystroke(benchmark::State &state)
@@ -389,7 +355,7 @@ void BM_Keystroke(benchmark::State &state)
     state.counters["return_max_ms"] = percentile(lineEnds, 1);
     state.counters["rows_per_key"] = double(field->rowsDrawn) / double(samples.size());
     state.counters["MB"] = double(QString::fromStdU32String(sourceText()).toUtf8().size()) / 1e6;
-    state.counters["load"] = loadAverage();
+    state.counters["load"] = bench::loadAverage();
     if (late > 0)
         state.SkipWithError(qPrintable(QStringLiteral("%1 keys had their row drawn only after %2 ms (worst %3 ms)")
                                            .arg(late)
@@ -463,19 +429,6 @@ void BM_Page(benchmark::State &state)
 
 // ---- Opening in a fresh process -------------------------------------------------------------
 
-QString largeFile()
-{
-    return largeFileDir->filePath(QStringLiteral("large.cpp"));
-}
-
-bool writeLargeFile()
-{
-    largeFileDir.emplace();
-    QFile f(largeFile());
-    const QByteArray bytes = QString::fromStdU32String(largeText()).toUtf8();
-    return largeFileDir->isValid() && f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
 // The probe: a shown control, the file's bytes read, then timed from the bytes to the first
 // frame (and, with highlight, to the whole text highlighted).
 int openProbe(const QString &path, bool highlight)
@@ -525,53 +478,38 @@ int openProbe(const QString &path, bool highlight)
     return 0;
 }
 
-int runCount()
-{
-    const int n = qEnvironmentVariableIntValue("KOLVANE_BENCH_RUNS");
-    return n > 0 ? n : 5;
-}
-
 void BM_OpenFresh(benchmark::State &state)
 {
     if (!ready(state))
         return;
     const bool highlight = state.range(0) != 0;
-    const char *prefix = highlight ? "hl_" : "";
-    std::vector<double> cpu, proc, wall, launch;
-    double hwm = 0;
-    double load = 0;
+    const QByteArray prefix = highlight ? "hl_" : "";
+    bench::ProbeSeries runs;
     for (auto _ : state) {
-        for (int run = 0; run < runCount(); ++run) {
-            load = std::max(load, bench::loadAverage());
-            QStringList args{QString::fromLatin1(kOpenProbe), largeFile()};
-            if (highlight)
-                args << QStringLiteral("highlight");
-            const bench::ProbeResult r = bench::runProbe(args);
-            if (!r.error.isEmpty()) {
-                state.SkipWithError(qPrintable(r.error));
-                return;
-            }
-            const auto value = [&](const char *name) {
-                const auto it = r.values.find(QByteArray(prefix) + name);
-                return it == r.values.end() ? 0.0 : it->second;
-            };
-            cpu.push_back(value("cpu_ms"));
-            proc.push_back(value("proc_cpu_ms"));
-            wall.push_back(value("wall_ms"));
-            launch.push_back((value("at_ns") - double(r.launchedNs)) / 1e6);
-            hwm = std::max(hwm, r.values.count("VmHWM_MB") ? r.values.at("VmHWM_MB") : 0.0);
+        QStringList args{QString::fromLatin1(kOpenProbe), bench::largeFile().path()};
+        if (highlight)
+            args << QStringLiteral("highlight");
+        runs = bench::runProbes(args);
+        if (!runs.error.isEmpty()) {
+            state.SkipWithError(qPrintable(runs.error));
+            return;
         }
-        state.SetIterationTime(bench::medianOf(cpu) / 1e3);
+        state.SetIterationTime(runs.median(prefix + "cpu_ms") / 1e3);
     }
-    state.counters["cpu_min_ms"] = bench::minOf(cpu);
-    state.counters["cpu_med_ms"] = bench::medianOf(cpu);
-    state.counters["proc_cpu_min_ms"] = bench::minOf(proc);
-    state.counters["proc_cpu_med_ms"] = bench::medianOf(proc);
-    state.counters["wall_min_ms"] = bench::minOf(wall);
-    state.counters["wall_med_ms"] = bench::medianOf(wall);
+    std::vector<double> launch;
+    const std::vector<double> at = runs.of(prefix + "at_ns");
+    const std::vector<double> launched = runs.of("launched_ns");
+    for (size_t i = 0; i < at.size() && i < launched.size(); ++i)
+        launch.push_back((at[i] - launched[i]) / 1e6);
+    state.counters["cpu_min_ms"] = runs.min(prefix + "cpu_ms");
+    state.counters["cpu_med_ms"] = runs.median(prefix + "cpu_ms");
+    state.counters["proc_cpu_min_ms"] = runs.min(prefix + "proc_cpu_ms");
+    state.counters["proc_cpu_med_ms"] = runs.median(prefix + "proc_cpu_ms");
+    state.counters["wall_min_ms"] = runs.min(prefix + "wall_ms");
+    state.counters["wall_med_ms"] = runs.median(prefix + "wall_ms");
     state.counters["since_launch_med_ms"] = bench::medianOf(launch);
-    state.counters["VmHWM_MB"] = hwm;
-    state.counters["load"] = load;
+    state.counters["VmHWM_MB"] = runs.max("VmHWM_MB");
+    state.counters["load"] = runs.load;
 }
 
 } // namespace
@@ -589,29 +527,14 @@ int main(int argc, char **argv)
     fw::setSpecialFolder(fw::SpecialFolder::Resources, QStringLiteral(KOLVANE_SOURCE_DIR "/resources"));
     if (argc > 2 && std::strcmp(argv[1], kOpenProbe) == 0)
         return openProbe(QString::fromLocal8Bit(argv[2]), argc > 3);
-    benchmark::Initialize(&argc, argv);
-    for (int i = 1; i < argc; ++i)
-        if (argv[i][0] != '-')
-            textFile = QString::fromLocal8Bit(argv[i]);
-    QString error;
-    if (sourceText().empty())
-        error = textFile.isEmpty() ? QStringLiteral("no C++ headers under /usr/include/c++")
-                                   : QStringLiteral("cannot read ") + textFile;
-    else if (!cppDefinition())
-        error = QStringLiteral("resources/CPP.lst does not load");
-    else
-        error = check();
-    if (error.isEmpty() && !writeLargeFile())
-        error = QStringLiteral("cannot write the large text to a file");
-    if (!error.isEmpty()) {
-        std::fprintf(stderr, "bench_editfield: check failed: %s\n", qPrintable(error));
+    if (!bench::prepare("bench_editfield", &argc, argv, check,
+                        [] { return QString::fromStdU32String(largeText()).toUtf8(); }))
         return 1;
-    }
     const int status = bench::runBenchmarks();
     benchmark::Shutdown();
     if (keystrokeP99 >= 0)
         std::printf("keystroke to screen: p50 %.2f ms, p99 %.2f ms; target p99 <= %.0f ms: %s (load %.1f)\n",
                     keystrokeP50, keystrokeP99, kTargetP99Ms, keystrokeP99 <= kTargetP99Ms ? "met" : "missed",
-                    loadAverage());
+                    bench::loadAverage());
     return status;
 }

@@ -36,8 +36,7 @@
 // has no text or no definition to check.
 
 #include "CheckedRun.h"
-#include "CppText.h"
-#include "FreshRuns.h"
+#include "LargeText.h"
 
 #include "editor/model/GapBuffer.h"
 #include "editor/model/LineManager.h"
@@ -52,13 +51,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QCollator>
 #include <QCoreApplication>
-#include <QDir>
 #include <QEventLoop>
 #include <QFile>
-#include <QFileInfo>
-#include <QTemporaryDir>
 
 #include <malloc.h>
 
@@ -67,7 +62,6 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <optional>
 
 // ---- Counting the heap ---------------------------------------------------------------------
 //
@@ -167,35 +161,16 @@ namespace {
 
 // ---- The text ----------------------------------------------------------------------------
 
-constexpr qint64 kLargeBytes = 10'000'000;
-
-QString textFile; // from the command line; empty for the headers
+using bench::kLargeBytes;
 const char *const kPassProbe = "--first-pass-probe";
-std::optional<QTemporaryDir> largeFileDir; // the 10 MB text as a file, for the fresh passes
-
-using bench::cppHeaders;
-
-const QByteArray &sourceText()
-{
-    static const QByteArray text = [] {
-        if (textFile.isEmpty())
-            return cppHeaders();
-        QFile f(textFile);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }();
-    return text;
-}
 
 // The source repeated until it holds at least minimum bytes (the source itself for 0).
 const QByteArray &textOfSize(qint64 minimum)
 {
     static std::map<qint64, QByteArray> made;
     QByteArray &text = made[minimum];
-    if (text.isEmpty() && !sourceText().isEmpty()) {
-        text = sourceText();
-        while (text.size() < minimum)
-            text += sourceText();
-    }
+    if (text.isEmpty())
+        text = bench::repeated(bench::sourceBytes(), minimum);
     return text;
 }
 
@@ -371,15 +346,7 @@ QString check()
 
 bool ready(benchmark::State &state, const QByteArray &utf8)
 {
-    if (utf8.isEmpty()) {
-        state.SkipWithError("no text: give a file, or install the C++ headers under /usr/include/c++");
-        return false;
-    }
-    if (!cppDefinition()) {
-        state.SkipWithError("resources/CPP.lst does not load");
-        return false;
-    }
-    return true;
+    return bench::ready(state, !utf8.isEmpty());
 }
 
 // A new editor with the text opened and highlighted: what the first pass times. Kept out of
@@ -449,19 +416,6 @@ void BM_WarmPass(benchmark::State &state)
 
 // ---- The first pass in a fresh process --------------------------------------------------------
 
-QString largeFile()
-{
-    return largeFileDir->filePath(QStringLiteral("large.cpp"));
-}
-
-bool writeLargeFile()
-{
-    largeFileDir.emplace();
-    QFile f(largeFile());
-    const QByteArray &bytes = textOfSize(kLargeBytes);
-    return largeFileDir->isValid() && f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
 int passProbe(const QString &path)
 {
     QFile f(path);
@@ -501,50 +455,31 @@ int passProbe(const QString &path)
     return 0;
 }
 
-int runCount()
-{
-    const int n = qEnvironmentVariableIntValue("KOLVANE_BENCH_RUNS");
-    return n > 0 ? n : 5;
-}
-
 void BM_FirstPassFresh(benchmark::State &state)
 {
     if (!ready(state, textOfSize(kLargeBytes)))
         return;
-    std::vector<double> cpu, wall;
-    double hwm = 0, load = 0, perByte = 0, perLine = 0, size = 0;
+    bench::ProbeSeries runs;
     for (auto _ : state) {
-        for (int run = 0; run < runCount(); ++run) {
-            load = std::max(load, bench::loadAverage());
-            const bench::ProbeResult r = bench::runProbe({QString::fromLatin1(kPassProbe), largeFile()});
-            if (!r.error.isEmpty()) {
-                state.SkipWithError(qPrintable(r.error));
-                return;
-            }
-            const auto value = [&](const char *name) {
-                const auto it = r.values.find(name);
-                return it == r.values.end() ? 0.0 : it->second;
-            };
-            cpu.push_back(value("cpu_ms"));
-            wall.push_back(value("wall_ms"));
-            hwm = std::max(hwm, value("VmHWM_MB"));
-            perByte = value("open_B_per_B");
-            perLine = value("open_B_per_line");
-            size = value("MB");
+        runs = bench::runProbes({QString::fromLatin1(kPassProbe), bench::largeFile().path()});
+        if (!runs.error.isEmpty()) {
+            state.SkipWithError(qPrintable(runs.error));
+            return;
         }
-        state.SetIterationTime(bench::medianOf(cpu) / 1e3);
+        state.SetIterationTime(runs.median("cpu_ms") / 1e3);
     }
+    const double size = runs.last("MB");
     state.counters["MB"] = size;
-    state.counters["MB_per_s"] = size / (bench::medianOf(cpu) / 1e3);
-    state.counters["cpu_min_ms"] = bench::minOf(cpu);
-    state.counters["cpu_med_ms"] = bench::medianOf(cpu);
-    state.counters["wall_min_ms"] = bench::minOf(wall);
-    state.counters["wall_med_ms"] = bench::medianOf(wall);
-    state.counters["VmHWM_MB"] = hwm;
-    state.counters["load"] = load;
+    state.counters["MB_per_s"] = size / (runs.median("cpu_ms") / 1e3);
+    state.counters["cpu_min_ms"] = runs.min("cpu_ms");
+    state.counters["cpu_med_ms"] = runs.median("cpu_ms");
+    state.counters["wall_min_ms"] = runs.min("wall_ms");
+    state.counters["wall_med_ms"] = runs.median("wall_ms");
+    state.counters["VmHWM_MB"] = runs.max("VmHWM_MB");
+    state.counters["load"] = runs.load;
     if (heap::counting) {
-        state.counters["open_B_per_B"] = perByte;
-        state.counters["open_B_per_line"] = perLine;
+        state.counters["open_B_per_B"] = runs.last("open_B_per_B");
+        state.counters["open_B_per_line"] = runs.last("open_B_per_line");
     }
 }
 
@@ -559,24 +494,8 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     if (argc > 2 && std::strcmp(argv[1], kPassProbe) == 0)
         return passProbe(QString::fromLocal8Bit(argv[2]));
-    benchmark::Initialize(&argc, argv);
-    for (int i = 1; i < argc; ++i)
-        if (argv[i][0] != '-')
-            textFile = QString::fromLocal8Bit(argv[i]);
-    QString error;
-    if (sourceText().isEmpty())
-        error = textFile.isEmpty() ? QStringLiteral("no C++ headers under /usr/include/c++")
-                                   : QStringLiteral("cannot read ") + textFile;
-    else if (!cppDefinition())
-        error = QStringLiteral("resources/CPP.lst does not load");
-    else
-        error = check();
-    if (error.isEmpty() && !writeLargeFile())
-        error = QStringLiteral("cannot write the large text to a file");
-    if (!error.isEmpty()) {
-        std::fprintf(stderr, "bench_highlight: check failed: %s\n", qPrintable(error));
+    if (!bench::prepare("bench_highlight", &argc, argv, check, [] { return textOfSize(kLargeBytes); }))
         return 1;
-    }
     const int status = bench::runBenchmarks();
     benchmark::Shutdown();
     return status;

@@ -132,10 +132,13 @@ std::shared_ptr<DocumentSymbol> firstSymbolCopy(const std::shared_ptr<TextLine> 
 
 void CustomEditField::LineHighlighted(int32_t line)
 {
-    InvalidateLine(line);
-    // A line coloured on screen shows its colours at once, not at the next caret blink.
-    if (const auto range = VisibleLineRange(); line >= range->Offset && line < range->Offset + range->Length())
+    // A line coloured on screen shows its colours at once, not at the next caret blink. One
+    // off the screen needs no mark: what brings it on screen (scrolling, folding, a changed
+    // line count) draws every row, and a first pass over a large text would mark every line.
+    if (const auto range = VisibleLineRange(); line >= range->Offset && line < range->Offset + range->Length()) {
+        InvalidateLine(line);
         Redraw();
+    }
     const auto item = mLines ? mLines->getLine(line) : nullptr;
     if (!item || !item->LineSymbols || item->LineSymbols->count() == 0)
         return;

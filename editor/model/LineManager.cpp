@@ -40,9 +40,11 @@ void LineManager::setTabWidth(int32_t n)
     mTabwidth = n;
     lines.setTabWidth(n);
     // By index, read afresh each pass: another thread may edit the table at a yield. Lines
-    // without an object get the width when one is made.
+    // without an object get the width when one is made. The line is held while it yields:
+    // the table may pack an object nobody holds.
     for (int32_t i = 0; i < lines.size(); ++i) {
-        if (TextLine *line = lines.existing(i)) {
+        if (lines.existing(i)) {
+            const std::shared_ptr<TextLine> line = lines[i];
             line->setTabWidth(n);
             fw::Yield();
         }

@@ -102,6 +102,11 @@ public:
     // there is one.
     void rescanLengths();
 
+    // What the table holds for its lines now: how many have an object (the others are packed
+    // or plain, see LineManagerLines.h), and the room of the packed segments in bytes.
+    int32_t ObjectCount() const { return lines.objectCount(); }
+    int64_t PackedBytes() const { return lines.packedBytes(); }
+
     // Sends code 2 (0, Count), so every line is highlighted again.
     void MarkAllLinesAsChanged();
     // Clears isDirty on every line; sends nothing.

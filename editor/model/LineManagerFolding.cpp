@@ -7,12 +7,12 @@
 
 namespace {
 
-bool isPureStart(const TextLine &line)
+template <typename Line> bool isPureStart(const Line &line)
 {
     return line.isBlockStart && !line.isBlockEnd;
 }
 
-bool isPureEnd(const TextLine &line)
+template <typename Line> bool isPureEnd(const Line &line)
 {
     return line.isBlockEnd && !line.isBlockStart;
 }
@@ -26,7 +26,7 @@ int32_t LineManager::nextBlockEndLine(int32_t line, bool anyLine) const
         return -1;
     int32_t depth = 0;
     for (int32_t i = line + 1; i < Count(); ++i) {
-        const TextLine &l = lines.peek(i);
+        const LineList::Marks l = lines.peek(i);
         if (depth == 0 && l.isBlockEnd)
             return i;
         if (isPureStart(l))
@@ -44,7 +44,7 @@ int32_t LineManager::previousBlockStartLine(int32_t line, bool anyLine) const
         return -1;
     int32_t depth = 0;
     for (int32_t i = line - 1; i >= 0; --i) {
-        const TextLine &l = lines.peek(i);
+        const LineList::Marks l = lines.peek(i);
         if (depth == 0 && l.isBlockStart)
             return i;
         if (isPureEnd(l))
@@ -107,7 +107,7 @@ int32_t LineManager::toggleLineFolding(int32_t line)
 void LineManager::foldAll()
 {
     for (int32_t i = 0; i < Count(); ++i) {
-        const TextLine &l = lines.peek(i);
+        const LineList::Marks l = lines.peek(i);
         if (l.isBlockStart && !l.folded)
             toggleLineFolding(i);
     }
@@ -271,7 +271,7 @@ void LineManager::unfoldForRebuild(int32_t first, int32_t last)
 {
     bool folding = false;
     for (int32_t i = first; i <= last && !folding; ++i) {
-        const TextLine &l = lines.peek(i);
+        const LineList::Marks l = lines.peek(i);
         folding = l.folded || !l.visible;
     }
     if (!folding)

@@ -1,6 +1,16 @@
 #include "editor/model/LineManagerLines.h"
 
+#include <QCoreApplication>
+#include <QObject>
+
 #include <algorithm>
+
+LineList::LineList() : packer(std::make_unique<QObject>()) {}
+
+LineList::~LineList()
+{
+    clear();
+}
 
 std::pair<LineList::Run *, std::size_t> LineList::locate(int32_t i) const
 {
@@ -13,26 +23,229 @@ const std::shared_ptr<TextLine> &LineList::operator[](int32_t i) const
     const auto [run, k] = locate(i);
     if (run->made.empty())
         run->made.resize(run->offsets.size());
-    std::shared_ptr<TextLine> &slot = run->made[k];
-    if (!slot) {
+    Slot &slot = run->made[k];
+    if (!slot.line) {
         // The object takes the raw offset and the run: its StartOffset adds the run's shift.
-        slot = std::make_shared<TextLine>(run->offsets[k], run->lengths[k], run->delimiters[k], tabWidth, 0, -1);
-        slot->run = &run->shift;
+        slot.line = std::make_shared<TextLine>(run->offsets[k], run->lengths[k], run->delimiters[k], tabWidth, 0, -1);
+        slot.line->run = &run->shift;
+        if (slot.packed())
+            unpackInto(slot, *slot.line);
+        run->fresh = true;
+        schedulePacking();
     }
-    return slot;
+    return slot.line;
 }
 
 TextLine *LineList::existing(int32_t i) const
 {
     const auto [run, k] = locate(i);
-    return run->made.empty() ? nullptr : run->made[k].get();
+    return run->made.empty() ? nullptr : run->made[k].line.get();
 }
 
-const TextLine &LineList::peek(int32_t i) const
+LineList::Marks LineList::peek(int32_t i) const
 {
-    static const TextLine plain(0, 0, 0, 0, 0, -1);
-    const TextLine *line = existing(i);
-    return line ? *line : plain;
+    const auto [run, k] = locate(i);
+    if (run->made.empty())
+        return {};
+    const Slot &slot = run->made[k];
+    if (const TextLine *line = slot.line.get())
+        return {line->visible, line->folded, line->isBlockStart, line->isBlockEnd};
+    return {true, false, (slot.flags & kBlockStart) != 0, (slot.flags & kBlockEnd) != 0};
+}
+
+// ---- Packing ---------------------------------------------------------------------------------
+
+uint32_t LineList::Pool::allocate(uint32_t n)
+{
+    if (chunks.empty() || fill + n > kChunk) {
+        // Left uninitialised: a page costs memory only once it is written.
+        chunks.emplace_back(new uint32_t[kChunk]);
+        fill = 0;
+    }
+    const uint32_t where = uint32_t(chunks.size() - 1) * kChunk + fill;
+    fill += n;
+    live += n;
+    return where;
+}
+
+void LineList::Pool::clear()
+{
+    std::vector<std::unique_ptr<uint32_t[]>>().swap(chunks);
+    fill = kChunk;
+    live = 0;
+}
+
+void LineList::schedulePacking() const
+{
+    if (packingQueued || !QCoreApplication::instance())
+        return;
+    packingQueued = true;
+    auto *self = const_cast<LineList *>(this);
+    QMetaObject::invokeMethod(
+        packer.get(),
+        [self] {
+            self->packingQueued = false;
+            self->packIdle();
+        },
+        Qt::QueuedConnection);
+}
+
+int32_t LineList::packIdle()
+{
+    int32_t dropped = 0;
+    for (const auto &run : runs) {
+        if (!run->fresh)
+            continue;
+        bool held = false;
+        bool kept = false; // objects or packed state
+        const std::size_t n = run->made.size();
+        for (std::size_t k = 0; k < n; ++k) {
+            Slot &slot = run->made[k];
+            // The objects were made a while ago and are out of the cache: ask for the ones
+            // ahead early.
+            if (k + 4 < n)
+                if (const TextLine *ahead = run->made[k + 4].line.get())
+                    for (int part = 0; part < int(sizeof(TextLine)); part += 64)
+                        __builtin_prefetch(reinterpret_cast<const char *>(ahead) + part);
+            if (slot.line) {
+                switch (pack(slot)) {
+                case Packing::Dropped: ++dropped; break;
+                case Packing::Held: held = true; break;
+                case Packing::Kept: break;
+                }
+            }
+            kept = kept || slot.line || slot.packed();
+        }
+        // A held object is looked at again after the next objects are made.
+        run->fresh = held;
+        if (!kept)
+            std::vector<Slot>().swap(run->made);
+    }
+    if (pool.wasteful())
+        rebuildPool();
+    return dropped;
+}
+
+LineList::Packing LineList::pack(Slot &slot) const
+{
+    const TextLine &l = *slot.line;
+    // Anything beyond what a highlighting pass leaves keeps the object.
+    if (l.folded || !l.visible || l.isDirty || l.LineSymbols || l.indent != 0 || l.isContinuedFromLine != -1
+        || l.mIcon || l.mTabWidth != std::max(tabWidth, 0) || l.showInvisible || l.widthPartial || l.Width != 0
+        || l.BackgroundColor != 0 || l.TextColor != 0 || l.Type != TextSegment::TypeText || l.Bold
+        || l.HasBackgroundColor || l.Italic || l.Underline || !(l.measuredWith == MeasuredFont()) || !l.ID.empty())
+        return Packing::Kept;
+    const TextSegments &words = l.words;
+    const int32_t n = words.size();
+    if (!words.plain() || uint32_t(n) > Pool::kChunk)
+        return Packing::Kept;
+    // The segments must follow each other from the line's start: a packed segment keeps only
+    // its length.
+    int32_t next = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        const int32_t length = words.plainLength(i);
+        if (words.plainOffset(i) != next || length <= 0 || length > 0xFFFF)
+            return Packing::Kept;
+        next += length;
+    }
+    // Someone else holds it: the same object must answer while they do.
+    if (slot.line.use_count() > 1)
+        return Packing::Held;
+    // The style numbers, new ones included, before anything is written.
+    thread_local std::vector<uint32_t> packed;
+    packed.clear();
+    for (int32_t i = 0; i < n; ++i) {
+        const uint64_t key = uint64_t(words.styleWord(i)) << 32 | words.backgroundWord(i);
+        // A line has few styles and the text few more: most are found in the small cache.
+        StyleCacheEntry &cached = styleCache[(key * 0x9E3779B97F4A7C15ull) >> (64 - kStyleCacheBits)];
+        if (!cached.valid || cached.key != key) {
+            auto it = styleNumbers.find(key);
+            if (it == styleNumbers.end()) {
+                if (styles.size() > 0xFFFF)
+                    return Packing::Kept;
+                it = styleNumbers.emplace(key, uint16_t(styles.size())).first;
+                styles.emplace_back(uint32_t(key >> 32), uint32_t(key));
+            }
+            cached = {key, it->second, true};
+        }
+        packed.push_back(uint32_t(words.plainLength(i)) | uint32_t(cached.number) << 16);
+    }
+    uint32_t context = 0;
+    if (l.Context) {
+        auto it = contextNumbers.find(l.Context.get());
+        if (it == contextNumbers.end()) {
+            contexts.push_back(l.Context);
+            it = contextNumbers.emplace(l.Context.get(), uint32_t(contexts.size())).first;
+        }
+        context = it->second;
+    }
+    dropPacked(slot);
+    if (n > 0) {
+        slot.segments = pool.allocate(uint32_t(n));
+        std::copy(packed.begin(), packed.end(), pool.at(slot.segments));
+    }
+    slot.segmentCount = uint32_t(n);
+    slot.context = context;
+    slot.flags = uint8_t((l.highlighted ? kHighlighted : 0) | (l.isBlockStart ? kBlockStart : 0)
+                         | (l.isBlockEnd ? kBlockEnd : 0));
+    // A line with nothing to keep is just a line without an object.
+    if (n > 0 || slot.flags || context)
+        slot.flags |= kPacked;
+    slot.line.reset();
+    return Packing::Dropped;
+}
+
+void LineList::unpackInto(Slot &slot, TextLine &line) const
+{
+    if (slot.context)
+        line.Context = contexts[slot.context - 1];
+    line.highlighted = slot.flags & kHighlighted;
+    line.isBlockStart = slot.flags & kBlockStart;
+    line.isBlockEnd = slot.flags & kBlockEnd;
+    line.words.reserve(int32_t(slot.segmentCount));
+    const uint32_t *packed = slot.segmentCount ? pool.at(slot.segments) : nullptr;
+    int32_t offset = 0;
+    for (uint32_t i = 0; i < slot.segmentCount; ++i) {
+        const int32_t length = int32_t(packed[i] & 0xFFFF);
+        const auto &[style, background] = styles[packed[i] >> 16];
+        line.words.appendStyled(offset, length, style, background);
+        offset += length;
+    }
+    dropPacked(slot);
+}
+
+void LineList::dropPacked(Slot &slot) const
+{
+    if (slot.packed())
+        pool.release(slot.segmentCount);
+    slot.segments = 0;
+    slot.segmentCount = 0;
+    slot.context = 0;
+    slot.flags = 0;
+}
+
+void LineList::rebuildPool() const
+{
+    Pool fresh;
+    for (const auto &run : runs) {
+        for (Slot &slot : run->made) {
+            if (!slot.packed() || slot.segmentCount == 0)
+                continue;
+            const uint32_t where = fresh.allocate(slot.segmentCount);
+            std::copy_n(pool.at(slot.segments), slot.segmentCount, fresh.at(where));
+            slot.segments = where;
+        }
+    }
+    pool = std::move(fresh);
+}
+
+int32_t LineList::objectCount() const
+{
+    int32_t n = 0;
+    for (const auto &run : runs)
+        for (const Slot &slot : run->made)
+            n += slot.line ? 1 : 0;
+    return n;
 }
 
 int32_t LineList::startOf(int32_t i) const
@@ -123,8 +336,10 @@ void LineList::insertAt(int32_t i, int32_t offset, int32_t length, int32_t delim
         if (line) {
             line->run = &run.shift;
             line->Offset = raw;
+            run.fresh = true;
+            schedulePacking();
         }
-        run.made.insert(run.made.begin() + at, std::move(line));
+        run.made.insert(run.made.begin() + at, Slot{std::move(line)});
     }
     longest[ru] = std::max(longest[ru], length);
     for (std::size_t k = ru + 1; k < firsts.size(); ++k)
@@ -153,9 +368,11 @@ void LineList::erase(int32_t from, int32_t to)
         const auto b = static_cast<std::ptrdiff_t>(at);
         const auto e = static_cast<std::ptrdiff_t>(at + n);
         if (!run.made.empty()) {
-            for (auto it = run.made.begin() + b; it != run.made.begin() + e; ++it)
-                if (*it)
-                    detach(**it);
+            for (auto it = run.made.begin() + b; it != run.made.begin() + e; ++it) {
+                if (it->line)
+                    detach(*it->line);
+                dropPacked(*it);
+            }
             run.made.erase(run.made.begin() + b, run.made.begin() + e);
         }
         run.offsets.erase(run.offsets.begin() + b, run.offsets.begin() + e);
@@ -186,14 +403,20 @@ void LineList::erase(int32_t from, int32_t to)
 void LineList::clear()
 {
     for (const auto &run : runs)
-        for (const auto &line : run->made)
-            if (line)
-                detach(*line);
+        for (const Slot &slot : run->made)
+            if (slot.line)
+                detach(*slot.line);
     // The memory goes back, not only the lines: a large text's table is not kept for the next.
     std::vector<std::unique_ptr<Run>>().swap(runs);
     std::vector<int32_t>().swap(firsts);
     std::vector<int32_t>().swap(shifts);
     std::vector<int32_t>().swap(longest);
+    pool.clear();
+    std::vector<std::pair<uint32_t, uint32_t>>().swap(styles);
+    std::unordered_map<uint64_t, uint16_t>().swap(styleNumbers);
+    styleCache = {};
+    std::vector<std::shared_ptr<HighlightContext>>().swap(contexts);
+    std::unordered_map<const HighlightContext *, uint32_t>().swap(contextNumbers);
     count = 0;
     lastRun = 0;
 }
@@ -210,8 +433,8 @@ void LineList::shift(int32_t i, int32_t delta)
         run.offsets[k] += delta;
     if (!run.made.empty())
         for (std::size_t k = at; k < run.made.size(); ++k)
-            if (run.made[k])
-                run.made[k]->Offset += delta;
+            if (run.made[k].line)
+                run.made[k].line->Offset += delta;
     // Every later run: its pending shift, read by its lines on demand.
     for (std::size_t k = ru + 1; k < shifts.size(); ++k)
         shifts[k] += delta;
@@ -222,8 +445,8 @@ void LineList::place(int32_t i, int32_t offset)
     const auto [run, k] = locate(i);
     const int32_t raw = offset - shifts[static_cast<std::size_t>(run->shift.index)];
     run->offsets[k] = raw;
-    if (!run->made.empty() && run->made[k])
-        run->made[k]->Offset = raw;
+    if (!run->made.empty() && run->made[k].line)
+        run->made[k].line->Offset = raw;
 }
 
 void LineList::setLength(int32_t i, int32_t length)
@@ -246,8 +469,8 @@ void LineList::setDelimiter(int32_t i, int32_t delimiter)
 {
     const auto [run, k] = locate(i);
     run->delimiters[k] = static_cast<uint8_t>(delimiter);
-    if (!run->made.empty() && run->made[k])
-        run->made[k]->delimiterLength = delimiter;
+    if (!run->made.empty() && run->made[k].line)
+        run->made[k].line->delimiterLength = delimiter;
 }
 
 int32_t LineList::firstLongest() const
@@ -304,9 +527,10 @@ void LineList::splitRun(int32_t r)
     if (!run.made.empty()) {
         next.made.assign(std::make_move_iterator(run.made.begin() + h), std::make_move_iterator(run.made.end()));
         run.made.erase(run.made.begin() + h, run.made.end());
-        for (const auto &line : next.made)
-            if (line)
-                line->run = &next.shift;
+        for (const Slot &slot : next.made)
+            if (slot.line)
+                slot.line->run = &next.shift;
+        next.fresh = run.fresh;
     }
     recomputeLongest(r);
     recomputeLongest(r + 1);
@@ -326,12 +550,13 @@ void LineList::joinRun(int32_t r)
     if (!source.made.empty() || !target.made.empty()) {
         target.made.resize(target.offsets.size());
         source.made.resize(source.offsets.size());
-        for (const auto &line : source.made) {
-            if (line) {
-                line->Offset += rebase;
-                line->run = &target.shift;
+        for (const Slot &slot : source.made) {
+            if (slot.line) {
+                slot.line->Offset += rebase;
+                slot.line->run = &target.shift;
             }
         }
+        target.fresh = target.fresh || source.fresh;
         target.made.insert(target.made.end(), std::make_move_iterator(source.made.begin()),
                            std::make_move_iterator(source.made.end()));
     }

@@ -3,10 +3,17 @@
 // lines, so that edits cost the same on a text of any size.
 //
 // - A line is its start, its Length and its delimiter's length, held in the run's arrays (9
-//   bytes a line). Its TextLine object is made the first time someone asks for it (operator[])
-//   and then kept: only lines that are drawn, highlighted or carry state (icon, marks, folding,
-//   dirty) have one. A line without an object is visible, unfolded, clean and unmarked, which
-//   is what peek gives for it. Setting a text makes no objects.
+//   bytes a line). Its TextLine object is made the first time someone asks for it (operator[]).
+//   Setting a text makes no objects.
+// - Objects do not stay for lines that need none. Once the event loop runs again after
+//   objects were made, each object that nobody but the table holds and that carries nothing
+//   but what a highlighting pass leaves (its segments, open context, block marks) is packed
+//   into its slot and dropped: the segments go to the table's pool as 4 bytes each (length
+//   and a style number from the table's palette), the context becomes a number. Asking for
+//   the line again makes an object with the same state. Lines that were drawn or carry other
+//   state (icon, folding, symbols, placeholders, dirty, indent) keep their objects. A line
+//   with neither object nor packed state is visible, unfolded, clean and unmarked; peek
+//   reads the marks of both kinds without making objects.
 // - Adding or removing a line moves only the lines of its run (a run that grows too long is
 //   split, one that shrinks to a few lines joins its neighbour).
 // - Moving the lines after an edit changes the offsets of the rest of one run; every later
@@ -20,15 +27,19 @@
 
 #include "editor/model/TextLine.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
+
+class QObject;
 
 class LineList {
 public:
-    LineList() = default;
+    LineList();
     // The objects may outlive the store: each takes its offset with it.
-    ~LineList() { clear(); }
+    ~LineList();
     LineList(const LineList &) = delete;
     LineList &operator=(const LineList &) = delete;
 
@@ -36,12 +47,16 @@ public:
     bool empty() const { return count == 0; }
     // The object of the line at index i (0 <= i < size()), made when it has none yet.
     const std::shared_ptr<TextLine> &operator[](int32_t i) const;
-    // The object of the line at i, or null when it has none.
+    // The object of the line at i, or null when it has none (also when its state is packed).
     TextLine *existing(int32_t i) const;
-    // The line's object, or for a line without one a stand-in holding the state such a line
-    // has (visible, unfolded, clean, no marks, no context). For reading its state only: its
-    // range is not the line's.
-    const TextLine &peek(int32_t i) const;
+    // What folding reads of a line, from its object or its packed state, making no object.
+    struct Marks {
+        bool visible = true;
+        bool folded = false;
+        bool isBlockStart = false;
+        bool isBlockEnd = false;
+    };
+    Marks peek(int32_t i) const;
 
     // The range of the line at i, read without making its object.
     int32_t startOf(int32_t i) const;
@@ -74,25 +89,59 @@ public:
 
     // The tab width given to the objects made from now on.
     void setTabWidth(int32_t n) { tabWidth = n; }
-    // Calls f(index, object) for every line that has an object, in order.
-    template <typename F> void forEachExisting(F f) const
-    {
-        for (std::size_t r = 0; r < runs.size(); ++r) {
-            const Run &run = *runs[r];
-            for (std::size_t k = 0; k < run.made.size(); ++k)
-                if (run.made[k])
-                    f(firsts[r] + static_cast<int32_t>(k), *run.made[k]);
-        }
-    }
+    // Packs the objects that need not stay (see above) now; the table does it by itself once
+    // the event loop runs after objects were made. Returns how many objects it dropped.
+    int32_t packIdle();
+    // The pool's room for packed segments in bytes (what lines gave back included), and the
+    // lines that have an object.
+    int64_t packedBytes() const { return pool.used() * int64_t(sizeof(uint32_t)); }
+    int32_t objectCount() const;
 
 private:
+    // A line's object, or its packed state while it has none.
+    struct Slot {
+        std::shared_ptr<TextLine> line;
+        uint32_t segments = 0; // where its segments start in the pool
+        uint32_t segmentCount = 0;
+        uint32_t context = 0; // 0 = none, else contexts[context - 1]
+        uint8_t flags = 0;
+        bool packed() const { return flags & kPacked; }
+    };
+    static constexpr uint8_t kPacked = 1;
+    static constexpr uint8_t kHighlighted = 2;
+    static constexpr uint8_t kBlockStart = 4;
+    static constexpr uint8_t kBlockEnd = 8;
+
+    // The packed segments of all lines: each a 16-bit length and a 16-bit style number, in
+    // chunks that are never moved; a line's segments lie in one chunk. What lines give back
+    // is counted and, once it outweighs what is in use, the pool is built again.
+    class Pool {
+    public:
+        static constexpr uint32_t kChunk = 1u << 16;
+        uint32_t allocate(uint32_t n);
+        uint32_t *at(uint32_t where) { return chunks[where / kChunk].get() + where % kChunk; }
+        const uint32_t *at(uint32_t where) const { return chunks[where / kChunk].get() + where % kChunk; }
+        void release(uint32_t n) { live -= n; }
+        int64_t used() const { return int64_t(chunks.size()) * kChunk; }
+        // What lines gave back is more than half of what they use.
+        bool wasteful() const { return used() > 4 * int64_t(kChunk) && 2 * used() > 3 * live; }
+        void clear();
+
+    private:
+        std::vector<std::unique_ptr<uint32_t[]>> chunks;
+        uint32_t fill = kChunk; // used entries of the last chunk
+        int64_t live = 0;
+    };
+
     struct Run {
         TextLine::RunShift shift; // what its objects point at; index = the run's position
         std::vector<int32_t> offsets; // less the run's pending shift
         std::vector<int32_t> lengths;
         std::vector<uint8_t> delimiters;
-        // Empty while no line of the run has an object, else one slot per line.
-        mutable std::vector<std::shared_ptr<TextLine>> made;
+        // Empty while no line of the run has an object or packed state, else one slot per line.
+        mutable std::vector<Slot> made;
+        // Objects were made in the run since it was last packed.
+        mutable bool fresh = false;
         int32_t size() const { return static_cast<int32_t>(offsets.size()); }
     };
     // Lines per run: a run is split past twice this, and joined to a neighbour below a
@@ -113,6 +162,16 @@ private:
     void renumber(int32_t r);
     void recomputeLongest(int32_t r);
     static void detach(TextLine &line);
+    // Gives back what the slot holds packed.
+    void unpackInto(Slot &slot, TextLine &line) const;
+    void dropPacked(Slot &slot) const;
+    // Packs the slot's object and drops it, unless its state needs the object (Kept) or
+    // someone else holds it (Held).
+    enum class Packing { Dropped, Kept, Held };
+    Packing pack(Slot &slot) const;
+    void rebuildPool() const;
+    // The packing runs from the event loop once objects were made.
+    void schedulePacking() const;
 
     std::vector<std::unique_ptr<Run>> runs;
     std::vector<int32_t> firsts;  // index of the first line of each run
@@ -121,4 +180,22 @@ private:
     int32_t count = 0;
     int32_t tabWidth = 0;
     mutable int32_t lastRun = 0; // the run of the last look-up
+
+    // Packed state: the pool, the styles (TextSegments' two style words) by number, and the
+    // open contexts by number.
+    mutable Pool pool;
+    mutable std::vector<std::pair<uint32_t, uint32_t>> styles;
+    mutable std::unordered_map<uint64_t, uint16_t> styleNumbers;
+    struct StyleCacheEntry {
+        uint64_t key = 0;
+        uint16_t number = 0;
+        bool valid = false;
+    };
+    static constexpr int kStyleCacheBits = 8;
+    mutable std::array<StyleCacheEntry, 1u << kStyleCacheBits> styleCache{};
+    mutable std::vector<std::shared_ptr<HighlightContext>> contexts;
+    mutable std::unordered_map<const HighlightContext *, uint32_t> contextNumbers;
+    // Receives the queued packing; gone with the table, and the call with it.
+    std::unique_ptr<QObject> packer;
+    mutable bool packingQueued = false;
 };

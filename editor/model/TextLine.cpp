@@ -126,11 +126,20 @@ std::shared_ptr<HighlightContext> TextLine::Highlight(LineSyntax *definition, co
     }
     // One text, the line and the CR, handed over shared, so the definition searches it without
     // copies; the marker questions and the symbol scan get the line's part of it.
-    auto withEnd = std::make_shared<std::u32string>();
+    // The text of the last line is used again when nobody kept it (the definition may hold
+    // on to a text it searched): one allocation less for every line of a pass.
+    static thread_local std::shared_ptr<std::u32string> spare;
+    std::shared_ptr<std::u32string> withEnd;
+    if (spare && spare.use_count() == 1) {
+        withEnd = std::move(spare);
+        withEnd->clear();
+    } else {
+        withEnd = std::make_shared<std::u32string>();
+    }
     withEnd->reserve(size_t(Length()) + 1);
     buffer.appendText(StartOffset(), Length(), *withEnd);
     *withEnd += U'\r';
-    const std::shared_ptr<const std::u32string> shared = std::move(withEnd);
+    const std::shared_ptr<const std::u32string> shared = withEnd;
     const std::u32string_view text = std::u32string_view(*shared).substr(0, shared->size() - 1);
     // The definition fills a list kept for the purpose, which grows once to the longest line;
     // the line then gets room for just its own segments. Nothing yields in between, so no other
@@ -145,6 +154,9 @@ std::shared_ptr<HighlightContext> TextLine::Highlight(LineSyntax *definition, co
     isBlockEnd = definition->IsBlockEnd(text);
     LineSymbols = definition->ScanSymbols(shared, int32_t(text.size()));
     highlighted = true;
+    // A very long line's room is not kept.
+    if (withEnd->capacity() <= 65536)
+        spare = std::move(withEnd);
     return Context;
 }
 

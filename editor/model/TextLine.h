@@ -6,7 +6,10 @@
 // end, its block marks, folding state, visual indent, gutter icon, symbols and dirty flag.
 //
 // Lines live in shared_ptrs: the line table holds them, and a queued message or the editor's
-// symbol lists may still hold one after the table dropped it.
+// symbol lists may still hold one after the table dropped it. The table drops the object of a
+// line that holds only what highlighting left once nobody else holds it, keeping that state
+// packed, and makes a new object with it when the line is asked for again
+// (LineManagerLines.h): keep the shared_ptr, not a reference, across a yield.
 //
 // The segments are built on demand: by Highlight (with or without a syntax definition) or by
 // ParseLine, the plain split at spaces, tabs and line ends. Either way they always start from

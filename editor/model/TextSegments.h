@@ -104,6 +104,28 @@ public:
     MeasuredFont measuredWith(int32_t i) const;
     void setMeasuredWith(int32_t i, MeasuredFont font);
 
+    // ---- Packed form: the line table keeps the segments of a line without an object as
+    // ranges and style words of its own (LineManagerLines.h).
+
+    // Nothing is kept apart: no placeholder, measured width or ID.
+    bool plain() const
+    {
+        return !extra_ || (extra_->placeholders.empty() && extra_->measures.empty() && extra_->ids.empty());
+    }
+    // Segment i's range, read directly; of a plain segment only.
+    int32_t plainOffset(int32_t i) const { return records_[size_t(i)].offset; }
+    int32_t plainLength(int32_t i) const { return records_[size_t(i)].length; }
+    // Segment i's style (colours, kind, styles) as two words; of a plain segment only.
+    uint32_t styleWord(int32_t i) const { return records_[size_t(i)].text; }
+    uint32_t backgroundWord(int32_t i) const { return records_[size_t(i)].back; }
+    // Appends a plain segment with the style words that styleWord and backgroundWord gave.
+    void appendStyled(int32_t offset, int32_t length, uint32_t style, uint32_t background)
+    {
+        records_.push_back({offset, length, style, background});
+        if (extra_)
+            keepMeasuresInStep();
+    }
+
     // ---- As objects
 
     // Segment i as a TextSegment (see the header comment).

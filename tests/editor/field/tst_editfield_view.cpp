@@ -280,7 +280,7 @@ private slots:
     void highlighterMessages()
     {
         Field field;
-        prepare(field, numberedLines(10));
+        prepare(field, numberedLines(200));
         QSignalSpy complete(&field, &CustomEditField::HighlightingComplete);
         const fw::Variant highlighter(static_cast<fw::Object *>(field.highLighter()));
         field.receiveMessage(message(highlighter, 0));
@@ -288,6 +288,13 @@ private slots:
         // A coloured line is drawn anew in the next pass, and only it.
         field.receiveMessage(message(highlighter, 1, 3));
         QCOMPARE(field.paint(), std::vector<int32_t>{3});
+        // One off the screen is not marked (a first pass over a large text would mark every
+        // line); scrolling to it draws it with the rest.
+        field.receiveMessage(message(highlighter, 1, 150));
+        QVERIFY(field.invalidLines().empty());
+        field.setScrollPosition(140);
+        const std::vector<int32_t> drawn = field.paint();
+        QVERIFY(std::find(drawn.begin(), drawn.end(), 150) != drawn.end());
     }
 
     void ignoredMessages_data()

@@ -1,0 +1,325 @@
+// Lines that only hold what highlighting left are packed into the line table once the event
+// loop runs, and their objects dropped: asking for such a line again must give the same state,
+// and edits, folding and a new text must work on packed lines as on objects.
+#include "FakeLineSyntax.h"
+
+#include "editor/model/GapBuffer.h"
+#include "editor/model/LineManager.h"
+
+#include <QImage>
+#include <QRandomGenerator>
+#include <QtTest>
+
+namespace {
+
+// Everything a line holds that packing keeps, as one text.
+QString stateOf(const TextLine &line)
+{
+    QString s = QStringLiteral("%1,%2,%3 ctx=%4 marks=%5%6 dirty=%7 sym=%8 |")
+                    .arg(line.StartOffset())
+                    .arg(line.Length())
+                    .arg(line.delimiterLength)
+                    .arg(line.Context ? line.Context->name : QStringLiteral("-"))
+                    .arg(int(line.isBlockStart))
+                    .arg(int(line.isBlockEnd))
+                    .arg(int(line.isDirty))
+                    .arg(line.LineSymbols ? line.LineSymbols->count() : 0);
+    const TextSegments &w = line.segments();
+    for (int32_t k = 0; k < w.size(); ++k)
+        s += QStringLiteral(" %1+%2:%3/%4/%5/%6%7%8%9%10")
+                 .arg(w.Offset(k))
+                 .arg(w.Length(k))
+                 .arg(w.Type(k))
+                 .arg(w.TextColor(k), 0, 16)
+                 .arg(w.BackgroundColor(k), 0, 16)
+                 .arg(int(w.HasBackgroundColor(k)))
+                 .arg(int(w.Bold(k)))
+                 .arg(int(w.Italic(k)))
+                 .arg(int(w.Underline(k)))
+                 .arg(w.placeholderAt(k) ? QStringLiteral("P") : QString());
+    return s;
+}
+
+QStringList statesOf(const LineManager &table)
+{
+    QStringList states;
+    for (int32_t i = 0; i < table.Count(); ++i)
+        states << stateOf(*table.getLine(i));
+    return states;
+}
+
+// A buffer and its table, edited as the editor edits them.
+struct Document {
+    std::shared_ptr<GapBuffer> buffer = std::make_shared<GapBuffer>();
+    LineManager table{buffer, 4};
+
+    explicit Document(const std::u32string &text)
+    {
+        buffer->setText(text);
+        table.setText(buffer->Length());
+    }
+    void edit(int offset, int length, const std::u32string &text)
+    {
+        buffer->replace(offset, length, text);
+        table.replace(offset, length, text);
+    }
+    // Highlights lines first .. last, each starting in the context its line above ends in.
+    void highlight(FakeLineSyntax &syntax, int32_t first, int32_t last)
+    {
+        for (int32_t i = std::max(first, 0); i <= last && i < table.Count(); ++i) {
+            const auto above = table.getLine(i - 1);
+            table.getLine(i)->Highlight(&syntax, *buffer, above ? above->Context : nullptr, 0);
+        }
+    }
+};
+
+// Lets the queued packing run.
+void settle()
+{
+    QCoreApplication::processEvents();
+}
+
+std::u32string sampleText(int lines)
+{
+    std::u32string text;
+    for (int i = 0; i < lines; ++i) {
+        switch (i % 9) {
+        case 0: text += U"fn name" + std::u32string(1, char32_t(U'a' + i % 26)) + U"() {\r\n"; break;
+        case 1: text += U"  x = 1; /* open\r\n"; break;
+        case 2: text += U"  still inside é\n"; break;
+        case 3: text += U"  closed */ y\n"; break;
+        case 4: text += U"}\n"; break;
+        case 5: text += U"\tüber\ttabs  <#ph#> more\n"; break;
+        case 6: text += U"\n"; break;
+        default: text += U"plain words here\r\n";
+        }
+    }
+    return text;
+}
+
+} // namespace
+
+class TestLinePacking : public QObject {
+    Q_OBJECT
+private slots:
+    void packedLinesReadBackAsTheyWere()
+    {
+        FakeLineSyntax syntax;
+        Document d(sampleText(900));
+        d.highlight(syntax, 0, d.table.Count() - 1);
+        const QStringList before = statesOf(d.table);
+        QVERIFY(d.table.ObjectCount() > 800);
+
+        settle();
+        // Left as objects: the lines with symbols (every ninth) and those with a placeholder.
+        const int kept = d.table.ObjectCount();
+        QVERIFY2(kept <= 2 * (d.table.Count() / 9 + 1), qPrintable(QString::number(kept)));
+        QVERIFY(d.table.PackedBytes() > 0);
+        QCOMPARE(statesOf(d.table), before);
+
+        // Asked for again, each line is made anew from its packed state, and packed again.
+        settle();
+        QCOMPARE(d.table.ObjectCount(), kept);
+        QCOMPARE(statesOf(d.table), before);
+    }
+
+    void aHeldLineStaysTheSameObject()
+    {
+        FakeLineSyntax syntax;
+        Document d(sampleText(40));
+        d.highlight(syntax, 0, d.table.Count() - 1);
+        std::shared_ptr<TextLine> held = d.table.getLine(7);
+        const QString state = stateOf(*held);
+        settle();
+        QCOMPARE(d.table.getLine(7), held);
+        held.reset();
+        d.table.getLine(8); // a new object is made: the table looks again
+        settle();
+        QCOMPARE(d.table.ObjectCount(), 9); // the lines with symbols or a placeholder
+        QCOMPARE(stateOf(*d.table.getLine(7)), state);
+    }
+
+    void linesWithStateKeepTheirObjects_data()
+    {
+        QTest::addColumn<QString>("what");
+        for (const char *what : {"icon", "folded", "hidden", "dirty", "painted", "indent", "symbols", "measured"})
+            QTest::newRow(what) << QString::fromLatin1(what);
+    }
+    void linesWithStateKeepTheirObjects()
+    {
+        QFETCH(QString, what);
+        FakeLineSyntax syntax;
+        Document d(U"plain line\nsecond line\r\nthird\n");
+        d.highlight(syntax, 0, d.table.Count() - 1);
+        settle();
+        QCOMPARE(d.table.ObjectCount(), 0);
+
+        TextLine *line = d.table.getLine(1).get();
+        if (what == QLatin1String("icon"))
+            line->setIcon(QImage(4, 4, QImage::Format_ARGB32));
+        else if (what == QLatin1String("folded"))
+            line->folded = true;
+        else if (what == QLatin1String("hidden"))
+            line->visible = false;
+        else if (what == QLatin1String("dirty"))
+            line->isDirty = true;
+        else if (what == QLatin1String("painted"))
+            line->Width = 120;
+        else if (what == QLatin1String("indent"))
+            line->indent = 8;
+        else if (what == QLatin1String("symbols"))
+            line->LineSymbols = syntax.ScanSymbols(U"fn kept");
+        else
+            const_cast<TextSegments &>(line->segments()).setWidth(0, 33);
+        settle();
+        QCOMPARE(d.table.ObjectCount(), 1);
+        QCOMPARE(d.table.getLine(1).get(), line);
+    }
+
+    void editsOnPackedLines()
+    {
+        FakeLineSyntax syntax;
+        Document d(U"one /*\r\ntwo\nthree */ x\nfour\n");
+        d.highlight(syntax, 0, d.table.Count() - 1);
+        settle();
+        QCOMPARE(d.table.ObjectCount(), 0);
+
+        // A typed character: the packed line gets its object back, dirty, with its colours.
+        d.edit(9, 0, U"ß");
+        const auto two = d.table.getLine(1);
+        QCOMPARE(two->Length(), 5);
+        QVERIFY(two->isDirty);
+        QCOMPARE(two->Context, syntax.comment);
+        QCOMPARE(two->segments().TextColor(0), FakeLineSyntax::CommentColor);
+
+        // A removal across packed lines: the rebuilt line ends in the context the old ones
+        // ended in.
+        d.edit(2, 14, U"");
+        QCOMPARE(d.table.Count(), 3);
+        QVERIFY(!d.table.getLine(0)->Context);
+        QCOMPARE(d.buffer->getText(0, d.table.getLine(0)->Length()), std::u32string(U"onee */ x\n"));
+    }
+
+    void foldingReadsPackedMarks()
+    {
+        FakeLineSyntax syntax;
+        Document d(U"a {\nb {\nc\n}\n}\nd\n");
+        d.highlight(syntax, 0, d.table.Count() - 1);
+        settle();
+        QCOMPARE(d.table.ObjectCount(), 0);
+        QCOMPARE(d.table.nextBlockEndLine(0, false), 4);
+        QCOMPARE(d.table.previousBlockStartLine(3, false), 1);
+        d.table.foldAll();
+        QCOMPARE(d.table.invisibleLines(), 4);
+        QVERIFY(d.table.getLine(0)->folded);
+        settle();
+        d.table.unfoldAll();
+        QCOMPARE(d.table.invisibleLines(), 0);
+    }
+
+    void aNewTextGivesTheMemoryBack()
+    {
+        FakeLineSyntax syntax;
+        Document d(sampleText(3000));
+        d.highlight(syntax, 0, d.table.Count() - 1);
+        settle();
+        QVERIFY(d.table.PackedBytes() > 0);
+        d.buffer->setText(U"short\r\n");
+        d.table.setText(d.buffer->Length());
+        QCOMPARE(d.table.PackedBytes(), 0);
+        QCOMPARE(d.table.ObjectCount(), 0);
+        QCOMPARE(d.table.Count(), 2);
+        QVERIFY(!d.table.getLine(0)->Context);
+        QCOMPARE(d.table.getLine(0)->segments().size(), 0);
+    }
+
+    // Highlighting everything again gives the old segments' room back: the pool is built anew
+    // once more of it is given back than in use.
+    void highlightingAgainKeepsThePoolSmall()
+    {
+        FakeLineSyntax syntax;
+        Document d(sampleText(60000));
+        d.highlight(syntax, 0, d.table.Count() - 1);
+        settle();
+        const int64_t first = d.table.PackedBytes();
+        QVERIFY(first > 4 * 65536 * 4); // past the size below which the pool is left alone
+        d.highlight(syntax, 0, d.table.Count() - 1);
+        const QStringList before = statesOf(d.table);
+        settle();
+        QVERIFY2(d.table.PackedBytes() < first * 3 / 2, qPrintable(QStringLiteral("%1 after %2").arg(d.table.PackedBytes()).arg(first)));
+        QCOMPARE(statesOf(d.table), before);
+    }
+
+    // The same edits and highlighting on two tables, one of which holds every line (so
+    // nothing of it is packed): they must agree line by line throughout.
+    void randomEditsAgreeWithUnpackedLines_data()
+    {
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<int>("steps");
+        QTest::newRow("40 lines") << 40 << 1500;
+        QTest::newRow("1,500 lines") << 1500 << 400; // runs split and join
+    }
+    void randomEditsAgreeWithUnpackedLines()
+    {
+        QFETCH(int, lines);
+        QFETCH(int, steps);
+        const quint32 seed = 20261217 + quint32(lines);
+        QRandomGenerator rng(seed);
+        FakeLineSyntax syntax;
+        const std::u32string start = sampleText(lines);
+        Document packed(start);
+        Document plain(start);
+        std::vector<std::shared_ptr<TextLine>> holding;
+        const auto holdAll = [&] {
+            holding.clear();
+            for (int32_t i = 0; i < plain.table.Count(); ++i)
+                holding.push_back(plain.table.getLine(i));
+        };
+        packed.highlight(syntax, 0, packed.table.Count() - 1);
+        plain.highlight(syntax, 0, plain.table.Count() - 1);
+        holdAll();
+        settle();
+        const std::u32string alphabet = U"ab {}\t\r\n/*é";
+        for (int step = 1; step <= steps; ++step) {
+            const int length = packed.buffer->Length();
+            const int offset = int(rng.bounded(length + 1));
+            const int remove = rng.bounded(3) == 0 ? std::min(length - offset, int(rng.bounded(lines > 100 ? 900 : 30))) : 0;
+            std::u32string insert;
+            for (int n = int(rng.bounded(remove ? 3 : 8)); n > 0; --n)
+                insert += alphabet[rng.bounded(int(alphabet.size()))];
+            if (rng.bounded(20) == 0)
+                for (int n = int(rng.bounded(lines / 4 + 2)); n > 0; --n)
+                    insert += n % 2 ? U"pasted {\n" : U"x */ }\r\n";
+            packed.edit(offset, remove, insert);
+            plain.edit(offset, remove, insert);
+            // Some lines around the edit highlighted again, alike on both.
+            const int32_t line = packed.table.getLineNumberForOffset(offset, 0);
+            const int32_t first = line - int32_t(rng.bounded(3));
+            const int32_t last = line + int32_t(rng.bounded(6));
+            packed.highlight(syntax, first, last);
+            plain.highlight(syntax, first, last);
+            if (rng.bounded(4) == 0) {
+                packed.table.clearDirtyLines();
+                plain.table.clearDirtyLines();
+            }
+            holdAll();
+            settle();
+            if (step % (lines > 100 ? 25 : 5) != 0 && step != steps)
+                continue;
+            const QStringList have = statesOf(packed.table);
+            const QStringList want = statesOf(plain.table);
+            if (have != want) {
+                int i = 0;
+                while (i < std::min(have.size(), want.size()) && have[i] == want[i])
+                    ++i;
+                QFAIL(qPrintable(QStringLiteral("seed %1, step %2, line %3 of %4:\n  packed %5\n  object %6")
+                                     .arg(seed).arg(step).arg(i).arg(have.size())
+                                     .arg(have.value(i), want.value(i))));
+            }
+            settle();
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLinePacking)
+#include "tst_linepacking.moc"
