@@ -511,15 +511,26 @@ bool isAnchored(Form form)
 // code(form) gives the code of a form, or nullptr when it does not compile. When the probe
 // form does not compile, a search that needs it is rerun from start over the rest of the text
 // with doubled limits, each position paying the limit, the counted form counting the rest.
+//
+// findCostly: the plain run from start over the whole text, rest within the window, has
+// already run out of steps.
 template <class GetCode>
-int budgetedRun(int64_t &remaining, const RegExCode &c, std::u32string_view subject, size_t start,
-                uint32_t options, bool keepsStart, pcre2_match_data *data, pcre2_match_context *context,
-                const size_t &calloutEnd, GetCode code)
+[[gnu::noinline]] int budgetedSearch(int64_t &remaining, const RegExCode &c, std::u32string_view subject,
+                                     size_t start, uint32_t options, bool keepsStart, pcre2_match_data *data,
+                                     pcre2_match_context *context, const size_t &calloutEnd, GetCode code,
+                                     bool findCostly)
 {
-    BudgetSettings settings{context};
     const size_t size = subject.size();
-    Watch w;
-    pcre2_set_callout(context, watchCallout, &w);
+    // What the callout watches, made when a form with callouts first runs: most searches end
+    // in the plain run, which must not pay for setting it up.
+    std::unique_ptr<Watch> watch;
+    auto watched = [&]() -> Watch & {
+        if (!watch) {
+            watch = std::make_unique<Watch>();
+            pcre2_set_callout(context, watchCallout, watch.get());
+        }
+        return *watch;
+    };
 
     // One run of c, or of a form, over the text up to end: steps are paid first (the search
     // ends when they cannot be), then what the form's callout charges.
@@ -529,8 +540,18 @@ int budgetedRun(int64_t &remaining, const RegExCode &c, std::u32string_view subj
             remaining -= std::max<int64_t>(steps, 1); // spent, for good
             budgetSpent();
         }
-        w.probe = form && isProbe(*form);
-        w.counting = form && isCounted(*form);
+        pcre2_set_match_limit(context, uint32_t(limit));
+        const std::u32string_view shown = subject.substr(0, end);
+        const uint32_t given = from == start ? options : 0;
+        if (!form || (!isProbe(*form) && !isCounted(*form))) {
+            if (watch) // the pattern's own callouts are nothing to it
+                watch->probe = watch->counting = false;
+            remaining -= steps;
+            return engineRun(*run, shown, from, given, data, context);
+        }
+        Watch &w = watched();
+        w.probe = isProbe(*form);
+        w.counting = isCounted(*form);
         w.calloutEnd = calloutEnd;
         w.pattern = run->source;
         w.attempt = SIZE_MAX;
@@ -539,8 +560,7 @@ int budgetedRun(int64_t &remaining, const RegExCode &c, std::u32string_view subj
         w.steps = steps;
         w.allowance = remaining;
         w.stop = Watch::None;
-        pcre2_set_match_limit(context, uint32_t(limit));
-        const int rc = engineRun(*run, subject.substr(0, end), from, from == start ? options : 0, data, context);
+        const int rc = engineRun(*run, shown, from, given, data, context);
         remaining -= w.charged();
         if (w.stop == Watch::Spent || remaining < 0)
             budgetSpent();
@@ -560,9 +580,9 @@ int budgetedRun(int64_t &remaining, const RegExCode &c, std::u32string_view subj
         return std::clamp<size_t>(pcre2_get_ovector_pointer(data)[0], from, end);
     };
 
-    size_t from = start;     // where the engine begins
-    size_t resume = start;   // the positions before it are known to fail
-    bool findCostly = false; // the plain run ran out of steps at a position still to be found
+    size_t from = start;   // where the engine begins
+    size_t resume = start; // the positions before it are known to fail
+    // findCostly: the plain run ran out of steps at a position still to be found.
     for (;;) {
         if (remaining < kStepLimit) {
             remaining -= kStepLimit; // spent, for good
@@ -588,6 +608,7 @@ int budgetedRun(int64_t &remaining, const RegExCode &c, std::u32string_view subj
             const Form probe = windowed ? Form::ProbeWindow : Form::Probe;
             if (!code(probe))
                 return rerunAll(2 * kStepLimit);
+            Watch &w = watched();
             w.skipBelow = resume;
             w.stopAbove = SIZE_MAX;
             w.charge = kStepLimit;
@@ -618,7 +639,7 @@ int budgetedRun(int64_t &remaining, const RegExCode &c, std::u32string_view subj
                 findCostly = true; // the same run once more through the probe form
                 continue;
             }
-            costly = w.last;
+            costly = watch->last;
             counted = false;
             limit = 2 * kStepLimit;
         } else {
@@ -641,6 +662,7 @@ int budgetedRun(int64_t &remaining, const RegExCode &c, std::u32string_view subj
                 const Form probe = counted ? Form::CountedProbe : aloneWindowed ? Form::ProbeWindow : Form::Probe;
                 if (!code(probe))
                     return rerunAll(limit);
+                Watch &w = watched();
                 w.skipBelow = costly;
                 w.stopAbove = costly;
                 w.charge = steps;
@@ -659,6 +681,30 @@ int budgetedRun(int64_t &remaining, const RegExCode &c, std::u32string_view subj
         if (!keepsStart)
             from = resume;
     }
+}
+
+// budgetedSearch, with the common case first and kept cheap: the rest of the text lies within
+// the window and no position needs more than kStepLimit steps.
+template <class GetCode>
+int budgetedRun(int64_t &remaining, const RegExCode &c, std::u32string_view subject, size_t start,
+                uint32_t options, bool keepsStart, pcre2_match_data *data, pcre2_match_context *context,
+                const size_t &calloutEnd, GetCode code)
+{
+    BudgetSettings settings{context};
+    const size_t size = subject.size();
+    if (remaining >= kStepLimit && size - start <= kWindow) {
+        pcre2_set_match_limit(context, uint32_t(kStepLimit));
+        const int rc = engineRun(c, subject, start, options, data, context);
+        if (rc != PCRE2_ERROR_MATCHLIMIT) {
+            const size_t reached = rc > 0 ? pcre2_get_startchar(data) : size;
+            remaining -= (int64_t(reached - start) + 1) * kStepLimit;
+            if (remaining < 0)
+                budgetSpent();
+            return rc;
+        }
+        return budgetedSearch(remaining, c, subject, start, options, keepsStart, data, context, calloutEnd, code, true);
+    }
+    return budgetedSearch(remaining, c, subject, start, options, keepsStart, data, context, calloutEnd, code, false);
 }
 
 } // namespace
@@ -755,13 +801,11 @@ int RegEx::run(const RegExCode &c, std::u32string_view subject, std::size_t star
                                uint32_t options = codeOptions_;
                                if (isAnchored(form))
                                    options |= PCRE2_ANCHORED;
-                               // A look for a required character would scan the rest of the
-                               // text at every costly position, unpaid (partial matching never
-                               // looks).
-                               if (!partial)
-                                   options |= PCRE2_NO_START_OPTIMIZE;
+                               // Counted forms run over the rest of the text: a look for a
+                               // required character would scan it at every costly position,
+                               // unpaid. (The others see a window at most.)
                                if (isCounted(form))
-                                   options |= PCRE2_AUTO_CALLOUT;
+                                   options |= PCRE2_NO_START_OPTIMIZE | PCRE2_AUTO_CALLOUT;
                                made = codeCache().get(isProbe(form) ? probePattern(pattern_, probeCalloutEnd_) : pattern_,
                                                       options, partial);
                            }
