@@ -504,9 +504,9 @@ bool isAnchored(Form form)
 // characters, each attempt costing its limit once for every kRunPerStep characters of the
 // window (any step may run over all of them). An attempt that ran past its window is made by a
 // counted form over the rest of the text, which costs its limit plus what its callouts count
-// as it runs (and stops the search when the budget is spent). A
-// pattern with \G (which must keep matching at start only) is always run from start, the
-// probe form passing over the positions known to fail.
+// as it runs (and stops the search when the budget is spent). A pattern with \G (which must
+// keep matching at start only) is always run from start, the probe form passing over the
+// positions known to fail.
 //
 // code(form) gives the code of a form, or nullptr when it does not compile. When the probe
 // form does not compile, a search that needs it is rerun from start over the rest of the text

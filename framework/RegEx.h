@@ -118,21 +118,23 @@ public:
 };
 
 // A work allowance for the searches (Search and matches) that this thread makes while the
-// budget lives; with budgets inside each other every one of them pays. It is counted in engine steps, never in time, so
-// the same searches over the same text always end the same way:
+// budget lives; with budgets inside each other every one of them pays. It is counted in engine
+// steps, never in time, so the same searches over the same text always end the same way:
 //   - every start position a search passes costs 16 steps;
 //   - a position that needs more is looked at alone with a doubled step limit until it ends,
 //     each attempt costing its limit (up to the engine's own match limit per position);
 //   - the engine counts a step once however many characters it runs over (a repeat of one
-//     character, a back-reference), so it is shown only a window of the text: 256 characters
-//     beyond the first position not yet known to fail. A position whose attempt runs to the
-//     window's end is looked at alone in doubled windows, and an attempt looked at alone
-//     costs its limit once more for every 64 characters of its window.
-// So ordinary patterns cost a little more than 16 steps per character searched, a pattern
-// that backtracks costs what it backtracks, and one whose steps run far (a back-reference to
-// a long capture, tried again and again) costs what it runs over. A search that cannot be paid for raises
-// RegExBudgetException (the budget then stays spent). Budgets must not live across a fiber
-// switch: the work between creating and destroying one must not yield.
+//     character, a back-reference), so steps that run far are paid for as well: the engine is
+//     shown 256 characters beyond the first position not yet known to fail, a position looked
+//     at alone is shown 64 and each of its attempts costs its limit once per 2 characters of
+//     them, and an attempt that runs further has what it runs over counted as it runs (a step
+//     per 2 characters, and one per item the engine tries).
+// So ordinary patterns cost a little more than 16 steps per character searched, a pattern that
+// backtracks costs what it backtracks, and one whose steps run over the same characters again
+// and again (a back-reference to a long capture, tried at every step back) costs what it runs
+// over. A search that cannot be paid for raises RegExBudgetException (the budget then stays
+// spent). Budgets must not live across a fiber switch: the work between creating and
+// destroying one must not yield.
 class RegExBudget {
 public:
     explicit RegExBudget(std::int64_t steps);
