@@ -498,19 +498,18 @@ bool isAnchored(Form form)
 // and the search goes on from that position. So no step of the plain run runs over more than
 // the window.
 //
-// A position that needs more steps, or more of the text, is looked at alone with doubled
-// limits until it ends; the search then goes on after it. Where the engine ran out of steps,
-// the probe form finds which position it was, and it is looked at in a window of kAloneWindow
-// characters, each attempt costing its limit once for every kRunPerStep characters of the
-// window (any step may run over all of them). An attempt that ran past its window is made by a
-// counted form over the rest of the text, which costs its limit plus what its callouts count
-// as it runs (and stops the search when the budget is spent). A pattern with \G (which must
-// keep matching at start only) is always run from start, the probe form passing over the
-// positions known to fail.
+// A position that needs more steps, or more of the text, is looked at alone until it ends; the
+// search then goes on after it. Where the engine ran out of steps, the probe form finds which
+// position it was, and it is looked at in a window of kAloneWindow characters with doubled
+// limits, each attempt costing its limit once for every kRunPerStep characters of the window
+// (any step may run over all of them). An attempt that runs past its window (in the plain run
+// or alone) is made once more by a counted form over the rest of the text with the engine's own
+// limit: it costs what its callouts count as it runs, and stops the search when the budget is
+// spent. A pattern with \G (which must keep matching at start only) is always run from start,
+// the probe form passing over the positions known to fail.
 //
 // code(form) gives the code of a form, or nullptr when it does not compile. When the probe
-// form does not compile, a search that needs it is rerun from start over the rest of the text
-// with doubled limits, each position paying the limit, the counted form counting the rest.
+// form does not compile, a search that needs it is rerun from start by the counted form.
 //
 // findCostly: the plain run from start over the whole text, rest within the window, has
 // already run out of steps.
@@ -566,15 +565,8 @@ template <class GetCode>
             budgetSpent();
         return rc;
     };
-    // Without the probe form: everything from start again.
-    auto rerunAll = [&](int64_t limit) {
-        const int64_t positions = int64_t(size - start) + 1;
-        for (;; limit = std::min<int64_t>(2 * limit, kMatchLimit)) {
-            const int rc = engine(Form::Counted, start, size, limit, positions * limit);
-            if (rc != PCRE2_ERROR_MATCHLIMIT || limit == kMatchLimit)
-                return rc;
-        }
-    };
+    // Without the probe form: everything from start again, counted.
+    auto rerunAll = [&] { return engine(Form::Counted, start, size, kMatchLimit, 0); };
     // Where an attempt that ran into the window's end began.
     auto partialStart = [&](size_t from, size_t end) {
         return std::clamp<size_t>(pcre2_get_ovector_pointer(data)[0], from, end);
@@ -607,7 +599,7 @@ template <class GetCode>
             // is paid by this one once more.
             const Form probe = windowed ? Form::ProbeWindow : Form::Probe;
             if (!code(probe))
-                return rerunAll(2 * kStepLimit);
+                return rerunAll();
             Watch &w = watched();
             w.skipBelow = resume;
             w.stopAbove = SIZE_MAX;
@@ -650,9 +642,12 @@ template <class GetCode>
         // pattern with \G must start at start, so the probe form passes over the positions
         // before it.
         for (;;) {
+            // A counted attempt pays as it runs: it needs no limit of its own.
+            if (counted)
+                limit = kMatchLimit;
             const size_t alone = counted ? size : costly + std::min(kAloneWindow, size - costly);
             const bool aloneWindowed = alone < size;
-            const int64_t steps = counted ? limit : limit * runsOver(alone - costly);
+            const int64_t steps = counted ? 0 : limit * runsOver(alone - costly);
             const Form anchored = counted ? Form::CountedAnchored : aloneWindowed ? Form::AnchoredWindow : Form::Anchored;
             if (!keepsStart && code(anchored)) {
                 rc = engine(anchored, costly, alone, limit, steps);
@@ -661,7 +656,7 @@ template <class GetCode>
             } else {
                 const Form probe = counted ? Form::CountedProbe : aloneWindowed ? Form::ProbeWindow : Form::Probe;
                 if (!code(probe))
-                    return rerunAll(limit);
+                    return rerunAll();
                 Watch &w = watched();
                 w.skipBelow = costly;
                 w.stopAbove = costly;
@@ -683,8 +678,8 @@ template <class GetCode>
     }
 }
 
-// budgetedSearch, with the common case first and kept cheap: the rest of the text lies within
-// the window and no position needs more than kStepLimit steps.
+// budgetedSearch, with the common case first and kept cheap: the first plain run finds a match,
+// or finds none in a rest of the text within the window.
 template <class GetCode>
 int budgetedRun(int64_t &remaining, const RegExCode &c, std::u32string_view subject, size_t start,
                 uint32_t options, bool keepsStart, pcre2_match_data *data, pcre2_match_context *context,
@@ -692,18 +687,23 @@ int budgetedRun(int64_t &remaining, const RegExCode &c, std::u32string_view subj
 {
     BudgetSettings settings{context};
     const size_t size = subject.size();
-    if (remaining >= kStepLimit && size - start <= kWindow) {
+    const bool windowed = size - start > kWindow;
+    const RegExCode *first = windowed ? code(Form::Window) : &c;
+    if (remaining >= kStepLimit && first) {
+        const size_t end = windowed ? start + kWindow : size;
         pcre2_set_match_limit(context, uint32_t(kStepLimit));
-        const int rc = engineRun(c, subject, start, options, data, context);
-        if (rc != PCRE2_ERROR_MATCHLIMIT) {
-            const size_t reached = rc > 0 ? pcre2_get_startchar(data) : size;
-            remaining -= (int64_t(reached - start) + 1) * kStepLimit;
+        const int rc = engineRun(*first, subject.substr(0, end), start, options, data, context);
+        if (rc > 0 || (rc == PCRE2_ERROR_NOMATCH && !windowed)) {
+            const size_t reached = rc > 0 ? pcre2_get_startchar(data) : end;
+            remaining -= (int64_t(std::min(reached, end) - start) + 1) * kStepLimit;
             if (remaining < 0)
                 budgetSpent();
             return rc;
         }
-        return budgetedSearch(remaining, c, subject, start, options, keepsStart, data, context, calloutEnd, code, true);
+        if (rc == PCRE2_ERROR_MATCHLIMIT && !windowed)
+            return budgetedSearch(remaining, c, subject, start, options, keepsStart, data, context, calloutEnd, code, true);
     }
+    // Anything else is taken from the start by the whole search.
     return budgetedSearch(remaining, c, subject, start, options, keepsStart, data, context, calloutEnd, code, false);
 }
 
@@ -793,24 +793,29 @@ int RegEx::run(const RegExCode &c, std::u32string_view subject, std::size_t star
     payment.remaining = payment.available;
     // The probe code has the same groups, so the same match data serves it.
     return budgetedRun(payment.remaining, c, subject, start, options, keepsStart_, data, environment.context(),
-                       probeCalloutEnd_, [&](Form form) -> const RegExCode * {
-                           static_assert(std::tuple_size_v<decltype(forms_)> == kForms);
-                           std::shared_ptr<const RegExCode> &made = forms_[size_t(form)];
-                           if (!made) {
-                               const bool partial = isWindow(form);
-                               uint32_t options = codeOptions_;
-                               if (isAnchored(form))
-                                   options |= PCRE2_ANCHORED;
-                               // Counted forms run over the rest of the text: a look for a
-                               // required character would scan it at every costly position,
-                               // unpaid. (The others see a window at most.)
-                               if (isCounted(form))
-                                   options |= PCRE2_NO_START_OPTIMIZE | PCRE2_AUTO_CALLOUT;
-                               made = codeCache().get(isProbe(form) ? probePattern(pattern_, probeCalloutEnd_) : pattern_,
-                                                      options, partial);
-                           }
+                       probeCalloutEnd_, [this](Form form) -> const RegExCode * {
+                           const std::shared_ptr<const RegExCode> &made = forms_[size_t(form)];
+                           if (!made)
+                               return makeForm(size_t(form));
                            return made->code ? made.get() : nullptr;
                        });
+}
+
+const RegExCode *RegEx::makeForm(std::size_t index)
+{
+    static_assert(std::tuple_size_v<decltype(forms_)> == kForms);
+    const Form form = Form(index);
+    uint32_t options = codeOptions_;
+    if (isAnchored(form))
+        options |= PCRE2_ANCHORED;
+    // Counted forms run over the rest of the text: a look for a required character would scan
+    // it at every costly position, unpaid. (The others see a window at most.)
+    if (isCounted(form))
+        options |= PCRE2_NO_START_OPTIMIZE | PCRE2_AUTO_CALLOUT;
+    std::shared_ptr<const RegExCode> &made = forms_[index];
+    made = codeCache().get(isProbe(form) ? probePattern(pattern_, probeCalloutEnd_) : pattern_, options,
+                           isWindow(form));
+    return made->code ? made.get() : nullptr;
 }
 
 } // namespace fw

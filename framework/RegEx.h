@@ -199,6 +199,7 @@ private:
     std::array<std::shared_ptr<const RegExCode>, 8> forms_;
     std::size_t probeCalloutEnd_ = 0;
     void forgetForms();
+    const RegExCode *makeForm(std::size_t form); // null when it does not compile
     // Switches to the part of text (kept shared) that later searches continue in.
     void setSubject(const std::shared_ptr<const std::u32string> &text, std::u32string_view part);
 
