@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QHash>
 #include <QStandardPaths>
 
@@ -29,8 +30,13 @@ QString specialFolder(SpecialFolder which)
         return QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
     case SpecialFolder::Temporary:
         return QDir::tempPath();
-    case SpecialFolder::Resources:
-        return QCoreApplication::applicationDirPath() + QStringLiteral("/Resources");
+    case SpecialFolder::Resources: {
+        // Beside the executable in the build tree; <prefix>/share/kolvane once installed.
+        const QString program = QCoreApplication::applicationDirPath();
+        const QString beside = program + QStringLiteral("/Resources");
+        const QString installed = QDir::cleanPath(program + QStringLiteral("/../share/kolvane"));
+        return !QFileInfo(beside).isDir() && QFileInfo(installed).isDir() ? installed : beside;
+    }
     case SpecialFolder::Runtime: {
         // Not QStandardPaths: where the variable is missing it makes up a folder of its own.
         const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");

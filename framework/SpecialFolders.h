@@ -1,6 +1,7 @@
 #pragma once
-// The platform's special folders, and the Resources folder beside the executable (pictures,
-// syntax definitions). Tests point them at temporary folders.
+// The platform's special folders, and the Resources folder (pictures, syntax definitions):
+// "Resources" beside the executable in the build tree, else ../share/kolvane from it when
+// installed. Tests point them at temporary folders.
 //
 // Runtime is the user's private runtime folder ($XDG_RUNTIME_DIR); it is empty when the
 // session names none (or names no absolute path), and is never made up.

@@ -2,8 +2,10 @@
 
 #include "editor/syntax/MatchGroups.h"
 #include "editor/syntax/SyntaxFile.h"
+#include "framework/Convert.h"
 #include "framework/CooperativeThread.h"
 #include "framework/Exception.h"
+#include "framework/SaveFile.h"
 #include "framework/XmlNodes.h"
 
 #include <QCoreApplication>
@@ -179,8 +181,10 @@ HighlightDefinition::highlightLine(const std::shared_ptr<const std::u32string> &
         } else {
             const int group = groupEqualToMatch(*match, *text);
             const int k = group == 0 ? 0 : positionOfGroup(subExpressionIndex_, group);
-            if (k < 0)
-                break; // a miscounted group: the rest becomes one segment
+            // A miscounted group, or a match reported outside the text (\K in a damaged
+            // pattern): the rest becomes one segment.
+            if (k < 0 || !matchWithin(*match, text->size()))
+                break;
             context = subContexts_[size_t(k)];
         }
         const int start = match ? match->SubExpressionStart(0) : 0;
@@ -360,7 +364,7 @@ std::shared_ptr<fw::Dictionary> HighlightDefinition::ScanSymbols(const std::shar
          match = expression.Search(shared, 0, n, expression.SearchStartPosition)) {
         if (const int group = groupEqualToMatch(*match, part))
             k = positionOfGroup(symbolIndex_, group);
-        if (k < 0)
+        if (k < 0 || !matchWithin(*match, part.size()))
             break;
         const std::u32string name = trimmed(part.substr(size_t(match->SubExpressionStart(0)),
                                                         size_t(match->SubExpressionLength(0))));
@@ -447,7 +451,7 @@ bool HighlightDefinition::LoadFromXml(const QString &text)
             return false;
         }
         const QString version = root.attribute(QStringLiteral("version"));
-        if (leadingNumber(version) > 1.2) {
+        if (fw::leadingNumber(version) > 1.2) {
             mLoadError = QStringLiteral("The version %1 is newer than 1.2.").arg(version);
             return false;
         }
@@ -457,12 +461,12 @@ bool HighlightDefinition::LoadFromXml(const QString &text)
                 Name = elementText(child);
             } else if (isElementNamed(child, QStringLiteral("blockStartMarker"))) {
                 blockStartDef.setValue(fw::Variant(elementText(child)),
-                                       fw::Variant(leadingNumber(child.attribute(QStringLiteral("indent")))));
+                                       fw::Variant(fw::leadingNumber(child.attribute(QStringLiteral("indent")))));
             } else if (isElementNamed(child, QStringLiteral("blockEndMarker"))) {
                 blockEndDef.setValue(fw::Variant(elementText(child)), fw::Variant());
             } else if (isElementNamed(child, QStringLiteral("lineContinuationMarker"))) {
                 lineContinuationDef.setValue(fw::Variant(elementText(child)),
-                                             fw::Variant(leadingNumber(child.attribute(QStringLiteral("indent")))));
+                                             fw::Variant(fw::leadingNumber(child.attribute(QStringLiteral("indent")))));
             } else if (isElementNamed(child, QStringLiteral("symbols"))) {
                 for (const fw::XmlNode &item : child.children) {
                     if (!item.isElement())
@@ -588,9 +592,8 @@ bool HighlightDefinition::SaveAsXml(const QFileInfo &file) const
         return false;
     }
     QSaveFile out(file.filePath());
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size()) {
-        out.cancelWriting();
+    // A failed write (a full disk) keeps the old file.
+    if (!out.open(QIODevice::WriteOnly) || !fw::writeAll(out, bytes))
         return false;
-    }
     return out.commit();
 }

@@ -2,7 +2,6 @@
 
 #include "framework/Exception.h"
 
-#include <charconv>
 #include <cmath>
 #include <string>
 
@@ -30,51 +29,6 @@ std::u32string elementText(const fw::XmlNode &element)
     if (element.children.isEmpty())
         throw fw::UnsupportedFormatException(QStringLiteral("The element %1 has no text.").arg(element.name));
     return element.children.first().value.toStdU32String();
-}
-
-double leadingNumber(const QString &text)
-{
-    // Leading blanks, a sign, digits with an optional fraction, an optional exponent.
-    qsizetype i = 0;
-    const qsizetype n = text.size();
-    while (i < n && (text[i] == u' ' || text[i] == u'\t'))
-        ++i;
-    std::string number;
-    if (i < n && (text[i] == u'+' || text[i] == u'-')) {
-        if (text[i] == u'-')
-            number += '-';
-        ++i;
-    }
-    bool digits = false;
-    auto takeDigits = [&] {
-        while (i < n && text[i] >= u'0' && text[i] <= u'9') {
-            number += char(text[i].unicode());
-            digits = true;
-            ++i;
-        }
-    };
-    takeDigits();
-    if (i < n && text[i] == u'.') {
-        number += '.';
-        ++i;
-        takeDigits();
-    }
-    if (!digits)
-        return 0;
-    if (i + 1 < n && (text[i] == u'e' || text[i] == u'E')) {
-        qsizetype j = i + 1;
-        std::string exponent = "e";
-        if (text[j] == u'+' || text[j] == u'-')
-            exponent += char(text[j++].unicode());
-        if (j < n && text[j] >= u'0' && text[j] <= u'9') {
-            while (j < n && text[j] >= u'0' && text[j] <= u'9')
-                exponent += char(text[j++].unicode());
-            number += exponent;
-        }
-    }
-    double value = 0;
-    const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
-    return error == std::errc() ? value : 0;
 }
 
 QString numberText(double value)

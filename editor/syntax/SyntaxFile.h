@@ -32,7 +32,6 @@ bool isSkippedItem(const fw::XmlNode &node);
 // The element's text; raises fw::UnsupportedFormatException when it has no child node.
 std::u32string elementText(const fw::XmlNode &element);
 
-double leadingNumber(const QString &text);
 // An indent as written: rounded to a whole number ("0" for zero).
 QString numberText(double value);
 

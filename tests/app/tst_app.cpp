@@ -173,7 +173,9 @@ private slots:
         modBazaDeDate::DBInit(dbFolder());
         QVERIFY(modBazaDeDate::KolvaneDB->isConnected());
         BoundsWindow window;
-        window.setGeometry(120, 80, 300, 200);
+        // Stored as the frame's corner and the client size.
+        window.resize(300, 200);
+        window.move(120, 80);
         window.show();
 
         QTimer::singleShot(0, app(), &App::Quit);
@@ -429,6 +431,14 @@ private slots:
         QVERIFY(dialogs->shown[0].explanation.contains(QStringLiteral("RegExException")));
         QCOMPARE(thread.State(), fw::CooperativeThread::NotRunning);
         QCOMPARE(quits, 0);
+    }
+
+    // The desktop finds the installed entry, and so the icon, by the desktop file name; the
+    // window class the entry names is the application name.
+    void namesItsDesktopEntry()
+    {
+        QCOMPARE(QGuiApplication::desktopFileName(), QStringLiteral("org.kolvane.Kolvane"));
+        QCOMPARE(QCoreApplication::applicationName(), QStringLiteral("Kolvane"));
     }
 };
 

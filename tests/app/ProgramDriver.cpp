@@ -1,0 +1,76 @@
+// A scripted input device for a started program, loaded by Qt as a generic plugin
+// (QT_PLUGIN_PATH and QT_QPA_GENERIC_PLUGINS=kolvanedriver): once the main window lists a
+// snippet it clicks the first row as the user would, then prints the texts of the main
+// window's pop-ups on standard output whenever they change ("pop-ups: a|b|...").
+
+#include <QApplication>
+#include <QComboBox>
+#include <QGenericPlugin>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <cstdio>
+
+namespace {
+
+QWidget *shownMainWindow()
+{
+    for (QWidget *window : QApplication::topLevelWidgets())
+        if (window->isVisible() && qstrcmp(window->metaObject()->className(), "winMain") == 0)
+            return window;
+    return nullptr;
+}
+
+class Driver : public QObject {
+public:
+    Driver()
+    {
+        // The program is still being made: look for its window from the event loop.
+        connect(&timer_, &QTimer::timeout, this, &Driver::step);
+        timer_.start(50);
+    }
+
+private:
+    void step()
+    {
+        QWidget *window = shownMainWindow();
+        if (!window)
+            return;
+        if (!clicked_) {
+            for (QTreeWidget *list : window->findChildren<QTreeWidget *>()) {
+                if (qstrcmp(list->metaObject()->className(), "SnippetListbox") != 0 || list->topLevelItemCount() == 0)
+                    continue;
+                const QRect row = list->visualItemRect(list->topLevelItem(0));
+                if (row.isEmpty())
+                    return;
+                QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row.center());
+                clicked_ = true;
+            }
+            return;
+        }
+        QStringList texts;
+        for (QComboBox *popup : window->findChildren<QComboBox *>())
+            texts << popup->currentText();
+        if (texts == printed_)
+            return;
+        printed_ = texts;
+        std::printf("pop-ups: %s\n", qPrintable(texts.join(u'|')));
+        std::fflush(stdout);
+    }
+
+    QTimer timer_;
+    bool clicked_ = false;
+    QStringList printed_;
+};
+
+} // namespace
+
+class ProgramDriverPlugin : public QGenericPlugin {
+    Q_OBJECT
+    Q_PLUGIN_METADATA(IID QGenericPluginFactoryInterface_iid FILE "ProgramDriver.json")
+public:
+    QObject *create(const QString &, const QString &) override { return new Driver; }
+};
+
+#include "ProgramDriver.moc"
