@@ -38,6 +38,7 @@ QString engineMessage(int code)
 struct RegExCode {
     pcre2_code *code = nullptr;
     uint32_t pairs = 0; // capture groups + 1: the offset pairs a match can set
+    uint32_t minLength = 0; // no match is shorter: a shorter rest of a text is not searched
     bool jit = false;   // JIT-compiled: searched through the JIT entry directly
     bool partial = false; // made for windows short of the text's end: always searched for partial matches
     std::u32string source; // the pattern, kept for code with a callout before every item
@@ -68,6 +69,9 @@ std::shared_ptr<const RegExCode> compile(const std::u32string &pattern, uint32_t
     uint32_t groups = 0;
     pcre2_pattern_info(out->code, PCRE2_INFO_CAPTURECOUNT, &groups);
     out->pairs = groups + 1;
+    // The engine's own bound, which it checks itself before it looks at any position.
+    if (pcre2_pattern_info(out->code, PCRE2_INFO_MINLENGTH, &out->minLength) != 0)
+        out->minLength = 0;
     // Without JIT the interpreter runs. Only the one mode is compiled: each costs as much.
     out->jit = pcre2_jit_compile(out->code, partial ? PCRE2_JIT_PARTIAL_HARD : PCRE2_JIT_COMPLETE) == 0;
     return out;
@@ -727,22 +731,28 @@ RegExBudget::~RegExBudget()
 std::optional<RegExMatch> RegEx::Search()
 {
     // One result object for every way out, so it is built in place in the caller's (a match
-    // is a few hundred bytes).
-    std::optional<RegExMatch> result;
+    // is a few hundred bytes). It is made holding a match and emptied on the ways out without
+    // one: an optional made empty is cleared whole first, on every search.
+    std::optional<RegExMatch> result(std::in_place);
     const RegExCode &c = compiled();
     const std::u32string_view text = subject_;
     const int start = std::max(SearchStartPosition, 0);
-    if (size_t(start) > text.size())
+    // A rest shorter than any match: the engine would answer no match without looking.
+    if (size_t(start) > text.size() || text.size() - size_t(start) < c.minLength) {
+        result.reset();
         return result;
+    }
 
     const uint32_t options = start == emptyMatchAt_ ? PCRE2_NOTEMPTY_ATSTART : 0;
     const int rc = checked(run(c, text, size_t(start), options));
-    if (rc == 0)
+    if (rc == 0) {
+        result.reset();
         return result;
+    }
     pcre2_match_data *data = matchEnvironment().dataFor(c);
 
     const PCRE2_SIZE *ovector = pcre2_get_ovector_pointer(data);
-    RegExMatch &match = result.emplace();
+    RegExMatch &match = *result;
     match.text_ = text_;
     match.base_ = int(subject_.data() - text_->data());
     match.count_ = rc;
@@ -769,7 +779,8 @@ void RegEx::forgetText()
 
 bool RegEx::matches(std::u32string_view text)
 {
-    return checked(run(compiled(), text, 0, 0)) > 0;
+    const RegExCode &c = compiled();
+    return text.size() >= c.minLength && checked(run(c, text, 0, 0)) > 0;
 }
 
 int RegEx::run(const RegExCode &c, std::u32string_view subject, std::size_t start, uint32_t options)

@@ -63,6 +63,16 @@ private slots:
             {"characters beyond BMP count one", QStringLiteral("x"), QStringLiteral("\U0001F600x\U0001F600x"),
              {QStringLiteral("1:x"), QStringLiteral("3:x")}},
             {"no match", QStringLiteral("z"), QStringLiteral("abc"), {}},
+            // Rests shorter than any match are not searched: the bound must not cut off one.
+            {"match that fills the rest", QStringLiteral("abc|b\\w\\w"), QStringLiteral("xbxabc"),
+             {QStringLiteral("1:bxa")}},
+            {"match that fills the rest exactly", QStringLiteral("abc"), QStringLiteral("xabc"),
+             {QStringLiteral("1:abc")}},
+            {"rest shorter than the pattern", QStringLiteral("abcd"), QStringLiteral("xabc"), {}},
+            {"\\K reports less than it needs", QStringLiteral("ab\\Kc"), QStringLiteral("xabc"),
+             {QStringLiteral("3:c")}},
+            {"look-behind before the rest", QStringLiteral("(?<=ab)cd"), QStringLiteral("abcd"),
+             {QStringLiteral("2:cd")}},
         };
         for (const Row &r : rows) {
             QTest::addRow("%s", r.tag) << r.pattern << r.text << r.expected;
