@@ -206,9 +206,16 @@ RegEx::RegEx() : text_(emptyText()), subject_(*text_) {}
 
 void RegEx::setSearchPattern(std::u32string pattern)
 {
+    setSearchPattern(std::move(pattern), std::u32string());
+}
+
+void RegEx::setSearchPattern(std::u32string pattern, std::u32string form)
+{
     pattern_ = std::move(pattern);
-    keepsStart_ = pattern_.find(U"\\G") != std::u32string::npos;
+    form_ = form == pattern_ ? std::u32string() : std::move(form);
+    keepsStart_ = pattern_.find(U"\\G") != std::u32string::npos || form_.find(U"\\G") != std::u32string::npos;
     code_.reset();
+    runsForm_ = false;
     forgetForms();
 }
 
@@ -223,7 +230,14 @@ const RegExCode &RegEx::compiled()
                              | (Options.CaseSensitive ? 0 : PCRE2_CASELESS)
                              | (Options.DotMatchAll ? PCRE2_DOTALL : 0);
     if (!code_ || codeOptions_ != options) {
-        code_ = codeCache().get(pattern_, options);
+        code_.reset();
+        runsForm_ = false;
+        if (!form_.empty()) {
+            code_ = codeCache().get(form_, options);
+            runsForm_ = code_->code != nullptr;
+        }
+        if (!runsForm_)
+            code_ = codeCache().get(pattern_, options);
         codeOptions_ = options;
         forgetForms();
     }
@@ -824,7 +838,7 @@ const RegExCode *RegEx::makeForm(std::size_t index)
     if (isCounted(form))
         options |= PCRE2_NO_START_OPTIMIZE | PCRE2_AUTO_CALLOUT;
     std::shared_ptr<const RegExCode> &made = forms_[index];
-    made = codeCache().get(isProbe(form) ? probePattern(pattern_, probeCalloutEnd_) : pattern_, options,
+    made = codeCache().get(isProbe(form) ? probePattern(source(), probeCalloutEnd_) : source(), options,
                            isWindow(form));
     return made->code ? made.get() : nullptr;
 }

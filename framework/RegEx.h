@@ -161,6 +161,10 @@ public:
 
     const std::u32string &SearchPattern() const { return pattern_; }
     void setSearchPattern(std::u32string pattern);
+    // The same with a form of it that the caller knows to match exactly the same texts with
+    // the same groups at less cost: searches run the form. A form that does not compile is
+    // dropped for the pattern, so errors name the pattern as written.
+    void setSearchPattern(std::u32string pattern, std::u32string form);
 
     // Searches text from start (a start past the text's end finds nothing).
     std::optional<RegExMatch> Search(const std::u32string &text, int start = 0);
@@ -189,6 +193,9 @@ private:
     int run(const RegExCode &c, std::u32string_view subject, std::size_t start, uint32_t options);
 
     std::u32string pattern_;
+    std::u32string form_; // empty: none
+    bool runsForm_ = false; // code_ was made from form_
+    const std::u32string &source() const { return runsForm_ ? form_ : pattern_; }
     // pattern_ holds \G (a budgeted search must then keep starting where it was asked to);
     // found when the pattern is set, not at every search: combined patterns are long.
     bool keepsStart_ = false;

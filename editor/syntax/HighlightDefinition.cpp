@@ -35,6 +35,7 @@ void HighlightDefinition::setCaseSensitive(bool value)
 {
     _caseSensitive = value;
     scanner_.Options.CaseSensitive = value;
+    scanner_.setSearchPattern(searchPattern_, value ? caseSensitiveForm_ : std::u32string());
 }
 
 void HighlightDefinition::addContext(std::shared_ptr<HighlightContext> context)
@@ -47,7 +48,10 @@ void HighlightDefinition::addContext(std::shared_ptr<HighlightContext> context)
     const std::u32string expression = context->ContextRegEx();
     syntaxMatching::appendAlternative(searchPattern_, subExpressionIndex_, subExpressionCount_, expression);
     fixSubExpressionCount(expression);
-    scanner_.setSearchPattern(searchPattern_);
+    if (!caseSensitiveForm_.empty())
+        caseSensitiveForm_ += U'|';
+    caseSensitiveForm_ += U'(' + context->searchFormRegEx(true) + U')';
+    scanner_.setSearchPattern(searchPattern_, _caseSensitive ? caseSensitiveForm_ : std::u32string());
 }
 
 void HighlightDefinition::addSymbol(std::shared_ptr<SymbolsDefinition> kind)
@@ -56,6 +60,7 @@ void HighlightDefinition::addSymbol(std::shared_ptr<SymbolsDefinition> kind)
         return;
     Symbols_.push_back(kind);
     syntaxMatching::appendAlternative(symbolPattern_, symbolIndex_, symbolCount_, kind->EntryRegex);
+    symbolExpressions_.push_back(kind->EntryRegex);
     fixSymbolCount(kind->EntryRegex);
     symbolScanner_.reset();
     idleSymbolScanners_.clear();
@@ -326,9 +331,10 @@ std::shared_ptr<fw::Dictionary> HighlightDefinition::ScanSymbols(const std::shar
         // scan works on a copy, which shares the compiled code, so the long combined pattern
         // is not looked up again for every line. A search of the empty text compiles it (an
         // invalid pattern raises here, at the first scan); the empty match it may leave
-        // behind only bars an empty match, which names no symbol anyway.
+        // behind only bars an empty match, which names no symbol anyway. The kinds usually
+        // share a leading look-behind, which the form run tests once per position.
         fw::RegEx prototype;
-        prototype.setSearchPattern(symbolPattern_);
+        prototype.setSearchPattern(symbolPattern_, syntaxMatching::alternationWithSharedStart(symbolExpressions_));
         prototype.Search(std::u32string());
         symbolScanner_ = std::make_shared<const fw::RegEx>(std::move(prototype));
     }

@@ -192,9 +192,13 @@ private:
     std::vector<int> subExpressionIndex_;
     int subExpressionCount_ = 0;
     std::u32string searchPattern_;
+    // searchPattern_ from the contexts' search forms with case; the scanner runs it while
+    // CaseSensitive holds.
+    std::u32string caseSensitiveForm_;
     fw::RegEx scanner_; // searchPattern_ over each line; its pattern never changes otherwise
     std::vector<std::shared_ptr<SymbolsDefinition>> Symbols_;
     std::u32string symbolPattern_;
+    std::vector<std::u32string> symbolExpressions_; // the kinds' expressions symbolPattern_ joins
     std::vector<int> symbolIndex_;
     int symbolCount_ = 0;
     mutable std::shared_ptr<const fw::RegEx> symbolScanner_; // compiled symbolPattern_, never searched again
