@@ -278,6 +278,26 @@ private slots:
         QVERIFY(re.Search(U"abc"));
     }
 
+    // A cheaper form is what runs; one that does not compile gives way to the pattern, and the
+    // pattern as written is what errors and SearchPattern name.
+    void formRunsInPlaceOfThePattern()
+    {
+        fw::RegEx re;
+        // (A form that differs, to see which one runs.)
+        re.setSearchPattern(U"x", U"y");
+        QCOMPARE(re.SearchPattern(), std::u32string(U"x"));
+        QCOMPARE(allMatches(re, U"xy", 0), QStringList{QStringLiteral("1:y")});
+        re.setSearchPattern(U"a|b", U"[ab");
+        QCOMPARE(allMatches(re, U"xb", 0), QStringList{QStringLiteral("1:b")});
+        re.setSearchPattern(U"ab(c", U"ab(");
+        try {
+            re.Search(U"abc");
+            QFAIL("no exception");
+        } catch (const fw::RegExException &e) {
+            QVERIFY2(e.message().contains(QLatin1String("offset 4")), qPrintable(e.message()));
+        }
+    }
+
     void runawayPatternRaises()
     {
         fw::RegEx re;
