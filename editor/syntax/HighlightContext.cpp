@@ -205,8 +205,11 @@ bool HighlightContext::cover(const std::shared_ptr<const std::u32string> &text, 
         const std::u32string_view covered = part.substr(size_t(matchStart), size_t(matchLength));
         int last = 0;
         bool found = false;
-        for (auto match = scanner_.Search(text, coveredStart, matchLength, 0); match;
-             match = scanner_.Search(text, coveredStart, matchLength, scanner_.SearchStartPosition)) {
+        // Each match is made in place: a match is a few hundred bytes, not worth copying.
+        for (int from = 0;; from = scanner_.SearchStartPosition) {
+            const std::optional<fw::RegExMatch> match = scanner_.Search(text, coveredStart, matchLength, from);
+            if (!match)
+                break;
             const int group = groupEqualToMatch(*match, covered);
             const int k = group == 0 ? 0 : positionOfGroup(subExpressionIndex_, group);
             if (k < 0 || !matchWithin(*match, covered.size()))
