@@ -23,6 +23,10 @@ constexpr uint32_t kMatchLimit = 1'000'000;
 constexpr uint32_t kHeapLimitKiB = 64 * 1024;
 constexpr PCRE2_SIZE kJitStackMax = 16 * 1024 * 1024;
 constexpr size_t kCacheCapacity = 256;
+// Steps a start position may take under a budget before it is looked at alone. Ordinary
+// patterns stay far below (the bundled definitions need at most a few dozen); each doubling
+// costs a rerun.
+constexpr int64_t kStepLimit = 16;
 
 QString engineMessage(int code)
 {
@@ -132,28 +136,38 @@ CodeCache &codeCache()
     return cache;
 }
 
-// Limits, JIT stack and match data for the searches of one thread.
+// Limits, JIT stack and match data for the searches of one thread. Searches under a budget
+// have a context of their own, which rests at kStepLimit without a callout: the common budgeted
+// search then sets nothing up.
 class MatchEnvironment {
 public:
     MatchEnvironment()
         : context_(pcre2_match_context_create(nullptr)),
+          budgetContext_(pcre2_match_context_create(nullptr)),
           jitStack_(pcre2_jit_stack_create(32 * 1024, kJitStackMax, nullptr))
     {
+        if (!context_ || !budgetContext_)
+            throw std::bad_alloc();
         pcre2_set_match_limit(context_, kMatchLimit);
-        pcre2_set_heap_limit(context_, kHeapLimitKiB);
-        if (jitStack_)
-            pcre2_jit_stack_assign(context_, nullptr, jitStack_);
+        pcre2_set_match_limit(budgetContext_, uint32_t(kStepLimit));
+        for (pcre2_match_context *c : {context_, budgetContext_}) {
+            pcre2_set_heap_limit(c, kHeapLimitKiB);
+            if (jitStack_)
+                pcre2_jit_stack_assign(c, nullptr, jitStack_);
+        }
     }
     ~MatchEnvironment()
     {
         pcre2_match_data_free(data_);
         pcre2_jit_stack_free(jitStack_);
+        pcre2_match_context_free(budgetContext_);
         pcre2_match_context_free(context_);
     }
     MatchEnvironment(const MatchEnvironment &) = delete;
     MatchEnvironment &operator=(const MatchEnvironment &) = delete;
 
     pcre2_match_context *context() const { return context_; }
+    pcre2_match_context *budgetContext() const { return budgetContext_; }
 
     pcre2_match_data *dataFor(const RegExCode &code)
     {
@@ -169,6 +183,7 @@ public:
 
 private:
     pcre2_match_context *context_;
+    pcre2_match_context *budgetContext_;
     pcre2_jit_stack *jitStack_;
     pcre2_match_data *data_ = nullptr;
     uint32_t pairs_ = 0;
@@ -316,9 +331,6 @@ int checked(int rc)
 
 // ---- Budgets --------------------------------------------------------------------------------
 
-// Steps a start position may take before it is looked at alone. Ordinary patterns stay far
-// below (the bundled definitions need at most a few dozen); each doubling costs a rerun.
-constexpr int64_t kStepLimit = 16;
 constexpr uint32_t kProbeCallout = 255;
 // A position passed over by the probe's callout costs about as much time as this many steps.
 constexpr int64_t kPassOverSteps = 4;
@@ -463,12 +475,12 @@ int watchCallout(pcre2_callout_block *block, void *data)
     return 0;
 }
 
-// Puts the engine's own limit back and takes the callout away, however a run ends.
+// Puts the budget context back at rest, however a search ends.
 struct BudgetSettings {
     pcre2_match_context *context;
     ~BudgetSettings()
     {
-        pcre2_set_match_limit(context, kMatchLimit);
+        pcre2_set_match_limit(context, uint32_t(kStepLimit));
         pcre2_set_callout(context, nullptr, nullptr);
     }
 };
@@ -537,6 +549,7 @@ template <class GetCode>
                                      pcre2_match_context *context, const size_t &calloutEnd, GetCode code,
                                      bool findCostly)
 {
+    BudgetSettings settings{context};
     const size_t size = subject.size();
     // What the callout watches, made when a form with callouts first runs: most searches end
     // in the plain run, which must not pay for setting it up.
@@ -703,13 +716,12 @@ int budgetedRun(int64_t &remaining, const RegExCode &c, std::u32string_view subj
                 uint32_t options, bool keepsStart, pcre2_match_data *data, pcre2_match_context *context,
                 const size_t &calloutEnd, GetCode code)
 {
-    BudgetSettings settings{context};
     const size_t size = subject.size();
     const bool windowed = size - start > kWindow;
     const RegExCode *first = windowed ? code(Form::Window) : &c;
     if (remaining >= kStepLimit && first) {
         const size_t end = windowed ? start + kWindow : size;
-        pcre2_set_match_limit(context, uint32_t(kStepLimit));
+        // The context rests at kStepLimit.
         const int rc = engineRun(*first, subject.substr(0, end), start, options, data, context);
         if (rc > 0 || (rc == PCRE2_ERROR_NOMATCH && !windowed)) {
             const size_t reached = rc > 0 ? pcre2_get_startchar(data) : end;
@@ -817,7 +829,7 @@ int RegEx::run(const RegExCode &c, std::u32string_view subject, std::size_t star
         payment.available = std::min(payment.available, RegExBudgetAccess::remaining(*b));
     payment.remaining = payment.available;
     // The probe code has the same groups, so the same match data serves it.
-    return budgetedRun(payment.remaining, c, subject, start, options, keepsStart_, data, environment.context(),
+    return budgetedRun(payment.remaining, c, subject, start, options, keepsStart_, data, environment.budgetContext(),
                        probeCalloutEnd_, [this](Form form) -> const RegExCode * {
                            const std::shared_ptr<const RegExCode> &made = forms_[size_t(form)];
                            if (!made)
