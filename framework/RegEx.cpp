@@ -267,7 +267,8 @@ void RegEx::setSubject(const std::shared_ptr<const std::u32string> &text, std::u
         // The remembered empty match only counts in the same text.
         if (emptyMatchAt_ >= 0 && part != subject_)
             emptyMatchAt_ = -1;
-        text_ = text;
+        if (text_ != text) // another part of the same text keeps its reference as it is
+            text_ = text;
         subject_ = part;
     }
 }

@@ -57,13 +57,6 @@ bool equalIgnoringCase(std::u32string_view a, std::u32string_view b)
     return true;
 }
 
-bool matchWithin(const fw::RegExMatch &match, size_t textSize)
-{
-    const int start = match.SubExpressionStart(0);
-    const int length = match.SubExpressionLength(0);
-    return start >= 0 && length >= 0 && size_t(start) + size_t(length) <= textSize;
-}
-
 int groupEqualToMatch(const fw::RegExMatch &match, std::u32string_view text)
 {
     // Compared in place: building the texts of all groups of a large alternation for every

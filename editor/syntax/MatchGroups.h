@@ -20,7 +20,12 @@ int countCaptureGroups(const std::u32string &expression);
 
 // Whether the whole match lies within a text of textSize characters: a damaged pattern (\K in
 // a look-ahead) can report one that starts past its end.
-bool matchWithin(const fw::RegExMatch &match, size_t textSize);
+inline bool matchWithin(const fw::RegExMatch &match, size_t textSize)
+{
+    const int start = match.SubExpressionStart(0);
+    const int length = match.SubExpressionLength(0);
+    return start >= 0 && length >= 0 && size_t(start) + size_t(length) <= textSize;
+}
 
 // The first group (1, 2, ...) of the match whose text equals the whole match without regard
 // to case, 0 when none does. A group that took no part has the empty text, so an empty match
