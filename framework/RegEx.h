@@ -120,7 +120,8 @@ public:
 // A work allowance for the searches (Search and matches) that this thread makes while the
 // budget lives; with budgets inside each other every one of them pays. It is counted in engine
 // steps, never in time, so the same searches over the same text always end the same way:
-//   - every start position a search passes costs 16 steps;
+//   - every start position a search passes costs 16 steps (a rest of the text shorter than any
+//     match is not searched and costs nothing);
 //   - a position that needs more is looked at alone with a doubled step limit until it ends,
 //     each attempt costing its limit (up to the engine's own match limit per position);
 //   - the engine counts a step once however many characters it runs over (a repeat of one

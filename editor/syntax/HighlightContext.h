@@ -20,7 +20,8 @@
 // Nested contexts are found with one combined expression, searchPattern: each nested
 // context's expression in a capture group, joined by "|", in the order added (the
 // "fieldwhitespace" context first, the placeholder context last). subExpressionIndex holds the
-// wrapping group number of each, counted with syntaxMatching::countCaptureGroups.
+// wrapping group number of each, counted with syntaxMatching::countCaptureGroups. The scanner
+// runs it in the form made of the nested contexts' searchFormRegEx, which finds the same.
 //
 // Offsets are characters (code points): the engine works on UTF-32 text, so the engine's
 // positions need no conversion.
