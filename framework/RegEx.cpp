@@ -23,6 +23,10 @@ constexpr uint32_t kMatchLimit = 1'000'000;
 constexpr uint32_t kHeapLimitKiB = 64 * 1024;
 constexpr PCRE2_SIZE kJitStackMax = 16 * 1024 * 1024;
 constexpr size_t kCacheCapacity = 256;
+// Steps a start position may take under a budget before it is looked at alone. Ordinary
+// patterns stay far below (the bundled definitions need at most a few dozen); each doubling
+// costs a rerun.
+constexpr int64_t kStepLimit = 16;
 
 QString engineMessage(int code)
 {
@@ -38,6 +42,7 @@ QString engineMessage(int code)
 struct RegExCode {
     pcre2_code *code = nullptr;
     uint32_t pairs = 0; // capture groups + 1: the offset pairs a match can set
+    uint32_t minLength = 0; // no match is shorter: a shorter rest of a text is not searched
     bool jit = false;   // JIT-compiled: searched through the JIT entry directly
     bool partial = false; // made for windows short of the text's end: always searched for partial matches
     std::u32string source; // the pattern, kept for code with a callout before every item
@@ -68,6 +73,9 @@ std::shared_ptr<const RegExCode> compile(const std::u32string &pattern, uint32_t
     uint32_t groups = 0;
     pcre2_pattern_info(out->code, PCRE2_INFO_CAPTURECOUNT, &groups);
     out->pairs = groups + 1;
+    // The engine's own bound, which it checks itself before it looks at any position.
+    if (pcre2_pattern_info(out->code, PCRE2_INFO_MINLENGTH, &out->minLength) != 0)
+        out->minLength = 0;
     // Without JIT the interpreter runs. Only the one mode is compiled: each costs as much.
     out->jit = pcre2_jit_compile(out->code, partial ? PCRE2_JIT_PARTIAL_HARD : PCRE2_JIT_COMPLETE) == 0;
     return out;
@@ -128,28 +136,38 @@ CodeCache &codeCache()
     return cache;
 }
 
-// Limits, JIT stack and match data for the searches of one thread.
+// Limits, JIT stack and match data for the searches of one thread. Searches under a budget
+// have a context of their own, which rests at kStepLimit without a callout: the common budgeted
+// search then sets nothing up.
 class MatchEnvironment {
 public:
     MatchEnvironment()
         : context_(pcre2_match_context_create(nullptr)),
+          budgetContext_(pcre2_match_context_create(nullptr)),
           jitStack_(pcre2_jit_stack_create(32 * 1024, kJitStackMax, nullptr))
     {
+        if (!context_ || !budgetContext_)
+            throw std::bad_alloc();
         pcre2_set_match_limit(context_, kMatchLimit);
-        pcre2_set_heap_limit(context_, kHeapLimitKiB);
-        if (jitStack_)
-            pcre2_jit_stack_assign(context_, nullptr, jitStack_);
+        pcre2_set_match_limit(budgetContext_, uint32_t(kStepLimit));
+        for (pcre2_match_context *c : {context_, budgetContext_}) {
+            pcre2_set_heap_limit(c, kHeapLimitKiB);
+            if (jitStack_)
+                pcre2_jit_stack_assign(c, nullptr, jitStack_);
+        }
     }
     ~MatchEnvironment()
     {
         pcre2_match_data_free(data_);
         pcre2_jit_stack_free(jitStack_);
+        pcre2_match_context_free(budgetContext_);
         pcre2_match_context_free(context_);
     }
     MatchEnvironment(const MatchEnvironment &) = delete;
     MatchEnvironment &operator=(const MatchEnvironment &) = delete;
 
     pcre2_match_context *context() const { return context_; }
+    pcre2_match_context *budgetContext() const { return budgetContext_; }
 
     pcre2_match_data *dataFor(const RegExCode &code)
     {
@@ -165,6 +183,7 @@ public:
 
 private:
     pcre2_match_context *context_;
+    pcre2_match_context *budgetContext_;
     pcre2_jit_stack *jitStack_;
     pcre2_match_data *data_ = nullptr;
     uint32_t pairs_ = 0;
@@ -202,9 +221,16 @@ RegEx::RegEx() : text_(emptyText()), subject_(*text_) {}
 
 void RegEx::setSearchPattern(std::u32string pattern)
 {
+    setSearchPattern(std::move(pattern), std::u32string());
+}
+
+void RegEx::setSearchPattern(std::u32string pattern, std::u32string form)
+{
     pattern_ = std::move(pattern);
-    keepsStart_ = pattern_.find(U"\\G") != std::u32string::npos;
+    form_ = form == pattern_ ? std::u32string() : std::move(form);
+    keepsStart_ = pattern_.find(U"\\G") != std::u32string::npos || form_.find(U"\\G") != std::u32string::npos;
     code_.reset();
+    runsForm_ = false;
     forgetForms();
 }
 
@@ -219,7 +245,14 @@ const RegExCode &RegEx::compiled()
                              | (Options.CaseSensitive ? 0 : PCRE2_CASELESS)
                              | (Options.DotMatchAll ? PCRE2_DOTALL : 0);
     if (!code_ || codeOptions_ != options) {
-        code_ = codeCache().get(pattern_, options);
+        code_.reset();
+        runsForm_ = false;
+        if (!form_.empty()) {
+            code_ = codeCache().get(form_, options);
+            runsForm_ = code_->code != nullptr;
+        }
+        if (!runsForm_)
+            code_ = codeCache().get(pattern_, options);
         codeOptions_ = options;
         forgetForms();
     }
@@ -234,7 +267,8 @@ void RegEx::setSubject(const std::shared_ptr<const std::u32string> &text, std::u
         // The remembered empty match only counts in the same text.
         if (emptyMatchAt_ >= 0 && part != subject_)
             emptyMatchAt_ = -1;
-        text_ = text;
+        if (text_ != text) // another part of the same text keeps its reference as it is
+            text_ = text;
         subject_ = part;
     }
 }
@@ -298,9 +332,6 @@ int checked(int rc)
 
 // ---- Budgets --------------------------------------------------------------------------------
 
-// Steps a start position may take before it is looked at alone. Ordinary patterns stay far
-// below (the bundled definitions need at most a few dozen); each doubling costs a rerun.
-constexpr int64_t kStepLimit = 16;
 constexpr uint32_t kProbeCallout = 255;
 // A position passed over by the probe's callout costs about as much time as this many steps.
 constexpr int64_t kPassOverSteps = 4;
@@ -445,12 +476,12 @@ int watchCallout(pcre2_callout_block *block, void *data)
     return 0;
 }
 
-// Puts the engine's own limit back and takes the callout away, however a run ends.
+// Puts the budget context back at rest, however a search ends.
 struct BudgetSettings {
     pcre2_match_context *context;
     ~BudgetSettings()
     {
-        pcre2_set_match_limit(context, kMatchLimit);
+        pcre2_set_match_limit(context, uint32_t(kStepLimit));
         pcre2_set_callout(context, nullptr, nullptr);
     }
 };
@@ -498,28 +529,39 @@ bool isAnchored(Form form)
 // and the search goes on from that position. So no step of the plain run runs over more than
 // the window.
 //
-// A position that needs more steps, or more of the text, is looked at alone with doubled
-// limits until it ends; the search then goes on after it. Where the engine ran out of steps,
-// the probe form finds which position it was, and it is looked at in a window of kAloneWindow
-// characters, each attempt costing its limit once for every kRunPerStep characters of the
-// window (any step may run over all of them). An attempt that ran past its window is made by a
-// counted form over the rest of the text, which costs its limit plus what its callouts count
-// as it runs (and stops the search when the budget is spent). A
-// pattern with \G (which must keep matching at start only) is always run from start, the
-// probe form passing over the positions known to fail.
+// A position that needs more steps, or more of the text, is looked at alone until it ends; the
+// search then goes on after it. Where the engine ran out of steps, the probe form finds which
+// position it was, and it is looked at in a window of kAloneWindow characters with doubled
+// limits, each attempt costing its limit once for every kRunPerStep characters of the window
+// (any step may run over all of them). An attempt that runs past its window (in the plain run
+// or alone) is made once more by a counted form over the rest of the text with the engine's own
+// limit: it costs what its callouts count as it runs, and stops the search when the budget is
+// spent. A pattern with \G (which must keep matching at start only) is always run from start,
+// the probe form passing over the positions known to fail.
 //
 // code(form) gives the code of a form, or nullptr when it does not compile. When the probe
-// form does not compile, a search that needs it is rerun from start over the rest of the text
-// with doubled limits, each position paying the limit, the counted form counting the rest.
+// form does not compile, a search that needs it is rerun from start by the counted form.
+//
+// findCostly: the plain run from start over the whole text, rest within the window, has
+// already run out of steps.
 template <class GetCode>
-int budgetedRun(int64_t &remaining, const RegExCode &c, std::u32string_view subject, size_t start,
-                uint32_t options, bool keepsStart, pcre2_match_data *data, pcre2_match_context *context,
-                const size_t &calloutEnd, GetCode code)
+[[gnu::noinline]] int budgetedSearch(int64_t &remaining, const RegExCode &c, std::u32string_view subject,
+                                     size_t start, uint32_t options, bool keepsStart, pcre2_match_data *data,
+                                     pcre2_match_context *context, const size_t &calloutEnd, GetCode code,
+                                     bool findCostly)
 {
     BudgetSettings settings{context};
     const size_t size = subject.size();
-    Watch w;
-    pcre2_set_callout(context, watchCallout, &w);
+    // What the callout watches, made when a form with callouts first runs: most searches end
+    // in the plain run, which must not pay for setting it up.
+    std::unique_ptr<Watch> watch;
+    auto watched = [&]() -> Watch & {
+        if (!watch) {
+            watch = std::make_unique<Watch>();
+            pcre2_set_callout(context, watchCallout, watch.get());
+        }
+        return *watch;
+    };
 
     // One run of c, or of a form, over the text up to end: steps are paid first (the search
     // ends when they cannot be), then what the form's callout charges.
@@ -529,8 +571,18 @@ int budgetedRun(int64_t &remaining, const RegExCode &c, std::u32string_view subj
             remaining -= std::max<int64_t>(steps, 1); // spent, for good
             budgetSpent();
         }
-        w.probe = form && isProbe(*form);
-        w.counting = form && isCounted(*form);
+        pcre2_set_match_limit(context, uint32_t(limit));
+        const std::u32string_view shown = subject.substr(0, end);
+        const uint32_t given = from == start ? options : 0;
+        if (!form || (!isProbe(*form) && !isCounted(*form))) {
+            if (watch) // the pattern's own callouts are nothing to it
+                watch->probe = watch->counting = false;
+            remaining -= steps;
+            return engineRun(*run, shown, from, given, data, context);
+        }
+        Watch &w = watched();
+        w.probe = isProbe(*form);
+        w.counting = isCounted(*form);
         w.calloutEnd = calloutEnd;
         w.pattern = run->source;
         w.attempt = SIZE_MAX;
@@ -539,30 +591,22 @@ int budgetedRun(int64_t &remaining, const RegExCode &c, std::u32string_view subj
         w.steps = steps;
         w.allowance = remaining;
         w.stop = Watch::None;
-        pcre2_set_match_limit(context, uint32_t(limit));
-        const int rc = engineRun(*run, subject.substr(0, end), from, from == start ? options : 0, data, context);
+        const int rc = engineRun(*run, shown, from, given, data, context);
         remaining -= w.charged();
         if (w.stop == Watch::Spent || remaining < 0)
             budgetSpent();
         return rc;
     };
-    // Without the probe form: everything from start again.
-    auto rerunAll = [&](int64_t limit) {
-        const int64_t positions = int64_t(size - start) + 1;
-        for (;; limit = std::min<int64_t>(2 * limit, kMatchLimit)) {
-            const int rc = engine(Form::Counted, start, size, limit, positions * limit);
-            if (rc != PCRE2_ERROR_MATCHLIMIT || limit == kMatchLimit)
-                return rc;
-        }
-    };
+    // Without the probe form: everything from start again, counted.
+    auto rerunAll = [&] { return engine(Form::Counted, start, size, kMatchLimit, 0); };
     // Where an attempt that ran into the window's end began.
     auto partialStart = [&](size_t from, size_t end) {
         return std::clamp<size_t>(pcre2_get_ovector_pointer(data)[0], from, end);
     };
 
-    size_t from = start;     // where the engine begins
-    size_t resume = start;   // the positions before it are known to fail
-    bool findCostly = false; // the plain run ran out of steps at a position still to be found
+    size_t from = start;   // where the engine begins
+    size_t resume = start; // the positions before it are known to fail
+    // findCostly: the plain run ran out of steps at a position still to be found.
     for (;;) {
         if (remaining < kStepLimit) {
             remaining -= kStepLimit; // spent, for good
@@ -587,7 +631,8 @@ int budgetedRun(int64_t &remaining, const RegExCode &c, std::u32string_view subj
             // is paid by this one once more.
             const Form probe = windowed ? Form::ProbeWindow : Form::Probe;
             if (!code(probe))
-                return rerunAll(2 * kStepLimit);
+                return rerunAll();
+            Watch &w = watched();
             w.skipBelow = resume;
             w.stopAbove = SIZE_MAX;
             w.charge = kStepLimit;
@@ -618,7 +663,7 @@ int budgetedRun(int64_t &remaining, const RegExCode &c, std::u32string_view subj
                 findCostly = true; // the same run once more through the probe form
                 continue;
             }
-            costly = w.last;
+            costly = watch->last;
             counted = false;
             limit = 2 * kStepLimit;
         } else {
@@ -629,9 +674,12 @@ int budgetedRun(int64_t &remaining, const RegExCode &c, std::u32string_view subj
         // pattern with \G must start at start, so the probe form passes over the positions
         // before it.
         for (;;) {
+            // A counted attempt pays as it runs: it needs no limit of its own.
+            if (counted)
+                limit = kMatchLimit;
             const size_t alone = counted ? size : costly + std::min(kAloneWindow, size - costly);
             const bool aloneWindowed = alone < size;
-            const int64_t steps = counted ? limit : limit * runsOver(alone - costly);
+            const int64_t steps = counted ? 0 : limit * runsOver(alone - costly);
             const Form anchored = counted ? Form::CountedAnchored : aloneWindowed ? Form::AnchoredWindow : Form::Anchored;
             if (!keepsStart && code(anchored)) {
                 rc = engine(anchored, costly, alone, limit, steps);
@@ -640,7 +688,8 @@ int budgetedRun(int64_t &remaining, const RegExCode &c, std::u32string_view subj
             } else {
                 const Form probe = counted ? Form::CountedProbe : aloneWindowed ? Form::ProbeWindow : Form::Probe;
                 if (!code(probe))
-                    return rerunAll(limit);
+                    return rerunAll();
+                Watch &w = watched();
                 w.skipBelow = costly;
                 w.stopAbove = costly;
                 w.charge = steps;
@@ -659,6 +708,34 @@ int budgetedRun(int64_t &remaining, const RegExCode &c, std::u32string_view subj
         if (!keepsStart)
             from = resume;
     }
+}
+
+// budgetedSearch, with the common case first and kept cheap: the first plain run finds a match,
+// or finds none in a rest of the text within the window.
+template <class GetCode>
+int budgetedRun(int64_t &remaining, const RegExCode &c, std::u32string_view subject, size_t start,
+                uint32_t options, bool keepsStart, pcre2_match_data *data, pcre2_match_context *context,
+                const size_t &calloutEnd, GetCode code)
+{
+    const size_t size = subject.size();
+    const bool windowed = size - start > kWindow;
+    const RegExCode *first = windowed ? code(Form::Window) : &c;
+    if (remaining >= kStepLimit && first) {
+        const size_t end = windowed ? start + kWindow : size;
+        // The context rests at kStepLimit.
+        const int rc = engineRun(*first, subject.substr(0, end), start, options, data, context);
+        if (rc > 0 || (rc == PCRE2_ERROR_NOMATCH && !windowed)) {
+            const size_t reached = rc > 0 ? pcre2_get_startchar(data) : end;
+            remaining -= (int64_t(std::min(reached, end) - start) + 1) * kStepLimit;
+            if (remaining < 0)
+                budgetSpent();
+            return rc;
+        }
+        if (rc == PCRE2_ERROR_MATCHLIMIT && !windowed)
+            return budgetedSearch(remaining, c, subject, start, options, keepsStart, data, context, calloutEnd, code, true);
+    }
+    // Anything else is taken from the start by the whole search.
+    return budgetedSearch(remaining, c, subject, start, options, keepsStart, data, context, calloutEnd, code, false);
 }
 
 } // namespace
@@ -681,22 +758,28 @@ RegExBudget::~RegExBudget()
 std::optional<RegExMatch> RegEx::Search()
 {
     // One result object for every way out, so it is built in place in the caller's (a match
-    // is a few hundred bytes).
-    std::optional<RegExMatch> result;
+    // is a few hundred bytes). It is made holding a match and emptied on the ways out without
+    // one: an optional made empty is cleared whole first, on every search.
+    std::optional<RegExMatch> result(std::in_place);
     const RegExCode &c = compiled();
     const std::u32string_view text = subject_;
     const int start = std::max(SearchStartPosition, 0);
-    if (size_t(start) > text.size())
+    // A rest shorter than any match: the engine would answer no match without looking.
+    if (size_t(start) > text.size() || text.size() - size_t(start) < c.minLength) {
+        result.reset();
         return result;
+    }
 
     const uint32_t options = start == emptyMatchAt_ ? PCRE2_NOTEMPTY_ATSTART : 0;
     const int rc = checked(run(c, text, size_t(start), options));
-    if (rc == 0)
+    if (rc == 0) {
+        result.reset();
         return result;
+    }
     pcre2_match_data *data = matchEnvironment().dataFor(c);
 
     const PCRE2_SIZE *ovector = pcre2_get_ovector_pointer(data);
-    RegExMatch &match = result.emplace();
+    RegExMatch &match = *result;
     match.text_ = text_;
     match.base_ = int(subject_.data() - text_->data());
     match.count_ = rc;
@@ -723,7 +806,8 @@ void RegEx::forgetText()
 
 bool RegEx::matches(std::u32string_view text)
 {
-    return checked(run(compiled(), text, 0, 0)) > 0;
+    const RegExCode &c = compiled();
+    return text.size() >= c.minLength && checked(run(c, text, 0, 0)) > 0;
 }
 
 int RegEx::run(const RegExCode &c, std::u32string_view subject, std::size_t start, uint32_t options)
@@ -746,27 +830,30 @@ int RegEx::run(const RegExCode &c, std::u32string_view subject, std::size_t star
         payment.available = std::min(payment.available, RegExBudgetAccess::remaining(*b));
     payment.remaining = payment.available;
     // The probe code has the same groups, so the same match data serves it.
-    return budgetedRun(payment.remaining, c, subject, start, options, keepsStart_, data, environment.context(),
-                       probeCalloutEnd_, [&](Form form) -> const RegExCode * {
-                           static_assert(std::tuple_size_v<decltype(forms_)> == kForms);
-                           std::shared_ptr<const RegExCode> &made = forms_[size_t(form)];
-                           if (!made) {
-                               const bool partial = isWindow(form);
-                               uint32_t options = codeOptions_;
-                               if (isAnchored(form))
-                                   options |= PCRE2_ANCHORED;
-                               // A look for a required character would scan the rest of the
-                               // text at every costly position, unpaid (partial matching never
-                               // looks).
-                               if (!partial)
-                                   options |= PCRE2_NO_START_OPTIMIZE;
-                               if (isCounted(form))
-                                   options |= PCRE2_AUTO_CALLOUT;
-                               made = codeCache().get(isProbe(form) ? probePattern(pattern_, probeCalloutEnd_) : pattern_,
-                                                      options, partial);
-                           }
+    return budgetedRun(payment.remaining, c, subject, start, options, keepsStart_, data, environment.budgetContext(),
+                       probeCalloutEnd_, [this](Form form) -> const RegExCode * {
+                           const std::shared_ptr<const RegExCode> &made = forms_[size_t(form)];
+                           if (!made)
+                               return makeForm(size_t(form));
                            return made->code ? made.get() : nullptr;
                        });
+}
+
+const RegExCode *RegEx::makeForm(std::size_t index)
+{
+    static_assert(std::tuple_size_v<decltype(forms_)> == kForms);
+    const Form form = Form(index);
+    uint32_t options = codeOptions_;
+    if (isAnchored(form))
+        options |= PCRE2_ANCHORED;
+    // Counted forms run over the rest of the text: a look for a required character would scan
+    // it at every costly position, unpaid. (The others see a window at most.)
+    if (isCounted(form))
+        options |= PCRE2_NO_START_OPTIMIZE | PCRE2_AUTO_CALLOUT;
+    std::shared_ptr<const RegExCode> &made = forms_[index];
+    made = codeCache().get(isProbe(form) ? probePattern(source(), probeCalloutEnd_) : source(), options,
+                           isWindow(form));
+    return made->code ? made.get() : nullptr;
 }
 
 } // namespace fw

@@ -118,21 +118,24 @@ public:
 };
 
 // A work allowance for the searches (Search and matches) that this thread makes while the
-// budget lives; with budgets inside each other every one of them pays. It is counted in engine steps, never in time, so
-// the same searches over the same text always end the same way:
-//   - every start position a search passes costs 16 steps;
+// budget lives; with budgets inside each other every one of them pays. It is counted in engine
+// steps, never in time, so the same searches over the same text always end the same way:
+//   - every start position a search passes costs 16 steps (a rest of the text shorter than any
+//     match is not searched and costs nothing);
 //   - a position that needs more is looked at alone with a doubled step limit until it ends,
 //     each attempt costing its limit (up to the engine's own match limit per position);
 //   - the engine counts a step once however many characters it runs over (a repeat of one
-//     character, a back-reference), so it is shown only a window of the text: 256 characters
-//     beyond the first position not yet known to fail. A position whose attempt runs to the
-//     window's end is looked at alone in doubled windows, and an attempt looked at alone
-//     costs its limit once more for every 64 characters of its window.
-// So ordinary patterns cost a little more than 16 steps per character searched, a pattern
-// that backtracks costs what it backtracks, and one whose steps run far (a back-reference to
-// a long capture, tried again and again) costs what it runs over. A search that cannot be paid for raises
-// RegExBudgetException (the budget then stays spent). Budgets must not live across a fiber
-// switch: the work between creating and destroying one must not yield.
+//     character, a back-reference), so steps that run far are paid for as well: the engine is
+//     shown 256 characters beyond the first position not yet known to fail, a position looked
+//     at alone is shown 64 and each of its attempts costs its limit once per 2 characters of
+//     them, and an attempt that runs further has what it runs over counted as it runs (a step
+//     per 2 characters, and one per item the engine tries).
+// So ordinary patterns cost a little more than 16 steps per character searched, a pattern that
+// backtracks costs what it backtracks, and one whose steps run over the same characters again
+// and again (a back-reference to a long capture, tried at every step back) costs what it runs
+// over. A search that cannot be paid for raises RegExBudgetException (the budget then stays
+// spent). Budgets must not live across a fiber switch: the work between creating and
+// destroying one must not yield.
 class RegExBudget {
 public:
     explicit RegExBudget(std::int64_t steps);
@@ -159,6 +162,10 @@ public:
 
     const std::u32string &SearchPattern() const { return pattern_; }
     void setSearchPattern(std::u32string pattern);
+    // The same with a form of it that the caller knows to match exactly the same texts with
+    // the same groups at less cost: searches run the form. A form that does not compile is
+    // dropped for the pattern, so errors name the pattern as written.
+    void setSearchPattern(std::u32string pattern, std::u32string form);
 
     // Searches text from start (a start past the text's end finds nothing).
     std::optional<RegExMatch> Search(const std::u32string &text, int start = 0);
@@ -187,6 +194,9 @@ private:
     int run(const RegExCode &c, std::u32string_view subject, std::size_t start, uint32_t options);
 
     std::u32string pattern_;
+    std::u32string form_; // empty: none
+    bool runsForm_ = false; // code_ was made from form_
+    const std::u32string &source() const { return runsForm_ ? form_ : pattern_; }
     // pattern_ holds \G (a budgeted search must then keep starting where it was asked to);
     // found when the pattern is set, not at every search: combined patterns are long.
     bool keepsStart_ = false;
@@ -197,6 +207,7 @@ private:
     std::array<std::shared_ptr<const RegExCode>, 8> forms_;
     std::size_t probeCalloutEnd_ = 0;
     void forgetForms();
+    const RegExCode *makeForm(std::size_t form); // null when it does not compile
     // Switches to the part of text (kept shared) that later searches continue in.
     void setSubject(const std::shared_ptr<const std::u32string> &text, std::u32string_view part);
 

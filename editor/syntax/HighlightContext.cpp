@@ -61,8 +61,11 @@ void HighlightContext::addSubContext(std::shared_ptr<HighlightContext> context)
     const std::u32string expression = context->ContextRegEx();
     syntaxMatching::appendAlternative(searchPattern_, subExpressionIndex_, subExpressionCount_, expression);
     fixSubExpressionCount(expression);
+    if (!searchForm_.empty())
+        searchForm_ += U'|';
+    searchForm_ += U'(' + context->searchFormRegEx(scanner_.Options.CaseSensitive) + U')';
     // Set once here: highlighting never changes this scanner's pattern.
-    scanner_.setSearchPattern(searchPattern_);
+    scanner_.setSearchPattern(searchPattern_, searchForm_);
 }
 
 void HighlightContext::fixSubExpressionCount(const std::u32string &expression)
@@ -93,13 +96,24 @@ std::u32string HighlightContext::ContextRegEx() const
         return EntryRegEx;
     if (!_contextRegEx.empty())
         return _contextRegEx;
-    if (!keywords_.empty())
+    if (!keywords_.empty()) {
         _contextRegEx = U"\\b(" + joined(keywords_) + U")\\b";
-    else if (!regexes_.empty())
+        _keywordTree = syntaxMatching::wordTree(keywords_);
+    } else if (!regexes_.empty())
         _contextRegEx = U"(" + joined(regexes_) + U")";
     else
         _contextRegEx = subContextRegEx();
     return _contextRegEx;
+}
+
+std::u32string HighlightContext::searchFormRegEx(bool caseSensitive) const
+{
+    std::u32string expression = ContextRegEx();
+    // Only words matched with case: without it a word may match text of other lengths
+    // (U+212A is a k), and which of two such words wins would depend on their order.
+    if (caseSensitive && StartRegEx.empty() && EntryRegEx.empty() && !_keywordTree.empty())
+        return U"\\b(" + _keywordTree + U")\\b";
+    return expression;
 }
 
 std::u32string HighlightContext::subContextRegEx() const
@@ -191,8 +205,11 @@ bool HighlightContext::cover(const std::shared_ptr<const std::u32string> &text, 
         const std::u32string_view covered = part.substr(size_t(matchStart), size_t(matchLength));
         int last = 0;
         bool found = false;
-        for (auto match = scanner_.Search(text, coveredStart, matchLength, 0); match;
-             match = scanner_.Search(text, coveredStart, matchLength, scanner_.SearchStartPosition)) {
+        // Each match is made in place: a match is a few hundred bytes, not worth copying.
+        for (int from = 0;; from = scanner_.SearchStartPosition) {
+            const std::optional<fw::RegExMatch> match = scanner_.Search(text, coveredStart, matchLength, from);
+            if (!match)
+                break;
             const int group = groupEqualToMatch(*match, covered);
             const int k = group == 0 ? 0 : positionOfGroup(subExpressionIndex_, group);
             if (k < 0 || !matchWithin(*match, covered.size()))

@@ -20,7 +20,8 @@
 // Nested contexts are found with one combined expression, searchPattern: each nested
 // context's expression in a capture group, joined by "|", in the order added (the
 // "fieldwhitespace" context first, the placeholder context last). subExpressionIndex holds the
-// wrapping group number of each, counted with syntaxMatching::countCaptureGroups.
+// wrapping group number of each, counted with syntaxMatching::countCaptureGroups. The scanner
+// runs it in the form made of the nested contexts' searchFormRegEx, which finds the same.
 //
 // Offsets are characters (code points): the engine works on UTF-32 text, so the engine's
 // positions need no conversion.
@@ -96,6 +97,11 @@ public:
     void addSubContext(std::shared_ptr<HighlightContext> context);
 
     std::u32string ContextRegEx() const;
+    // ContextRegEx in a form that matches the same texts with the same groups when searched
+    // with (caseSensitive) or without case, at less cost to the engine: a keyword list of plain
+    // words, searched with case, as a tree of their shared beginnings. The combined patterns
+    // are searched in such forms; ContextRegEx itself stays as described.
+    std::u32string searchFormRegEx(bool caseSensitive) const;
     // The nested contexts in order, without any named "fieldwhitespace" (in any case).
     std::vector<std::shared_ptr<HighlightContext>> Contexts() const;
     // Appends this context's keywords, then those of the nested contexts, depth first.
@@ -162,8 +168,10 @@ private:
     std::vector<int> subExpressionIndex_;
     int subExpressionCount_ = 0;
     std::u32string searchPattern_;
-    fw::RegEx scanner_;    // searchPattern_ over the covered text
+    std::u32string searchForm_; // searchPattern_ from the nested contexts' search forms
+    fw::RegEx scanner_;    // searchPattern_ over the covered text, run as searchForm_
     fw::RegEx endScanner_; // EndRegEx, with the caller's options
     mutable std::u32string _contextRegEx;
+    mutable std::u32string _keywordTree; // of the keywords _contextRegEx was made from; empty if none
     mutable std::u32string _subContextRegEx;
 };

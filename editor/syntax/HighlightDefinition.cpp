@@ -35,6 +35,7 @@ void HighlightDefinition::setCaseSensitive(bool value)
 {
     _caseSensitive = value;
     scanner_.Options.CaseSensitive = value;
+    scanner_.setSearchPattern(searchPattern_, value ? caseSensitiveForm_ : std::u32string());
 }
 
 void HighlightDefinition::addContext(std::shared_ptr<HighlightContext> context)
@@ -47,7 +48,10 @@ void HighlightDefinition::addContext(std::shared_ptr<HighlightContext> context)
     const std::u32string expression = context->ContextRegEx();
     syntaxMatching::appendAlternative(searchPattern_, subExpressionIndex_, subExpressionCount_, expression);
     fixSubExpressionCount(expression);
-    scanner_.setSearchPattern(searchPattern_);
+    if (!caseSensitiveForm_.empty())
+        caseSensitiveForm_ += U'|';
+    caseSensitiveForm_ += U'(' + context->searchFormRegEx(true) + U')';
+    scanner_.setSearchPattern(searchPattern_, _caseSensitive ? caseSensitiveForm_ : std::u32string());
 }
 
 void HighlightDefinition::addSymbol(std::shared_ptr<SymbolsDefinition> kind)
@@ -56,6 +60,7 @@ void HighlightDefinition::addSymbol(std::shared_ptr<SymbolsDefinition> kind)
         return;
     Symbols_.push_back(kind);
     syntaxMatching::appendAlternative(symbolPattern_, symbolIndex_, symbolCount_, kind->EntryRegex);
+    symbolExpressions_.push_back(kind->EntryRegex);
     fixSymbolCount(kind->EntryRegex);
     symbolScanner_.reset();
     idleSymbolScanners_.clear();
@@ -167,41 +172,44 @@ HighlightDefinition::highlightLine(const std::shared_ptr<const std::u32string> &
 {
     std::shared_ptr<HighlightContext> result;
     int last = 0;
-    std::optional<fw::RegExMatch> match;
-    if (!open)
-        match = scanner_.Search(text, 0);
-    else
-        scanner_.SearchStartPosition = 0; // the open context moves it past what it covers
-
-    while (open || match) {
-        std::shared_ptr<HighlightContext> context;
-        if (open) {
-            context = std::move(open);
-            open.reset();
-        } else {
-            const int group = groupEqualToMatch(*match, *text);
-            const int k = group == 0 ? 0 : positionOfGroup(subExpressionIndex_, group);
-            // A miscounted group, or a match reported outside the text (\K in a damaged
-            // pattern): the rest becomes one segment.
-            if (k < 0 || !matchWithin(*match, text->size()))
-                break;
-            context = subContexts_[size_t(k)];
-        }
+    // What context covers from the match on (the open context from the line's start, without
+    // a match).
+    const auto cover = [&](const std::shared_ptr<HighlightContext> &covering, const fw::RegExMatch *match) {
+        HighlightContext &context = *covering;
         const int start = match ? match->SubExpressionStart(0) : 0;
         const int length = match ? match->SubExpressionLength(0) : 0;
         if (start - last > 0)
             appendTextSegment(segments, last, start - last);
-
-        if (context->isPlaceholder) {
+        if (context.isPlaceholder) {
             if (match) // never handed in as an open context, but a caller might
-                HighlightContext::appendPlaceholder(*context, *match, 0, segments);
-        } else if (context->highlight(text, 0, start, length, scanner_, segments))
-            result = context;
+                HighlightContext::appendPlaceholder(context, *match, 0, segments);
+        } else if (context.highlight(text, 0, start, length, scanner_, segments)) {
+            result = covering;
+        }
         last = scanner_.SearchStartPosition;
+    };
 
+    int from = 0;
+    if (open) {
+        scanner_.SearchStartPosition = 0; // the open context moves it past what it covers
+        cover(open, nullptr);
+        from = scanner_.SearchStartPosition;
+    }
+    // Each match is made in place: a match is a few hundred bytes, not worth copying around.
+    for (;;) {
         // Restarted in the same text object: the engine keeps its empty-match state and
         // moves past an empty match, so the loop ends.
-        match = scanner_.Search(text, scanner_.SearchStartPosition);
+        const std::optional<fw::RegExMatch> match = scanner_.Search(text, from);
+        if (!match)
+            break;
+        const int group = groupEqualToMatch(*match, *text);
+        const int k = group == 0 ? 0 : positionOfGroup(subExpressionIndex_, group);
+        // A miscounted group, or a match reported outside the text (\K in a damaged
+        // pattern): the rest becomes one segment.
+        if (k < 0 || !matchWithin(*match, text->size()))
+            break;
+        cover(subContexts_[size_t(k)], &*match);
+        from = scanner_.SearchStartPosition;
     }
 
     if (int(text->size()) - last > 0)
@@ -326,9 +334,10 @@ std::shared_ptr<fw::Dictionary> HighlightDefinition::ScanSymbols(const std::shar
         // scan works on a copy, which shares the compiled code, so the long combined pattern
         // is not looked up again for every line. A search of the empty text compiles it (an
         // invalid pattern raises here, at the first scan); the empty match it may leave
-        // behind only bars an empty match, which names no symbol anyway.
+        // behind only bars an empty match, which names no symbol anyway. The kinds usually
+        // share a leading look-behind, which the form run tests once per position.
         fw::RegEx prototype;
-        prototype.setSearchPattern(symbolPattern_);
+        prototype.setSearchPattern(symbolPattern_, syntaxMatching::alternationWithSharedStart(symbolExpressions_));
         prototype.Search(std::u32string());
         symbolScanner_ = std::make_shared<const fw::RegEx>(std::move(prototype));
     }

@@ -31,9 +31,10 @@
 // next context anywhere in the line with one combined expression (searchPattern; among
 // alternatives matching at one place the first added wins), hands each match to that
 // context's highlight and fills the gaps with text segments in DefaultColor. The segments
-// cover the whole text in line order; the last one is the added CR's. It answers the context
-// still open at the end of the line (only a top-level multi-line context), which the caller
-// stores and passes back for the next line, or nullptr.
+// cover the whole text in line order; the last one is the added CR's. (The scanner runs
+// searchPattern in the form made of the contexts' searchFormRegEx, which finds the same.) It
+// answers the context still open at the end of the line (only a top-level multi-line
+// context), which the caller stores and passes back for the next line, or nullptr.
 //
 // Offsets are characters (code points) of the UTF-32 text: the engine's positions are
 // already characters.
@@ -192,9 +193,13 @@ private:
     std::vector<int> subExpressionIndex_;
     int subExpressionCount_ = 0;
     std::u32string searchPattern_;
+    // searchPattern_ from the contexts' search forms with case; the scanner runs it while
+    // CaseSensitive holds.
+    std::u32string caseSensitiveForm_;
     fw::RegEx scanner_; // searchPattern_ over each line; its pattern never changes otherwise
     std::vector<std::shared_ptr<SymbolsDefinition>> Symbols_;
     std::u32string symbolPattern_;
+    std::vector<std::u32string> symbolExpressions_; // the kinds' expressions symbolPattern_ joins
     std::vector<int> symbolIndex_;
     int symbolCount_ = 0;
     mutable std::shared_ptr<const fw::RegEx> symbolScanner_; // compiled symbolPattern_, never searched again

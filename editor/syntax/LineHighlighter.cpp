@@ -80,10 +80,23 @@ void LineHighlighter::Event_Run()
     bool undoing = editor->IsUndoing();
     bool screenBatch = false;
 
+    // Forgets the worked run however the pass ends (a kill unwinds it at a yield).
+    struct Worked {
+        LineHighlighter &h;
+        ~Worked()
+        {
+            h.workedRun_ = nullptr;
+            h.workedDone_ = nullptr;
+        }
+    } worked{*this};
+
     // The count is read again before each run: runs added meanwhile join this pass.
     while (changedLines->RangeCount() >= 1) {
         const std::shared_ptr<ModifiedLineRange> run = changedLines->NextRange();
         DoneSet done;
+        workedRun_ = run.get();
+        workedLine_ = -1;
+        workedDone_ = &done;
         if (editor->IsUndoing())
             undoing = true;
         while (run->NextIndex()) {
@@ -101,11 +114,14 @@ void LineHighlighter::Event_Run()
                 screenBatch = false;
             }
             const int32_t line = run->CurrentIndex();
+            workedLine_ = line;
             HighlightLine(line, &done);
             fw::Yield();
             lowest = std::min(lowest, line);
             highest = std::max(highest, line);
         }
+        workedRun_ = nullptr;
+        workedDone_ = nullptr;
         fw::Yield();
     }
 
@@ -187,7 +203,7 @@ void LineHighlighter::HighlightLine(int32_t index, DoneSet *done)
                 if (at >= 0) {
                     if (LineHighlighterOwner *e = owner())
                         e->InvalidateLine(at);
-                    changedLines->AddRange(std::make_shared<ModifiedLineRange>(at, 1));
+                    queueLine(at, done);
                 }
                 break;
             }
@@ -212,11 +228,20 @@ void LineHighlighter::HighlightLine(int32_t index, DoneSet *done)
                 next = nullptr;
         }
         if (next) {
-            changedLines->AddRange(std::make_shared<ModifiedLineRange>(index, 1));
+            queueLine(index, done);
             if (LineHighlighterOwner *e = owner())
                 e->InvalidateLine(index);
         }
     }
+}
+
+void LineHighlighter::queueLine(int32_t line, const DoneSet *done)
+{
+    const ModifiedLineRange *run = workedRun_;
+    if (run && done == workedDone_ && workedLine_ >= 0 && line > workedLine_ && line < run->EndOffset()
+        && run->NextIndex() && !done->contains(line))
+        return;
+    changedLines->AddRange(std::make_shared<ModifiedLineRange>(line, 1));
 }
 
 int32_t LineHighlighter::find(const LineManager &lines, const TextLine *line, int32_t expected, int32_t countBefore)

@@ -47,6 +47,7 @@ class HighlightDefinition;
 class LineHighlighterOwner;
 class LineManager;
 class Message;
+class ModifiedLineRange;
 class ModifiedLineRangeManager;
 class TextLine;
 
@@ -96,6 +97,12 @@ private:
     std::shared_ptr<HighlightContext> highlightText(TextLine &line,
                                                     const std::shared_ptr<HighlightContext> &open);
 
+    // Queues line as a one-line dirty run, unless the run being worked will still hand it out
+    // in this pass (it lies ahead of the run's cursor and is not done yet): in a first pass a
+    // closed multi-line comment would otherwise queue the line after it once more, and the
+    // waiting runs would pile up.
+    void queueLine(int32_t line, const DoneSet *done);
+
     std::shared_ptr<Message> newMessage(int32_t code) const;
     void LineHighlighted(int32_t line);
     void DoneWithScreenLines();
@@ -108,4 +115,9 @@ private:
     LineHighlighterOwner *mOwner = nullptr;
     std::weak_ptr<const char> mOwnerLife;
     fw::Variant self; // type and sender of the messages
+    // The run Event_Run works and the last line it handed out (-1 before the first); nobody
+    // else holds a run once it is taken, so its cursor stands just after that line.
+    const ModifiedLineRange *workedRun_ = nullptr;
+    int32_t workedLine_ = -1;
+    const DoneSet *workedDone_ = nullptr;
 };

@@ -57,13 +57,6 @@ bool equalIgnoringCase(std::u32string_view a, std::u32string_view b)
     return true;
 }
 
-bool matchWithin(const fw::RegExMatch &match, size_t textSize)
-{
-    const int start = match.SubExpressionStart(0);
-    const int length = match.SubExpressionLength(0);
-    return start >= 0 && length >= 0 && size_t(start) + size_t(length) <= textSize;
-}
-
 int groupEqualToMatch(const fw::RegExMatch &match, std::u32string_view text)
 {
     // Compared in place: building the texts of all groups of a large alternation for every
@@ -112,6 +105,131 @@ void appendAlternative(std::u32string &pattern, std::vector<int> &wrappingGroups
     if (!pattern.empty())
         pattern += U'|';
     pattern += U'(' + expression + U')';
+}
+
+namespace {
+
+bool isPlainWordCharacter(char32_t c)
+{
+    return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z') || (c >= U'0' && c <= U'9') || c == U'_';
+}
+
+// The tree of words[begin, end), sorted and unique, from character depth on. Its depth is
+// bounded by the word length, which wordTree limits.
+void appendTree(std::u32string &out, const std::vector<std::u32string> &words, size_t begin, size_t end,
+                size_t depth)
+{
+    // A word that ends here comes first in the sorted list; the rest then becomes optional.
+    const bool optional = words[begin].size() == depth;
+    if (optional)
+        ++begin;
+    if (begin == end)
+        return;
+    std::vector<std::pair<size_t, size_t>> branches; // by the next character
+    for (size_t i = begin; i < end;) {
+        size_t j = i + 1;
+        while (j < end && words[j][depth] == words[i][depth])
+            ++j;
+        branches.emplace_back(i, j);
+        i = j;
+    }
+    const bool grouped = optional || branches.size() > 1;
+    if (grouped)
+        out += U"(?:";
+    for (size_t b = 0; b < branches.size(); ++b) {
+        if (b > 0)
+            out += U'|';
+        const auto [first, last] = branches[b];
+        // The characters all words of the branch share, then what follows them.
+        size_t shared = depth + 1;
+        while (words[first].size() > shared && words[last - 1].size() > shared
+               && words[first][shared] == words[last - 1][shared])
+            ++shared;
+        out.append(words[first], depth, shared - depth);
+        appendTree(out, words, first, last, shared);
+    }
+    if (grouped)
+        out += optional ? U")?" : U")";
+}
+
+// The length of the look-around that expression begins with, without groups or other
+// parentheses inside; 0 when it begins otherwise.
+size_t leadingLookaround(std::u32string_view expression)
+{
+    size_t i;
+    if (expression.starts_with(U"(?=") || expression.starts_with(U"(?!"))
+        i = 3;
+    else if (expression.starts_with(U"(?<=") || expression.starts_with(U"(?<!"))
+        i = 4;
+    else
+        return 0;
+    bool inClass = false;
+    for (; i < expression.size(); ++i) {
+        const char32_t c = expression[i];
+        if (c == U'\\') {
+            // Quoting runs to \E, past what this scan follows.
+            if (i + 1 >= expression.size() || expression[i + 1] == U'Q')
+                return 0;
+            ++i;
+        } else if (inClass) {
+            if (c == U'[' && i + 1 < expression.size() && expression[i + 1] == U':')
+                return 0; // a POSIX class name
+            if (c == U']')
+                inClass = false;
+        } else if (c == U'[') {
+            inClass = true;
+            // A ] right after the opening bracket (or its ^) is a member.
+            if (i + 1 < expression.size() && expression[i + 1] == U'^')
+                ++i;
+            if (i + 1 < expression.size() && expression[i + 1] == U']')
+                ++i;
+        } else if (c == U'(') {
+            return 0;
+        } else if (c == U')') {
+            return i + 1;
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
+std::u32string wordTree(std::vector<std::u32string> words)
+{
+    if (words.empty())
+        return {};
+    for (const std::u32string &word : words)
+        if (word.empty() || word.size() > 64 || !std::all_of(word.begin(), word.end(), isPlainWordCharacter))
+            return {};
+    std::sort(words.begin(), words.end());
+    words.erase(std::unique(words.begin(), words.end()), words.end());
+    std::u32string out;
+    appendTree(out, words, 0, words.size(), 0);
+    return out;
+}
+
+std::u32string alternationWithSharedStart(const std::vector<std::u32string> &expressions)
+{
+    if (expressions.empty())
+        return {};
+    const size_t length = leadingLookaround(expressions.front());
+    if (length == 0)
+        return {};
+    const std::u32string_view start = std::u32string_view(expressions.front()).substr(0, length);
+    for (const std::u32string &e : expressions)
+        if (!e.starts_with(start))
+            return {};
+    std::u32string out(start);
+    out += U"(?:";
+    for (size_t i = 0; i < expressions.size(); ++i) {
+        if (i > 0)
+            out += U'|';
+        out += U'(';
+        out.append(expressions[i], length);
+        out += U')';
+    }
+    out += U')';
+    return out;
 }
 
 } // namespace syntaxMatching

@@ -20,7 +20,12 @@ int countCaptureGroups(const std::u32string &expression);
 
 // Whether the whole match lies within a text of textSize characters: a damaged pattern (\K in
 // a look-ahead) can report one that starts past its end.
-bool matchWithin(const fw::RegExMatch &match, size_t textSize);
+inline bool matchWithin(const fw::RegExMatch &match, size_t textSize)
+{
+    const int start = match.SubExpressionStart(0);
+    const int length = match.SubExpressionLength(0);
+    return start >= 0 && length >= 0 && size_t(start) + size_t(length) <= textSize;
+}
 
 // The first group (1, 2, ...) of the match whose text equals the whole match without regard
 // to case, 0 when none does. A group that took no part has the empty text, so an empty match
@@ -32,6 +37,19 @@ int groupEqualToMatch(const fw::RegExMatch &match, std::u32string_view text);
 // expression are the caller's to add to groupCount.
 void appendAlternative(std::u32string &pattern, std::vector<int> &wrappingGroups, int &groupCount,
                        const std::u32string &expression);
+
+// Plain words (ASCII letters, digits and underscores, at most 64 each) as one alternation
+// shaped as a tree of their shared beginnings, without groups: "if|int|interface" gives
+// "i(?:f|nt(?:erface)?)". Between word boundaries, matched with case, it matches exactly the
+// words the plain alternation does, but the engine no longer tries every word at every word
+// start. Empty when a word is not plain.
+std::u32string wordTree(std::vector<std::u32string> words);
+
+// The alternation that appendAlternative builds from expressions, in a form that matches the
+// same texts with the same groups: a look-around without groups that every expression begins
+// with is tested once before the alternatives, not once per alternative at every position.
+// Empty when there is no such look-around.
+std::u32string alternationWithSharedStart(const std::vector<std::u32string> &expressions);
 
 // Position of group in the ascending list of wrapping groups, -1 when it is none of them.
 int positionOfGroup(const std::vector<int> &wrappingGroups, int group);

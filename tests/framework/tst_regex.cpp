@@ -63,6 +63,16 @@ private slots:
             {"characters beyond BMP count one", QStringLiteral("x"), QStringLiteral("\U0001F600x\U0001F600x"),
              {QStringLiteral("1:x"), QStringLiteral("3:x")}},
             {"no match", QStringLiteral("z"), QStringLiteral("abc"), {}},
+            // Rests shorter than any match are not searched: the bound must not cut off one.
+            {"match that fills the rest", QStringLiteral("abc|b\\w\\w"), QStringLiteral("xbxabc"),
+             {QStringLiteral("1:bxa")}},
+            {"match that fills the rest exactly", QStringLiteral("abc"), QStringLiteral("xabc"),
+             {QStringLiteral("1:abc")}},
+            {"rest shorter than the pattern", QStringLiteral("abcd"), QStringLiteral("xabc"), {}},
+            {"\\K reports less than it needs", QStringLiteral("ab\\Kc"), QStringLiteral("xabc"),
+             {QStringLiteral("3:c")}},
+            {"look-behind before the rest", QStringLiteral("(?<=ab)cd"), QStringLiteral("abcd"),
+             {QStringLiteral("2:cd")}},
         };
         for (const Row &r : rows) {
             QTest::addRow("%s", r.tag) << r.pattern << r.text << r.expected;
@@ -266,6 +276,26 @@ private slots:
         }
         re.setSearchPattern(U"ab");
         QVERIFY(re.Search(U"abc"));
+    }
+
+    // A cheaper form is what runs; one that does not compile gives way to the pattern, and the
+    // pattern as written is what errors and SearchPattern name.
+    void formRunsInPlaceOfThePattern()
+    {
+        fw::RegEx re;
+        // (A form that differs, to see which one runs.)
+        re.setSearchPattern(U"x", U"y");
+        QCOMPARE(re.SearchPattern(), std::u32string(U"x"));
+        QCOMPARE(allMatches(re, U"xy", 0), QStringList{QStringLiteral("1:y")});
+        re.setSearchPattern(U"a|b", U"[ab");
+        QCOMPARE(allMatches(re, U"xb", 0), QStringList{QStringLiteral("1:b")});
+        re.setSearchPattern(U"ab(c", U"ab(");
+        try {
+            re.Search(U"abc");
+            QFAIL("no exception");
+        } catch (const fw::RegExException &e) {
+            QVERIFY2(e.message().contains(QLatin1String("offset 4")), qPrintable(e.message()));
+        }
     }
 
     void runawayPatternRaises()

@@ -763,8 +763,8 @@ private slots:
         const std::u32string text = U"int a {\n/* x\n*/\n" + std::u32string(30, U'a') + U"!x {\n}\nint b;";
         FakeEditor e(text, definition);
         QVERIFY(e.waitDone());
-        // With a working comment, line 3 follows the closer once more as a run of its own.
-        QCOMPARE(e.log, highlighted(0, 5) << (everyLine ? QStringList() : highlighted(3, 3)) << QStringLiteral("0"));
+        // Line 3 follows the closer, but the pass reaches it anyway: every line once.
+        QCOMPARE(e.log, highlighted(0, 5) << QStringLiteral("0"));
         QVERIFY(spinUntil([&] { return !reports.isEmpty(); }));
         QCOMPARE(reports, QStringList{report});
         // The failed lines carry no context; the others are highlighted. A line the engine
@@ -820,9 +820,10 @@ private slots:
         QVERIFY(e.waitDone());
         tick.stop();
         ticks << clock.elapsed();
-        // Every line (the empty last one too), the line after each of the 500 closers again
-        // as a run of its own, and code 0.
-        QCOMPARE(e.log.size(), 50001 + 500 + 1);
+        // Every line once (the empty last one too), and code 0: the line after each of the
+        // 500 closers is still ahead in the pass, so it is not queued a second time.
+        QCOMPARE(e.log, highlighted(0, 50000) << QStringLiteral("0"));
+        QCOMPARE(e.changed->RangeCount(), 0);
         QCOMPARE(e.lines->getLine(12)->Context, commentOf(*definition));
         QVERIFY(e.lines->getLine(20)->isBlockStart);
         qint64 worst = 0;

@@ -1,0 +1,181 @@
+// The forms the combined patterns are searched in (keyword lists as trees, a shared leading
+// look-around tested once) must find exactly what the patterns as written find: the same
+// matches, with the same groups, in every bundled definition.
+
+#include "editor/syntax/HighlightDefinition.h"
+#include "editor/syntax/MatchGroups.h"
+#include "framework/RegEx.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QtTest>
+
+namespace {
+
+const QString kResources = QStringLiteral(KOLVANE_SOURCE_DIR "/resources");
+
+std::u32string u32(const QString &s) { return s.toStdU32String(); }
+
+// Every match of pattern in text, from the start on, with the text and place of each group.
+QStringList matchesOf(const std::u32string &pattern, const std::u32string &text, bool caseSensitive)
+{
+    fw::RegEx re;
+    re.Options.CaseSensitive = caseSensitive;
+    re.setSearchPattern(pattern);
+    QStringList out;
+    for (auto m = re.Search(text); m && out.size() < 100000; m = re.Search()) {
+        QString entry;
+        for (int i = 0; i < m->SubExpressionCount(); ++i)
+            entry += QStringLiteral("%1@%2 ").arg(QString::fromStdU32String(m->SubExpressionString(i)))
+                         .arg(m->SubExpressionStart(i));
+        out << entry;
+    }
+    return out;
+}
+
+// The words, their beginnings and longer words made from them, each between other
+// characters, in several spellings, with CR LF and non-ASCII text between them.
+std::u32string textAround(const std::vector<std::u32string> &words)
+{
+    std::u32string text = U"\u00e9t\u00e9 \u212a ";
+    for (const std::u32string &w : words) {
+        const QString word = QString::fromStdU32String(w);
+        for (const QString &variant : {word, word.left(word.size() - 1), word + QLatin1Char('x'),
+                                       word + QLatin1Char('_'), QLatin1Char('x') + word, word.toUpper(),
+                                       word + word, word + QStringLiteral("\u00e9")})
+            text += u32(variant) + U" (" + u32(variant) + U").\r\n";
+    }
+    return text;
+}
+
+void addKeywordContexts(const HighlightContext &c, bool caseSensitive, const QString &file,
+                        QList<std::tuple<QString, std::u32string, std::u32string, std::u32string>> &out)
+{
+    if (!c.keywords().empty())
+        out.append({file + QLatin1Char('/') + QString::fromStdU32String(c.Name), c.ContextRegEx(),
+                    c.searchFormRegEx(caseSensitive), textAround(c.keywords())});
+    for (const auto &nested : c.Contexts())
+        if (nested.get() != &c)
+            addKeywordContexts(*nested, caseSensitive, file, out);
+}
+
+} // namespace
+
+class TestSearchForms : public QObject {
+    Q_OBJECT
+private slots:
+    void wordTree_data()
+    {
+        QTest::addColumn<QStringList>("words");
+        QTest::addColumn<QString>("tree");
+        QTest::newRow("shared beginnings") << QStringList{"interface", "int", "if"} << "i(?:f|nt(?:erface)?)";
+        QTest::newRow("one word") << QStringList{"while"} << "while";
+        QTest::newRow("duplicates and order") << QStringList{"do", "double", "do"} << "do(?:uble)?";
+        QTest::newRow("word inside a longer one") << QStringList{"const", "constexpr", "const_cast", "co_await"}
+                                                  << "co(?:_await|nst(?:_cast|expr)?)";
+        QTest::newRow("not a plain word") << QStringList{"int", "a+b"} << "";
+        QTest::newRow("non-ASCII letter") << QStringList{"caf\u00e9"} << "";
+        QTest::newRow("none") << QStringList{} << "";
+    }
+    void wordTree()
+    {
+        QFETCH(QStringList, words);
+        QFETCH(QString, tree);
+        std::vector<std::u32string> list;
+        for (const QString &w : words)
+            list.push_back(u32(w));
+        const std::u32string made = syntaxMatching::wordTree(list);
+        QCOMPARE(QString::fromStdU32String(made), tree);
+        if (made.empty())
+            return;
+        const std::u32string plain = U"\\b(" + u32(words.join(QLatin1Char('|'))) + U")\\b";
+        const std::u32string text = textAround(list);
+        QCOMPARE(matchesOf(U"\\b(" + made + U")\\b", text, true), matchesOf(plain, text, true));
+    }
+
+    void sharedStart_data()
+    {
+        QTest::addColumn<QStringList>("expressions");
+        QTest::addColumn<bool>("hoisted");
+        QTest::addColumn<QString>("text");
+        const QString code = QStringLiteral("class A : B {\r\nstruct  C\r\n#define D 1\r\n(x) [y] )z ]w \u00e9v av");
+        QTest::newRow("look-behind") << QStringList{"(?<= )(?<=class )\\w+", "(?<= )(?<=struct )(\\w+)", "(?<= )\\w"}
+                                     << true << code;
+        QTest::newRow("negative, with a class holding brackets")
+            << QStringList{"(?<![)\\]])[a-z]", "(?<![)\\]])([#(])"} << true << code;
+        QTest::newRow("look-ahead and escapes") << QStringList{"(?=\\()\\(\\w", "(?=\\()(\\()"} << true << code;
+        QTest::newRow("class opened by ]") << QStringList{"(?<=[]x])\\w", "(?<=[]x])(.)"} << true << code;
+        QTest::newRow("other starts") << QStringList{"(?<= )a", "(?<=\t)b"} << false << code;
+        QTest::newRow("group inside") << QStringList{"(?<=(c))l", "(?<=(c))l"} << false << code;
+        QTest::newRow("no look-around") << QStringList{"class", "class"} << false << code;
+        QTest::newRow("quoted") << QStringList{"(?<=\\Q)\\E)a", "(?<=\\Q)\\E)b"} << false << code;
+    }
+    void sharedStart()
+    {
+        QFETCH(QStringList, expressions);
+        QFETCH(bool, hoisted);
+        QFETCH(QString, text);
+        std::vector<std::u32string> list;
+        std::u32string written;
+        std::vector<int> wrapping;
+        int groups = 0;
+        for (const QString &e : expressions) {
+            list.push_back(u32(e));
+            syntaxMatching::appendAlternative(written, wrapping, groups, list.back());
+            groups += syntaxMatching::countCaptureGroups(list.back());
+        }
+        const std::u32string form = syntaxMatching::alternationWithSharedStart(list);
+        QCOMPARE(!form.empty(), hoisted);
+        if (!form.empty())
+            QCOMPARE(matchesOf(form, u32(text), false), matchesOf(written, u32(text), false));
+    }
+
+    // Every keyword context of every bundled file, in the form searched with case and without.
+    void bundledKeywordForms()
+    {
+        QList<std::tuple<QString, std::u32string, std::u32string, std::u32string>> contexts;
+        int trees = 0;
+        for (const QString &file : QDir(kResources).entryList({QStringLiteral("*.lst")}, QDir::Files, QDir::Name)) {
+            HighlightDefinition d;
+            QVERIFY2(d.LoadFromXml(QFileInfo(kResources + QLatin1Char('/') + file)), qPrintable(file));
+            for (const auto &c : d.Contexts()) {
+                addKeywordContexts(*c, true, file, contexts);
+                // Without case the form is the expression as written.
+                QCOMPARE(c->searchFormRegEx(false), c->ContextRegEx());
+            }
+        }
+        for (const auto &[where, written, form, text] : contexts) {
+            trees += form != written;
+            QCOMPARE(matchesOf(form, text, true), matchesOf(written, text, true));
+        }
+        QVERIFY(trees > 0);
+    }
+
+    // Every bundled file's symbol kinds, joined in the searched form, over declarations of
+    // several languages.
+    void bundledSymbolForms()
+    {
+        const std::u32string text = u32(QStringLiteral(
+            "#define MAX 1\r\nnamespace a::b {\r\nenum class Color : int {\r\nenum  E\r\nclass Foo final : Bar {\r\n"
+            "struct S\r\nunion U {\r\nclass Foo::Bar x;\r\ndef run(self):\r\nfunction go(a) {\r\nsub name {\r\n"
+            "CREATE TABLE t (\r\nPrivate Sub Work()\r\nmodule M\r\n  interface I {\r\n\u00e9 class caf\u00e9 {\r\n"
+            "public static void main(String[] args) {\r\n<div id=\"x\">\r\n.klass { }\r\nvar f = function (x) {"));
+        int hoisted = 0;
+        for (const QString &file : QDir(kResources).entryList({QStringLiteral("*.lst")}, QDir::Files, QDir::Name)) {
+            HighlightDefinition d;
+            QVERIFY2(d.LoadFromXml(QFileInfo(kResources + QLatin1Char('/') + file)), qPrintable(file));
+            std::vector<std::u32string> expressions;
+            for (const auto &kind : d.Symbols())
+                expressions.push_back(kind->EntryRegex);
+            const std::u32string form = syntaxMatching::alternationWithSharedStart(expressions);
+            if (form.empty())
+                continue;
+            ++hoisted;
+            QCOMPARE(matchesOf(form, text, false), matchesOf(d.symbolPattern(), text, false));
+        }
+        QVERIFY(hoisted > 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSearchForms)
+#include "tst_searchforms.moc"
