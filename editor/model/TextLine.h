@@ -20,7 +20,6 @@
 #include "editor/model/TextPlaceholder.h"
 #include "editor/model/TextSegment.h"
 #include "editor/model/TextSegments.h"
-#include "framework/Dictionary.h"
 
 #include <QImage>
 #include <QString>
@@ -33,6 +32,7 @@ class GapBuffer;
 class HighlightContext;
 class LineSyntax;
 namespace fw {
+class Dictionary;
 class Graphics;
 }
 
