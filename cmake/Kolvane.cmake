@@ -70,6 +70,10 @@ function(kolvane_tests)
     add_executable(${name} ${src})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} Qt6::Test)
     kolvane_reuse_headers(${name} kolvane_test_headers)
+    # Moc's collection file of a test program is empty (the test includes its own moc output):
+    # loading the headers would cost more than it saves.
+    set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${name}_autogen/mocs_compilation.cpp
+                                PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
     target_compile_definitions(${name} PRIVATE
       KOLVANE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
       KOLVANE_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}")
