@@ -19,9 +19,12 @@
 #include "framework/SpecialFolders.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMetaObject>
 #include <QWidget>
+
+#include <cstdio>
 
 App::App(int &argc, char **argv) : QApplication(argc, argv)
 {
@@ -47,7 +50,11 @@ App::~App()
 void App::Event_Close()
 {
     modSetari::SaveSettings(StageCode());
-    EasyPrefs::WritePrefFile();
+    // Quitting goes on: the old file stays whole, and the one line says why it is not new.
+    QString failure;
+    if (!EasyPrefs::WritePrefFile(&failure) && !EasyPrefs::prefFile.isEmpty())
+        std::fprintf(stderr, "Kolvane: the preferences were not saved to %s: %s\n",
+                     QFile::encodeName(EasyPrefs::prefFile).constData(), failure.toLocal8Bit().constData());
     modBazaDeDate::DBClose();
     // Decrypted copies of attachments do not outlive the run.
     modBazaDeDate::removeAttachmentCopies();
@@ -103,7 +110,7 @@ int App::StageCode() const
 int App::run()
 {
     if (!quitSignals_)
-        quitSignals_ = std::make_unique<QuitSignals>([this] { Quit(); });
+        quitSignals_ = std::make_unique<QuitSignals>([] { quitHook::quitUnattended(); });
     try {
         Event_Open();
     } catch (const std::exception &error) {

@@ -57,6 +57,9 @@ using databaseDetail::Value;
 
 namespace {
 
+// How long a statement waits for a lock another connection holds.
+constexpr int kBusyTimeoutMs = 5000;
+
 QString dateFormat()
 {
     return QStringLiteral("yyyy-MM-dd HH:mm:ss");
@@ -328,6 +331,9 @@ bool Database::open(bool create)
             QFile::remove(databaseFile);
         return false;
     }
+    // Another process may hold a lock for a moment (a backup, a second copy of the program
+    // saving): wait for it rather than fail at once.
+    sqlite3_busy_timeout(h, kBusyTimeoutMs);
     auto fail = [&] {
         c.failFrom(h);
         sqlite3_close_v2(h);

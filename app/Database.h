@@ -15,6 +15,8 @@
 //   one stays an empty blob); QDateTime and QDate are TEXT "yyyy-MM-dd HH:mm:ss", which
 //   sorts in time order (an invalid date is NULL).
 // - One statement per call: text after the first statement is refused.
+// - A lock held by another connection (another process) is waited for up to 5 s before a
+//   statement, the key check included, fails with "database is locked".
 
 #include <QByteArray>
 #include <QDateTime>

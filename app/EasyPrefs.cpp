@@ -3,6 +3,7 @@
 #include "framework/Convert.h"
 #include "framework/Desktop.h"
 #include "framework/Exception.h"
+#include "framework/SaveFile.h"
 #include "framework/SpecialFolders.h"
 
 #include <QDir>
@@ -31,15 +32,20 @@ int indexOf(const QString &name)
     return -1;
 }
 
-// The stored bounds come from a file anyone may have edited: the window is kept whole on the
-// available screen it overlaps most (else the main screen), narrowed to that screen but
-// never below its minimum size. Computed in 64 bits: the stored numbers may be extremes.
+// The stored bounds come from a file anyone may have edited: the window's frame is kept whole
+// on the available screen it overlaps most (else the main screen), narrowed to that screen
+// but never below its minimum size. left and top place the frame, width and height are the
+// client size; the answer is in the same terms. The frame's border is known only once the
+// window is shown (before that it counts as none). Computed in 64 bits: the stored numbers
+// may be extremes.
 QRect onAvailableScreen(qint64 left, qint64 top, qint64 width, qint64 height, const QWidget *window)
 {
+    const QSize border = window->frameGeometry().size() - window->size();
+    const qint64 bw = std::max(0, border.width()), bh = std::max(0, border.height());
     const QList<QRect> screens = fw::desktop().availableScreens();
     const auto overlap = [&](const QRect &s) -> qint64 {
-        const qint64 w = std::min(left + width, qint64(s.x()) + s.width()) - std::max(left, qint64(s.x()));
-        const qint64 h = std::min(top + height, qint64(s.y()) + s.height()) - std::max(top, qint64(s.y()));
+        const qint64 w = std::min(left + width + bw, qint64(s.x()) + s.width()) - std::max(left, qint64(s.x()));
+        const qint64 h = std::min(top + height + bh, qint64(s.y()) + s.height()) - std::max(top, qint64(s.y()));
         return w > 0 && h > 0 ? w * h : 0;
     };
     QRect area = screens.isEmpty() ? QRect(0, 0, QWIDGETSIZE_MAX, QWIDGETSIZE_MAX) : screens.first();
@@ -57,9 +63,9 @@ QRect onAvailableScreen(qint64 left, qint64 top, qint64 width, qint64 height, co
         outStart = last < areaStart ? areaStart : std::clamp(start, areaStart, last);
     };
     qint64 x, y, w, h;
-    fit(left, width, window->minimumWidth(), window->maximumWidth(), area.x(), area.width(), x, w);
-    fit(top, height, window->minimumHeight(), window->maximumHeight(), area.y(), area.height(), y, h);
-    return QRect(int(x), int(y), int(w), int(h));
+    fit(left, width + bw, window->minimumWidth() + bw, qint64(window->maximumWidth()) + bw, area.x(), area.width(), x, w);
+    fit(top, height + bh, window->minimumHeight() + bh, qint64(window->maximumHeight()) + bh, area.y(), area.height(), y, h);
+    return QRect(int(x), int(y), int(w - bw), int(h - bh));
 }
 
 // Lines end at CR, LF or CR LF; a final line ending does not start another line.
@@ -135,14 +141,30 @@ bool GetPrefBoolean(const QString &name, bool def)
     return text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
 }
 
-void GetPrefWindow(const QString &name, QWidget *window)
+void GetPrefWindow(const QString &name, QWidget *window, const QWidget *centreOn)
 {
     if (!window)
         throw fw::NilObjectException(QStringLiteral("GetPrefWindow: no window"));
-    const QRect current = window->geometry();
-    const QString def = QStringLiteral("%1,%2,%3,%4").arg(current.x()).arg(current.y()).arg(current.width()).arg(current.height());
-    const QStringList fields = GetPrefString(name, def).split(u',');
-    const auto field = [&](int i) { return i < fields.size() ? fw::toInt32(fw::leadingNumber(fields.at(i))) : 0; };
+    const int i = indexOf(name);
+    if (i < 0) {
+        // Nothing stored: the window keeps its size, and a place where its title bar shows.
+        const QSize frame = window->frameGeometry().size();
+        QRect around;
+        if (centreOn && centreOn != window && centreOn->isVisible())
+            around = centreOn->frameGeometry();
+        else {
+            const QList<QRect> screens = fw::desktop().availableScreens();
+            around = screens.isEmpty() ? QRect(QPoint(0, 0), fw::desktop().mainScreenSize()) : screens.first();
+        }
+        const QPoint centred(around.x() + (around.width() - frame.width()) / 2,
+                             around.y() + (around.height() - frame.height()) / 2);
+        const QRect placed = onAvailableScreen(centred.x(), centred.y(), window->width(), window->height(), window);
+        window->move(placed.topLeft());
+        window->resize(placed.size());
+        return;
+    }
+    const QStringList fields = prefItems.at(i).split(u',');
+    const auto field = [&](int k) { return k < fields.size() ? fw::toInt32(fw::leadingNumber(fields.at(k))) : 0; };
     int left = field(0), top = field(1), width = field(2), height = field(3);
     if (height < window->minimumHeight())
         height = window->minimumHeight();
@@ -152,7 +174,10 @@ void GetPrefWindow(const QString &name, QWidget *window)
         top = fw::desktop().mainScreenSize().height() / 2;
     if (left < -3000)
         left = 300;
-    window->setGeometry(onAvailableScreen(left, top, width, height, window));
+    // move() places the frame and resize() sizes the client area: what SetPrefWindow stores.
+    const QRect placed = onAvailableScreen(left, top, width, height, window);
+    window->move(placed.topLeft());
+    window->resize(placed.size());
 }
 
 void SetPrefString(const QString &name, const QString &value)
@@ -182,8 +207,10 @@ void SetPrefWindow(const QString &name, const QWidget *window)
         DeletePref(name);
         return;
     }
-    const QRect g = window->geometry();
-    SetPrefString(name, QStringLiteral("%1,%2,%3,%4").arg(g.x()).arg(g.y()).arg(g.width()).arg(g.height()));
+    // The frame's corner, where the next opening's move() puts it back, and the client size.
+    const QPoint corner = window->frameGeometry().topLeft();
+    const QSize size = window->size();
+    SetPrefString(name, QStringLiteral("%1,%2,%3,%4").arg(corner.x()).arg(corner.y()).arg(size.width()).arg(size.height()));
 }
 
 void DeletePref(const QString &name)
@@ -196,21 +223,31 @@ void DeletePref(const QString &name)
     }
 }
 
-bool WritePrefFile()
+bool WritePrefFile(QString *failure)
 {
-    if (prefFile.isEmpty())
+    const auto fail = [failure](const QString &reason) {
+        if (failure)
+            *failure = reason;
         return false;
+    };
+    if (prefFile.isEmpty())
+        return fail(QStringLiteral("No preference file was loaded."));
     QString text;
     for (int i = 0; i < prefNames.size(); ++i)
         text += prefNames.at(i) + u'=' + prefItems.at(i) + u'\n';
     QDir().mkpath(QFileInfo(prefFile).absolutePath());
     QSaveFile file(prefFile);
     if (!file.open(QIODevice::WriteOnly))
-        return false;
+        return fail(file.errorString());
     // The file may hold paths the user keeps private: owner only, also when it existed.
     file.setPermissions(kOwnerOnly);
-    file.write(text.toUtf8());
-    return file.commit();
+    // A failed write (a full disk) must never replace the old file.
+    QString reason;
+    if (!fw::writeAll(file, text.toUtf8(), &reason))
+        return fail(reason);
+    if (!file.commit())
+        return fail(file.errorString());
+    return true;
 }
 
 } // namespace EasyPrefs

@@ -32,24 +32,29 @@ QString GetPrefString(const QString &name, const QString &def);
 qint32 GetPrefNumber(const QString &name, qint32 def);
 // True exactly when the value is "true" in any case.
 bool GetPrefBoolean(const QString &name, bool def);
-// Moves and sizes window from the stored "left,top,width,height". Sizes below the
-// window's minimum become the minimum; left or top below -3000 (off every screen) become
-// 300 and half the main screen's height. Then the window is kept whole on an available
-// screen: the one it overlaps most, else the main screen; a window larger than that screen
-// is narrowed to it, never below its minimum size.
-void GetPrefWindow(const QString &name, QWidget *window);
+// Moves and sizes window from the stored "left,top,width,height": the top-left corner of the
+// window's frame (title bar included) and the size of its client area, so that numbers
+// stored by SetPrefWindow read back unchanged. Sizes below the window's minimum become the
+// minimum; left or top below -3000 (off every screen) become 300 and half the main screen's
+// height. Then the whole frame is kept on an available screen: the one it overlaps most,
+// else the main screen; a window larger than that screen is narrowed to it, never below its
+// minimum size. With nothing stored the window keeps its size and is centred on centreOn
+// (its frame) when that is a shown window, else on the main screen's available area.
+void GetPrefWindow(const QString &name, QWidget *window, const QWidget *centreOn = nullptr);
 
 // Sets the first entry of that name (its spelling kept), or appends one.
 void SetPrefString(const QString &name, const QString &value);
 void SetPrefNumber(const QString &name, qint32 value);
 void SetPrefBoolean(const QString &name, bool value);
-// Stores the window's bounds; with no window, removes the entry.
+// Stores the window's bounds (its frame's top-left corner and its client size); with no
+// window, removes the entry.
 void SetPrefWindow(const QString &name, const QWidget *window);
 // Removes every entry of that name.
 void DeletePref(const QString &name);
 
 // Replaces the file by the list, atomically, readable by its owner only. Returns false
-// when the file could not be written (the old file then stays as it was).
-bool WritePrefFile();
+// when the file could not be written (the old file then stays as it was), with the
+// system's reason in failure when one is given.
+bool WritePrefFile(QString *failure = nullptr);
 
 } // namespace EasyPrefs

@@ -2,16 +2,38 @@
 // The text of a file dropped on the program to become a snippet's code. Bytes that are valid
 // UTF-8 are taken as such, a byte-order mark and every line end kept; anything else is taken
 // as Latin-1, so every byte stays a character of its own instead of a replacement mark.
+//
+// Only a regular file of at most kMaxBytes is read, checked on the descriptor that is read
+// (opened without waiting), so a FIFO or a device put in the file's place since the drop can
+// never hold the program up.
+
+#include "framework/Exception.h"
 
 #include <QByteArray>
 #include <QString>
 
 namespace fileText {
 
+// The largest file read: 20 MiB.
+inline constexpr qint64 kMaxBytes = qint64(20) * 1024 * 1024;
+
+// A dropped file that was not read. The message (for the error report) names the path and
+// the reason; userMessage() is what the user is told, naming the file by its name.
+class ReadError : public fw::IOException {
+public:
+    ReadError(const QString &path, const QString &reason, bool tooLarge);
+    const QString &userMessage() const { return userMessage_; }
+    bool tooLarge() const { return tooLarge_; }
+
+private:
+    QString userMessage_;
+    bool tooLarge_;
+};
+
 // The text the bytes stand for, by the rule above.
 QString decode(const QByteArray &bytes);
-// The whole file by the rule above. A file that cannot be opened or read raises
-// fw::IOException naming the path and the system's reason.
+// The whole file by the rule above. Raises ReadError for a file that cannot be opened or read,
+// is not a regular file, or is larger than kMaxBytes.
 QString read(const QString &path);
 
 } // namespace fileText

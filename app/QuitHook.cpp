@@ -12,6 +12,7 @@ std::function<void()> &handler()
     return current;
 }
 bool requested = false;
+bool unattended = false;
 } // namespace
 
 void quitProgram()
@@ -25,6 +26,17 @@ void quitProgram()
         QMetaObject::invokeMethod(app, &QCoreApplication::quit, Qt::QueuedConnection);
 }
 
+void quitUnattended()
+{
+    unattended = true;
+    quitProgram();
+}
+
+bool quitIsUnattended()
+{
+    return unattended;
+}
+
 bool quitRequested()
 {
     return requested;
@@ -34,6 +46,7 @@ void setQuitHandler(std::function<void()> h)
 {
     handler() = std::move(h);
     requested = false;
+    unattended = false;
 }
 
 } // namespace quitHook

@@ -14,6 +14,12 @@ void quitProgram();
 // a later failure that follows from the same cause is not reported again.
 bool quitRequested();
 
+// Asks the program to quit with nobody there to answer (a signal from the session or the
+// terminal): windows close without asking questions.
+void quitUnattended();
+// A quit of that kind was asked for: nothing may wait for the user's answer.
+bool quitIsUnattended();
+
 // Installs the handler (an empty one restores the default) and forgets earlier requests.
 void setQuitHandler(std::function<void()> handler);
 

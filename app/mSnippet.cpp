@@ -108,6 +108,30 @@ void LoadSnippets(SnippetList *list)
     fillFromRecordSet(rows);
 }
 
+QString searchStatement(qint32 mode, const QString &text, bool byName, QVariantList &params)
+{
+    // A quote is stored doubled or as the token; look for the text in both forms.
+    QStringList forms{modBazaDeDate::mSanitizeSql(text)};
+    if (text.contains(QLatin1Char('\'')))
+        forms << modBazaDeDate::metSaveSAFESQL(text);
+
+    const QString test = mode == 0 ? QStringLiteral("tblSnippets.%1 LIKE ?") : QStringLiteral("tblSnippets.%1 = ?");
+    QStringList conditions;
+    params.clear();
+    for (const QString &form : forms) {
+        const QString value = mode == 0 ? QStringLiteral("%") + form + QStringLiteral("%") : form;
+        for (const char *column : {"Name", "Tags", "Content"}) {
+            conditions << test.arg(QLatin1String(column));
+            params << value;
+        }
+    }
+    QString statement = QStringLiteral("SELECT tblSnippets.SnipID, tblSnippets.Name, tblSnippets.Syntax FROM tblSnippets WHERE ")
+        + conditions.join(QStringLiteral(" OR "));
+    if (byName)
+        statement += QStringLiteral(" ORDER BY tblSnippets.Name ASC");
+    return statement;
+}
+
 void searchSnippet(qint32 mode, const QString &text, SnippetList *list, bool byName)
 {
     SnippetList &rows = required(list);
@@ -118,25 +142,8 @@ void searchSnippet(qint32 mode, const QString &text, SnippetList *list, bool byN
     if (mode != 0 && mode != 1)
         return;
 
-    // A quote is stored doubled or as the token; look for the text in both forms.
-    QStringList forms{modBazaDeDate::mSanitizeSql(text)};
-    if (text.contains(QLatin1Char('\'')))
-        forms << modBazaDeDate::metSaveSAFESQL(text);
-
-    const QString test = mode == 0 ? QStringLiteral("tblSnippets.%1 LIKE ?") : QStringLiteral("tblSnippets.%1 = ?");
-    QStringList conditions;
     QVariantList params;
-    for (const QString &form : forms) {
-        const QString value = mode == 0 ? QStringLiteral("%") + form + QStringLiteral("%") : form;
-        for (const char *column : {"Name", "Tags", "Content"}) {
-            conditions << test.arg(QLatin1String(column));
-            params << value;
-        }
-    }
-    modBazaDeDate::sql = QStringLiteral("SELECT tblSnippets.SnipID, tblSnippets.Name, tblSnippets.Syntax FROM tblSnippets WHERE ")
-        + conditions.join(QStringLiteral(" OR "));
-    if (byName)
-        modBazaDeDate::sql += QStringLiteral(" ORDER BY tblSnippets.Name ASC");
+    modBazaDeDate::sql = searchStatement(mode, text, byName, params);
     runSelect(db, params);
     fillFromRecordSet(rows);
 }

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QVariantList>
 #include <QtGlobal>
 
 #include <functional>
@@ -57,6 +58,8 @@ void LoadSnippets(SnippetList *list);
 // message and leaves the list empty. byName orders the rows by stored title; otherwise they
 // come in the database's order.
 void searchSnippet(qint32 mode, const QString &text, SnippetList *list, bool byName = false);
+// The select of searchSnippet (mode 0 or 1), its values in params: SnipID, Name and Syntax.
+QString searchStatement(qint32 mode, const QString &text, bool byName, QVariantList &params);
 
 // Sends a Snipplr request through client: kind 1 lists the user's favourites, kind 2 gets
 // the snippet id. The online layer installs the sender; until then this does nothing.

@@ -6,6 +6,7 @@
 #include "framework/Desktop.h"
 #include "framework/Dialogs.h"
 #include "framework/Exception.h"
+#include "framework/SaveFile.h"
 #include "framework/SpecialFolders.h"
 
 #include <QClipboard>
@@ -17,6 +18,7 @@
 #include <QUrl>
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
@@ -86,21 +88,37 @@ void showPlainMessage(const QString &message)
     fw::dialogs().showMessage(d);
 }
 
-// Writes the whole of data to path in one step, so a failure leaves no half file.
-bool writeFile(const QString &path, const QByteArray &data, bool privateFile)
+// Writes the whole of data to path in one step, so a failure leaves no half file and an
+// existing file stays as it was. False with the system's reason when it could not.
+bool writeFile(const QString &path, const QByteArray &data, bool privateFile, QString &reason)
 {
     QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly))
+    if (!out.open(QIODevice::WriteOnly)) {
+        reason = out.errorString();
         return false;
+    }
     if (privateFile && ::fchmod(out.handle(), 0600) != 0) {
+        reason = QString::fromLocal8Bit(std::strerror(errno));
         out.cancelWriting();
         return false;
     }
-    if (out.write(data) != data.size()) {
-        out.cancelWriting();
+    // A failed write (a full disk) never reaches the rename.
+    if (!fw::writeAll(out, data, &reason))
+        return false;
+    if (!out.commit()) {
+        reason = out.errorString();
         return false;
     }
-    return out.commit();
+    return true;
+}
+
+// The save message, naming the file and why it could not be written.
+void showSaveProblem(const QString &path, const QString &reason)
+{
+    fw::MessageDialog d;
+    d.message = kSaveProblem;
+    d.explanation = QStringLiteral("\"%1\" could not be written: %2").arg(path, reason);
+    fw::dialogs().showMessage(d);
 }
 
 // Where an attachment to be opened goes: its base name inside the private folder.
@@ -363,8 +381,13 @@ void StringToData(const QString &fileName, const QByteArray &data, const QString
         // Replace whatever holds the name, a link included, rather than write through it.
         QFile::remove(target);
     }
-    if (target.isEmpty() || !writeFile(target, data, toPrivateFolder)) {
-        showPlainMessage(kSaveProblem);
+    if (target.isEmpty()) {
+        showSaveProblem(fileName, QStringLiteral("the private folder for opened attachments cannot be used"));
+        return;
+    }
+    QString reason;
+    if (!writeFile(target, data, toPrivateFolder, reason)) {
+        showSaveProblem(target, reason);
         return;
     }
     if (noLaunch != 0)

@@ -56,7 +56,9 @@ bool Vacuum();
 QByteArray DataToString(const QString &file);
 // Writes data to file. With no file, writes under fileName's base name into the private
 // attachment folder. With noLaunch 0 the written file is then opened with its application.
-// A file that could not be written shows "There was a problem saving the file to disk!".
+// A file that could not be written shows "There was a problem saving the file to disk!",
+// explained by its path and the system's reason; an existing file then stays as it was,
+// and nothing is opened.
 void StringToData(const QString &fileName, const QByteArray &data, const QString &file, int noLaunch);
 // The private folder (mode 0700) where attachments are written to be opened: "Kolvane" in
 // the user's runtime folder ($XDG_RUNTIME_DIR) when there is one, else "Kolvane-<uid>" in

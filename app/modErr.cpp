@@ -3,12 +3,12 @@
 #include "app/Database.h"
 #include "app/modBazaDeDate.h"
 #include "app/modExtra.h"
+#include "app/modSetari.h"
 #include "framework/Exception.h"
 
-#include <QDate>
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QFileInfo>
-#include <QLocale>
 #include <QSysInfo>
 
 namespace modErr {
@@ -38,6 +38,20 @@ bool isStartUpFrame(const QString &frameName)
     return names.contains(frameName.section(QLatin1Char('%'), 0, 0));
 }
 
+// The exception's message, lines ending in LF, with the program's secrets (the database key,
+// the Snipplr API key) put out of sight wherever a message carried one.
+QString messageOf(const std::exception &e)
+{
+    auto *ours = dynamic_cast<const fw::Exception *>(&e);
+    QString message = ours ? ours->message() : QString::fromUtf8(e.what());
+    message.replace(QLatin1String("\r\n"), EOL);
+    message.replace(QLatin1Char('\r'), EOL);
+    for (const QString &secret : {QString::fromUtf8(modBazaDeDate::databaseKey()), modSetari::Setari.SnipplrApi()})
+        if (!secret.isEmpty())
+            message.replace(secret, QStringLiteral("(hidden)"));
+    return message;
+}
+
 // A digit's value; any other character counts as 0.
 int digitOf(QChar c)
 {
@@ -52,8 +66,7 @@ void Display(const QString &location, const std::exception &e, const QString &st
         reportWindow()(reportText(location, e, stack));
         return;
     }
-    auto *ours = dynamic_cast<const fw::Exception *>(&e);
-    const QString message = ours ? ours->message() : QString::fromUtf8(e.what());
+    const QString message = messageOf(e);
     QString explanation = QStringLiteral("Type: ") + fw::exceptionClassName(e);
     if (!message.isEmpty())
         explanation += EOL + message;
@@ -66,7 +79,8 @@ void Display(const QString &location, const std::exception &e, const QString &st
 QString reportText(const QString &location, const std::exception &e, const QString &stack)
 {
     return GetSysInfo() + EOL + GetDbInfo() + EOL + EOL + QStringLiteral("Error location: ") + location + EOL
-        + QStringLiteral("Type: ") + fw::exceptionClassName(e) + EOL + stack;
+        + QStringLiteral("Type: ") + fw::exceptionClassName(e) + EOL + QStringLiteral("Message: ") + messageOf(e) + EOL
+        + stack;
 }
 
 QStringList CleanStack(const std::exception &e)
@@ -225,12 +239,28 @@ QString GetDbInfo()
     return block;
 }
 
+namespace {
+
+QString &linkStamp()
+{
+    static QString stamp;
+    return stamp;
+}
+
+} // namespace
+
 QString buildDateTime()
 {
-    // __DATE__ is "Mmm dd yyyy" (day padded with a blank), __TIME__ "hh:mm:ss".
-    const QDate date = QLocale::c().toDate(QString::fromLatin1(__DATE__).simplified(), QStringLiteral("MMM d yyyy"));
-    const QDateTime built(date, QTime::fromString(QString::fromLatin1(__TIME__), QStringLiteral("HH:mm:ss")));
-    return built.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (!linkStamp().isEmpty())
+        return linkStamp();
+    const QString program = QCoreApplication::applicationFilePath();
+    const QDateTime written = program.isEmpty() ? QDateTime() : QFileInfo(program).lastModified();
+    return written.isValid() ? written.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) : QString();
+}
+
+void setBuildDateTime(const QString &dateTime)
+{
+    linkStamp() = dateTime;
 }
 
 void setReportWindow(ReportWindow window)

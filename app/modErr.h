@@ -18,6 +18,7 @@
 //   <empty line>
 //   Error location: <location>
 //   Type: <class of the exception>
+//   Message: <the exception's message, the program's secrets left out>
 //   <the stack text, unchanged>
 
 #include <QString>
@@ -58,8 +59,12 @@ QString GetSysInfo();
 // is not opened. Without a connection the location is empty.
 QString GetDbInfo();
 
-// The program's build date and time, "yyyy-MM-dd HH:mm:ss".
+// The program's build date and time, "yyyy-MM-dd HH:mm:ss": the time its executable was
+// linked, as the executable's link stamp gives it (see kolvane_link_stamp), else the time
+// the running executable's file was written.
 QString buildDateTime();
+// Called by the link stamp compiled into the executable.
+void setBuildDateTime(const QString &dateTime);
 
 // Shows a report's text; installed by the layer that owns the report window.
 using ReportWindow = std::function<void(const QString &text)>;

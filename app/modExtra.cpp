@@ -202,8 +202,9 @@ void WindowToBottomRight(QWidget *window)
 {
     required(window, "WindowToBottomRight: no window");
     const QSize screen = fw::desktop().mainScreenSize();
-    window->setGeometry(screen.width() - window->width() - 25, screen.height() - window->height() - 45,
-                        window->width(), window->height());
+    const QPoint origin = fw::desktop().mainScreenOrigin();
+    window->setGeometry(origin.x() + screen.width() - window->width() - 25,
+                        origin.y() + screen.height() - window->height() - 45, window->width(), window->height());
 }
 
 void StandardizeLabelsTextSize(QWidget *window)

@@ -6,6 +6,13 @@
 
 #include "kolvane_version.h"
 
+#include <QCoreApplication>
+#include <QFontDatabase>
+#include <QGuiApplication>
+
+#include <algorithm>
+#include <limits>
+
 namespace modSetari {
 
 strucSetari Setari;
@@ -88,16 +95,31 @@ QByteArray utf8Prefix(const QString &text, int maxBytes)
     return bytes;
 }
 
+namespace {
+
+// The font list the preferences window offers is the installed families: the stored index
+// points into it. Without a GUI there is no list, and only a negative index is mended.
+int fontListSize()
+{
+    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        return std::numeric_limits<int>::max();
+    return int(std::max<qsizetype>(QFontDatabase::families().size(), 1));
+}
+
+} // namespace
+
 void LoadSettings()
 {
     using namespace EasyPrefs;
-    Setari.ActiveEdgeMargin = GetPrefNumber(QStringLiteral("activeEdgeMargin"), 0);
+    // Numbers are kept within what the program can use: a file anyone may have edited must
+    // not give a margin that overflows the edge arithmetic, or a font size the window refuses.
+    Setari.ActiveEdgeMargin = std::clamp(GetPrefNumber(QStringLiteral("activeEdgeMargin"), 0), 0, 20);
     Setari.AutoClipboard = GetPrefBoolean(QStringLiteral("autoClipboard"), false);
     Setari.AutoCloseBrackets = GetPrefBoolean(QStringLiteral("autoCloseBrackets"), false);
     Setari.DisableSyntaxHighlight = GetPrefBoolean(QStringLiteral("disableSyntaxHighlight"), false);
     Setari.setEditorFont(GetPrefString(QStringLiteral("editorFontName"), QStringLiteral("Arial")));
-    Setari.EditorFontIndex = GetPrefNumber(QStringLiteral("editorFontIndex"), 0);
-    Setari.EditorFontSize = GetPrefNumber(QStringLiteral("editorFontSize"), 12);
+    Setari.EditorFontIndex = std::clamp(GetPrefNumber(QStringLiteral("editorFontIndex"), 0), 0, fontListSize() - 1);
+    Setari.EditorFontSize = std::clamp(GetPrefNumber(QStringLiteral("editorFontSize"), 12), 10, 18);
     Setari.EnableActiveEdges = GetPrefBoolean(QStringLiteral("enableActiveEdges"), false);
     Setari.EnableGlobalHotkeys = GetPrefBoolean(QStringLiteral("enableGlobalHotkeys"), false);
     Setari.setLocatieDB(GetPrefString(QStringLiteral("dbLocation"), QString()));

@@ -52,7 +52,8 @@ QByteArray utf8Prefix(const QString &text, int maxBytes);
 // Reads the sixteen settings from the loaded preference list (EasyPrefs::InitPrefFile
 // first), each with its default. A "snipplrApiKey" entry left in the list by an older
 // version moves into the credential store; it leaves the list only once the store has
-// confirmed it holds the key.
+// confirmed it holds the key. Numbers are kept within their range: the screen-edge margin
+// 0 to 20, the editor font size 10 to 18, the font index within the installed font families.
 void LoadSettings();
 // Writes the sixteen settings into the preference list (EasyPrefs::WritePrefFile then
 // writes the file). The Snipplr key goes to the credential store only, and only when it

@@ -19,6 +19,13 @@
 //   by this program's own malloc family, which wraps glibc's and adds every block's usable
 //   size plus its 8-byte chunk header, for every allocation of the process (Qt's and the
 //   engine's included), so nothing the model allocates escapes the count.
+// - first pass, fresh process: the 10 MB text written to a file as UTF-8, then, in a new
+//   process of this program for each run (KOLVANE_BENCH_RUNS, 5 by default), from its bytes in
+//   memory to every line highlighted. "MB_per_s" by the probe's CPU time (user + sys; min and
+//   median of "cpu_ms" beside it, and of "wall_ms"), "VmHWM_MB" the highest peak resident size
+//   of a run, "load" the machine's load. "open_B_per_B" is what the buffer holds on the heap
+//   right after the text is set, per byte of UTF-8 text, and "open_B_per_line" what the line
+//   table then holds per line.
 // - warm pass: every line highlighted again through the same highlighter (all lines marked
 //   changed), segments and contexts replacing those of the first pass.
 //
@@ -30,6 +37,7 @@
 
 #include "CheckedRun.h"
 #include "CppText.h"
+#include "FreshRuns.h"
 
 #include "editor/model/GapBuffer.h"
 #include "editor/model/LineManager.h"
@@ -50,6 +58,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <malloc.h>
 
@@ -58,6 +67,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 // ---- Counting the heap ---------------------------------------------------------------------
 //
@@ -160,6 +170,8 @@ namespace {
 constexpr qint64 kLargeBytes = 10'000'000;
 
 QString textFile; // from the command line; empty for the headers
+const char *const kPassProbe = "--first-pass-probe";
+std::optional<QTemporaryDir> largeFileDir; // the 10 MB text as a file, for the fresh passes
 
 using bench::cppHeaders;
 
@@ -435,14 +447,118 @@ void BM_WarmPass(benchmark::State &state)
     state.counters["MB_per_s"] = benchmark::Counter(bytes / 1e6, benchmark::Counter::kIsIterationInvariantRate);
 }
 
+// ---- The first pass in a fresh process --------------------------------------------------------
+
+QString largeFile()
+{
+    return largeFileDir->filePath(QStringLiteral("large.cpp"));
+}
+
+bool writeLargeFile()
+{
+    largeFileDir.emplace();
+    QFile f(largeFile());
+    const QByteArray &bytes = textOfSize(kLargeBytes);
+    return largeFileDir->isValid() && f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+int passProbe(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly) || !cppDefinition()) {
+        std::printf("cannot read the text or the definition\n");
+        return 1;
+    }
+    QByteArray bytes = f.readAll();
+    const double size = double(bytes.size());
+    const int32_t expectedLines = int32_t(bytes.count('\n')) + 1;
+    Editor e(cppDefinition());
+    const double cpu0 = bench::processCpuMs();
+    const qint64 wall0 = bench::monotonicNs();
+    const int64_t heap0 = heap::inUse.load();
+    e.buffer->setText(QStringView(QString::fromUtf8(bytes)));
+    const int64_t heap1 = heap::inUse.load();
+    e.lines->setText(e.buffer->Length());
+    const int64_t heap2 = heap::inUse.load();
+    bytes = QByteArray(); // after the counts, which are the model's alone
+    e.highlight();
+    const double cpu1 = bench::processCpuMs();
+    const qint64 wall1 = bench::monotonicNs();
+    const auto reported = std::count(e.reported.begin(), e.reported.end(), true);
+    if (e.lines->Count() != expectedLines || reported != expectedLines) {
+        std::printf("%d lines, %d reported highlighted, of %d\n", e.lines->Count(), int(reported), expectedLines);
+        return 1;
+    }
+    bench::report("cpu_ms", cpu1 - cpu0);
+    bench::report("wall_ms", double(wall1 - wall0) / 1e6);
+    bench::report("MB", size / 1e6);
+    bench::report("lines", expectedLines);
+    if (heap::counting) {
+        bench::report("open_B_per_B", double(heap1 - heap0) / size);
+        bench::report("open_B_per_line", double(heap2 - heap1) / expectedLines);
+    }
+    bench::report("VmHWM_MB", bench::peakRssMB());
+    return 0;
+}
+
+int runCount()
+{
+    const int n = qEnvironmentVariableIntValue("KOLVANE_BENCH_RUNS");
+    return n > 0 ? n : 5;
+}
+
+void BM_FirstPassFresh(benchmark::State &state)
+{
+    if (!ready(state, textOfSize(kLargeBytes)))
+        return;
+    std::vector<double> cpu, wall;
+    double hwm = 0, load = 0, perByte = 0, perLine = 0, size = 0;
+    for (auto _ : state) {
+        for (int run = 0; run < runCount(); ++run) {
+            load = std::max(load, bench::loadAverage());
+            const bench::ProbeResult r = bench::runProbe({QString::fromLatin1(kPassProbe), largeFile()});
+            if (!r.error.isEmpty()) {
+                state.SkipWithError(qPrintable(r.error));
+                return;
+            }
+            const auto value = [&](const char *name) {
+                const auto it = r.values.find(name);
+                return it == r.values.end() ? 0.0 : it->second;
+            };
+            cpu.push_back(value("cpu_ms"));
+            wall.push_back(value("wall_ms"));
+            hwm = std::max(hwm, value("VmHWM_MB"));
+            perByte = value("open_B_per_B");
+            perLine = value("open_B_per_line");
+            size = value("MB");
+        }
+        state.SetIterationTime(bench::medianOf(cpu) / 1e3);
+    }
+    state.counters["MB"] = size;
+    state.counters["MB_per_s"] = size / (bench::medianOf(cpu) / 1e3);
+    state.counters["cpu_min_ms"] = bench::minOf(cpu);
+    state.counters["cpu_med_ms"] = bench::medianOf(cpu);
+    state.counters["wall_min_ms"] = bench::minOf(wall);
+    state.counters["wall_med_ms"] = bench::medianOf(wall);
+    state.counters["VmHWM_MB"] = hwm;
+    state.counters["load"] = load;
+    if (heap::counting) {
+        state.counters["open_B_per_B"] = perByte;
+        state.counters["open_B_per_line"] = perLine;
+    }
+}
+
 } // namespace
 
+BENCHMARK(BM_FirstPassFresh)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FirstPass)->Arg(0)->Arg(kLargeBytes)->ArgName("min_bytes")->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(BM_WarmPass)->Arg(0)->ArgName("min_bytes")->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    if (argc > 2 && std::strcmp(argv[1], kPassProbe) == 0)
+        return passProbe(QString::fromLocal8Bit(argv[2]));
     benchmark::Initialize(&argc, argv);
     for (int i = 1; i < argc; ++i)
         if (argv[i][0] != '-')
@@ -455,6 +571,8 @@ int main(int argc, char **argv)
         error = QStringLiteral("resources/CPP.lst does not load");
     else
         error = check();
+    if (error.isEmpty() && !writeLargeFile())
+        error = QStringLiteral("cannot write the large text to a file");
     if (!error.isEmpty()) {
         std::fprintf(stderr, "bench_highlight: check failed: %s\n", qPrintable(error));
         return 1;

@@ -1,13 +1,20 @@
 // Times the program's start: from launching the process to the main window painted with its
-// snippet list filled, on a database of 10,000 snippets in 50 categories, with the start-up
-// update check off. Every run is a new process (this program started again as a probe that
+// snippet list filled, on a database of 10,000 snippets of about 2 KB in 50 categories (about
+// 35 MB, like a real collection), with the start-up update check off. Every run is a new process (this program started again as a probe that
 // runs the program's own start-up), so each is a cold start of the program; the database file
 // stays in the system's file cache between runs. The probe then closes the main window and
 // makes it again, which times a warm reopening (database, tree and list read again).
 //
-// The probe fails the run when the list does not hold every snippet.
+// The floor: a bare QMainWindow whose QTreeWidget lists the same rows, read by the same SELECT
+// from the same encrypted file through the program's database module, in a fresh process as
+// well, from launch to its first paint with the rows. Cold starts and floors alternate; both
+// report min and median of the wall time from launch and of the process's CPU time (user +
+// sys) at the paint, and the difference of the medians; "load" is the machine's load.
+//
+// The probes fail the run when the list does not hold every snippet.
 
 #include "CheckedRun.h"
+#include "FreshRuns.h"
 
 #include "app/App.h"
 #include "app/Database.h"
@@ -23,6 +30,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QMainWindow>
+#include <QTreeWidget>
 #include <QPointer>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -38,6 +47,7 @@ namespace {
 const int kSnippets = 10000;
 const int kCategories = 50;
 const char *const kProbe = "--startup-probe";
+const char *const kFloorProbe = "--floor-probe";
 
 qint64 nowNs()
 {
@@ -61,6 +71,7 @@ protected:
         if (!w || watched != w->lstContinutFolder()->viewport())
             return false;
         const qint64 paintedAt = nowNs();
+        const double cpu = bench::processCpuMs(); // before the count, which walks every row
         const int rows = w->lstContinutFolder()->rowCount();
         if (rows != kSnippets) {
             std::printf("rows %d\n", rows);
@@ -68,7 +79,7 @@ protected:
             std::_Exit(2);
         }
         if (reopened == 0) {
-            std::printf("cold %lld\n", static_cast<long long>(paintedAt));
+            std::printf("cold %lld\ncpu %.3f\n", static_cast<long long>(paintedAt), cpu);
         } else {
             std::printf("warm %lld\n", static_cast<long long>(paintedAt - openedAt));
             std::fflush(stdout);
@@ -97,6 +108,62 @@ int probe(int argc, char **argv)
     app.installEventFilter(&watch);
     MainWindowHost::setFactory([] { return winMain::instance(); });
     app.run();
+    std::printf("no paint\n");
+    return 3;
+}
+
+// ---- the floor: a bare window listing the same rows -------------------------------------------
+
+class FloorWatch : public QObject {
+public:
+    QTreeWidget *tree = nullptr;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && tree && watched == tree->viewport()) {
+            const qint64 paintedAt = nowNs();
+            const double cpu = bench::processCpuMs();
+            if (tree->topLevelItemCount() != kSnippets) {
+                std::printf("rows %d\n", tree->topLevelItemCount());
+                std::fflush(stdout);
+                std::_Exit(2);
+            }
+            std::printf("cold %lld\ncpu %.3f\n", static_cast<long long>(paintedAt), cpu);
+            std::fflush(stdout);
+            std::_Exit(0);
+        }
+        return false;
+    }
+};
+
+int floorProbe(int argc, char **argv, const QString &dbFolder)
+{
+    QApplication app(argc, argv);
+    FloorWatch watch;
+    app.installEventFilter(&watch);
+    modBazaDeDate::DBInit(dbFolder);
+    Database *db = modBazaDeDate::KolvaneDB.get();
+    if (!db || !db->isConnected()) {
+        std::printf("no database\n");
+        return 3;
+    }
+    QMainWindow window;
+    auto *tree = new QTreeWidget;
+    tree->setColumnCount(2);
+    tree->setRootIsDecorated(false);
+    window.setCentralWidget(tree);
+    window.resize(900, 600);
+    const auto rows = db->select(QStringLiteral("SELECT tblSnippets.SnipID, tblSnippets.Name, tblSnippets.Syntax "
+                                                "FROM tblSnippets ORDER BY tblSnippets.Name ASC"));
+    QList<QTreeWidgetItem *> items;
+    for (; rows && !rows->eof(); rows->moveNext())
+        items << new QTreeWidgetItem(QStringList{rows->field(QStringLiteral("Name")).stringValue(),
+                                                 rows->field(QStringLiteral("Syntax")).stringValue()});
+    tree->addTopLevelItems(items);
+    watch.tree = tree;
+    window.show();
+    app.exec();
     std::printf("no paint\n");
     return 3;
 }
@@ -132,7 +199,10 @@ struct Home {
                              {QStringLiteral("Category %1").arg(c)}))
                 return false;
         }
-        const QString code = QStringLiteral("for (int i = 0; i < n; ++i)\n    total += values[i];\n");
+        // About 2 KB of code per snippet.
+        QString code;
+        for (int k = 0; code.size() < 2000; ++k)
+            code += QStringLiteral("for (int i%1 = 0; i%1 < n; ++i%1)\n    total += values[i%1] * weight(%1);\n").arg(k);
         for (int s = 0; s < kSnippets; ++s) {
             const QString stamp = QStringLiteral("2024-%1-%2 10:%3:00")
                                       .arg(1 + s % 12, 2, 10, QLatin1Char('0'))
@@ -169,17 +239,19 @@ std::optional<Home> home;
 
 struct Figures {
     double cold = 0; // seconds from launch to the filled list painted
+    double cpu = 0;  // the probe's CPU time then, in milliseconds
     double warm = 0; // seconds from making the window again to the list painted
     QString error;
 };
 
-Figures launch()
+Figures launch(bool floor = false)
 {
     Figures f;
     QProcess process;
     process.setProcessEnvironment(home->environment());
     process.setProgram(QCoreApplication::applicationFilePath());
-    process.setArguments({QString::fromLatin1(kProbe)});
+    process.setArguments(floor ? QStringList{QString::fromLatin1(kFloorProbe), home->dbFolder}
+                               : QStringList{QString::fromLatin1(kProbe)});
     const qint64 started = nowNs();
     process.start();
     if (!process.waitForFinished(60000)) {
@@ -191,12 +263,14 @@ Figures launch()
     for (const QByteArray &line : process.readAllStandardOutput().split('\n')) {
         if (line.startsWith("cold "))
             f.cold = double(line.mid(5).toLongLong() - started) / 1e9;
+        else if (line.startsWith("cpu "))
+            f.cpu = line.mid(4).toDouble();
         else if (line.startsWith("warm "))
             f.warm = double(line.mid(5).toLongLong()) / 1e9;
         else if (!line.isEmpty())
             f.error = QString::fromUtf8(line);
     }
-    if (f.error.isEmpty() && (f.cold <= 0 || f.warm <= 0))
+    if (f.error.isEmpty() && (f.cold <= 0 || (!floor && f.warm <= 0)))
         f.error = QStringLiteral("the probe reported nothing (exit %1)").arg(process.exitCode());
     return f;
 }
@@ -226,16 +300,58 @@ void BM_ReopenWarm(benchmark::State &state)
 }
 BENCHMARK(BM_ReopenWarm)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// Program and floor alternately, each a fresh process.
+void BM_StartupVsFloor(benchmark::State &state)
+{
+    std::vector<double> cold, coldCpu, floor, floorCpu;
+    double load = 0;
+    for (auto _ : state) {
+        for (int run = 0; run < 7; ++run) {
+            load = std::max(load, bench::loadAverage());
+            for (const bool isFloor : {false, true}) {
+                const Figures f = launch(isFloor);
+                if (!f.error.isEmpty()) {
+                    state.SkipWithError(qPrintable((isFloor ? QStringLiteral("floor: ") : QString()) + f.error));
+                    return;
+                }
+                (isFloor ? floor : cold).push_back(f.cold * 1e3);
+                (isFloor ? floorCpu : coldCpu).push_back(f.cpu);
+            }
+        }
+        state.SetIterationTime(bench::medianOf(cold) / 1e3);
+    }
+    state.counters["min_ms"] = bench::minOf(cold);
+    state.counters["med_ms"] = bench::medianOf(cold);
+    state.counters["cpu_min_ms"] = bench::minOf(coldCpu);
+    state.counters["cpu_med_ms"] = bench::medianOf(coldCpu);
+    state.counters["floor_min_ms"] = bench::minOf(floor);
+    state.counters["floor_med_ms"] = bench::medianOf(floor);
+    state.counters["floor_cpu_min_ms"] = bench::minOf(floorCpu);
+    state.counters["floor_cpu_med_ms"] = bench::medianOf(floorCpu);
+    state.counters["diff_med_ms"] = bench::medianOf(cold) - bench::medianOf(floor);
+    state.counters["diff_cpu_med_ms"] = bench::medianOf(coldCpu) - bench::medianOf(floorCpu);
+    state.counters["load"] = load;
+}
+BENCHMARK(BM_StartupVsFloor)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     if (argc > 1 && std::strcmp(argv[1], kProbe) == 0)
         return probe(argc, argv);
+    if (argc > 2 && std::strcmp(argv[1], kFloorProbe) == 0)
+        return floorProbe(argc, argv, QString::fromLocal8Bit(argv[2]));
 
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     home.emplace();
+    // KOLVANE_BENCH_KEEP_HOME=1 keeps the home and prints it, to run a probe by hand (as
+    // HOME=... XDG_CONFIG_HOME=.../.config ... bench_startup --startup-probe) under a profiler.
+    if (qEnvironmentVariableIntValue("KOLVANE_BENCH_KEEP_HOME") == 1) {
+        home->dir.setAutoRemove(false);
+        std::fprintf(stderr, "home: %s\n", qPrintable(home->dir.path()));
+    }
     if (!home->make()) {
         std::fprintf(stderr, "could not make the database\n");
         return 1;

@@ -100,3 +100,18 @@ function(kolvane_tests)
     endif()
   endforeach()
 endfunction()
+
+# kolvane_link_stamp(<executable> DEPENDS <targets and files...>)
+# The executable's build date: a small source written with the time of day whenever one of
+# the dependencies changed, so it is compiled and linked afresh with every link of the
+# executable. It hands the time to modErr (the error report's "Kolvane Build Date").
+function(kolvane_link_stamp target)
+  cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
+  set(stamp ${CMAKE_CURRENT_BINARY_DIR}/${target}_linkstamp.cpp)
+  add_custom_command(OUTPUT ${stamp}
+    COMMAND ${CMAKE_COMMAND} -DOUT=${stamp} -P ${PROJECT_SOURCE_DIR}/cmake/LinkStamp.cmake
+    DEPENDS ${ARG_DEPENDS} ${PROJECT_SOURCE_DIR}/cmake/LinkStamp.cmake
+    COMMENT "Stamping ${target} with its link time"
+    VERBATIM)
+  target_sources(${target} PRIVATE ${stamp})
+endfunction()

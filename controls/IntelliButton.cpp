@@ -115,6 +115,11 @@ bool IntelliButton::Event_MouseDown(int, int)
 
 void IntelliButton::Event_MouseEnter()
 {
+    if (hovered_) {
+        emit MouseEnter();
+        return;
+    }
+    hovered_ = true;
     DefaultBorderColor = BorderColor;
     BorderColor = BorderColorOver;
     if (!IconOver.isNull()) {
@@ -129,6 +134,11 @@ void IntelliButton::Event_MouseEnter()
 
 void IntelliButton::Event_MouseExit()
 {
+    if (!hovered_) {
+        emit MouseExit();
+        return;
+    }
+    hovered_ = false;
     BorderColor = DefaultBorderColor;
     TextColor = DefaultTextColor;
     if (!IconOver.isNull())

@@ -62,4 +62,7 @@ private:
     Color DefaultBorderColor = 0x000000;
     QImage DefaultIcon;
     Color DefaultTextColor = 0x000000;
+    // Between an enter and its exit: a second enter (a dialog closing over the button sends
+    // one) must not take the hover colours for the ones to restore.
+    bool hovered_ = false;
 };

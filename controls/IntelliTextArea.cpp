@@ -52,7 +52,7 @@ bool IntelliTextArea::Event_ConstructContextualMenu(QMenu *base, int, int)
     base->addAction(kCut);
     base->addAction(kCopy);
     base->addAction(kPaste);
-    base->addSeparator()->setText(QStringLiteral("-"));
+    base->addSeparator(); // without text: a separator with text draws as a heading
     base->addAction(kSelectAll);
     return true;
 }

@@ -8,6 +8,7 @@
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QIcon>
 #include <QPainter>
 #include <QStyledItemDelegate>
 #include <QTextLayout>
@@ -196,6 +197,8 @@ QFont KListbox::cellFont() const
     if (!textFont_.isEmpty())
         f.setFamilies({textFont_});
     f.setPixelSize(textSize_ > 0 ? textSize_ : QFontInfo(QApplication::font()).pixelSize());
+    // Bold is the list's design, set on the list's font: a new face or size keeps it.
+    f.setBold(font().bold());
     return f;
 }
 
@@ -318,6 +321,7 @@ void KListbox::paintCell(QPainter *painter, const QModelIndex &index, int32_t ro
         CellGraphics g(*painter, cell.width(), cell.height());
         g.TextFont = textFont_;
         g.TextSize = textSize_;
+        g.Bold = font().bold();
         fw::dispatch([&] { owned = self->Event_CellBackgroundPaint(g, row, column); });
     }
     const bool highlighted = !owned && item->isSelected();
@@ -337,6 +341,21 @@ void KListbox::paintCell(QPainter *painter, const QModelIndex &index, int32_t ro
     if (textCell.width() <= 0)
         return;
 
+    // The row's picture stands before its text.
+    const QIcon icon = item->icon(column);
+    if (!icon.isNull()) {
+        const QSize size = iconSize().isValid() ? iconSize() : QSize(16, 16);
+        const QRect place(textCell.left() + 2, textCell.top() + (textCell.height() - size.height()) / 2, size.width(),
+                          size.height());
+        painter->save();
+        painter->setClipRect(textCell, Qt::IntersectClip);
+        icon.paint(painter, place, Qt::AlignCenter, isEnabled() ? QIcon::Normal : QIcon::Disabled);
+        painter->restore();
+        textCell.setLeft(place.right() + 3);
+        if (textCell.width() <= 0)
+            return;
+    }
+
     painter->save();
     painter->setClipRect(textCell, Qt::IntersectClip);
     painter->translate(textCell.topLeft());
@@ -344,6 +363,7 @@ void KListbox::paintCell(QPainter *painter, const QModelIndex &index, int32_t ro
         CellGraphics g(*painter, textCell.width(), textCell.height());
         g.TextFont = textFont_;
         g.TextSize = textSize_;
+        g.Bold = font().bold();
         const QFontMetrics metrics(g.font());
         const int x = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
         const int y = (textCell.height() - metrics.height()) / 2 + metrics.ascent();

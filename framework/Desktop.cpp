@@ -30,6 +30,12 @@ QSize QtDesktop::mainScreenSize()
     return screens.isEmpty() ? QSize() : screens.first()->size();
 }
 
+QPoint QtDesktop::mainScreenOrigin()
+{
+    const auto screens = QGuiApplication::screens();
+    return screens.isEmpty() ? QPoint() : screens.first()->geometry().topLeft();
+}
+
 QList<QRect> QtDesktop::availableScreens()
 {
     QList<QRect> areas;
@@ -45,9 +51,7 @@ bool QtDesktop::shiftKeyDown()
 
 QPoint QtDesktop::pointerPosition()
 {
-    const auto screens = QGuiApplication::screens();
-    const QPoint origin = screens.isEmpty() ? QPoint() : screens.first()->geometry().topLeft();
-    return QCursor::pos() - origin;
+    return QCursor::pos() - mainScreenOrigin();
 }
 
 void QtDesktop::beep()

@@ -15,6 +15,9 @@ class Desktop {
 public:
     virtual ~Desktop() = default;
     virtual QSize mainScreenSize() = 0;   // size of screen 0
+    // Screen 0's top left corner in desktop coordinates (not always 0,0: a screen may lie to
+    // its left or above it). Window positions on screen 0 are offset by it.
+    virtual QPoint mainScreenOrigin() = 0;
     // The area of each screen that windows may use (without panels and docks), in desktop
     // coordinates, screen 0 first; empty when there is no screen.
     virtual QList<QRect> availableScreens() = 0;
@@ -34,6 +37,7 @@ void setDesktop(Desktop *d); // not owned; nullptr restores the real one
 class QtDesktop : public Desktop {
 public:
     QSize mainScreenSize() override;
+    QPoint mainScreenOrigin() override;
     QList<QRect> availableScreens() override;
     bool shiftKeyDown() override;
     QPoint pointerPosition() override;
@@ -49,6 +53,7 @@ public:
     ~FakeDesktop() override;
 
     QSize screen{1440, 900};
+    QPoint origin{0, 0};
     QList<QRect> available; // empty: all of screen 0, at 0,0
     bool shift = false;
     QPoint pointer{-1, -1}; // off screen 0
@@ -57,6 +62,7 @@ public:
     QList<QUrl> openedUrls;
 
     QSize mainScreenSize() override { return screen; }
+    QPoint mainScreenOrigin() override { return origin; }
     QList<QRect> availableScreens() override
     {
         return available.isEmpty() ? QList<QRect>{QRect(QPoint(0, 0), screen)} : available;

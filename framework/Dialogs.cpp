@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -83,9 +84,36 @@ QString QtDialogs::openFile(const QString &title, const QString &filter)
     return QFileDialog::getOpenFileName(QApplication::activeWindow(), title, QString(), filter);
 }
 
+QString Dialogs::saveFile(const QString &title, const QString &suggestedName, const QString &filter, const QString &)
+{
+    return saveFile(title, suggestedName, filter);
+}
+
 QString QtDialogs::saveFile(const QString &title, const QString &suggestedName, const QString &filter)
 {
     return QFileDialog::getSaveFileName(QApplication::activeWindow(), title, suggestedName, filter);
+}
+
+QString QtDialogs::saveFile(const QString &title, const QString &suggestedName, const QString &filter,
+                            const QString &prompt)
+{
+    if (prompt.isEmpty())
+        return saveFile(title, suggestedName, filter);
+    // Qt's own dialog, so that the prompt can stand in it; the question before replacing a
+    // file stays.
+    QFileDialog dialog(QApplication::activeWindow(), title, suggestedName, filter);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    if (auto *grid = qobject_cast<QGridLayout *>(dialog.layout())) {
+        auto *line = new QLabel(prompt, &dialog);
+        line->setTextFormat(Qt::PlainText);
+        line->setWordWrap(true);
+        grid->addWidget(line, grid->rowCount(), 0, 1, grid->columnCount());
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    return dialog.selectedFiles().constFirst();
 }
 
 FakeDialogs::FakeDialogs() : previous_(current)
@@ -117,8 +145,14 @@ QString FakeDialogs::openFile(const QString &title, const QString &)
     return fileAnswers.isEmpty() ? QString() : fileAnswers.takeFirst();
 }
 
-QString FakeDialogs::saveFile(const QString &title, const QString &suggestedName, const QString &)
+QString FakeDialogs::saveFile(const QString &title, const QString &suggestedName, const QString &filter)
 {
+    return saveFile(title, suggestedName, filter, QString());
+}
+
+QString FakeDialogs::saveFile(const QString &title, const QString &suggestedName, const QString &, const QString &prompt)
+{
+    savePrompts << prompt;
     fileDialogTitles << title;
     suggestedNames << suggestedName;
     return fileAnswers.isEmpty() ? QString() : fileAnswers.takeFirst();

@@ -42,6 +42,9 @@ public:
     virtual QString selectFolder(const FolderDialog &dialog) = 0;
     virtual QString openFile(const QString &title, const QString &filter) = 0;
     virtual QString saveFile(const QString &title, const QString &suggestedName, const QString &filter) = 0;
+    // The same, with a line of text shown in the dialog above its buttons (empty: none).
+    virtual QString saveFile(const QString &title, const QString &suggestedName, const QString &filter,
+                             const QString &prompt);
 };
 
 // The dialogs in use: the real ones unless a test installed others.
@@ -56,6 +59,8 @@ public:
     QString selectFolder(const FolderDialog &dialog) override;
     QString openFile(const QString &title, const QString &filter) override;
     QString saveFile(const QString &title, const QString &suggestedName, const QString &filter) override;
+    QString saveFile(const QString &title, const QString &suggestedName, const QString &filter,
+                     const QString &prompt) override;
 };
 
 // Scripted dialogs for tests: installs itself while it lives, records every message
@@ -72,12 +77,15 @@ public:
     QStringList fileAnswers;            // paths for open and save dialogs
     QStringList fileDialogTitles;       // titles of file and folder dialogs shown
     QStringList suggestedNames;         // suggested names of the save dialogs shown
+    QStringList savePrompts;            // prompts of the save dialogs shown (empty: none)
     QList<FolderDialog> folderDialogs;  // folder dialogs, in the order shown
 
     QString showMessage(const MessageDialog &dialog) override;
     QString selectFolder(const FolderDialog &dialog) override;
     QString openFile(const QString &title, const QString &filter) override;
     QString saveFile(const QString &title, const QString &suggestedName, const QString &filter) override;
+    QString saveFile(const QString &title, const QString &suggestedName, const QString &filter,
+                     const QString &prompt) override;
 
 private:
     Dialogs *previous_;

@@ -39,15 +39,20 @@ struct RegExCode {
     pcre2_code *code = nullptr;
     uint32_t pairs = 0; // capture groups + 1: the offset pairs a match can set
     bool jit = false;   // JIT-compiled: searched through the JIT entry directly
+    bool partial = false; // made for windows short of the text's end: always searched for partial matches
+    std::u32string source; // the pattern, kept for code with a callout before every item
     QString error;      // why the pattern did not compile
     ~RegExCode() { pcre2_code_free(code); }
 };
 
 namespace {
 
-std::shared_ptr<const RegExCode> compile(const std::u32string &pattern, uint32_t options)
+std::shared_ptr<const RegExCode> compile(const std::u32string &pattern, uint32_t options, bool partial)
 {
     auto out = std::make_shared<RegExCode>();
+    out->partial = partial;
+    if (options & PCRE2_AUTO_CALLOUT)
+        out->source = pattern;
     pcre2_compile_context *context = pcre2_compile_context_create(nullptr);
     pcre2_set_newline(context, PCRE2_NEWLINE_ANYCRLF);
     int error = 0;
@@ -63,25 +68,26 @@ std::shared_ptr<const RegExCode> compile(const std::u32string &pattern, uint32_t
     uint32_t groups = 0;
     pcre2_pattern_info(out->code, PCRE2_INFO_CAPTURECOUNT, &groups);
     out->pairs = groups + 1;
-    // Without JIT the interpreter runs.
-    out->jit = pcre2_jit_compile(out->code, PCRE2_JIT_COMPLETE) == 0;
+    // Without JIT the interpreter runs. Only the one mode is compiled: each costs as much.
+    out->jit = pcre2_jit_compile(out->code, partial ? PCRE2_JIT_PARTIAL_HARD : PCRE2_JIT_COMPLETE) == 0;
     return out;
 }
 
 // Least recently used entries leave first; objects keep the code they hold.
 class CodeCache {
 public:
-    std::shared_ptr<const RegExCode> get(const std::u32string &pattern, uint32_t options)
+    std::shared_ptr<const RegExCode> get(const std::u32string &pattern, uint32_t options, bool partial = false)
     {
+        const uint64_t mode = options | uint64_t(partial) << 32;
         std::lock_guard lock(mutex_);
         // Looked up without copying the pattern: objects made per call (marker and symbol
         // searches) hit the cache on every line.
-        if (auto it = index_.find(KeyView{pattern, options}); it != index_.end()) {
+        if (auto it = index_.find(KeyView{pattern, mode}); it != index_.end()) {
             entries_.splice(entries_.begin(), entries_, it->second);
             return it->second->second;
         }
-        Key key{pattern, options};
-        auto code = compile(pattern, options);
+        Key key{pattern, mode};
+        auto code = compile(pattern, options, partial);
         entries_.emplace_front(key, code);
         index_.emplace(std::move(key), entries_.begin());
         if (entries_.size() > kCacheCapacity) {
@@ -92,8 +98,9 @@ public:
     }
 
 private:
-    using Key = std::pair<std::u32string, uint32_t>;
-    using KeyView = std::pair<std::u32string_view, uint32_t>;
+    // The options, and whether the code is made for partial matching above them.
+    using Key = std::pair<std::u32string, uint64_t>;
+    using KeyView = std::pair<std::u32string_view, uint64_t>;
     struct KeyHash {
         using is_transparent = void;
         size_t operator()(const KeyView &k) const
@@ -198,8 +205,12 @@ void RegEx::setSearchPattern(std::u32string pattern)
     pattern_ = std::move(pattern);
     keepsStart_ = pattern_.find(U"\\G") != std::u32string::npos;
     code_.reset();
-    probeCode_.reset();
-    anchoredCode_.reset();
+    forgetForms();
+}
+
+void RegEx::forgetForms()
+{
+    forms_ = {};
 }
 
 const RegExCode &RegEx::compiled()
@@ -210,8 +221,7 @@ const RegExCode &RegEx::compiled()
     if (!code_ || codeOptions_ != options) {
         code_ = codeCache().get(pattern_, options);
         codeOptions_ = options;
-        probeCode_.reset();
-        anchoredCode_.reset();
+        forgetForms();
     }
     if (!code_->code)
         throw RegExException(code_->error);
@@ -260,11 +270,14 @@ std::optional<RegExMatch> RegEx::Search(const std::shared_ptr<const std::u32stri
 namespace {
 
 // One engine run over subject from start, answering as the engine does; the offsets are left
-// in data.
+// in data. Code made for partial matching treats the subject's end as a window's: a match that
+// would look at what lies beyond it answers PCRE2_ERROR_PARTIAL.
 int engineRun(const RegExCode &c, std::u32string_view subject, size_t start, uint32_t options,
               pcre2_match_data *data, pcre2_match_context *context)
 {
     static constexpr char32_t kNothing[1] = {U'\0'};
+    if (c.partial)
+        options |= PCRE2_PARTIAL_HARD;
     const auto *units = reinterpret_cast<PCRE2_SPTR>(subject.empty() ? kNothing : subject.data());
     // The JIT entry answers exactly as pcre2_match, which only adds per-call checks before
     // handing over to it (it falls back to the interpreter only for options never given here).
@@ -291,6 +304,24 @@ constexpr int64_t kStepLimit = 16;
 constexpr uint32_t kProbeCallout = 255;
 // A position passed over by the probe's callout costs about as much time as this many steps.
 constexpr int64_t kPassOverSteps = 4;
+// The engine counts a step once however far it runs: a repeat of one character scans on to
+// where the repeat ends, a back-reference compares all of the captured text. Running over this
+// many characters takes about as long as one step.
+constexpr int64_t kRunPerStep = 2;
+// How far the plain run that gives every position kStepLimit steps sees beyond the first
+// position not yet known to fail; no step of it runs further. Ordinary searches stop long
+// before it, and the rest of a line shorter than it is searched as it is.
+constexpr size_t kWindow = 256;
+// The window a position looked at alone is shown first: an attempt that runs further has its
+// steps and the characters they run over counted as it runs (which slows the engine down
+// several times, so attempts that stay close, however many steps they take, are not counted).
+constexpr size_t kAloneWindow = 64;
+
+// What a step that may run over that many characters costs.
+int64_t runsOver(size_t characters)
+{
+    return std::max<int64_t>(1, (int64_t(characters) + kRunPerStep - 1) / kRunPerStep);
+}
 
 thread_local RegExBudget *installedBudget = nullptr;
 
@@ -336,37 +367,81 @@ std::u32string probePattern(const std::u32string &pattern, size_t &calloutEnd)
     return pattern.substr(0, at) + callout + U"(?:" + pattern.substr(at) + U"\\E)";
 }
 
-// What the probe callout knows of one run.
-struct Probe {
+// Whether the item at pattern[at, at + length) compares with captured text.
+bool isBackReference(std::u32string_view pattern, size_t at, size_t length)
+{
+    const std::u32string_view item = pattern.substr(std::min(at, pattern.size()), length);
+    if (item.size() >= 2 && item[0] == U'\\')
+        return (item[1] >= U'1' && item[1] <= U'9') || item[1] == U'g' || item[1] == U'k';
+    return item.starts_with(U"(?P=");
+}
+
+// What the callout knows of one run: where the probe form's own callout is and which positions
+// it passes over, and, for code made with a callout before every item, how far the steps ran.
+struct Watch {
+    bool probe = false;               // the probe form's callout is watched
     size_t calloutEnd = 0;
     size_t skipBelow = 0;             // positions before it are passed over
     size_t stopAbove = SIZE_MAX;      // a position after it ends the run
-    int64_t limit = kStepLimit;       // steps charged for a position looked at
-    int64_t steps = 0;                // charged in this run
-    int64_t allowance = 0;            // what this run may charge
+    int64_t charge = kStepLimit;      // for a position looked at
     size_t last = 0;                  // the last position looked at
+    bool counting = false;            // the characters the steps run over are counted
+    std::u32string_view pattern;      // the text the counted code was made from
+    size_t attempt = SIZE_MAX;        // the start position of the attempt being counted
+    size_t at = 0;                    // where that attempt was at the last callout
+    int64_t characters = 0;           // run over in this run
+    int64_t callouts = 0;             // counted in this run: each takes about as long as a step
+    int64_t steps = 0;                // charged in this run besides
+    int64_t allowance = 0;            // what this run may charge
     enum Stop { None, Passed, Spent } stop = None;
+
+    int64_t charged() const { return steps + callouts + characters / kRunPerStep; }
 };
 
-int probeCallout(pcre2_callout_block *block, void *data)
+int watchCallout(pcre2_callout_block *block, void *data)
 {
-    Probe &p = *static_cast<Probe *>(data);
-    if (block->callout_number != kProbeCallout || block->pattern_position != p.calloutEnd)
+    Watch &w = *static_cast<Watch *>(data);
+    if (w.probe && block->callout_number == kProbeCallout && block->pattern_position == w.calloutEnd) {
+        const size_t at = block->start_match;
+        if (at > w.stopAbove) {
+            w.stop = Watch::Passed;
+            return PCRE2_ERROR_CALLOUT;
+        }
+        const bool passedOver = at < w.skipBelow;
+        w.steps += passedOver ? kPassOverSteps : w.charge;
+        if (w.charged() > w.allowance) {
+            w.stop = Watch::Spent;
+            return PCRE2_ERROR_CALLOUT;
+        }
+        if (passedOver)
+            return 1; // this start position fails, the engine tries the next
+        w.last = at;
+        return 0;
+    }
+    if (!w.counting)
         return 0; // one of the pattern's own callouts
-    const size_t at = block->start_match;
-    if (at > p.stopAbove) {
-        p.stop = Probe::Passed;
+    // A callout comes before every item and after the last one of each group: how far the
+    // attempt moved on since the last one is what the items in between ran over. Going back
+    // costs nothing, running over the same characters again costs again.
+    ++w.callouts;
+    if (block->start_match != w.attempt) {
+        w.attempt = block->start_match;
+        w.at = block->start_match;
+    }
+    const size_t now = block->current_position;
+    w.characters += now > w.at ? int64_t(now - w.at) : 0;
+    w.at = now;
+    // A back-reference compares at most the longest captured text, whether it matches or not.
+    if (isBackReference(w.pattern, block->pattern_position, block->next_item_length)) {
+        const PCRE2_SIZE *captured = block->offset_vector;
+        for (uint32_t i = 1; i < block->capture_top; ++i)
+            if (captured[2 * i] != PCRE2_UNSET && captured[2 * i + 1] > captured[2 * i])
+                w.characters += int64_t(captured[2 * i + 1] - captured[2 * i]);
+    }
+    if (w.charged() > w.allowance) {
+        w.stop = Watch::Spent;
         return PCRE2_ERROR_CALLOUT;
     }
-    const bool passedOver = at < p.skipBelow;
-    p.steps += passedOver ? kPassOverSteps : p.limit;
-    if (p.steps > p.allowance) {
-        p.stop = Probe::Spent;
-        return PCRE2_ERROR_CALLOUT;
-    }
-    if (passedOver)
-        return 1; // this start position fails, the engine tries the next
-    p.last = at;
     return 0;
 }
 
@@ -380,100 +455,207 @@ struct BudgetSettings {
     }
 };
 
-// One search from start under budget, answering as engineRun does. Every position first gets
-// kStepLimit steps. When one needs more, the probe code finds which, that position alone is run
-// again with doubled limits, and the search goes on after it: from the next position, or, for a
-// pattern with \G (which must keep matching at start only), from start again with the positions
-// before passing over. probe() gives the probe code and where its callout is, or nullptr when the
-// probe form does not compile; then the whole search is rerun with doubled limits, each position
-// paying the limit.
-template <class GetProbe, class GetAnchored>
+// The forms of a pattern that a budgeted search runs besides the pattern itself, each made
+// when first needed. A window form is made for partial matching: it is searched in a window
+// short of the text's end, and an attempt that runs into the window's end is reported as such.
+enum class Form {
+    Window,          // the pattern
+    Probe,           // a callout at every start position
+    ProbeWindow,
+    Anchored,        // anchored at the start offset
+    AnchoredWindow,
+    CountedAnchored, // anchored, with a callout before every item
+    CountedProbe,    // the probe form with a callout before every item
+    Counted,         // the pattern with a callout before every item
+};
+constexpr size_t kForms = 8;
+
+bool isWindow(Form form)
+{
+    return form == Form::Window || form == Form::ProbeWindow || form == Form::AnchoredWindow;
+}
+
+bool isProbe(Form form)
+{
+    return form == Form::Probe || form == Form::ProbeWindow || form == Form::CountedProbe;
+}
+
+bool isCounted(Form form)
+{
+    return form == Form::CountedAnchored || form == Form::CountedProbe || form == Form::Counted;
+}
+
+bool isAnchored(Form form)
+{
+    return form == Form::Anchored || form == Form::AnchoredWindow || form == Form::CountedAnchored;
+}
+
+// One search from start under budget, answering as engineRun does.
+//
+// The plain run looks at every position with kStepLimit steps, and sees the text up to kWindow
+// characters beyond the first position not yet known to fail. A window that ends before the
+// text: nothing in it, and the search goes on in the next; an attempt that ran into its end,
+// and the search goes on from that position. So no step of the plain run runs over more than
+// the window.
+//
+// A position that needs more steps, or more of the text, is looked at alone with doubled
+// limits until it ends; the search then goes on after it. Where the engine ran out of steps,
+// the probe form finds which position it was, and it is looked at in a window of kAloneWindow
+// characters, each attempt costing its limit once for every kRunPerStep characters of the
+// window (any step may run over all of them). An attempt that ran past its window is made by a
+// counted form over the rest of the text, which costs its limit plus what its callouts count
+// as it runs (and stops the search when the budget is spent). A
+// pattern with \G (which must keep matching at start only) is always run from start, the
+// probe form passing over the positions known to fail.
+//
+// code(form) gives the code of a form, or nullptr when it does not compile. When the probe
+// form does not compile, a search that needs it is rerun from start over the rest of the text
+// with doubled limits, each position paying the limit, the counted form counting the rest.
+template <class GetCode>
 int budgetedRun(int64_t &remaining, const RegExCode &c, std::u32string_view subject, size_t start,
                 uint32_t options, bool keepsStart, pcre2_match_data *data, pcre2_match_context *context,
-                GetProbe probe, GetAnchored anchored)
+                const size_t &calloutEnd, GetCode code)
 {
     BudgetSettings settings{context};
-    const RegExCode *probeCode = nullptr;
-    Probe p;
-    auto probeRun = [&](size_t from, int64_t limit) {
-        p.limit = limit;
-        p.steps = 0;
-        p.stop = Probe::None;
-        p.allowance = remaining;
+    const size_t size = subject.size();
+    Watch w;
+    pcre2_set_callout(context, watchCallout, &w);
+
+    // One run of c, or of a form, over the text up to end: steps are paid first (the search
+    // ends when they cannot be), then what the form's callout charges.
+    auto engine = [&](const std::optional<Form> form, size_t from, size_t end, int64_t limit, int64_t steps) {
+        const RegExCode *run = form ? code(*form) : &c;
+        if (!run || steps > remaining) {
+            remaining -= std::max<int64_t>(steps, 1); // spent, for good
+            budgetSpent();
+        }
+        w.probe = form && isProbe(*form);
+        w.counting = form && isCounted(*form);
+        w.calloutEnd = calloutEnd;
+        w.pattern = run->source;
+        w.attempt = SIZE_MAX;
+        w.characters = 0;
+        w.callouts = 0;
+        w.steps = steps;
+        w.allowance = remaining;
+        w.stop = Watch::None;
         pcre2_set_match_limit(context, uint32_t(limit));
-        const int rc = engineRun(*probeCode, subject, from, from == start ? options : 0, data, context);
-        remaining -= p.steps;
-        if (p.stop == Probe::Spent)
+        const int rc = engineRun(*run, subject.substr(0, end), from, from == start ? options : 0, data, context);
+        remaining -= w.charged();
+        if (w.stop == Watch::Spent || remaining < 0)
             budgetSpent();
         return rc;
     };
+    // Without the probe form: everything from start again.
+    auto rerunAll = [&](int64_t limit) {
+        const int64_t positions = int64_t(size - start) + 1;
+        for (;; limit = std::min<int64_t>(2 * limit, kMatchLimit)) {
+            const int rc = engine(Form::Counted, start, size, limit, positions * limit);
+            if (rc != PCRE2_ERROR_MATCHLIMIT || limit == kMatchLimit)
+                return rc;
+        }
+    };
+    // Where an attempt that ran into the window's end began.
+    auto partialStart = [&](size_t from, size_t end) {
+        return std::clamp<size_t>(pcre2_get_ovector_pointer(data)[0], from, end);
+    };
 
-    size_t from = start;   // where the engine begins
-    size_t resume = start; // the positions before it are known to fail
+    size_t from = start;     // where the engine begins
+    size_t resume = start;   // the positions before it are known to fail
+    bool findCostly = false; // the plain run ran out of steps at a position still to be found
     for (;;) {
         if (remaining < kStepLimit) {
             remaining -= kStepLimit; // spent, for good
             budgetSpent();
         }
-        if (resume == from) {
-            pcre2_set_match_limit(context, uint32_t(kStepLimit));
-            const int rc = engineRun(c, subject, from, from == start ? options : 0, data, context);
+        const size_t end = resume + std::min(kWindow, size - resume);
+        const bool windowed = end < size;
+        const bool plain = resume == from && !findCostly;
+        int rc;
+        if (plain) {
+            rc = engine(windowed ? std::optional(Form::Window) : std::nullopt, from, end, kStepLimit, 0);
             if (rc != PCRE2_ERROR_MATCHLIMIT) {
-                const size_t end = rc > 0 ? pcre2_get_startchar(data) : subject.size();
-                remaining -= (int64_t(end - from) + 1) * kStepLimit;
+                const size_t reached = rc > 0                      ? pcre2_get_startchar(data)
+                                       : rc == PCRE2_ERROR_PARTIAL ? partialStart(from, end)
+                                                                   : end;
+                remaining -= (int64_t(std::min(reached, end) - from) + 1) * kStepLimit;
                 if (remaining < 0)
                     budgetSpent();
-                return rc;
             }
+        } else {
+            // The positions before resume are passed over; the plain run that ran out of steps
+            // is paid by this one once more.
+            const Form probe = windowed ? Form::ProbeWindow : Form::Probe;
+            if (!code(probe))
+                return rerunAll(2 * kStepLimit);
+            w.skipBelow = resume;
+            w.stopAbove = SIZE_MAX;
+            w.charge = kStepLimit;
+            rc = engine(probe, from, end, kStepLimit, 0);
+            findCostly = false;
         }
-        if (!probeCode) {
-            size_t calloutEnd = 0;
-            probeCode = probe(calloutEnd);
-            if (!probeCode) {
-                const int64_t positions = int64_t(subject.size() - start) + 1;
-                for (int64_t limit = 2 * kStepLimit;; limit = std::min<int64_t>(2 * limit, kMatchLimit)) {
-                    remaining -= positions * limit;
-                    if (remaining < 0)
-                        budgetSpent();
-                    pcre2_set_match_limit(context, uint32_t(limit));
-                    const int rc = engineRun(c, subject, start, options, data, context);
-                    if (rc != PCRE2_ERROR_MATCHLIMIT || limit == kMatchLimit)
-                        return rc;
-                }
+
+        size_t costly; // the position to look at alone
+        bool counted;  // ... over the rest of the text, counted
+        int64_t limit; // the steps it starts with
+        if (rc == PCRE2_ERROR_NOMATCH && windowed) {
+            resume = end; // nothing starts in this window
+            if (!keepsStart)
+                from = resume;
+            continue;
+        } else if (rc == PCRE2_ERROR_PARTIAL) {
+            costly = partialStart(resume, end);
+            if (costly > resume) {
+                resume = costly; // the positions before it fail: it gets a window of its own
+                if (!keepsStart)
+                    from = resume;
+                continue;
             }
-            p.calloutEnd = calloutEnd;
-            pcre2_set_callout(context, probeCallout, &p);
+            counted = true; // it runs far
+            limit = kStepLimit;
+        } else if (rc == PCRE2_ERROR_MATCHLIMIT) {
+            if (plain) {
+                findCostly = true; // the same run once more through the probe form
+                continue;
+            }
+            costly = w.last;
+            counted = false;
+            limit = 2 * kStepLimit;
+        } else {
+            return rc; // a match, none at all, or an error
         }
-        // Which position needs more (the plain run that failed is paid by this one once more).
-        p.skipBelow = resume;
-        p.stopAbove = SIZE_MAX;
-        int rc = probeRun(from, kStepLimit);
-        if (rc != PCRE2_ERROR_MATCHLIMIT)
-            return rc;
-        const size_t q = p.last;
-        // q alone: the pattern compiled anchored, started at q, runs at full speed; one with \G
-        // must start at start, so the probe passes over the positions before q.
-        const RegExCode *alone = keepsStart ? nullptr : anchored();
-        p.skipBelow = q;
-        p.stopAbove = q;
-        for (int64_t limit = 2 * kStepLimit;; limit = std::min<int64_t>(2 * limit, kMatchLimit)) {
-            if (alone) {
-                remaining -= limit;
-                if (remaining < 0)
-                    budgetSpent();
-                pcre2_set_match_limit(context, uint32_t(limit));
-                rc = engineRun(*alone, subject, q, q == start ? options : 0, data, context);
+
+        // The costly position alone. The anchored form, started there, runs at full speed; a
+        // pattern with \G must start at start, so the probe form passes over the positions
+        // before it.
+        for (;;) {
+            const size_t alone = counted ? size : costly + std::min(kAloneWindow, size - costly);
+            const bool aloneWindowed = alone < size;
+            const int64_t steps = counted ? limit : limit * runsOver(alone - costly);
+            const Form anchored = counted ? Form::CountedAnchored : aloneWindowed ? Form::AnchoredWindow : Form::Anchored;
+            if (!keepsStart && code(anchored)) {
+                rc = engine(anchored, costly, alone, limit, steps);
                 if (rc == PCRE2_ERROR_NOMATCH)
                     break;
             } else {
-                rc = probeRun(from, limit);
-                if (rc == PCRE2_ERROR_CALLOUT && p.stop == Probe::Passed)
-                    break; // nothing at q: on with the positions after it
+                const Form probe = counted ? Form::CountedProbe : aloneWindowed ? Form::ProbeWindow : Form::Probe;
+                if (!code(probe))
+                    return rerunAll(limit);
+                w.skipBelow = costly;
+                w.stopAbove = costly;
+                w.charge = steps;
+                rc = engine(probe, from, alone, limit, 0);
+                if ((rc == PCRE2_ERROR_CALLOUT && w.stop == Watch::Passed) || rc == PCRE2_ERROR_NOMATCH)
+                    break; // nothing at it: on with the positions after it
             }
-            if (rc != PCRE2_ERROR_MATCHLIMIT || limit == kMatchLimit)
-                return rc; // a match at q, none at all, or more than the engine allows
+            if (rc == PCRE2_ERROR_PARTIAL)
+                counted = true;
+            else if (rc == PCRE2_ERROR_MATCHLIMIT && limit < kMatchLimit)
+                limit = std::min<int64_t>(2 * limit, kMatchLimit);
+            else
+                return rc; // a match at it, or more than the engine allows
         }
-        resume = q + 1;
+        resume = costly + 1;
         if (!keepsStart)
             from = resume;
     }
@@ -564,17 +746,26 @@ int RegEx::run(const RegExCode &c, std::u32string_view subject, std::size_t star
         payment.available = std::min(payment.available, RegExBudgetAccess::remaining(*b));
     payment.remaining = payment.available;
     // The probe code has the same groups, so the same match data serves it.
-    return budgetedRun(payment.remaining, c, subject, start, options, keepsStart_, data,
-                       environment.context(), [&](size_t &calloutEnd) -> const RegExCode * {
-                           if (!probeCode_)
-                               probeCode_ = codeCache().get(probePattern(pattern_, probeCalloutEnd_), codeOptions_);
-                           calloutEnd = probeCalloutEnd_;
-                           return probeCode_->code ? probeCode_.get() : nullptr;
-                       },
-                       [&]() -> const RegExCode * {
-                           if (!anchoredCode_)
-                               anchoredCode_ = codeCache().get(pattern_, codeOptions_ | PCRE2_ANCHORED);
-                           return anchoredCode_->code ? anchoredCode_.get() : nullptr;
+    return budgetedRun(payment.remaining, c, subject, start, options, keepsStart_, data, environment.context(),
+                       probeCalloutEnd_, [&](Form form) -> const RegExCode * {
+                           static_assert(std::tuple_size_v<decltype(forms_)> == kForms);
+                           std::shared_ptr<const RegExCode> &made = forms_[size_t(form)];
+                           if (!made) {
+                               const bool partial = isWindow(form);
+                               uint32_t options = codeOptions_;
+                               if (isAnchored(form))
+                                   options |= PCRE2_ANCHORED;
+                               // A look for a required character would scan the rest of the
+                               // text at every costly position, unpaid (partial matching never
+                               // looks).
+                               if (!partial)
+                                   options |= PCRE2_NO_START_OPTIMIZE;
+                               if (isCounted(form))
+                                   options |= PCRE2_AUTO_CALLOUT;
+                               made = codeCache().get(isProbe(form) ? probePattern(pattern_, probeCalloutEnd_) : pattern_,
+                                                      options, partial);
+                           }
+                           return made->code ? made.get() : nullptr;
                        });
 }
 

@@ -122,9 +122,15 @@ public:
 // the same searches over the same text always end the same way:
 //   - every start position a search passes costs 16 steps;
 //   - a position that needs more is looked at alone with a doubled step limit until it ends,
-//     each attempt costing its limit (up to the engine's own match limit per position).
-// So ordinary patterns cost a little more than 16 steps per character searched, and a pattern
-// that backtracks costs what it backtracks. A search that cannot be paid for raises
+//     each attempt costing its limit (up to the engine's own match limit per position);
+//   - the engine counts a step once however many characters it runs over (a repeat of one
+//     character, a back-reference), so it is shown only a window of the text: 256 characters
+//     beyond the first position not yet known to fail. A position whose attempt runs to the
+//     window's end is looked at alone in doubled windows, and an attempt looked at alone
+//     costs its limit once more for every 64 characters of its window.
+// So ordinary patterns cost a little more than 16 steps per character searched, a pattern
+// that backtracks costs what it backtracks, and one whose steps run far (a back-reference to
+// a long capture, tried again and again) costs what it runs over. A search that cannot be paid for raises
 // RegExBudgetException (the budget then stays spent). Budgets must not live across a fiber
 // switch: the work between creating and destroying one must not yield.
 class RegExBudget {
@@ -186,11 +192,11 @@ private:
     bool keepsStart_ = false;
     std::shared_ptr<const RegExCode> code_; // for pattern_ with codeOptions_
     unsigned codeOptions_ = 0;
-    // The pattern with a callout at every start position (searches under a budget), made
-    // when first needed; probeCalloutEnd_ is where the engine reports that callout.
-    std::shared_ptr<const RegExCode> probeCode_;
+    // The other forms of the pattern that a budgeted search runs, each made when first
+    // needed; probeCalloutEnd_ is where the engine reports the probe forms' own callout.
+    std::array<std::shared_ptr<const RegExCode>, 8> forms_;
     std::size_t probeCalloutEnd_ = 0;
-    std::shared_ptr<const RegExCode> anchoredCode_; // anchored at the start offset, also made when needed
+    void forgetForms();
     // Switches to the part of text (kept shared) that later searches continue in.
     void setSubject(const std::shared_ptr<const std::u32string> &text, std::u32string_view part);
 

@@ -149,6 +149,24 @@ void write(QString &out, const XmlNode &node)
 
 } // namespace
 
+XmlNode::~XmlNode()
+{
+    // Children shared with a copy belong to that copy too: its last owner takes them apart.
+    if (children.isEmpty() || !children.isDetached())
+        return;
+    QList<XmlNode> pending;
+    pending.swap(children);
+    while (!pending.isEmpty()) {
+        XmlNode node = std::move(pending.last());
+        pending.removeLast();
+        if (!node.children.isEmpty() && node.children.isDetached()) {
+            for (XmlNode &child : node.children)
+                pending.append(std::move(child));
+        }
+        // node goes here with nothing left below it (or only a shared list to let go of).
+    }
+}
+
 XmlNode XmlNode::element(const QString &elementName)
 {
     XmlNode node;
@@ -189,9 +207,10 @@ bool XmlNode::hasAttribute(const QString &attributeName) const
     return false;
 }
 
-XmlNode parseXml(const QString &text)
+namespace {
+
+XmlNode parse(QXmlStreamReader &reader)
 {
-    QXmlStreamReader reader(text);
     reader.setNamespaceProcessing(false);
 
     XmlNode document;
@@ -204,6 +223,11 @@ XmlNode parseXml(const QString &text)
     while (!reader.atEnd()) {
         switch (reader.readNext()) {
         case QXmlStreamReader::StartElement: {
+            if (open.size() > kMaxXmlDepth) // the document node and kMaxXmlDepth elements
+                throw UnsupportedFormatException(QStringLiteral("Elements nested deeper than %1 at line %2, column %3")
+                                                     .arg(kMaxXmlDepth)
+                                                     .arg(reader.lineNumber())
+                                                     .arg(reader.columnNumber()));
             XmlNode element;
             element.type = XmlNode::Type::Element;
             element.name = reader.qualifiedName().toString();
@@ -261,6 +285,20 @@ XmlNode parseXml(const QString &text)
                                              .arg(reader.lineNumber())
                                              .arg(reader.columnNumber()));
     return open.takeFirst();
+}
+
+} // namespace
+
+XmlNode parseXml(const QString &text)
+{
+    QXmlStreamReader reader(text);
+    return parse(reader);
+}
+
+XmlNode parseXml(const QByteArray &bytes)
+{
+    QXmlStreamReader reader(bytes);
+    return parse(reader);
 }
 
 QString writeXml(const XmlNode &node)

@@ -7,12 +7,15 @@
 //     whitespace-only text that is the whole content of an element is kept, so
 //     <string> </string> holds one text node " ".
 // Text runs next to each other become one text node; a CDATA section is a node of its own.
-// Entities are resolved; nothing is trimmed.
+// Entities are resolved; nothing is trimmed. Elements nested deeper than kMaxXmlDepth are
+// refused while reading, so no reader of the tree recurses deeper than that; a tree of any
+// depth (one built in code) is destroyed without recursion.
 //
 // Writing (writeXml) puts out exactly the nodes of the tree, attributes in their order (Qt's
 // DOM writes attributes in hash order), and no whitespace of its own: layout is the caller's
 // text nodes.
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 
@@ -34,6 +37,14 @@ struct XmlNode {
 
     QList<XmlNode> children;
 
+    XmlNode() = default;
+    XmlNode(const XmlNode &) = default;
+    XmlNode(XmlNode &&) noexcept = default;
+    XmlNode &operator=(const XmlNode &) = default;
+    XmlNode &operator=(XmlNode &&) noexcept = default;
+    // Takes the subtree apart level by level: no recursion whatever its depth.
+    ~XmlNode();
+
     static XmlNode element(const QString &elementName);
     static XmlNode text(const QString &textValue);
 
@@ -46,9 +57,17 @@ struct XmlNode {
     bool hasAttribute(const QString &attributeName) const;
 };
 
+// The deepest nesting of elements parseXml accepts (the root element is depth 1).
+constexpr int kMaxXmlDepth = 256;
+
 // Parses a whole document; the result is the document node. Text that is not well-formed
-// XML raises UnsupportedFormatException with the parser's message and position.
+// XML, or elements nested deeper than kMaxXmlDepth, raise UnsupportedFormatException with
+// the parser's message and position.
 XmlNode parseXml(const QString &text);
+// The same over the document's bytes, read in the encoding its declaration (or byte order
+// mark) names, UTF-8 when it names none. An encoding the platform cannot decode is an error
+// like any other.
+XmlNode parseXml(const QByteArray &bytes);
 
 // The node as XML text, without a declaration. In text "&", "<" and ">" are escaped, and CR
 // as a character reference so that it survives reading; in attribute values also the quote,

@@ -6,6 +6,8 @@
 
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
+#include <QPointer>
+#include <QTimer>
 
 #include <exception>
 
@@ -35,14 +37,27 @@ QString textOf(const fw::XmlNode &node)
     return node.isElement() ? QString() : node.value;
 }
 
+// The size of a cap as the error text gives it.
+QString sizeText(qint64 bytes)
+{
+    constexpr qint64 MiB = 1024 * 1024;
+    return bytes % MiB == 0 ? QStringLiteral("%1 MiB").arg(bytes / MiB) : QStringLiteral("%1 bytes").arg(bytes);
+}
+
 } // namespace
 
-// One call: its message and what each of its posts sends.
+// One call: its message, what each of its posts sends, and what has come back so far.
 struct Client::Call {
     std::shared_ptr<Message> message;
     QByteArray body;
     QByteArray userAgent;
     int redirects = 0; // followed so far
+    Limits limits;
+    QPointer<QNetworkReply> reply; // the post under way
+    QByteArray answer;             // the body received for it
+    bool ended = false;            // nothing more is to come from this call
+    QTimer idle;
+    QTimer total;
 };
 
 Client::Client(QObject *parent)
@@ -68,6 +83,12 @@ QString Client::DefaultUserAgent()
     return QStringLiteral("Kolvane %1.%2.%3 (%4)").arg(v.major).arg(v.minor).arg(v.bug).arg(v.nonRelease);
 }
 
+Client::Limits &Client::limits()
+{
+    static Limits bounds;
+    return bounds;
+}
+
 void Client::SendMessage(std::shared_ptr<Message> message)
 {
     if (!message)
@@ -81,6 +102,7 @@ void Client::SendMessage(std::shared_ptr<Message> message)
     call->message = message;
     call->body = body.toUtf8();
     call->userAgent = agent.toUtf8();
+    call->limits = limits();
     LastMessage = message;
 
     secure = RPCServer.left(5).compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
@@ -88,6 +110,21 @@ void Client::SendMessage(std::shared_ptr<Message> message)
     const int schemeDefault = url.scheme() == QLatin1String("https") ? 443 : 80;
     if (url.port() == -1 && RPCPort() != schemeDefault)
         url.setPort(RPCPort());
+
+    // The timers hold the call weakly: a call that has gone needs no time-out.
+    const std::weak_ptr<Call> weak = call;
+    const auto timedOut = [this, weak] {
+        if (const std::shared_ptr<Call> c = weak.lock(); c && !c->ended)
+            guarded([&] {
+                const auto [code, text] = socketErrorReport(102); // the connection lost
+                end(c, code, text);
+            });
+    };
+    call->idle.setSingleShot(true);
+    call->total.setSingleShot(true);
+    connect(&call->idle, &QTimer::timeout, this, timedOut);
+    connect(&call->total, &QTimer::timeout, this, timedOut);
+    call->total.start(call->limits.totalMs);
 
     emit SendBegin(message);
     post(call, url);
@@ -102,36 +139,85 @@ void Client::post(const std::shared_ptr<Call> &call, const QUrl &url)
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
 
     QNetworkReply *reply = network->post(request, call->body);
+    call->reply = reply;
+    call->answer.clear();
+    call->idle.start(call->limits.idleMs);
     connect(reply, &QNetworkReply::uploadProgress, this, [this, call](qint64 sent, qint64 total) {
+        if (call->ended)
+            return;
+        if (sent > 0)
+            call->idle.start(call->limits.idleMs);
         guarded([&] { Event_SendProgress(call, sent, total - sent); });
     });
+    connect(reply, &QNetworkReply::metaDataChanged, this, [this, call, reply] {
+        if (!call->ended)
+            guarded([&] { receive(call, reply); });
+    });
+    connect(reply, &QNetworkReply::readyRead, this, [this, call, reply] {
+        if (call->ended)
+            return;
+        call->idle.start(call->limits.idleMs);
+        guarded([&] { receive(call, reply); });
+    });
     connect(reply, &QNetworkReply::downloadProgress, this, [this, call](qint64 received, qint64 total) {
-        guarded([&] { Event_ReceiveProgress(call, received, total); });
+        if (!call->ended)
+            guarded([&] { Event_ReceiveProgress(call, received, total); });
     });
     connect(reply, &QNetworkReply::finished, this, [this, call, reply] {
         reply->deleteLater();
-        guarded([&] { finished(call, reply); });
+        if (!call->ended)
+            guarded([&] { finished(call, reply); });
     });
+}
+
+bool Client::receive(const std::shared_ptr<Call> &call, QNetworkReply *reply)
+{
+    const qint64 cap = call->limits.maxAnswerBytes;
+    const QVariant declared = reply->header(QNetworkRequest::ContentLengthHeader);
+    const bool over = (declared.isValid() && declared.toLongLong() > cap)
+        || call->answer.size() + reply->bytesAvailable() > cap;
+    if (over) {
+        end(call, 500, QStringLiteral("The answer is larger than ") + sizeText(cap) + QLatin1Char('.'));
+        return false;
+    }
+    call->answer += reply->readAll();
+    return true;
+}
+
+void Client::end(const std::shared_ptr<Call> &call, qint32 code, const QString &text)
+{
+    call->ended = true;
+    call->idle.stop();
+    call->total.stop();
+    if (call->reply)
+        call->reply->abort(); // its finished comes now, and finds the call ended
+    IssueError(code, text);
 }
 
 void Client::finished(const std::shared_ptr<Call> &call, QNetworkReply *reply)
 {
+    call->idle.stop();
     // An HTTP error status arrives as an error too: the status decides whenever the server
     // answered in full; only a failure below HTTP (no answer, a connection cut) is a socket error.
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const QNetworkReply::NetworkError error = reply->error();
     const bool transportFailed = error != QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied;
+    if (!receive(call, reply))
+        return;
+    call->ended = true; // unless a redirect posts again
     if (status.isValid() && !transportFailed)
         Event_PageReceived(call, reply->url(), status.toInt(), reply);
     else
         Event_Error(socketErrorNumber(error));
+    if (call->ended)
+        call->total.stop();
 }
 
 void Client::Event_PageReceived(const std::shared_ptr<Call> &call, const QUrl &url, int status, QNetworkReply *reply)
 {
     emit SendComplete(call->message);
     if (status == 200) {
-        const QVariant result = ProcessResponse(QString::fromUtf8(reply->readAll()));
+        const QVariant result = ProcessResponse(std::exchange(call->answer, QByteArray()));
         if (result.isValid())
             emit ResponseReceived(call->message->MethodName, result);
         return;
@@ -143,6 +229,7 @@ void Client::Event_PageReceived(const std::shared_ptr<Call> &call, const QUrl &u
         const QUrl target = url.resolved(QUrl(location));
         if (redirectAllowed(url, target, call->redirects)) {
             ++call->redirects;
+            call->ended = false; // the time in all goes on running
             post(call, target);
             return;
         }
@@ -150,15 +237,16 @@ void Client::Event_PageReceived(const std::shared_ptr<Call> &call, const QUrl &u
     IssueError(502, QStringLiteral("Connection did not complete due to HTTP error #") + QString::number(status));
 }
 
-QVariant Client::ProcessResponse(const QString &text)
+QVariant Client::ProcessResponse(const QByteArray &body)
 {
-    if (text.isEmpty()) {
+    if (body.isEmpty()) {
         IssueError(501, QString());
         return {};
     }
     fw::XmlNode document;
     try {
-        document = fw::parseXml(text);
+        // The bytes, not a text: the declaration names their encoding.
+        document = fw::parseXml(body);
     } catch (const fw::UnsupportedFormatException &) {
         IssueError(500, QString());
         return {};
@@ -180,9 +268,11 @@ QVariant Client::ProcessResponse(const QString &text)
     // Anything else is a fault, read by position: <value><struct>, code member then text member,
     // each member's value holding a type element holding the text.
     const fw::XmlNode &faultStruct = at(at(first, 0), 0);
-    const auto memberText = [](const fw::XmlNode &member) { return textOf(at(at(at(member, 1), 0), 0)); };
-    const QString codeText = memberText(at(faultStruct, 0));
-    const QString faultText = memberText(at(faultStruct, 1));
+    const auto typeElement = [](const fw::XmlNode &member) -> const fw::XmlNode & { return at(at(member, 1), 0); };
+    const QString codeText = textOf(at(typeElement(at(faultStruct, 0)), 0));
+    // An empty fault string (<string></string>) is written with no text node: still a fault.
+    const fw::XmlNode &textElement = typeElement(at(faultStruct, 1));
+    const QString faultText = textElement.children.isEmpty() ? QString() : textOf(textElement.children.first());
     IssueError(fw::toInt32(fw::leadingNumber(codeText)), faultText);
     return {};
 }

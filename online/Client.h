@@ -21,6 +21,12 @@
 // "https", in any case) is fetched with the certificate checks of the platform, always on. A
 // port in the address is used; RPCPort, 443 or 80, is the default.
 //
+// Answers are bounded: a body larger than Limits::maxAnswerBytes (16 MiB) is not read on; the
+// request is aborted and the call ends with Error 500 "The answer is larger than 16 MiB.". A
+// call that gets no byte for Limits::idleMs (30 s), or has not ended after Limits::totalMs
+// (120 s, redirects included), is aborted and ends with Error 504 "Server connection has been
+// lost". The answer's bytes are parsed in the encoding its XML declaration names.
+//
 // An answer that lacks the positions the reader takes (a <params> without <param>, a fault
 // struct with one member, ...) raises fw::NilObjectException. That, and anything an event
 // handler raises while an answer is handled, goes to the application's unhandled-exception
@@ -65,6 +71,14 @@ public:
     // "Kolvane <major>.<minor>.<bug> (<non-release>)" of the running build.
     static QString DefaultUserAgent();
 
+    // The bounds of every call; tests lower them. Read when a call starts.
+    struct Limits {
+        qint64 maxAnswerBytes = 16 * 1024 * 1024;
+        int idleMs = 30 * 1000;
+        int totalMs = 120 * 1000;
+    };
+    static Limits &limits();
+
     // The socket-error table: the code and text reported for a platform socket error number
     // (100 to 108; others are unknown).
     static std::pair<qint32, QString> socketErrorReport(int socketError);
@@ -92,8 +106,12 @@ private:
     void Event_ReceiveProgress(const std::shared_ptr<Call> &call, qint64 received, qint64 total);
     void Event_SendProgress(const std::shared_ptr<Call> &call, qint64 sent, qint64 left);
     void finished(const std::shared_ptr<Call> &call, QNetworkReply *reply);
+    // Takes what arrived of the answer; false when the call was ended for its size.
+    bool receive(const std::shared_ptr<Call> &call, QNetworkReply *reply);
+    // Aborts the call's request; no event follows from it but the given error.
+    void end(const std::shared_ptr<Call> &call, qint32 code, const QString &text);
     // The result of a 200 answer; invalid when there is none (an error was reported).
-    QVariant ProcessResponse(const QString &text);
+    QVariant ProcessResponse(const QByteArray &body);
     bool IssueError(qint32 code, const QString &text);
     // Runs work; what it raises is handed on to the application's unhandled-exception step.
     void guarded(const std::function<void()> &work);

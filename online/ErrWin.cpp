@@ -82,7 +82,7 @@ ErrWin::ErrWin()
     controls().add(IntelliCanvas1, QStringLiteral("IntelliCanvas1"), {0, 0, 595, 63},
                    fw::LockLeft | fw::LockTop | fw::LockRight);
     controls().add(Label2, QStringLiteral("Label2"), {14, 14, 594, 30}, fw::LockLeft | fw::LockTop);
-    controls().add(Label1, QStringLiteral("Label1"), {14, 78, 561, 55}, fw::LockLeft | fw::LockTop | fw::LockRight);
+    controls().add(Label1, QStringLiteral("Label1"), {14, 76, 561, 62}, fw::LockLeft | fw::LockTop | fw::LockRight);
     controls().add(EditField1, QStringLiteral("EditField1"), {14, 142, 561, 164},
                    fw::LockLeft | fw::LockTop | fw::LockRight | fw::LockBottom);
     controls().add(CopyButton, QStringLiteral("CopyButton"), {20, 318, 128, 22}, fw::LockLeft | fw::LockBottom);

@@ -42,6 +42,32 @@ const fw::XmlNode *child(const fw::XmlNode &node, int index)
     return index < node.children.size() ? &node.children.at(index) : nullptr;
 }
 
+// Whitespace-only text that a server writes between elements (<data>\n</data>) is layout.
+bool isLayout(const fw::XmlNode &node)
+{
+    if (node.type != fw::XmlNode::Type::Text)
+        return false;
+    for (QChar c : node.value)
+        if (c != u' ' && c != u'\t' && c != u'\n' && c != u'\r')
+            return false;
+    return true;
+}
+
+// The children of an array, its data, a struct or a member, by position, layout left out.
+QList<const fw::XmlNode *> parts(const fw::XmlNode &node)
+{
+    QList<const fw::XmlNode *> found;
+    for (const fw::XmlNode &c : node.children)
+        if (!isLayout(c))
+            found.append(&c);
+    return found;
+}
+
+const fw::XmlNode *part(const QList<const fw::XmlNode *> &list, int index)
+{
+    return index < list.size() ? list.at(index) : nullptr;
+}
+
 const fw::XmlNode &required(const fw::XmlNode *node, const char *what)
 {
     if (!node)
@@ -109,11 +135,16 @@ QString toText(const QVariant &value)
 
 QDateTime toDate(const QVariant &value)
 {
+    QDateTime date;
     switch (typeOf(value)) {
-    case QMetaType::QDateTime: return value.toDateTime();
-    case QMetaType::QDate: return QDateTime(value.toDate(), QTime(0, 0));
+    case QMetaType::QDateTime: date = value.toDateTime(); break;
+    case QMetaType::QDate: date = QDateTime(value.toDate(), QTime(0, 0)); break;
     default: cannotConvert(value, "a date");
     }
+    // An invalid date has no fields to write ("00000000T-1:-1:-1" is no date).
+    if (!date.isValid())
+        cannotConvert(value, "a date (it is not a valid date)");
+    return date;
 }
 
 QVariantList toArray(const QVariant &value)
@@ -225,11 +256,12 @@ QVariant Decode(const fw::XmlNode *node)
     const fw::XmlNode *first = child(*node, 0);
 
     if (named(name, QLatin1String("array"))) {
-        const fw::XmlNode &data = required(first, "the data of an array");
+        const fw::XmlNode &data = required(part(parts(*node), 0), "the data of an array");
+        const QList<const fw::XmlNode *> values = parts(data);
         QVariantList items;
-        items.reserve(data.children.size());
-        for (const fw::XmlNode &value : data.children)
-            items.append(Decode(child(value, 0)));
+        items.reserve(values.size());
+        for (const fw::XmlNode *value : values)
+            items.append(Decode(child(*value, 0)));
         return items;
     }
     if (named(name, QLatin1String("base64")))
@@ -240,10 +272,11 @@ QVariant Decode(const fw::XmlNode *node)
         return first ? ParseISO8601(nodeText(*first)) : QDateTime::currentDateTime();
     if (named(name, QLatin1String("struct"))) {
         QVariantMap members;
-        for (const fw::XmlNode &member : node->children) {
-            const fw::XmlNode &memberName = required(child(member, 0), "a member name");
+        for (const fw::XmlNode *member : parts(*node)) {
+            const QList<const fw::XmlNode *> inside = parts(*member);
+            const fw::XmlNode &memberName = required(part(inside, 0), "a member name");
             const QString key = nodeText(required(child(memberName, 0), "the text of a member name"));
-            const fw::XmlNode &value = required(child(member, 1), "a member value");
+            const fw::XmlNode &value = required(part(inside, 1), "a member value");
             members.insert(key, Decode(child(value, 0)));
         }
         return members;

@@ -21,7 +21,9 @@
 // decoded QByteArray, boolean true only for "1", struct as a QVariantMap in which a later member
 // of a name replaces an earlier one, and nil for a type element it does not know (bare text in a
 // <value> included). Element names compare without regard to case; children are read by
-// position, so names inside arrays and structs play no part. A malformed array or struct raises
+// position, so names inside arrays and structs play no part, and whitespace-only text among
+// them is layout (<data>\n</data> is the empty array, <struct>\n</struct> the empty struct);
+// text inside a type element is kept. A malformed array or struct raises
 // fw::NilObjectException; a number or date text that does not read gives 0 or now, silently.
 
 #include "framework/XmlNodes.h"
@@ -46,7 +48,7 @@ struct Pair {
 // element takes the type name as written; the content is chosen by the name without regard to
 // case; an unknown name (the empty one included) gives an empty element of that name, which the
 // XML writer then refuses. A value that does not suit its type name (a "struct" that is no
-// dictionary, a "dateTime.iso8601" that is no date) raises fw::IllegalCastException.
+// dictionary, a "dateTime.iso8601" that is no valid date) raises fw::IllegalCastException.
 fw::XmlNode Encode(const Pair &pair);
 
 // The value of one type element (the first child of a <value>); no node gives "".

@@ -7,17 +7,18 @@
 #include "framework/Dialogs.h"
 #include "online/winUpdate.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
-#include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QStringList>
-#include <QTimer>
 #include <QUrl>
+
+#include <memory>
+#include <utility>
 
 namespace {
 
-constexpr int kRequestTimeoutMs = 8000;
 constexpr int kMaxRedirects = 5;
 
 QString onSite(const QString &pathAndQuery)
@@ -88,42 +89,116 @@ QNetworkRequest clsAutoUpdate::siteRequest(const QUrl &url)
     return request;
 }
 
-QByteArray clsAutoUpdate::getPage(const QUrl &url, int timeoutMs)
+clsAutoUpdate::Limits &clsAutoUpdate::limits()
 {
-    QNetworkAccessManager network;
-    QNetworkReply *reply = network.get(siteRequest(url));
+    static Limits bounds;
+    return bounds;
+}
 
-    QEventLoop loop;
-    QTimer timer;
-    timer.setSingleShot(true);
-    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    timer.start(timeoutMs);
-    loop.exec();
+SitePage::SitePage(const QUrl &url, qint64 maxBytes, int timeoutMs, Done done, QObject *parent)
+    : QObject(parent), maxBytes_(maxBytes), done_(std::move(done))
+{
+    reply_ = network_.get(clsAutoUpdate::siteRequest(url));
+    connect(reply_, &QNetworkReply::metaDataChanged, this, &SitePage::take);
+    connect(reply_, &QNetworkReply::readyRead, this, &SitePage::take);
+    connect(reply_, &QNetworkReply::finished, this, &SitePage::finished);
+    timer_.setSingleShot(true);
+    connect(&timer_, &QTimer::timeout, this, [this] { end(std::nullopt); });
+    timer_.start(timeoutMs);
+}
 
-    QByteArray body;
-    if (reply->isFinished())
-        body = reply->readAll();
+SitePage::~SitePage()
+{
+    if (reply_) {
+        reply_->disconnect(this);
+        reply_->abort();
+    }
+}
+
+// Reads what has arrived; a body that is or will be larger than the cap ends the request.
+void SitePage::take()
+{
+    if (!done_ || !reply_)
+        return;
+    const QVariant declared = reply_->header(QNetworkRequest::ContentLengthHeader);
+    if ((declared.isValid() && declared.toLongLong() > maxBytes_) || body_.size() + reply_->bytesAvailable() > maxBytes_) {
+        end(std::nullopt);
+        return;
+    }
+    body_ += reply_->readAll();
+}
+
+void SitePage::finished()
+{
+    take();
+    if (!done_ || !reply_)
+        return;
+    // Redirects refused and statuses other than 200 arrive here; only a whole 200 is a page.
+    const int status = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (reply_->error() == QNetworkReply::NoError && status == 200)
+        end(std::move(body_));
     else
-        reply->abort();
-    delete reply;
-    return body;
+        end(std::nullopt);
+}
+
+void SitePage::end(std::optional<QByteArray> page)
+{
+    if (!done_)
+        return;
+    timer_.stop();
+    if (reply_) {
+        reply_->disconnect(this);
+        reply_->abort();
+    }
+    body_.clear();
+    const Done done = std::exchange(done_, Done());
+    done(std::move(page));
+}
+
+std::optional<QByteArray> clsAutoUpdate::getPage(const QUrl &url, qint64 maxBytes, int timeoutMs)
+{
+    std::optional<QByteArray> result;
+    bool answered = false;
+    QEventLoop loop;
+    SitePage page(url, maxBytes, timeoutMs, [&](std::optional<QByteArray> body) {
+        result = std::move(body);
+        answered = true;
+        loop.quit();
+    });
+    // A quit of the application ends this loop too; the request then goes with page.
+    if (!answered)
+        loop.exec();
+    return result;
 }
 
 void clsAutoUpdate::CheckVersion()
 {
     const ::AppVersion::Numbers &version = ::AppVersion::current();
+    VersionReceived(getPage(QUrl(UpdateListAddress(version.stage)), limits().maxListBytes, limits().timeoutMs),
+                    !modSetari::Setari.SilentUpdate);
+}
+
+void clsAutoUpdate::VersionReceived(const std::optional<QByteArray> &list, bool report)
+{
+    const ::AppVersion::Numbers &version = ::AppVersion::current();
     AppVersion = QStringLiteral("%1.%2.%3").arg(version.major).arg(version.minor).arg(version.nonRelease);
+    UpdateVersion = list ? modExtra::ParseKey(QStringLiteral("version"), QString::fromUtf8(*list)) : QString();
 
-    const QByteArray list = getPage(QUrl(UpdateListAddress(version.stage)), kRequestTimeoutMs);
-    UpdateVersion = modExtra::ParseKey(QStringLiteral("version"), QString::fromUtf8(list));
-
-    if (!IsNewer(UpdateVersion, AppVersion)) {
-        if (!modSetari::Setari.SilentUpdate) {
-            fw::MessageDialog latest;
-            latest.title = QStringLiteral("Kolvane");
-            latest.message = QStringLiteral("You already have the latest version of Kolvane");
-            fw::dialogs().showMessage(latest);
+    // No list, no version in it, or one too long to be a version: nothing is known.
+    const bool failed = UpdateVersion.trimmed().isEmpty() || UpdateVersion.size() > limits().maxVersionChars;
+    if (failed)
+        UpdateVersion.clear();
+    if (failed || !IsNewer(UpdateVersion, AppVersion)) {
+        if (report) {
+            fw::MessageDialog answer;
+            answer.title = QStringLiteral("Kolvane");
+            if (failed) {
+                answer.icon = 1;
+                answer.message = QStringLiteral("Kolvane could not check for updates. Please try again later.");
+            } else {
+                answer.message = QStringLiteral("You already have the latest version of Kolvane");
+            }
+            fw::dialogs().showMessage(answer);
         }
         return;
     }
@@ -152,8 +227,26 @@ namespace modExtra {
 
 void CheckForUpdates()
 {
-    if (modSetari::Setari.SilentUpdate)
-        clsAutoUpdate().CheckVersion();
+    if (!modSetari::Setari.SilentUpdate)
+        return;
+    // Asked for from the event loop, once the opening window is on screen. A request still
+    // waiting when the program quits is cancelled while the event loop can still tidy up the
+    // network's own objects.
+    QTimer::singleShot(0, qApp, [] {
+        const ::AppVersion::Numbers &version = ::AppVersion::current();
+        const clsAutoUpdate::Limits &bounds = clsAutoUpdate::limits();
+        auto request = std::make_shared<QPointer<SitePage>>();
+        *request = new SitePage(
+            QUrl(clsAutoUpdate::UpdateListAddress(version.stage)), bounds.maxListBytes, bounds.timeoutMs,
+            [request](std::optional<QByteArray> list) {
+                if (*request)
+                    (*request)->deleteLater();
+                // Says nothing unless a newer version is named.
+                clsAutoUpdate().VersionReceived(list, false);
+            },
+            qApp);
+        QObject::connect(qApp, &QCoreApplication::aboutToQuit, *request, &QObject::deleteLater);
+    });
 }
 
 QString ParseKey(const QString &key, const QString &text)

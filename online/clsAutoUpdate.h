@@ -3,16 +3,57 @@
 // that version is newer than the running one, offers to open the download page (and quit) or
 // to read the release notes (winUpdate). The program downloads and runs nothing itself.
 //
-// The request is a GET of at most 8 s that lets the event loop run while it waits, so timers,
-// painting and input go on. Versions compare part by part, as numbers, from the left
-// (1.7.0 is newer than 1.6.10). Every address is the web site setting
+// The check on request (CheckVersion) is a GET of at most 8 s that lets the event loop run
+// while it waits, so timers, painting and input go on. The check at start
+// (modExtra::CheckForUpdates) never waits: it asks and returns, and the answer is handled when
+// it arrives, so the main window opens and paints at once. Versions compare part by part, as
+// numbers, from the left (1.7.0 is newer than 1.6.10). Every address is the web site setting
 // (modSetari::WebSite) followed by a fixed path and query.
+//
+// Answers are bounded (Limits): the update list and the release notes are read up to 1 MiB,
+// a version text up to 64 characters; past a cap the request is aborted and the check counts
+// as failed. A check fails as well without a connection, after its time-out, on a status other
+// than 200, on a redirect refused, and when the list names no version. A failed check on
+// request says "Kolvane could not check for updates. Please try again later."; at start it
+// says nothing.
 
 #include <QByteArray>
+#include <QNetworkAccessManager>
+#include <QObject>
+#include <QPointer>
 #include <QString>
+#include <QTimer>
 
+#include <functional>
+#include <optional>
+
+class QNetworkReply;
 class QNetworkRequest;
 class QUrl;
+
+// One GET of a page of the web site, bounded in size and time. done is called once, from the
+// event loop, with the body, or with nothing when the page could not be had (no connection,
+// time-out, a status other than 200, a body over maxBytes, a redirect refused). Deleting the
+// object first cancels the request: done is not called.
+class SitePage : public QObject {
+    Q_OBJECT
+public:
+    using Done = std::function<void(std::optional<QByteArray> page)>;
+    SitePage(const QUrl &url, qint64 maxBytes, int timeoutMs, Done done, QObject *parent = nullptr);
+    ~SitePage() override;
+
+private:
+    void take();
+    void finished();
+    void end(std::optional<QByteArray> page);
+
+    QNetworkAccessManager network_;
+    QPointer<QNetworkReply> reply_;
+    QTimer timer_;
+    QByteArray body_;
+    qint64 maxBytes_;
+    Done done_;
+};
 
 class clsAutoUpdate {
 public:
@@ -21,12 +62,25 @@ public:
     // The version text the update list names; empty when it names none.
     QString UpdateVersion;
 
+    // The bounds of a check; tests lower them.
+    struct Limits {
+        qint64 maxListBytes = 1024 * 1024;
+        qint64 maxNotesBytes = 1024 * 1024;
+        int maxVersionChars = 64;
+        int timeoutMs = 8000;
+    };
+    static Limits &limits();
+
     // Runs one check; returns when the user has answered, or at once when nothing is shown.
-    // A list without a newer version (or no list at all) is answered with "You already have
-    // the latest version of Kolvane" only while modSetari::Setari.SilentUpdate is off.
+    // A list without a newer version is answered with "You already have the latest version
+    // of Kolvane", and a failed check with "Kolvane could not check for updates. Please try
+    // again later.", only while modSetari::Setari.SilentUpdate is off.
     // "Update" asks the program to quit through quitHook: the quit is queued, so a caller
     // that changed SilentUpdate puts it back on return, before the quit step stores it.
     void CheckVersion();
+    // Acts on an update list as CheckVersion does once it has it; nothing when the list could
+    // not be had. report: say so when there is no newer version or the check failed.
+    void VersionReceived(const std::optional<QByteArray> &list, bool report);
 
     // True when candidate names a later version than current: dot-separated parts compared as
     // whole numbers from the left (the leading digits of each part; none reads as 0; missing
@@ -42,13 +96,14 @@ public:
     // A request for a page of the web site: redirects followed only to the same scheme, host
     // and port, at most 5; certificates checked.
     static QNetworkRequest siteRequest(const QUrl &url);
-    // GETs url and returns the body received, whatever the status; empty when nothing came
-    // within timeoutMs or the connection failed. Events run while it waits.
-    static QByteArray getPage(const QUrl &url, int timeoutMs);
+    // GETs url as SitePage does and waits for it; events run while it waits.
+    static std::optional<QByteArray> getPage(const QUrl &url, qint64 maxBytes, int timeoutMs);
 };
 
 namespace modExtra {
-// Runs a check when modSetari::Setari.SilentUpdate is on; otherwise nothing.
+// The check at start: when modSetari::Setari.SilentUpdate is on, asks for the update list and
+// returns at once; the answer is handled when it comes (an offer when a newer version is
+// named, else nothing). Otherwise nothing.
 void CheckForUpdates();
 // The text between the first "<key>" and the first "</key>" of text, both found from the
 // start without regard to letter case; empty when either is missing or the closing tag comes

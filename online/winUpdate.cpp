@@ -4,13 +4,12 @@
 #include "framework/DialogButtons.h"
 #include "online/clsAutoUpdate.h"
 
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QPointer>
 #include <QPushButton>
 #include <QStringDecoder>
 #include <QTextBrowser>
+
+#include <memory>
 
 namespace {
 
@@ -19,8 +18,6 @@ QPointer<winUpdate> &current()
     static QPointer<winUpdate> window;
     return window;
 }
-
-constexpr int kRequestTimeoutMs = 8000;
 
 // Shows a page without fetching anything it names: no picture, style sheet or other file,
 // remote or local.
@@ -51,8 +48,7 @@ winUpdate::winUpdate()
     : fw::Window(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       ReleaseNotesField(new NotesViewer(this)),
       btnUpdate(new QPushButton(QStringLiteral("&Update"), this)),
-      btnCancel(new QPushButton(QStringLiteral("Close"), this)),
-      network_(new QNetworkAccessManager(this))
+      btnCancel(new QPushButton(QStringLiteral("Close"), this))
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Update Notes"));
@@ -80,20 +76,23 @@ winUpdate::~winUpdate() = default;
 void winUpdate::ReleaseNotesField_Open()
 {
     const QUrl address(clsAutoUpdate::ReleaseNotesAddress());
-    QNetworkRequest request = clsAutoUpdate::siteRequest(address);
-    request.setTransferTimeout(kRequestTimeoutMs);
-    QNetworkReply *reply = network_->get(request);
-    connect(reply, &QNetworkReply::finished, this, [this, reply, address] {
-        reply->deleteLater();
-        const QByteArray page = reply->readAll();
-        if (!page.isEmpty()) {
-            const auto encoding = QStringConverter::encodingForHtml(page).value_or(QStringConverter::Utf8);
-            QStringDecoder decode(encoding);
-            ReleaseNotesField->document()->setBaseUrl(address);
-            ReleaseNotesField->setHtml(decode(page));
-        }
-        emit notesLoaded();
-    });
+    const clsAutoUpdate::Limits &bounds = clsAutoUpdate::limits();
+    // A child of the window: closing the window first cancels the request.
+    auto request = std::make_shared<QPointer<SitePage>>();
+    *request = new SitePage(
+        address, bounds.maxNotesBytes, bounds.timeoutMs,
+        [this, request, address](std::optional<QByteArray> page) {
+            if (*request)
+                (*request)->deleteLater();
+            if (page && !page->isEmpty()) {
+                const auto encoding = QStringConverter::encodingForHtml(*page).value_or(QStringConverter::Utf8);
+                QStringDecoder decode(encoding);
+                ReleaseNotesField->document()->setBaseUrl(address);
+                ReleaseNotesField->setHtml(decode(*page));
+            }
+            emit notesLoaded();
+        },
+        this);
 }
 
 void winUpdate::ReleaseNotesField_LinkClicked(const QUrl &link)

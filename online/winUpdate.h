@@ -1,13 +1,13 @@
 #pragma once
 // The release-notes window that the update offer opens: shows the web site's release-notes
 // page, loaded anew each time the window opens, with "&Update" (opens the download page; the
-// program goes on) and "Close". The page is outside text: it is rendered without scripts and
-// without loading anything it refers to (pictures, style sheets), and only its http and https
-// links open, in the system's browser.
+// program goes on) and "Close". The page is read up to clsAutoUpdate's cap (1 MiB); a larger
+// one, like one that cannot be had, leaves the viewer empty. The page is outside text: it is
+// rendered without scripts and without loading anything it refers to (pictures, style
+// sheets), and only its http and https links open, in the system's browser.
 
 #include "framework/Window.h"
 
-class QNetworkAccessManager;
 class QPushButton;
 class QTextBrowser;
 class QUrl;
@@ -38,6 +38,4 @@ private:
     void ReleaseNotesField_LinkClicked(const QUrl &link);
     void btnUpdate_Action();
     void btnCancel_Action();
-
-    QNetworkAccessManager *network_;
 };

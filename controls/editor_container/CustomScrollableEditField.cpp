@@ -88,6 +88,9 @@ CustomScrollableEditField::CustomScrollableEditField(QWidget *parent) : fw::Cont
     fw::addMenuHandler(field, QStringLiteral("EditPaste"), [field] { return field->_EditPaste_Action(); });
     fw::addMenuHandler(field, QStringLiteral("EditSelectAll"), [field] { return field->_EditSelectAll_Action(); });
     connectEditor(field);
+    // The container never holds the keyboard focus itself: Tab and a click on its corner hand
+    // it to the editor.
+    setFocusProxy(field);
 
     const auto makeBar = [this](Qt::Orientation orientation, const QString &name, const QRect &bounds, int locks) {
         auto *bar = controls().add(new QScrollBar(orientation, this), name, bounds, locks);

@@ -26,6 +26,8 @@
 #include <QPainter>
 #include <QWheelEvent>
 
+#include <cmath>
+
 QPointer<CustomEditField> CustomEditField::mCurrentfocusedfield;
 QPointer<CustomEditField> CustomEditField::DragSource;
 
@@ -454,9 +456,31 @@ void CustomEditField::mouseReleaseEvent(QMouseEvent *event)
 void CustomEditField::wheelEvent(QWheelEvent *event)
 {
     const QPoint p = event->position().toPoint();
-    // Notches of the wheel, downwards and rightwards positive as the handler counts them.
-    const QPoint delta = event->angleDelta() / -120;
-    if (!Event_MouseWheel(p.x(), p.y(), delta.x(), delta.y()))
+    // Units as the handler counts them, downwards and rightwards positive: a row (or 5 pixels
+    // sideways) per notch of 120. Touchpads and fine wheels send fractions of a notch, or
+    // pixels: what does not make a whole unit yet is kept for the next event, and dropped
+    // when the direction turns.
+    const auto carry = [](double &pending, double units) {
+        if ((pending < 0 && units > 0) || (pending > 0 && units < 0))
+            pending = 0;
+        pending += units;
+        // A hair over, so that thirds of a row add up to a whole one.
+        const double whole = std::trunc(pending + (pending < 0 ? -1e-9 : 1e-9));
+        pending -= whole;
+        return fw::toInt32(whole);
+    };
+    double rows = 0;
+    double units = 0;
+    if (const QPoint pixels = event->pixelDelta(); !pixels.isNull()) {
+        rows = -double(pixels.y()) / TextHeight();
+        units = -double(pixels.x()) / 5;
+    } else {
+        rows = -double(event->angleDelta().y()) / 120;
+        units = -double(event->angleDelta().x()) / 120;
+    }
+    const int32_t deltaX = carry(wheelUnitsPending, units);
+    const int32_t deltaY = carry(wheelRowsPending, rows);
+    if (!Event_MouseWheel(p.x(), p.y(), deltaX, deltaY))
         event->ignore();
 }
 
@@ -518,5 +542,7 @@ void CustomEditField::enterEvent(QEnterEvent *)
 
 void CustomEditField::leaveEvent(QEvent *)
 {
+    // The block frame follows the pointer over the gutter; it goes when the pointer leaves.
+    clearMouseOverBlock();
     emit MouseExit();
 }

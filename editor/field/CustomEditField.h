@@ -180,6 +180,9 @@ public:
     void setTabWidth(int32_t n);
     std::u32string Text() const;
     void setText(std::u32string_view s);
+    // The same from UTF-16, decoded straight into the buffer: a large text is not copied whole
+    // on its way in.
+    void setText(QStringView s);
     Color TextColor() const { return mTextColor; }
     void setTextColor(Color value);
     QString TextFont() const { return mTextFont; }
@@ -510,7 +513,12 @@ protected:
     // ---- selection and text changes ---------------------------------------------------------
     void changeSelection(int32_t start, int32_t length, bool byDoubleClick);
     void HandleTextChanged();
-    void DeleteChars(bool forward);
+    // Backspace (forward false) or Delete; word: the word before or after the caret.
+    void DeleteChars(bool forward, bool word);
+    // Widens start .. end so that neither splits a CR LF line end.
+    void widenOverLineEnds(int32_t &start, int32_t &end) const;
+    // Characters a caret step from offset passes: 2 over a CR LF line end, else 1.
+    int32_t caretStep(int32_t offset, bool forward) const;
 
     // ---- scanners ---------------------------------------------------------------------------
     static bool matchesRegex(std::u32string_view pattern, std::u32string_view text);
@@ -527,14 +535,38 @@ protected:
 
     // ---- keys -------------------------------------------------------------------------------
     bool HandleKeyDown(const QString &key);
-    void moveCaretLeft(bool command);
-    void moveCaretRight(bool command);
-    void moveCaretUp(bool option, bool command);
-    void moveCaretDown(bool option, bool command);
+    // The caret moves; shift extends the selection, option goes by word (left, right) or by
+    // a page (up, down), command to the line's start or end (left, right) or to the text's
+    // start or end (up, down).
+    void moveCaretLeft(bool shift, bool option, bool command);
+    void moveCaretRight(bool shift, bool option, bool command);
+    void moveCaretUp(bool shift, bool option, bool command);
+    void moveCaretDown(bool shift, bool option, bool command);
+    // Home, End, Page Up and Page Down without Shift drop a selection first: the move starts
+    // from its moving end.
+    void collapseToMovingEnd();
+    // To the text's start or end; shift selects from the anchor to there.
+    void moveCaretToTextEdge(bool end, bool shift);
     // The undo grouping of keyboard edits: a typed character (typed) or a deletion opens a
     // new group when the last keyboard edit was of the other kind, no group is open, or the
     // group is older than 180 ticks.
     void openUndoGroup(bool typed);
+    // Opens a new undo group: an id never equal to the last group's, even within one tick.
+    void startUndoGroup();
+    // Tick count when the open group began, and the id the last group got.
+    qint64 undoGroupTicks = 0;
+    int32_t lastUndoGroupID = 0;
+    // The pairs whose closing bracket this control put after the caret, innermost last, as
+    // the offsets of the opener and the closer; forgotten when the caret leaves its line or
+    // a text is set.
+    struct AutoClosedPair {
+        int32_t opener;
+        int32_t closer;
+    };
+    std::vector<AutoClosedPair> autoClosers;
+    // Keeps the remembered pairs on their characters across an edit of length characters at
+    // offset by one of newLength; a pair loses its memory when either bracket goes.
+    void moveAutoClosers(int32_t offset, int32_t length, int32_t newLength);
     // A typed key: auto-closed brackets, the insertion, the indentation of the new line.
     void typeKey(std::u32string typed);
     void matchBracketAt(int32_t offset);
@@ -581,6 +613,12 @@ protected:
     void CreateMouseOverBlockHighlight(int32_t line);
     // Drops the block frame, repainting when there was one.
     void clearMouseOverBlock();
+    // Wheel and touchpad movement not yet scrolled: rows down, wheel units right.
+    double wheelRowsPending = 0;
+    double wheelUnitsPending = 0;
+    // A caret placed before the first paint, when nothing was known of the rows on screen:
+    // the first paint brings it into view.
+    bool caretIntoViewAtPaint = false;
     // The oval position or the one-pass background of the bracket at offset, by the mode.
     void markMatchedBracket(int32_t offset);
     static bool IsBlockChar(std::u32string_view s);
@@ -672,6 +710,9 @@ protected:
     int32_t lastClickTicks = -1000;
 
 private:
+    // What both setText forms share: fill puts the new text into the buffer, newText gives it
+    // whole (only for the undo step of a replace that keeps the history).
+    void setWholeText(const std::function<std::u32string()> &newText, const std::function<void(GapBuffer &)> &fill);
     bool opened = false;
     bool closed = false;
 

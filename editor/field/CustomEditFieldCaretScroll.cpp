@@ -264,8 +264,10 @@ void CustomEditField::ViewToCharPos(int32_t line, int32_t offset)
     if (line < top)
         newTop = line;
     else if (linesOnScreen > 0 && line > top + linesOnScreen - 2)
-        // Not before the first paint pass: until then nothing is known of the rows on screen.
         newTop = line - linesOnScreen + 2;
+    else if (linesOnScreen == 0 && line > top)
+        // Before the first paint nothing is known of the rows on screen: that paint does it.
+        caretIntoViewAtPaint = true;
     int32_t newY = mscrollPosition;
     if (newTop != top)
         newY = folding ? mLines->getNumberOfVisibleLinesUpToLine(std::max(newTop, 0)) : newTop;
@@ -296,7 +298,13 @@ void CustomEditField::onMaxLineLengthChanged(int32_t lineIndex)
     if (std::abs(item->Length() - lastLongestLineLength) < 2)
         return;
     lastLongestLineLength = item->Length();
-    const float width = item->TextWidth(*TextStorage(), tmpPicture(), mDisplayInvisibleCharacters, -1);
+    // A very long line is measured in its first part and the rest taken at the same rate: the
+    // scroll range needs no more, and measuring megabytes of one line would stop the window.
+    constexpr int32_t kMeasured = 4000;
+    const float width = item->Length() <= kMeasured
+        ? item->TextWidth(*TextStorage(), tmpPicture(), mDisplayInvisibleCharacters, -1)
+        : item->TextWidth(*TextStorage(), tmpPicture(), mDisplayInvisibleCharacters, kMeasured)
+            * (float(item->Length()) / float(kMeasured));
     if (width == lastLongestLinePixels)
         return;
     lastLongestLinePixels = width;

@@ -11,6 +11,7 @@
 #include "editor/syntax/LineHighlighter.h"
 #include "framework/Dictionary.h"
 #include "framework/Exception.h"
+#include "framework/SaveFile.h"
 
 #include <QSaveFile>
 #include <QStringEncoder>
@@ -24,27 +25,41 @@ std::u32string CustomEditField::Text() const
 
 void CustomEditField::setText(std::u32string_view s)
 {
+    setWholeText([s] { return std::u32string(s); }, [s](GapBuffer &buffer) { buffer.setText(s); });
+}
+
+void CustomEditField::setText(QStringView s)
+{
+    setWholeText([s] { return s.toString().toStdU32String(); }, [s](GapBuffer &buffer) { buffer.setText(s); });
+}
+
+void CustomEditField::setWholeText(const std::function<std::u32string()> &newText,
+                                   const std::function<void(GapBuffer &)> &fill)
+{
     if (closed)
         return;
     loadingDocument = true;
     mIgnorerepaint = true;
     mCaretline = 0;
     changeSelection(0, 0, false);
+    autoClosers.clear();
+    // The block frame belonged to the old text; the next paint draws without it.
+    MouseOverBlock.reset();
 
     LineHighlighter *highlighter = highLighter();
     if (highlighter->State() == fw::CooperativeThread::Running)
         highlighter->Kill();
 
     if (disableReset) {
-        UndoMgr()->Push(std::make_shared<UndoableReplace>(this, 0, Text(), std::u32string(s), mCaretPos,
+        UndoMgr()->Push(std::make_shared<UndoableReplace>(this, 0, Text(), newText(), mCaretPos,
                                                           CurrentEventID));
         disableReset = false;
     } else {
         UndoMgr()->Reset();
     }
     modifiedLines()->Clear();
-    TextStorage()->setText(s);
-    lines()->setText(int32_t(s.size()));
+    fill(*TextStorage());
+    lines()->setText(TextStorage()->Length());
 
     if (lines()->Count() > kLongTextLines) {
         if (mEnablelinefoldings)
@@ -100,11 +115,12 @@ bool CustomEditField::Save(const QString &path, const QString &, const QString &
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
+    // A failed write (a full disk) keeps the old file.
+    QString reason;
+    if (!fw::writeAll(file, bytes, &reason))
         throw fw::IOException(QStringLiteral("Could not write %1: %2").arg(path, reason));
-    }
+    if (!file.commit())
+        throw fw::IOException(QStringLiteral("Could not write %1: %2").arg(path, file.errorString()));
     UndoMgr()->ResetDirtyFlag();
     ClearDirtyLines();
     return true;

@@ -6,7 +6,6 @@
 
 #include "editor/field/DragImage.h"
 #include "editor/model/DataRange.h"
-#include "framework/Desktop.h"
 #include "framework/Graphics.h"
 
 #include <QDrag>
@@ -168,7 +167,7 @@ void CustomEditField::Event_DropObject(const std::u32string &text)
         return;
     const bool move = ownTextDragUnderWay();
     // The removal and the insertion are undone together.
-    CurrentEventID = int32_t(std::max<qint64>(1, fw::desktop().ticks()));
+    startUndoGroup();
     mIgnorerepaint = true;
     // An empty control has no line to point at.
     const int32_t pos = std::clamp(DragTextPos, 0, TextLength());

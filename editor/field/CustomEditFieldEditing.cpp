@@ -10,6 +10,8 @@
 #include "editor/model/UndoManager.h"
 #include "editor/model/UndoableDelete.h"
 #include "editor/model/UndoableReplace.h"
+#include "editor/syntax/HighlightDefinition.h"
+#include "editor/syntax/LineHighlighter.h"
 #include "framework/Desktop.h"
 #include "framework/Exception.h"
 #include "framework/RegEx.h"
@@ -76,6 +78,23 @@ QString withPlatformLineEnds(std::u32string_view text)
     return QString::fromUcs4(out.data(), qsizetype(out.size()));
 }
 
+// Every line end of text (CR LF, CR or LF) as delimiter.
+std::u32string withLineEnds(std::u32string_view text, std::u32string_view delimiter)
+{
+    std::u32string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == U'\r' || text[i] == U'\n') {
+            out += delimiter;
+            if (text[i] == U'\r' && i + 1 < text.size() && text[i + 1] == U'\n')
+                ++i;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
 // The scanners skip the character next to the position: forward ones start at pos + 1,
 // backward ones at pos - 2. A forward one answers the index of the character found (else the
 // text's length, or limit when that is not negative), a backward one the position just after
@@ -121,9 +140,10 @@ void CustomEditField::Replace_private(int32_t offset, int32_t length, std::u32st
         fw::desktop().beep();
         return;
     }
-    // One Return or Enter is the document's own line end.
+    // One Return or Enter is the document's own line end. A replay puts back exactly what
+    // was recorded: a lone CR removed from a CR LF document comes back as CR.
     std::u32string newText(text);
-    if (newText == U"\r" || newText == U"\x03")
+    if ((newText == U"\r" || newText == U"\x03") && !IsUndoing())
         newText = lines()->lineEnding;
 
     // A range outside the text is refused before anything changes, so no undo record is left
@@ -152,6 +172,7 @@ void CustomEditField::Replace_private(int32_t offset, int32_t length, std::u32st
 
     const auto newLength = int32_t(newText.size());
     const auto oldLength = int32_t(old.size());
+    moveAutoClosers(offset, oldLength, newLength);
     if (!keepSelection) {
         changeSelection(offset + newLength, 0, false);
     } else if (newLength != oldLength) {
@@ -205,6 +226,7 @@ void CustomEditField::Remove_private(int32_t offset, int32_t length, bool moveCa
     UndoMgr()->Push(std::make_shared<UndoableDelete>(this, offset, removed, mCaretPos, CurrentEventID));
     lines()->remove(offset, length);
     Highlight();
+    moveAutoClosers(offset, length, 0);
     if (moveCaret)
         changeSelection(mSelStart - length, 0, false);
     HandleTextChanged();
@@ -240,33 +262,89 @@ void CustomEditField::HandleTextChanged()
     emit TextChanged();
 }
 
-void CustomEditField::DeleteChars(bool forward)
+void CustomEditField::DeleteChars(bool forward, bool word)
 {
     // Next to a placeholder the whole placeholder goes.
     if (const auto line = lines() ? lines()->getLine(mCaretline) : nullptr; line && line->HasPlaceholders()) {
         if (const auto placeholder = line->PlaceholderForOffset(mCaretPos + (forward ? 1 : -1)))
             changeSelection(line->StartOffset() + placeholder->Offset, placeholder->Length(), false);
     }
-    const bool option = modifiersNow() & Qt::AltModifier;
     if (mSelLength >= 1) {
         Replace_private(mSelStart, mSelLength, {}, -1, false, false);
-    } else if (forward) {
-        if (mCaretPos < TextLength())
-            Remove_private(mSelStart, option ? nextNonAlpha(mCaretPos) - mCaretPos : 1, false);
-    } else if (option) {
-        const int32_t n = mCaretPos - previousNonAlpha(mCaretPos);
-        Remove_private(mSelStart - n, n, true);
-    } else {
-        Remove_private(mSelStart - 1, 1, true);
+        return;
     }
+    // A CR LF line end goes whole: half of it would leave a line end of another kind.
+    int32_t start = mSelStart;
+    int32_t end = mSelStart;
+    if (forward) {
+        if (mCaretPos >= TextLength())
+            return;
+        end += word ? nextNonAlpha(mCaretPos) - mCaretPos : 1;
+        widenOverLineEnds(start, end);
+        Remove_private(start, end - start, false);
+    } else {
+        start -= word ? mCaretPos - previousNonAlpha(mCaretPos) : 1;
+        widenOverLineEnds(start, end);
+        Remove_private(start, end - start, true);
+    }
+}
+
+void CustomEditField::widenOverLineEnds(int32_t &start, int32_t &end) const
+{
+    const GapBuffer *buffer = mTextstorage.get();
+    if (!buffer)
+        return;
+    const int32_t length = buffer->Length();
+    const auto splits = [&](int32_t at) {
+        return at > 0 && at < length && buffer->getCharAt(at - 1) == U"\r" && buffer->getCharAt(at) == U"\n";
+    };
+    if (splits(start))
+        --start;
+    if (splits(end))
+        ++end;
+}
+
+int32_t CustomEditField::caretStep(int32_t offset, bool forward) const
+{
+    const GapBuffer *buffer = mTextstorage.get();
+    if (!buffer)
+        return 1;
+    const int32_t first = forward ? offset : offset - 2;
+    if (first < 0 || first + 2 > buffer->Length())
+        return 1;
+    return buffer->getText(first, 2) == U"\r\n" ? 2 : 1;
 }
 
 void CustomEditField::openUndoGroup(bool typed)
 {
     const qint64 now = fw::desktop().ticks();
-    if (typing != typed || CurrentEventID == 0 || CurrentEventID + kUndoGroupTicks < now)
-        CurrentEventID = int32_t(std::max<qint64>(now, 1)); // 0 would mean "no group"
+    if (typing != typed || CurrentEventID == 0 || undoGroupTicks + kUndoGroupTicks < now)
+        startUndoGroup();
     typing = typed;
+}
+
+void CustomEditField::startUndoGroup()
+{
+    // The id is the tick count, but two groups opened within one tick (keys handled in a
+    // burst) must still be undone apart: Undo takes back every record of the newest id.
+    // 0 would mean "no group".
+    const qint64 now = fw::desktop().ticks();
+    undoGroupTicks = now;
+    CurrentEventID = int32_t(std::max<qint64>({now, 1, qint64(lastUndoGroupID) + 1}));
+    lastUndoGroupID = CurrentEventID;
+}
+
+void CustomEditField::moveAutoClosers(int32_t offset, int32_t length, int32_t newLength)
+{
+    // A bracket inside the changed range is gone; one after it moves with the text.
+    const auto inside = [&](int32_t at) { return at >= offset && at < offset + length; };
+    std::erase_if(autoClosers, [&](const AutoClosedPair &pair) { return inside(pair.opener) || inside(pair.closer); });
+    for (AutoClosedPair &pair : autoClosers) {
+        if (pair.opener >= offset + length)
+            pair.opener += newLength - length;
+        if (pair.closer >= offset + length)
+            pair.closer += newLength - length;
+    }
 }
 
 void CustomEditField::DisableUndoHandling()
@@ -452,32 +530,47 @@ bool CustomEditField::HandleKeyDown(const QString &key)
         const std::u32string typed = key.toStdU32String();
         const char32_t c = typed.empty() ? 0 : typed.front();
         const Qt::KeyboardModifiers mods = modifiersNow();
+        const bool shift = mods & Qt::ShiftModifier;
         const bool option = mods & Qt::AltModifier;
         const bool command = mods & Qt::ControlModifier;
         const bool control = mods & Qt::MetaModifier;
 
+        // The keys as Linux editors have them: Ctrl or Alt with Left, Right, Backspace and
+        // Delete work by word; Home and End go to the line's start and end, with Ctrl to the
+        // text's; Page Up and Page Down move the caret a page. Every caret move ends the undo
+        // group.
         if (c == 8 || c == 127) {
             openUndoGroup(false);
-            DeleteChars(c == 127);
+            DeleteChars(c == 127, option || command);
             updateDesiredColumn(-1);
-        } else if (c == 1) {
-            ScrollHome();
-        } else if (c == 4) {
-            ScrollEnd();
-        } else if (c == 11) {
-            PageUp();
-        } else if (c == 12) {
-            PageDown();
-        } else if (c >= 28 && c <= 31) {
+        } else if (c == 1 || c == 4 || c == 11 || c == 12 || (c >= 28 && c <= 31)) {
             CurrentEventID = 0;
-            if (c == 28)
-                moveCaretLeft(command);
-            else if (c == 29)
-                moveCaretRight(command);
-            else if (c == 30)
-                moveCaretUp(option, command);
-            else
-                moveCaretDown(option, command);
+            switch (c) {
+            case 1:
+            case 4:
+                if (!shift)
+                    collapseToMovingEnd();
+                if (command)
+                    moveCaretToTextEdge(c == 4, shift);
+                else if (c == 1)
+                    moveCaretLeft(shift, false, true);
+                else
+                    moveCaretRight(shift, false, true);
+                break;
+            case 11:
+            case 12:
+                if (!shift)
+                    collapseToMovingEnd();
+                if (c == 11)
+                    moveCaretUp(shift, true, false);
+                else
+                    moveCaretDown(shift, true, false);
+                break;
+            case 28: moveCaretLeft(shift, option || command, false); break;
+            case 29: moveCaretRight(shift, option || command, false); break;
+            case 30: moveCaretUp(shift, option, command); break;
+            default: moveCaretDown(shift, option, command); break;
+            }
         } else if (offerKeyToAutocomplete(key)) {
             // the suggestion took the key instead of the text
         } else if (command || control || c == 16 || c == 27) {
@@ -501,6 +594,19 @@ void CustomEditField::typeKey(std::u32string typed)
 {
     openUndoGroup(true);
     if (mSelLength < 1) {
+        // A closer typed where this control put the closer of the pair being closed steps
+        // over it instead of doubling it.
+        if (typed.size() == 1 && kClosingBrackets.find(typed[0]) != kClosingBrackets.npos && !autoClosers.empty()
+            && autoClosers.back().closer == mSelStart && mSelStart < TextLength()
+            && TextStorage()->getCharAt(mSelStart) == typed) {
+            autoClosers.pop_back();
+            const int32_t closer = mSelStart;
+            changeSelection(closer + 1, 0, false);
+            if (HighlightMatchingBrackets)
+                HighlightOpeningBlock(typed, closer);
+            updateDesiredColumn(-1);
+            return;
+        }
         bool closing = false;
         if (AutoCloseBrackets && typed.size() == 1) {
             if (const auto i = kOpeningBrackets.find(typed[0]); i != kOpeningBrackets.npos) {
@@ -509,17 +615,33 @@ void CustomEditField::typeKey(std::u32string typed)
             }
         }
         Insert(mSelStart, typed);
-        if (closing)
+        if (closing) {
             setCaretPos(mCaretPos - 1);
+            autoClosers.push_back({mCaretPos - 1, mCaretPos});
+        }
     } else {
         Replace_private(mSelStart, mSelLength, typed, -1, false, false);
     }
 
-    // A new line, or a line that closes a block, takes the indentation of its place.
-    if (AutoIndentNewLines) {
-        const auto line = lines() ? lines()->getLine(mCaretline) : nullptr;
-        if (line && (typed == U"\r" || typed == U"\x03" || line->isBlockEnd)) {
-            if (IndentLine_private(mCaretline, false))
+    // A new line, or a line that closes a block, takes the indentation of its place. The
+    // block-end mark is the highlighter's, which may not have come by yet: the line is
+    // coloured here first. A block end gets exactly its block start's indentation, in place
+    // of its own leading white space.
+    if (AutoIndentNewLines && lines()) {
+        const bool lineEnd = typed == U"\r" || typed == U"\x03";
+        LineHighlighter *highlighter = mSyntaxDefinition ? highLighter() : nullptr;
+        // The line that a line end split is made anew without its block marks; a block end
+        // typed next looks for them.
+        if (lineEnd && highlighter && mCaretline > 0)
+            highlighter->HighlightLine(mCaretline - 1, nullptr);
+        auto line = lines()->getLine(mCaretline);
+        if (line && highlighter
+            && mSyntaxDefinition->IsBlockEnd(TextStorage()->getText(line->StartOffset(), line->Length()))) {
+            highlighter->HighlightLine(mCaretline, nullptr);
+            line = lines()->getLine(mCaretline);
+        }
+        if (line && (lineEnd || line->isBlockEnd)) {
+            if (IndentLine_private(mCaretline, line->isBlockEnd))
                 InvalidateLine(mCaretline);
         }
     }
@@ -540,16 +662,15 @@ void CustomEditField::matchBracketAt(int32_t offset)
         HighlightClosingBlock(c, offset);
 }
 
-void CustomEditField::moveCaretLeft(bool command)
+void CustomEditField::moveCaretLeft(bool shift, bool option, bool command)
 {
     LineManager *table = lines();
     if (!table)
         return;
-    const Qt::KeyboardModifiers mods = modifiersNow();
-    const bool shift = mods & Qt::ShiftModifier;
-    const bool option = mods & Qt::AltModifier;
     const int32_t end = mSelStart + mSelLength;
 
+    // Shift moves one end of the selection, never past the anchor (the caret) nor the text's
+    // start, and over a CR LF line end as one step.
     if (shift && mCaretPos < end) {
         // The anchor is at the start: the end moves.
         if (command) {
@@ -562,7 +683,7 @@ void CustomEditField::moveCaretLeft(bool command)
             changeSelection(p, mCaretPos - p, false);
             ViewToCharPos(p);
         } else {
-            changeSelection(mSelStart, mSelLength - 1, false);
+            changeSelection(mSelStart, std::max(mSelLength - caretStep(end, false), 0), false);
             ViewToCharPos(mSelStart + mSelLength);
         }
     } else if (shift) {
@@ -576,8 +697,9 @@ void CustomEditField::moveCaretLeft(bool command)
             const int32_t p = previousNonAlpha(mSelStart);
             changeSelection(p, mCaretPos - p, false);
             ViewToCharPos(mSelStart);
-        } else {
-            changeSelection(mSelStart - 1, mSelLength + 1, false);
+        } else if (mSelStart > 0) {
+            const int32_t step = caretStep(mSelStart, false);
+            changeSelection(mSelStart - step, mSelLength + step, false);
             ViewToCharPos(mSelStart);
         }
     } else if (mSelLength > 0) {
@@ -597,14 +719,11 @@ void CustomEditField::moveCaretLeft(bool command)
     updateDesiredColumn(mCaretPos);
 }
 
-void CustomEditField::moveCaretRight(bool command)
+void CustomEditField::moveCaretRight(bool shift, bool option, bool command)
 {
     LineManager *table = lines();
     if (!table)
         return;
-    const Qt::KeyboardModifiers mods = modifiersNow();
-    const bool shift = mods & Qt::ShiftModifier;
-    const bool option = mods & Qt::AltModifier;
     // Where the text of the line holding offset ends, before its delimiter; -1 for no line.
     auto lineAt = [&](int32_t offset, int32_t &k, int32_t &textEnd, int32_t &lineEnd) {
         k = table->getLineNumberForOffset(offset, 0);
@@ -630,7 +749,8 @@ void CustomEditField::moveCaretRight(bool command)
             changeSelection(p, mCaretPos - p, false);
             ViewToCharPos(p);
         } else {
-            changeSelection(mSelStart + 1, mSelLength - 1, false);
+            const int32_t step = std::min(caretStep(mSelStart, true), mSelLength);
+            changeSelection(mSelStart + step, mSelLength - step, false);
             ViewToCharPos(mSelStart);
         }
     } else if (shift) {
@@ -644,8 +764,8 @@ void CustomEditField::moveCaretRight(bool command)
             const int32_t p = nextNonAlpha(end);
             changeSelection(p, mCaretPos - p, false);
             ViewToCharPos(p);
-        } else {
-            changeSelection(mSelStart, mSelLength + 1, false);
+        } else if (end < TextLength()) {
+            changeSelection(mSelStart, mSelLength + caretStep(end, true), false);
             ViewToCharPos(mSelStart + mSelLength);
         }
     } else if (mSelLength > 0) {
@@ -663,20 +783,20 @@ void CustomEditField::moveCaretRight(bool command)
     updateDesiredColumn(mCaretPos);
 }
 
-void CustomEditField::moveCaretUp(bool option, bool command)
+void CustomEditField::moveCaretUp(bool shift, bool option, bool command)
 {
     LineManager *table = lines();
     if (!table || table->Count() == 0)
         return;
-    const bool shift = modifiersNow() & Qt::ShiftModifier;
     if (!shift && mSelLength > 0) {
         changeSelection(mSelStart, 0, false);
         return;
     }
     int32_t k = table->getLineNumberForOffset(mSelStart < mCaretPos ? mSelStart : mSelStart + mSelLength, 0);
+    // Command goes to the text's start wherever the view is.
     int32_t d = 1;
     if (command)
-        d = mscrollPosition + MaxVisibleLines();
+        d = k + 1;
     else if (option)
         d = MaxVisibleLines() - 1;
     k -= d;
@@ -694,21 +814,21 @@ void CustomEditField::moveCaretUp(bool option, bool command)
         changeScrollValues(mScrollPositionX, k);
 }
 
-void CustomEditField::moveCaretDown(bool option, bool command)
+void CustomEditField::moveCaretDown(bool shift, bool option, bool command)
 {
     LineManager *table = lines();
     if (!table || table->Count() == 0)
         return;
-    const bool shift = modifiersNow() & Qt::ShiftModifier;
     if (!shift && mSelLength > 0) {
         changeSelection(mSelStart + mSelLength, 0, false);
         return;
     }
     const int32_t count = table->Count();
     int32_t k = table->getLineNumberForOffset(mSelStart < mCaretPos ? mSelStart : mSelStart + mSelLength, 0);
+    // Command goes to the text's end wherever the view is.
     int32_t d = 1;
     if (command)
-        d = count - 1 - mscrollPosition;
+        d = count;
     else if (option)
         d = MaxVisibleLines() - 1;
     k += d;
@@ -729,6 +849,24 @@ void CustomEditField::moveCaretDown(bool option, bool command)
         changeScrollValues(mScrollPositionX, k - MaxVisibleLines() + 1);
 }
 
+void CustomEditField::collapseToMovingEnd()
+{
+    if (mSelLength <= 0)
+        return;
+    changeSelection(mSelStart < mCaretPos ? mSelStart : mSelStart + mSelLength, 0, false);
+}
+
+void CustomEditField::moveCaretToTextEdge(bool end, bool shift)
+{
+    const int32_t target = end ? TextLength() : 0;
+    if (shift)
+        changeSelection(std::min(mCaretPos, target), std::abs(target - mCaretPos), false);
+    else
+        changeSelection(target, 0, false);
+    ViewToCharPos(target);
+    updateDesiredColumn(target);
+}
+
 // ---- clipboard and Edit menu --------------------------------------------------------------------
 
 void CustomEditField::Copy()
@@ -746,7 +884,8 @@ void CustomEditField::Paste()
     const QString text = data->text();
     if (text.isEmpty())
         return;
-    setSelText(text.toStdU32String());
+    // The pasted line ends become the document's, so that cut and paste never mix kinds.
+    setSelText(withLineEnds(text.toStdU32String(), LineDelimiter()));
     InvalidateAllLines();
     Redraw();
 }

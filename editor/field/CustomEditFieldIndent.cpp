@@ -9,7 +9,6 @@
 #include "editor/syntax/HighlightDefinition.h"
 #include "editor/syntax/LineHighlighter.h"
 #include "framework/CooperativeThread.h"
-#include "framework/Desktop.h"
 
 #include <algorithm>
 
@@ -38,10 +37,8 @@ std::shared_ptr<TextLine> CustomEditField::remarkBlocks(int32_t index, const std
 
 void CustomEditField::openIndentUndoGroup()
 {
-    // 0 would mean "no group" and split the edits; a tick count of 0 only happens in the
-    // program's first sixtieth of a second.
     if (CurrentEventID <= 0)
-        CurrentEventID = int32_t(std::max<qint64>(1, fw::desktop().ticks()));
+        startUndoGroup();
 }
 
 bool CustomEditField::IndentLine_private(int32_t index, bool replace)

@@ -134,6 +134,9 @@ std::shared_ptr<DocumentSymbol> firstSymbolCopy(const std::shared_ptr<TextLine> 
 void CustomEditField::LineHighlighted(int32_t line)
 {
     InvalidateLine(line);
+    // A line coloured on screen shows its colours at once, not at the next caret blink.
+    if (const auto range = VisibleLineRange(); line >= range->Offset && line < range->Offset + range->Length())
+        Redraw();
     const auto item = mLines ? mLines->getLine(line) : nullptr;
     if (!item || !item->LineSymbols || item->LineSymbols->count() == 0)
         return;

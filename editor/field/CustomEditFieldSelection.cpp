@@ -104,6 +104,7 @@ void CustomEditField::changeSelection(int32_t start, int32_t length, bool byDoub
         if (line != mCaretline) {
             InvalidateLine(mCaretline);
             mCaretline = table ? table->getLineNumberForOffset(start, 0) : 0;
+            autoClosers.clear(); // they belong to the line the caret left
         }
         mCaretPos = start;
         ViewToCharPos(mCaretline, mCaretPos);

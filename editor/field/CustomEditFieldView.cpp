@@ -178,6 +178,15 @@ void CustomEditField::receiveMessage(const std::shared_ptr<Message> &msg)
         case 2: {
             const int32_t first = infoInt(*msg, 2);
             const int32_t count = infoInt(*msg, 3);
+            // The changed rows are drawn at the very next paint, coloured or not: waiting for
+            // the highlighter would leave a typed character off the screen until some later
+            // paint. Many lines at once are a full refresh.
+            if (count > 256) {
+                InvalidateAllLines();
+            } else {
+                for (int32_t i = 0; i < count; ++i)
+                    InvalidateLine(first + i);
+            }
             // The caret's line is coloured at once, so typing never shows it uncoloured.
             if (first == mCaretline && mHighlighter && mHighlighter->State() == fw::CooperativeThread::Running)
                 mHighlighter->HighlightLine(first, nullptr);
@@ -232,6 +241,16 @@ void CustomEditField::Event_Paint(QPainter &painter)
 
 void CustomEditField::DrawContents(QPainter &painter)
 {
+    // A caret placed before the first paint comes into view now that the rows are known.
+    if (caretIntoViewAtPaint && mLines) {
+        caretIntoViewAtPaint = false;
+        const bool ignoring = mIgnorerepaint;
+        mIgnorerepaint = true; // this pass draws the result
+        linesOnScreen = MaxVisibleLines() + 1;
+        ViewToCharPos(mCaretline, mCaretPos);
+        mIgnorerepaint = ignoring;
+    }
+
     // 1. The back buffer keeps its rows between passes; a new one is drawn in full. It is
     // opaque, so that the copy onto the control is a plain copy and not a blend.
     if (backBuffer.isNull() || backBuffer.width() != width() || backBuffer.height() != height()) {

@@ -3,6 +3,7 @@
 #include "framework/Exception.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 // The bounds of the gap for a text of small (below kLargeText characters) and of large size;
@@ -51,10 +52,58 @@ void GapBuffer::raiseOutOfBounds(int32_t index) const
 void GapBuffer::setText(std::u32string_view text)
 {
     const auto n = static_cast<int32_t>(text.size());
-    resizeStorage(n);
-    buffer->setStringValue(0, n, text);
+    char32_t *cell = buffer->replaceAll(n);
+    if (n > 0)
+        std::memcpy(cell, text.data(), text.size() * sizeof(char32_t));
+    cells = n;
     gapStart = n / 2;
     mgapEnd = n / 2;
+}
+
+void GapBuffer::setText(QStringView text)
+{
+    const char16_t *p = text.utf16();
+    const qsizetype size = text.size();
+    // Each surrogate pair is one character.
+    qsizetype pairs = 0;
+    for (qsizetype i = 0; i + 1 < size; ++i) {
+        if (QChar::isHighSurrogate(p[i]) && QChar::isLowSurrogate(p[i + 1])) {
+            ++pairs;
+            ++i;
+        }
+    }
+    const auto n = static_cast<int32_t>(size - pairs);
+    char32_t *cell = buffer->replaceAll(n);
+    if (pairs == 0) {
+        for (qsizetype i = 0; i < size; ++i)
+            cell[i] = p[i];
+    } else {
+        for (qsizetype i = 0; i < size; ++i) {
+            if (i + 1 < size && QChar::isHighSurrogate(p[i]) && QChar::isLowSurrogate(p[i + 1])) {
+                *cell++ = QChar::surrogateToUcs4(p[i], p[i + 1]);
+                ++i;
+            } else {
+                *cell++ = p[i];
+            }
+        }
+    }
+    cells = n;
+    gapStart = n / 2;
+    mgapEnd = n / 2;
+}
+
+std::pair<std::u32string_view, std::u32string_view> GapBuffer::views(int32_t offset, int32_t length) const
+{
+    offset = std::clamp(offset, 0, Length());
+    length = std::clamp(length, 0, Length() - offset);
+    if (length == 0)
+        return {};
+    const int32_t end = offset + length;
+    if (end <= gapStart)
+        return {buffer->StringView(offset, length), {}};
+    if (offset >= gapStart)
+        return {buffer->StringView(offset + GapLength(), length), {}};
+    return {buffer->StringView(offset, gapStart - offset), buffer->StringView(gapEnd(), end - gapStart)};
 }
 
 void GapBuffer::replace(int32_t offset, int32_t length, std::u32string_view text)

@@ -31,6 +31,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 class GapBuffer {
 public:
@@ -38,6 +39,9 @@ public:
 
     // Replaces the whole text.
     void setText(std::u32string_view text);
+    // The same from UTF-16, decoded straight into the cells (a lone surrogate is kept as the
+    // code it has), so a text from a QString is not copied whole on its way in.
+    void setText(QStringView text);
     // Replaces the length characters at offset by text; a length running past the end removes
     // up to the end, a negative length removes nothing. Raises OutOfBoundsException when
     // offset < 0 or offset > Length(); the buffer is then unchanged.
@@ -52,6 +56,10 @@ public:
     std::u32string getText(int32_t offset, int32_t length) const;
     // The same characters appended to text, which may have room for them already.
     void appendText(int32_t offset, int32_t length, std::u32string &text) const;
+    // The characters offset to offset + length - 1 in place: the part before the gap and the
+    // part after it (either may be empty), valid until the buffer changes. The range is
+    // clipped to the text.
+    std::pair<std::u32string_view, std::u32string_view> views(int32_t offset, int32_t length) const;
     // The character at index; "" when index lies past the end. Callers pass 0 <= index < Length().
     std::u32string getCharAt(int32_t index) const;
     // The lowest 8 bits of the code of the character at index.

@@ -38,10 +38,14 @@ int32_t LineManager::TextLength() const
 void LineManager::setTabWidth(int32_t n)
 {
     mTabwidth = n;
-    // By index, read afresh each pass: another thread may edit the table at a yield.
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        lines[i]->setTabWidth(n);
-        fw::Yield();
+    lines.setTabWidth(n);
+    // By index, read afresh each pass: another thread may edit the table at a yield. Lines
+    // without an object get the width when one is made.
+    for (int32_t i = 0; i < lines.size(); ++i) {
+        if (TextLine *line = lines.existing(i)) {
+            line->setTabWidth(n);
+            fw::Yield();
+        }
     }
 }
 
@@ -89,12 +93,13 @@ void LineManager::RemoveLineSymbols(int32_t first, int32_t last)
 {
     std::shared_ptr<fw::Dictionary> removed; // made only when a line has symbols
     for (int32_t i = std::max(first, 0); i <= last && i < Count(); ++i) {
-        const auto &line = lines[i];
-        if (!line->LineSymbols || line->LineSymbols->count() == 0)
+        // Only a line with an object can carry symbols.
+        const TextLine *line = lines.existing(i);
+        if (!line || !line->LineSymbols || line->LineSymbols->count() == 0)
             continue;
         if (!removed)
             removed = std::make_shared<fw::Dictionary>();
-        removed->setValue(fw::Variant(line), fw::Variant());
+        removed->setValue(fw::Variant(lines[i]), fw::Variant());
     }
     if (!removed)
         return;
@@ -115,9 +120,11 @@ void LineManager::MarkAllLinesAsChanged()
 
 void LineManager::clearDirtyLines()
 {
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        lines[i]->isDirty = false;
-        fw::Yield();
+    for (int32_t i = 0; i < lines.size(); ++i) {
+        if (TextLine *line = lines.existing(i)) {
+            line->isDirty = false;
+            fw::Yield();
+        }
     }
 }
 
@@ -135,10 +142,9 @@ std::shared_ptr<TextLine> LineManager::getLongestLine() const
     return getLine(longestLineIndex);
 }
 
-void LineManager::appendLine(std::shared_ptr<TextLine> line)
+void LineManager::appendLine(int32_t offset, int32_t length, int32_t delimiter)
 {
-    const int32_t length = line->Length();
-    lines.push_back(std::move(line));
+    lines.push_back(offset, length, delimiter);
     if (length > longestLineLength) {
         longestLineIndex = Count() - 1;
         longestLineLength = length;
@@ -146,10 +152,13 @@ void LineManager::appendLine(std::shared_ptr<TextLine> line)
     }
 }
 
-void LineManager::insertLine(int32_t index, std::shared_ptr<TextLine> line)
+void LineManager::insertLine(int32_t index, int32_t offset, int32_t length, int32_t delimiter,
+                             std::shared_ptr<TextLine> line)
 {
-    const int32_t length = line->Length();
-    lines.insert(index, std::move(line));
+    if (line)
+        lines.insert(index, std::move(line));
+    else
+        lines.insert(index, offset, length, delimiter);
     // The recorded longest line moves up with the lines after the new one.
     if (longestLineIndex >= index)
         ++longestLineIndex;
@@ -192,7 +201,7 @@ void LineManager::rescanLengths()
 {
     // The store knows the longest line of each run: no line is visited but those of one run.
     longestLineIndex = lines.firstLongest();
-    longestLineLength = longestLineIndex >= 0 ? lines[longestLineIndex]->Length() : -1;
+    longestLineLength = longestLineIndex >= 0 ? lines.lengthOf(longestLineIndex) : -1;
     needsLongestRescan = false;
     if (longestLineIndex >= 0)
         NotifyMaxLineLengthChanged(longestLineIndex);
@@ -204,15 +213,12 @@ void LineManager::fixOffsets(int32_t index, int32_t start)
     // move by one amount, which the store applies to one run and leaves pending on the rest.
     if (index < 0 || index >= Count())
         return;
-    lines.shift(index, start - lines[index]->StartOffset());
+    lines.shift(index, start - lines.startOf(index));
 }
 
 void LineManager::setLineLength(int32_t index, int32_t length)
 {
-    TextLine &line = *lines[index];
-    const int32_t old = line.Length();
-    line.setLength(length);
-    lines.lengthChanged(index, old);
+    lines.setLength(index, length);
 }
 
 // --- scanning -----------------------------------------------------------------------------
@@ -254,31 +260,57 @@ void LineManager::FindLineLengths(std::u32string_view text, std::vector<int32_t>
 int32_t LineManager::createLines(int32_t index, int32_t offset, int32_t length, int32_t indent,
                                  int32_t continuedFromLine)
 {
-    std::vector<int32_t> lengths;
-    std::vector<int32_t> delimiters;
-    FindLineLengths(TextStorage->getText(offset, length), lengths, delimiters);
-
-    int32_t sum = 0;
+    // Lines without state need no object; an indent or a continuation is state.
+    const bool plain = indent == 0 && continuedFromLine == -1;
     int32_t made = 0;
-    const auto scanned = static_cast<int32_t>(lengths.size());
-    for (int32_t k = 0; k + 1 < scanned; ++k) {
-        const auto at = static_cast<std::size_t>(k);
-        auto line = std::make_shared<TextLine>(offset + sum, lengths[at], delimiters[at], mTabwidth,
-                                               indent, continuedFromLine);
-        if (Count() - 1 < index + made)
-            appendLine(std::move(line));
+    const auto add = [&](int32_t start, int32_t lineLength, int32_t delimiter) {
+        std::shared_ptr<TextLine> line;
+        if (!plain)
+            line = std::make_shared<TextLine>(start, lineLength, delimiter, mTabwidth, indent, continuedFromLine);
+        if (Count() - 1 < index + made && !line)
+            appendLine(start, lineLength, delimiter);
         else
-            insertLine(index + made, std::move(line));
-        sum += lengths[at];
+            insertLine(index + made, start, lineLength, delimiter, std::move(line));
         ++made;
+    };
+    // The buffer is read in place, the parts before and after its gap, with no copy.
+    const auto [front, back] = TextStorage->views(offset, length);
+    const auto scanned = static_cast<int32_t>(front.size() + back.size());
+    const auto charAt = [&](int32_t i) {
+        const auto k = static_cast<std::size_t>(i);
+        return k < front.size() ? front[k] : back[k - front.size()];
+    };
+    std::u32string remembered = std::move(lineEnding);
+    lineEnding.clear();
+    int32_t start = 0; // the first character of the current line, relative to offset
+    int32_t i = 0;
+    while (i < scanned) {
+        // The piece holding i, searched for the next line break.
+        const bool inFront = static_cast<std::size_t>(i) < front.size();
+        const std::u32string_view piece = inFront ? front : back;
+        const int32_t base = inFront ? 0 : static_cast<int32_t>(front.size());
+        const char32_t *p = piece.data() + (i - base);
+        const char32_t *end = piece.data() + piece.size();
+        while (p != end && (*p > U'\r' || (*p != U'\r' && *p != U'\n')))
+            ++p;
+        i = base + static_cast<int32_t>(p - piece.data());
+        if (p == end)
+            continue;
+        int32_t delimiter = 1;
+        if (*p == U'\r' && i + 1 < scanned && charAt(i + 1) == U'\n')
+            delimiter = 2;
+        if (lineEnding.empty())
+            lineEnding = delimiter == 2 ? U"\r\n" : *p == U'\r' ? U"\r" : U"\n";
+        i += delimiter;
+        add(offset + start, i - start, delimiter);
+        start = i;
     }
+    if (lineEnding.empty())
+        lineEnding = remembered.empty() ? std::u32string(U"\n") : std::move(remembered);
     // The text after the last delimiter is a line of its own only at the end of the table;
     // callers rebuilding lines in the middle pass ranges that end with a delimiter.
-    if (Count() - 1 < index + made) {
-        appendLine(std::make_shared<TextLine>(offset + sum, length - sum, 0, mTabwidth, indent,
-                                              continuedFromLine));
-        ++made;
-    }
+    if (Count() - 1 < index + made)
+        add(offset + start, length - start, 0);
     NotifyLineChangedRange(index, made);
     return made;
 }
@@ -310,7 +342,7 @@ int32_t LineManager::getLineNumberForOffset(int32_t offset, int32_t adjust) cons
     if (int64_t(offset) == int64_t(adjust) + TextLength()) {
         if (lines.empty())
             return 0;
-        return lines.back()->delimiterLength < 1 ? Count() - 1 : Count();
+        return lines.delimiterOf(Count() - 1) < 1 ? Count() - 1 : Count();
     }
     return findLineNumberForOffset(offset);
 }
@@ -326,13 +358,13 @@ int32_t LineManager::getNumberOfAffectedLines(int32_t line, int32_t offset, int3
 {
     if (length == 0)
         return 1;
-    const TextLine &l = *lines[line];
-    if (l.delimiterLength == 0)
+    if (lines.delimiterOf(line) == 0)
         return 1;
     const int64_t end = int64_t(offset) + length;
-    if (end < l.EndOffset())
+    const int32_t lineEnd = lines.endOf(line);
+    if (end < lineEnd)
         return 1;
-    if (end == l.EndOffset())
+    if (end == lineEnd)
         return 2;
     // end is a position in the text before the edit: search it directly (the end-of-text
     // rule of getLineNumberForOffset looks at the edited text's length).
@@ -341,11 +373,11 @@ int32_t LineManager::getNumberOfAffectedLines(int32_t line, int32_t offset, int3
 
 // --- editing ------------------------------------------------------------------------------
 
-bool LineManager::endsWithLoneCR(const TextLine &line) const
+bool LineManager::endsWithLoneCR(int32_t line) const
 {
-    if (line.delimiterLength != 1)
+    if (lines.delimiterOf(line) != 1)
         return false;
-    const int32_t at = line.EndOffset() - 1;
+    const int32_t at = lines.endOf(line) - 1;
     return TextStorage->getByteAt(at) == '\r' && TextStorage->getCharAt(at) == U"\r";
 }
 
@@ -367,7 +399,7 @@ void LineManager::replace(int32_t offset, int32_t length, std::u32string_view te
     // become one CR LF, so the line before is rebuilt as well.
     const bool joinsCR = line > 0 && offset == first->StartOffset() && offset < TextLength()
         && TextStorage->getByteAt(offset) == '\n' && TextStorage->getCharAt(offset) == U"\n"
-        && endsWithLoneCR(*lines[line - 1]);
+        && endsWithLoneCR(line - 1);
     // Typing or deleting one character that is not a line end only changes one line's length.
     const bool typing = length == 0 && n == 1 && text != lineEnding && !isLineBreak(text[0]) && !insideDelimiter;
     const bool deleting = !typing && length == 1 && n == 0 && !removesLineEnd && !joinsCR;
@@ -402,7 +434,7 @@ void LineManager::replace(int32_t offset, int32_t length, std::u32string_view te
         const TextLine &last = *lines[line + number - 1];
         carried = last.Context;
         setLineLength(line, last.StartOffset() + last.Length() - first->StartOffset());
-        first->delimiterLength = last.delimiterLength;
+        lines.setDelimiter(line, last.delimiterLength);
         RemoveLineSlice(line + 1, line + number);
     }
 
@@ -430,7 +462,7 @@ void LineManager::replace(int32_t offset, int32_t length, std::u32string_view te
             --line;
             TextLine &before = *lines[line];
             setLineLength(line, before.Length() + first->Length());
-            before.delimiterLength = first->delimiterLength;
+            lines.setDelimiter(line, first->delimiterLength);
             RemoveLineSlice(line + 1, line + 2);
             first = &before;
         }
@@ -441,7 +473,7 @@ void LineManager::replace(int32_t offset, int32_t length, std::u32string_view te
         removeLine(line);
         const int32_t made = createLines(line, start, newLength, indent, continuedFrom);
         if (newLength != 0)
-            fixOffsets(line + made, lines[std::max(line + made - 1, 0)]->EndOffset());
+            fixOffsets(line + made, lines.endOf(std::max(line + made - 1, 0)));
         // The last rebuilt line ends where the old lines ended: it takes the context that was
         // open there, so the highlighter sees whether the line after it must follow. For a
         // removal the editor is told once more, as before.
@@ -495,7 +527,7 @@ void LineManager::joinLines(int32_t first, int32_t last, int32_t removed)
         TextLine &l = *lines[first + k];
         lines.place(first + k, offset);
         setLineLength(first + k, lengths[static_cast<std::size_t>(k)]);
-        l.delimiterLength = delimiters[static_cast<std::size_t>(k)];
+        lines.setDelimiter(first + k, delimiters[static_cast<std::size_t>(k)]);
         l.isDirty = true; // joined, even when its length came out the same
         offset += l.Length();
         if (first + k == longestLineIndex && l.Length() < longestLineLength)
@@ -505,9 +537,9 @@ void LineManager::joinLines(int32_t first, int32_t last, int32_t removed)
     fixOffsets(first + made, offset);
     NotifyLineChangedRange(first, made);
     for (int32_t k = 0; k < made && !needsLongestRescan; ++k) {
-        if (lines[first + k]->Length() > longestLineLength) {
+        if (lines.lengthOf(first + k) > longestLineLength) {
             longestLineIndex = first + k;
-            longestLineLength = lines[first + k]->Length();
+            longestLineLength = lines.lengthOf(first + k);
             NotifyMaxLineLengthChanged(longestLineIndex);
         }
     }

@@ -150,8 +150,10 @@ protected:
 
     // Put the line at the end, or at index; a line longer than the longest becomes the
     // longest (code 3).
-    void appendLine(std::shared_ptr<TextLine> line);
-    void insertLine(int32_t index, std::shared_ptr<TextLine> line);
+    // A line without an object, or (insertLine with a line) the given object.
+    void appendLine(int32_t offset, int32_t length, int32_t delimiter);
+    void insertLine(int32_t index, int32_t offset, int32_t length, int32_t delimiter,
+                    std::shared_ptr<TextLine> line = nullptr);
     // Reports the line's symbols and removes it.
     void removeLine(int32_t index);
     // Removes lines from .. to - 1 (a negative from, and a to below 1, count from the end).
@@ -188,7 +190,7 @@ private:
     std::shared_ptr<Message> newMessage();
     void send(int32_t code, const fw::Variant &a, const fw::Variant &b = {});
     // The text of the buffer ends a line with a lone CR just before position.
-    bool endsWithLoneCR(const TextLine &line) const;
+    bool endsWithLoneCR(int32_t line) const;
     // The end of every edit: the longest line found again when needed, code 1 when the
     // number of lines changed.
     void finishEdit(int32_t countBefore);

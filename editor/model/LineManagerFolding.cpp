@@ -26,7 +26,7 @@ int32_t LineManager::nextBlockEndLine(int32_t line, bool anyLine) const
         return -1;
     int32_t depth = 0;
     for (int32_t i = line + 1; i < Count(); ++i) {
-        const TextLine &l = *lines[i];
+        const TextLine &l = lines.peek(i);
         if (depth == 0 && l.isBlockEnd)
             return i;
         if (isPureStart(l))
@@ -44,7 +44,7 @@ int32_t LineManager::previousBlockStartLine(int32_t line, bool anyLine) const
         return -1;
     int32_t depth = 0;
     for (int32_t i = line - 1; i >= 0; --i) {
-        const TextLine &l = *lines[i];
+        const TextLine &l = lines.peek(i);
         if (depth == 0 && l.isBlockStart)
             return i;
         if (isPureEnd(l))
@@ -107,7 +107,7 @@ int32_t LineManager::toggleLineFolding(int32_t line)
 void LineManager::foldAll()
 {
     for (int32_t i = 0; i < Count(); ++i) {
-        const TextLine &l = *lines[i];
+        const TextLine &l = lines.peek(i);
         if (l.isBlockStart && !l.folded)
             toggleLineFolding(i);
     }
@@ -116,10 +116,12 @@ void LineManager::foldAll()
 void LineManager::unfoldAll()
 {
     const int32_t shownBefore = Count() - invisibleLines();
+    // A line without an object is shown and unfolded already.
     for (int32_t i = 0; i < Count(); ++i) {
-        TextLine &l = *lines[i];
-        l.folded = false;
-        l.visible = true;
+        if (TextLine *l = lines.existing(i)) {
+            l->folded = false;
+            l->visible = true;
+        }
     }
     currentInvisibleLines = -1;
     if (Count() - invisibleLines() != shownBefore)
@@ -150,7 +152,7 @@ int32_t LineManager::calcInvisibleLines() const
     forgetRows();
     int32_t hidden = 0;
     for (int32_t i = 0; i < Count(); ++i)
-        hidden += lines[i]->visible ? 0 : 1;
+        hidden += lines.peek(i).visible ? 0 : 1;
     return hidden;
 }
 
@@ -165,7 +167,7 @@ int32_t LineManager::nextVisibleLine(int32_t line) const
     if (invisibleLines() == 0)
         return line;
     for (int32_t i = std::max(line, 0); i < Count(); ++i) {
-        if (lines[i]->visible)
+        if (lines.peek(i).visible)
             return i;
     }
     return previousVisibleLine(line);
@@ -176,7 +178,7 @@ int32_t LineManager::previousVisibleLine(int32_t line) const
     if (invisibleLines() == 0)
         return line;
     for (int32_t i = std::min(line, Count() - 1); i >= 0; --i) {
-        if (lines[i]->visible)
+        if (lines.peek(i).visible)
             return i;
     }
     return -1;
@@ -191,7 +193,7 @@ int32_t LineManager::getNumberOfLinesNeededToView(int32_t row) const
     int32_t shown = 0;
     int32_t result = Count() - 1;
     for (int32_t i = 0; i < Count(); ++i) {
-        if (lines[i]->visible && ++shown > row) {
+        if (lines.peek(i).visible && ++shown > row) {
             result = i;
             break;
         }
@@ -208,7 +210,7 @@ int32_t LineManager::getNumberOfVisibleLinesUpToLine(int32_t line) const
         return known->second;
     int32_t hidden = 0;
     for (int32_t i = 0; i <= line && i < Count(); ++i) {
-        if (!lines[i]->visible)
+        if (!lines.peek(i).visible)
             ++hidden;
     }
     visibleCache.emplace(line, line - hidden);
@@ -223,10 +225,10 @@ void LineManager::refreshFolding(int32_t line)
     // The outermost fold around the line starts at the first shown line above it; the lines
     // hidden after that one are what the folds there covered so far.
     int32_t top = line;
-    while (top > 0 && !lines[top]->visible)
+    while (top > 0 && !lines.peek(top).visible)
         --top;
     int32_t hiddenEnd = top;
-    while (hiddenEnd + 1 < Count() && !lines[hiddenEnd + 1]->visible)
+    while (hiddenEnd + 1 < Count() && !lines.peek(hiddenEnd + 1).visible)
         ++hiddenEnd;
     // A fold is opened when its block no longer closes, or closes only at a shown line (it
     // would swallow lines nobody folded), as when its start line itself loses its mark.
@@ -236,7 +238,7 @@ void LineManager::refreshFolding(int32_t line)
         if (!l.folded)
             continue;
         const int32_t end = l.isBlockStart ? nextBlockEndLine(i, false) : -1;
-        if (end < 0 || lines[end]->visible) {
+        if (end < 0 || lines.peek(end).visible) {
             l.folded = false;
             opened = true;
         }
@@ -269,7 +271,7 @@ void LineManager::unfoldForRebuild(int32_t first, int32_t last)
 {
     bool folding = false;
     for (int32_t i = first; i <= last && !folding; ++i) {
-        const TextLine &l = *lines[i];
+        const TextLine &l = lines.peek(i);
         folding = l.folded || !l.visible;
     }
     if (!folding)
@@ -278,7 +280,7 @@ void LineManager::unfoldForRebuild(int32_t first, int32_t last)
     // down: each is visible by the time it is reached, so its body is shown correctly.
     revealLine(first);
     for (int32_t i = first; i <= last && i < Count(); ++i) {
-        if (lines[i]->folded)
+        if (lines.peek(i).folded)
             toggleLineFolding(i);
     }
 }

@@ -2,10 +2,56 @@
 
 #include <algorithm>
 
-const std::shared_ptr<TextLine> &LineList::operator[](int32_t i) const
+std::pair<LineList::Run *, std::size_t> LineList::locate(int32_t i) const
 {
     const int32_t r = runOf(i);
-    return runs[static_cast<std::size_t>(r)]->lines[static_cast<std::size_t>(i - firsts[static_cast<std::size_t>(r)])];
+    return {runs[static_cast<std::size_t>(r)].get(), static_cast<std::size_t>(i - firsts[static_cast<std::size_t>(r)])};
+}
+
+const std::shared_ptr<TextLine> &LineList::operator[](int32_t i) const
+{
+    const auto [run, k] = locate(i);
+    if (run->made.empty())
+        run->made.resize(run->offsets.size());
+    std::shared_ptr<TextLine> &slot = run->made[k];
+    if (!slot) {
+        // The object takes the raw offset and the run: its StartOffset adds the run's shift.
+        slot = std::make_shared<TextLine>(run->offsets[k], run->lengths[k], run->delimiters[k], tabWidth, 0, -1);
+        slot->run = &run->shift;
+    }
+    return slot;
+}
+
+TextLine *LineList::existing(int32_t i) const
+{
+    const auto [run, k] = locate(i);
+    return run->made.empty() ? nullptr : run->made[k].get();
+}
+
+const TextLine &LineList::peek(int32_t i) const
+{
+    static const TextLine plain(0, 0, 0, 0, 0, -1);
+    const TextLine *line = existing(i);
+    return line ? *line : plain;
+}
+
+int32_t LineList::startOf(int32_t i) const
+{
+    const int32_t r = runOf(i);
+    const auto ru = static_cast<std::size_t>(r);
+    return runs[ru]->offsets[static_cast<std::size_t>(i - firsts[ru])] + shifts[ru];
+}
+
+int32_t LineList::lengthOf(int32_t i) const
+{
+    const auto [run, k] = locate(i);
+    return run->lengths[k];
+}
+
+int32_t LineList::delimiterOf(int32_t i) const
+{
+    const auto [run, k] = locate(i);
+    return run->delimiters[k];
 }
 
 int32_t LineList::runOf(int32_t i) const
@@ -14,7 +60,7 @@ int32_t LineList::runOf(int32_t i) const
     // The last run looked at, or the one after it: walks in line order need no search.
     for (int32_t r = lastRun; r < n && r <= lastRun + 1; ++r) {
         const int32_t first = firsts[static_cast<std::size_t>(r)];
-        if (i >= first && (i < first + static_cast<int32_t>(runs[static_cast<std::size_t>(r)]->lines.size()) || r == n - 1)) {
+        if (i >= first && (i < first + runs[static_cast<std::size_t>(r)]->size() || r == n - 1)) {
             lastRun = r;
             return r;
         }
@@ -30,30 +76,61 @@ void LineList::detach(TextLine &line)
     line.run = nullptr;
 }
 
+void LineList::addRun(std::size_t at, int32_t first, int32_t shift)
+{
+    auto run = std::make_unique<Run>();
+    run->shift.shifts = &shifts;
+    run->offsets.reserve(kRun);
+    run->lengths.reserve(kRun);
+    run->delimiters.reserve(kRun);
+    runs.insert(runs.begin() + static_cast<std::ptrdiff_t>(at), std::move(run));
+    firsts.insert(firsts.begin() + static_cast<std::ptrdiff_t>(at), first);
+    shifts.insert(shifts.begin() + static_cast<std::ptrdiff_t>(at), shift);
+    longest.insert(longest.begin() + static_cast<std::ptrdiff_t>(at), -1);
+    renumber(static_cast<int32_t>(at));
+}
+
+void LineList::insert(int32_t i, int32_t offset, int32_t length, int32_t delimiter)
+{
+    insertAt(i, offset, length, delimiter, nullptr);
+}
+
 void LineList::insert(int32_t i, std::shared_ptr<TextLine> line)
 {
-    if (runs.empty()) {
-        auto run = std::make_unique<Run>();
-        run->shift.shifts = &shifts;
-        run->shift.index = 0;
-        runs.push_back(std::move(run));
-        firsts.push_back(0);
-        shifts.push_back(0);
-        longest.push_back(-1);
-        lastRun = 0;
-    }
+    const int32_t offset = line->StartOffset();
+    const int32_t length = line->Length();
+    const int32_t delimiter = line->delimiterLength;
+    insertAt(i, offset, length, delimiter, std::move(line));
+}
+
+void LineList::insertAt(int32_t i, int32_t offset, int32_t length, int32_t delimiter, std::shared_ptr<TextLine> line)
+{
+    // Lines added at the end fill the last run up to kRun and then start a new one: setting a
+    // text neither splits runs nor moves lines.
+    if (runs.empty() || (i == count && runs.back()->size() >= kRun))
+        addRun(runs.size(), count, 0);
     const int32_t r = runOf(i);
     const auto ru = static_cast<std::size_t>(r);
     Run &run = *runs[ru];
-    const int32_t offset = line->StartOffset();
-    line->run = &run.shift;
-    line->Offset = offset - shifts[ru];
-    longest[ru] = std::max(longest[ru], line->Length());
-    run.lines.insert(run.lines.begin() + (i - firsts[ru]), std::move(line));
+    const auto at = static_cast<std::ptrdiff_t>(i - firsts[ru]);
+    const int32_t raw = offset - shifts[ru];
+    run.offsets.insert(run.offsets.begin() + at, raw);
+    run.lengths.insert(run.lengths.begin() + at, length);
+    run.delimiters.insert(run.delimiters.begin() + at, static_cast<uint8_t>(delimiter));
+    if (line || !run.made.empty()) {
+        if (run.made.empty())
+            run.made.resize(run.offsets.size() - 1);
+        if (line) {
+            line->run = &run.shift;
+            line->Offset = raw;
+        }
+        run.made.insert(run.made.begin() + at, std::move(line));
+    }
+    longest[ru] = std::max(longest[ru], length);
     for (std::size_t k = ru + 1; k < firsts.size(); ++k)
         ++firsts[k];
     ++count;
-    if (static_cast<int32_t>(run.lines.size()) > 2 * kRun)
+    if (run.size() > 2 * kRun)
         splitRun(r);
 }
 
@@ -69,19 +146,26 @@ void LineList::erase(int32_t from, int32_t to)
         const auto ru = static_cast<std::size_t>(r);
         Run &run = *runs[ru];
         const int32_t at = from - firsts[ru];
-        const int32_t n = std::min(left, static_cast<int32_t>(run.lines.size()) - at);
+        const int32_t n = std::min(left, run.size() - at);
         bool lostLongest = false;
-        for (int32_t k = at; k < at + n; ++k) {
-            TextLine &line = *run.lines[static_cast<std::size_t>(k)];
-            lostLongest = lostLongest || line.Length() >= longest[ru];
-            detach(line);
+        for (int32_t k = at; k < at + n; ++k)
+            lostLongest = lostLongest || run.lengths[static_cast<std::size_t>(k)] >= longest[ru];
+        const auto b = static_cast<std::ptrdiff_t>(at);
+        const auto e = static_cast<std::ptrdiff_t>(at + n);
+        if (!run.made.empty()) {
+            for (auto it = run.made.begin() + b; it != run.made.begin() + e; ++it)
+                if (*it)
+                    detach(**it);
+            run.made.erase(run.made.begin() + b, run.made.begin() + e);
         }
-        run.lines.erase(run.lines.begin() + at, run.lines.begin() + at + n);
+        run.offsets.erase(run.offsets.begin() + b, run.offsets.begin() + e);
+        run.lengths.erase(run.lengths.begin() + b, run.lengths.begin() + e);
+        run.delimiters.erase(run.delimiters.begin() + b, run.delimiters.begin() + e);
         for (std::size_t k = ru + 1; k < firsts.size(); ++k)
             firsts[k] -= n;
         count -= n;
         left -= n;
-        if (run.lines.empty()) {
+        if (run.size() == 0) {
             removeRun(r); // the next run is now at r
         } else {
             if (lostLongest)
@@ -91,7 +175,7 @@ void LineList::erase(int32_t from, int32_t to)
     }
     // A run left short joins a neighbour, so the runs stay few.
     for (int32_t k = std::max(r - 1, 0); k <= r && k < static_cast<int32_t>(runs.size()); ++k) {
-        if (runs.size() > 1 && static_cast<int32_t>(runs[static_cast<std::size_t>(k)]->lines.size()) < kRun / 4) {
+        if (runs.size() > 1 && runs[static_cast<std::size_t>(k)]->size() < kRun / 4) {
             joinRun(k);
             break;
         }
@@ -102,12 +186,14 @@ void LineList::erase(int32_t from, int32_t to)
 void LineList::clear()
 {
     for (const auto &run : runs)
-        for (const auto &line : run->lines)
-            detach(*line);
-    runs.clear();
-    firsts.clear();
-    shifts.clear();
-    longest.clear();
+        for (const auto &line : run->made)
+            if (line)
+                detach(*line);
+    // The memory goes back, not only the lines: a large text's table is not kept for the next.
+    std::vector<std::unique_ptr<Run>>().swap(runs);
+    std::vector<int32_t>().swap(firsts);
+    std::vector<int32_t>().swap(shifts);
+    std::vector<int32_t>().swap(longest);
     count = 0;
     lastRun = 0;
 }
@@ -119,8 +205,13 @@ void LineList::shift(int32_t i, int32_t delta)
     const int32_t r = runOf(i);
     const auto ru = static_cast<std::size_t>(r);
     Run &run = *runs[ru];
-    for (auto it = run.lines.begin() + (i - firsts[ru]); it != run.lines.end(); ++it)
-        (*it)->Offset += delta;
+    const auto at = static_cast<std::size_t>(i - firsts[ru]);
+    for (std::size_t k = at; k < run.offsets.size(); ++k)
+        run.offsets[k] += delta;
+    if (!run.made.empty())
+        for (std::size_t k = at; k < run.made.size(); ++k)
+            if (run.made[k])
+                run.made[k]->Offset += delta;
     // Every later run: its pending shift, read by its lines on demand.
     for (std::size_t k = ru + 1; k < shifts.size(); ++k)
         shifts[k] += delta;
@@ -128,20 +219,35 @@ void LineList::shift(int32_t i, int32_t delta)
 
 void LineList::place(int32_t i, int32_t offset)
 {
-    const int32_t r = runOf(i);
-    const auto ru = static_cast<std::size_t>(r);
-    runs[ru]->lines[static_cast<std::size_t>(i - firsts[ru])]->Offset = offset - shifts[ru];
+    const auto [run, k] = locate(i);
+    const int32_t raw = offset - shifts[static_cast<std::size_t>(run->shift.index)];
+    run->offsets[k] = raw;
+    if (!run->made.empty() && run->made[k])
+        run->made[k]->Offset = raw;
 }
 
-void LineList::lengthChanged(int32_t i, int32_t oldLength)
+void LineList::setLength(int32_t i, int32_t length)
 {
-    const int32_t r = runOf(i);
-    const auto ru = static_cast<std::size_t>(r);
-    const int32_t length = runs[ru]->lines[static_cast<std::size_t>(i - firsts[ru])]->Length();
+    const auto [run, k] = locate(i);
+    const int32_t old = run->lengths[k];
+    if (old == length)
+        return;
+    // A changed line is dirty, which is state: it gets its object.
+    (*this)[i]->setLength(length);
+    run->lengths[k] = length;
+    const auto ru = static_cast<std::size_t>(run->shift.index);
     if (length >= longest[ru])
         longest[ru] = length;
-    else if (oldLength >= longest[ru])
-        recomputeLongest(r);
+    else if (old >= longest[ru])
+        recomputeLongest(run->shift.index);
+}
+
+void LineList::setDelimiter(int32_t i, int32_t delimiter)
+{
+    const auto [run, k] = locate(i);
+    run->delimiters[k] = static_cast<uint8_t>(delimiter);
+    if (!run->made.empty() && run->made[k])
+        run->made[k]->delimiterLength = delimiter;
 }
 
 int32_t LineList::firstLongest() const
@@ -150,9 +256,9 @@ int32_t LineList::firstLongest() const
         return -1;
     const auto most = std::max_element(longest.begin(), longest.end()); // the first of them
     const auto ru = static_cast<std::size_t>(most - longest.begin());
-    const auto &lines = runs[ru]->lines;
-    for (std::size_t k = 0; k < lines.size(); ++k)
-        if (lines[k]->Length() == *most)
+    const auto &lengths = runs[ru]->lengths;
+    for (std::size_t k = 0; k < lengths.size(); ++k)
+        if (lengths[k] == *most)
             return firsts[ru] + static_cast<int32_t>(k);
     return -1;
 }
@@ -166,7 +272,7 @@ int32_t LineList::lastStartingAtOrBefore(int32_t offset) const
     std::size_t hi = runs.size();
     while (lo < hi) {
         const std::size_t mid = lo + (hi - lo) / 2;
-        if (runs[mid]->lines.front()->StartOffset() <= offset)
+        if (runs[mid]->offsets.front() + shifts[mid] <= offset)
             lo = mid + 1;
         else
             hi = mid;
@@ -174,30 +280,34 @@ int32_t LineList::lastStartingAtOrBefore(int32_t offset) const
     if (lo == 0)
         return -1;
     const std::size_t ru = lo - 1;
-    const auto &lines = runs[ru]->lines;
+    const auto &offsets = runs[ru]->offsets;
     const int32_t target = offset - shifts[ru]; // compared with the raw offsets of the run
-    const auto it = std::upper_bound(lines.begin(), lines.end(), target,
-                                     [](int32_t value, const std::shared_ptr<TextLine> &l) { return value < l->Offset; });
-    return firsts[ru] + static_cast<int32_t>(it - lines.begin()) - 1;
+    const auto it = std::upper_bound(offsets.begin(), offsets.end(), target);
+    return firsts[ru] + static_cast<int32_t>(it - offsets.begin()) - 1;
 }
 
 void LineList::splitRun(int32_t r)
 {
     const auto ru = static_cast<std::size_t>(r);
-    Run &run = *runs[ru];
-    auto next = std::make_unique<Run>();
-    next->shift.shifts = &shifts;
-    const auto half = static_cast<std::ptrdiff_t>(run.lines.size() / 2);
-    next->lines.assign(std::make_move_iterator(run.lines.begin() + half), std::make_move_iterator(run.lines.end()));
-    run.lines.erase(run.lines.begin() + half, run.lines.end());
+    const int32_t half = runs[ru]->size() / 2;
     // The same pending shift: the raw offsets stay.
-    for (const auto &line : next->lines)
-        line->run = &next->shift;
-    runs.insert(runs.begin() + r + 1, std::move(next));
-    firsts.insert(firsts.begin() + r + 1, firsts[ru] + static_cast<int32_t>(half));
-    shifts.insert(shifts.begin() + r + 1, shifts[ru]);
-    longest.insert(longest.begin() + r + 1, -1);
-    renumber(r + 1);
+    addRun(ru + 1, firsts[ru] + half, shifts[ru]);
+    Run &run = *runs[ru];
+    Run &next = *runs[ru + 1];
+    const auto h = static_cast<std::ptrdiff_t>(half);
+    next.offsets.assign(run.offsets.begin() + h, run.offsets.end());
+    next.lengths.assign(run.lengths.begin() + h, run.lengths.end());
+    next.delimiters.assign(run.delimiters.begin() + h, run.delimiters.end());
+    run.offsets.erase(run.offsets.begin() + h, run.offsets.end());
+    run.lengths.erase(run.lengths.begin() + h, run.lengths.end());
+    run.delimiters.erase(run.delimiters.begin() + h, run.delimiters.end());
+    if (!run.made.empty()) {
+        next.made.assign(std::make_move_iterator(run.made.begin() + h), std::make_move_iterator(run.made.end()));
+        run.made.erase(run.made.begin() + h, run.made.end());
+        for (const auto &line : next.made)
+            if (line)
+                line->run = &next.shift;
+    }
     recomputeLongest(r);
     recomputeLongest(r + 1);
 }
@@ -210,29 +320,36 @@ void LineList::joinRun(int32_t r)
     const auto from = static_cast<std::size_t>(r);
     Run &target = *runs[into];
     Run &source = *runs[from];
-    if (target.lines.size() + source.lines.size() > static_cast<std::size_t>(2 * kRun))
+    if (target.size() + source.size() > 2 * kRun)
         return;
     const int32_t rebase = shifts[from] - shifts[into];
-    for (const auto &line : source.lines) {
-        line->Offset += rebase;
-        line->run = &target.shift;
+    if (!source.made.empty() || !target.made.empty()) {
+        target.made.resize(target.offsets.size());
+        source.made.resize(source.offsets.size());
+        for (const auto &line : source.made) {
+            if (line) {
+                line->Offset += rebase;
+                line->run = &target.shift;
+            }
+        }
+        target.made.insert(target.made.end(), std::make_move_iterator(source.made.begin()),
+                           std::make_move_iterator(source.made.end()));
     }
-    target.lines.insert(target.lines.end(), std::make_move_iterator(source.lines.begin()),
-                        std::make_move_iterator(source.lines.end()));
-    source.lines.clear();
+    for (const int32_t offset : source.offsets)
+        target.offsets.push_back(offset + rebase);
+    target.lengths.insert(target.lengths.end(), source.lengths.begin(), source.lengths.end());
+    target.delimiters.insert(target.delimiters.end(), source.delimiters.begin(), source.delimiters.end());
     longest[into] = std::max(longest[into], longest[from]);
     removeRun(r);
 }
 
 void LineList::removeRun(int32_t r)
 {
-    const auto ru = static_cast<std::size_t>(r);
     runs.erase(runs.begin() + r);
     firsts.erase(firsts.begin() + r);
     shifts.erase(shifts.begin() + r);
     longest.erase(longest.begin() + r);
     // The vectors only shrank: the lines' pointer to them stays good.
-    (void)ru;
     renumber(r);
     lastRun = 0;
 }
@@ -245,8 +362,6 @@ void LineList::renumber(int32_t r)
 
 void LineList::recomputeLongest(int32_t r)
 {
-    int32_t most = -1;
-    for (const auto &line : runs[static_cast<std::size_t>(r)]->lines)
-        most = std::max(most, line->Length());
-    longest[static_cast<std::size_t>(r)] = most;
+    const auto &lengths = runs[static_cast<std::size_t>(r)]->lengths;
+    longest[static_cast<std::size_t>(r)] = lengths.empty() ? -1 : *std::max_element(lengths.begin(), lengths.end());
 }

@@ -71,6 +71,17 @@ void MemoryBlockStorageWide::setSize(int32_t n)
         std::memset(cell(old), 0, static_cast<std::size_t>(size_ - old) * sizeof(char32_t));
 }
 
+char32_t *MemoryBlockStorageWide::replaceAll(int32_t n)
+{
+    n = std::max(n, 0);
+    Storage.reset(); // before the new block: the two are never held at once
+    capacity_ = static_cast<int32_t>(std::min<int64_t>(int64_t(n) + n / 8, INT32_MAX));
+    Storage = allocate(capacity_);
+    front_ = (capacity_ - n) / 2;
+    size_ = n;
+    return n > 0 ? cell(0) : nullptr;
+}
+
 void MemoryBlockStorageWide::resizeAt(int32_t at, int32_t delta)
 {
     checkOffset(at);

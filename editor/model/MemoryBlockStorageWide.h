@@ -42,6 +42,10 @@ public:
     int32_t Size() const override { return size_; }
     // Keeps the cells that fit; new cells are 0.
     void setSize(int32_t n) override;
+    // Drops every cell and gives n new ones, not cleared, in a block of its own with the spare
+    // room setSize gives a growing block (the old block is freed); returns cell 0. The caller
+    // writes all n: setting a whole text touches its memory once.
+    char32_t *replaceAll(int32_t n);
     // Opens delta cells at cell at (delta > 0), or drops the -delta cells before it
     // (delta < 0); the cells from at on are then found delta cells further. Either the cells
     // before at or those after it move, whichever are fewer (when the block has room on that

@@ -127,7 +127,8 @@ public:
     // gets foldedTrail 3 pixels after its text, centred on the text height (1 pixel lower);
     // the picture belongs to the editor's drawing helpers a layer above, so the editor hands
     // in EditFieldGlobals::BlockFoldedTrailImage() (null draws no marker). Width becomes the
-    // sum of the widths processed.
+    // sum of the widths processed; the segments after the first one that reaches past the
+    // right edge of the drawing area are neither measured nor drawn.
     void Paint(const GapBuffer &buffer, fw::Graphics &g, double x, double y, Color textColor,
                bool showInvisibles, int32_t selStart, int32_t selLength, bool drawLeadingBlanks,
                const QImage *foldedTrail);
@@ -176,6 +177,8 @@ protected:
     bool highlighted = false;
     // The show-invisibles flag of the last painting.
     bool showInvisible = false;
+    // The last painting stopped at the right edge of its area: Width is not the whole line's.
+    bool widthPartial = false;
     // What a tab is drawn as: tab-width spaces.
     QString TABCHAR() const;
     // The segments in line order, placeholders included, and the placeholders in line order

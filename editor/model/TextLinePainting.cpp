@@ -182,6 +182,7 @@ void TextLine::Paint(const GapBuffer &buffer, fw::Graphics &g, double x, double 
         ParseLine(buffer, textColor);
     x += indent;
     Width = 0;
+    widthPartial = false;
     SegmentPainter painter(buffer, g, *this, TABCHAR(), words, highlighted, textColor, showInvisibles,
                            showInvisible != showInvisibles);
     bool seenText = false;
@@ -203,6 +204,11 @@ void TextLine::Paint(const GapBuffer &buffer, fw::Graphics &g, double x, double 
         x += words.Width(i);
         Width += words.Width(i);
         painter.done(i);
+        // Past the right edge nothing more is drawn: a long line is not measured to its end.
+        if (x >= g.Width() && i + 1 < words.size()) {
+            widthPartial = true;
+            break;
+        }
     }
     if (folded && foldedTrail) {
         const double top = (y - g.TextAscent()) + (g.TextHeight() - foldedTrail->height()) / 2.0 + 1;
@@ -276,7 +282,7 @@ float TextLine::TextWidth(const GapBuffer &buffer, fw::Graphics &g, bool showInv
         upTo = Length();
         if (!measuredWith.sameAs(font))
             Width = 0;
-        if (TotalWidth() > 0)
+        if (TotalWidth() > 0 && !widthPartial)
             return float(TotalWidth());
     }
     measuredWith = font;

@@ -195,8 +195,8 @@ bool HighlightContext::cover(const std::shared_ptr<const std::u32string> &text, 
              match = scanner_.Search(text, coveredStart, matchLength, scanner_.SearchStartPosition)) {
             const int group = groupEqualToMatch(*match, covered);
             const int k = group == 0 ? 0 : positionOfGroup(subExpressionIndex_, group);
-            if (k < 0)
-                break; // a miscounted group: the rest becomes one segment
+            if (k < 0 || !matchWithin(*match, covered.size()))
+                break; // a miscounted group or a match outside the text: the rest becomes one segment
             found = true;
             const int start = match->SubExpressionStart(0);
             if (start - last > 0)

@@ -5,6 +5,7 @@
 #include "framework/Convert.h"
 #include "framework/CooperativeThread.h"
 #include "framework/Exception.h"
+#include "framework/SaveFile.h"
 #include "framework/XmlNodes.h"
 
 #include <QCoreApplication>
@@ -88,8 +89,9 @@ std::int64_t HighlightDefinition::lineBudget(std::size_t characters)
     // Generous for any line that is read as code: at 16 steps per position searched, a line
     // may be searched over some 250,000 positions plus twice its length (the bundled
     // definitions take 16 to 34 steps per character, up to 90 on short lines deep inside
-    // nested contexts). The fixed part also pays for one position up to the engine's own match
-    // limit, so a short line fails on that limit as before. A runaway pattern spends it all in
+    // nested contexts). The fixed part also pays for a position that backtracks some tens of
+    // thousands of steps, or one whose steps run over a few million characters. A runaway
+    // pattern, or one that runs over the same characters again and again, spends it all in
     // some tens of milliseconds on a line of 400,000 characters.
     return 4'000'000 + 32 * std::int64_t(characters);
 }
@@ -179,8 +181,10 @@ HighlightDefinition::highlightLine(const std::shared_ptr<const std::u32string> &
         } else {
             const int group = groupEqualToMatch(*match, *text);
             const int k = group == 0 ? 0 : positionOfGroup(subExpressionIndex_, group);
-            if (k < 0)
-                break; // a miscounted group: the rest becomes one segment
+            // A miscounted group, or a match reported outside the text (\K in a damaged
+            // pattern): the rest becomes one segment.
+            if (k < 0 || !matchWithin(*match, text->size()))
+                break;
             context = subContexts_[size_t(k)];
         }
         const int start = match ? match->SubExpressionStart(0) : 0;
@@ -360,7 +364,7 @@ std::shared_ptr<fw::Dictionary> HighlightDefinition::ScanSymbols(const std::shar
          match = expression.Search(shared, 0, n, expression.SearchStartPosition)) {
         if (const int group = groupEqualToMatch(*match, part))
             k = positionOfGroup(symbolIndex_, group);
-        if (k < 0)
+        if (k < 0 || !matchWithin(*match, part.size()))
             break;
         const std::u32string name = trimmed(part.substr(size_t(match->SubExpressionStart(0)),
                                                         size_t(match->SubExpressionLength(0))));
@@ -588,9 +592,8 @@ bool HighlightDefinition::SaveAsXml(const QFileInfo &file) const
         return false;
     }
     QSaveFile out(file.filePath());
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size()) {
-        out.cancelWriting();
+    // A failed write (a full disk) keeps the old file.
+    if (!out.open(QIODevice::WriteOnly) || !fw::writeAll(out, bytes))
         return false;
-    }
     return out.commit();
 }

@@ -57,10 +57,22 @@ bool equalIgnoringCase(std::u32string_view a, std::u32string_view b)
     return true;
 }
 
+bool matchWithin(const fw::RegExMatch &match, size_t textSize)
+{
+    const int start = match.SubExpressionStart(0);
+    const int length = match.SubExpressionLength(0);
+    return start >= 0 && length >= 0 && size_t(start) + size_t(length) <= textSize;
+}
+
 int groupEqualToMatch(const fw::RegExMatch &match, std::u32string_view text)
 {
     // Compared in place: building the texts of all groups of a large alternation for every
     // match would dominate the highlighting.
+    // A damaged definition's pattern (\K in a look-ahead, say) can report a match whose
+    // start lies past its end or past the text: such a match names no group.
+    const auto inText = [&](int at, int length) { return at >= 0 && length >= 0 && size_t(at) + size_t(length) <= text.size(); };
+    if (!matchWithin(match, text.size()))
+        return 0;
     const int start = match.SubExpressionStart(0);
     const int length = match.SubExpressionLength(0);
     const std::u32string_view whole = text.substr(size_t(start), size_t(length));
@@ -69,7 +81,7 @@ int groupEqualToMatch(const fw::RegExMatch &match, std::u32string_view text)
             continue;
         const int groupStart = match.SubExpressionStart(i);
         if (length == 0 || groupStart == start
-            || equalIgnoringCase(text.substr(size_t(groupStart), size_t(length)), whole))
+            || (inText(groupStart, length) && equalIgnoringCase(text.substr(size_t(groupStart), size_t(length)), whole)))
             return i;
     }
     return 0;

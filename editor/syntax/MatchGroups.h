@@ -18,6 +18,10 @@ namespace syntaxMatching {
 // group numbers recorded for every alternative after it; those stay as counted.
 int countCaptureGroups(const std::u32string &expression);
 
+// Whether the whole match lies within a text of textSize characters: a damaged pattern (\K in
+// a look-ahead) can report one that starts past its end.
+bool matchWithin(const fw::RegExMatch &match, size_t textSize);
+
 // The first group (1, 2, ...) of the match whose text equals the whole match without regard
 // to case, 0 when none does. A group that took no part has the empty text, so an empty match
 // answers 1 in any pattern with groups. text is the text that was searched.

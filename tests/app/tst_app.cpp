@@ -173,7 +173,9 @@ private slots:
         modBazaDeDate::DBInit(dbFolder());
         QVERIFY(modBazaDeDate::KolvaneDB->isConnected());
         BoundsWindow window;
-        window.setGeometry(120, 80, 300, 200);
+        // Stored as the frame's corner and the client size.
+        window.resize(300, 200);
+        window.move(120, 80);
         window.show();
 
         QTimer::singleShot(0, app(), &App::Quit);

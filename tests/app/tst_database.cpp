@@ -1,6 +1,7 @@
 #include "app/Database.h"
 #include "framework/Exception.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -11,6 +12,10 @@
 #include <sqlcipher/sqlite3.h>
 
 #include <sys/stat.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 namespace {
 const QByteArray kKey = "test-key-1";
@@ -110,6 +115,61 @@ private slots:
         auto rs = db.select("SELECT x FROM t");
         QVERIFY(rs);
         QCOMPARE(rs->field("x").stringValue(), QStringLiteral("secret words"));
+    }
+
+    // A lock another process holds for a moment is waited for, at the key check too; one
+    // held past the wait fails with "database is locked" instead of hanging.
+    void waitsForAShortLock_data()
+    {
+        QTest::addColumn<int>("holdMs");
+        QTest::addColumn<bool>("connected");
+        QTest::newRow("one second") << 1000 << true;
+        QTest::newRow("past the wait") << 6500 << false;
+    }
+    void waitsForAShortLock()
+    {
+        QFETCH(int, holdMs);
+        QFETCH(bool, connected);
+        const QString file = path("locked.db");
+        QFile::remove(file);
+        {
+            auto db = openNew(file);
+            QVERIFY(db->execute("CREATE TABLE t (x TEXT)"));
+        }
+        // The other writer: a connection of its own on another thread, as another process's.
+        std::atomic<int> state{0}; // 1 locked, -1 could not lock
+        std::thread holder([&] {
+            Database other;
+            other.databaseFile = file;
+            other.encryptionKey = kKey;
+            if (!other.connect() || !other.execute("BEGIN EXCLUSIVE")) {
+                state = -1;
+                return;
+            }
+            state = 1;
+            std::this_thread::sleep_for(std::chrono::milliseconds(holdMs));
+            other.execute("COMMIT");
+        });
+        while (state == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+
+        QElapsedTimer clock;
+        clock.start();
+        Database db;
+        db.databaseFile = file;
+        db.encryptionKey = kKey;
+        const bool ok = db.connect();
+        const qint64 waited = clock.elapsed();
+        holder.join();
+        QCOMPARE(state.load(), 1);
+        QCOMPARE(ok, connected);
+        if (connected) {
+            QVERIFY2(waited >= holdMs / 2, qPrintable(QString::number(waited)));
+            QVERIFY(db.select("SELECT x FROM t"));
+        } else {
+            QCOMPARE(db.errorCode(), SQLITE_BUSY);
+            QVERIFY2(waited >= 4500, qPrintable(QString::number(waited)));
+        }
     }
 
     void cipherStatementsFollowTheLibraryVersion_data()

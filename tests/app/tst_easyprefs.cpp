@@ -5,6 +5,7 @@
 #include "framework/SpecialFolders.h"
 
 #include <QFile>
+#include <QFontDatabase>
 #include <QTemporaryDir>
 #include <QWidget>
 #include <QtTest>
@@ -132,6 +133,41 @@ private slots:
         modSetari::Setari.SilentUpdate = field;
         quit(stage);
         QVERIFY(readFile().contains("\nsilentUpdate=" + written.toLatin1() + "\n"));
+    }
+
+    // Numbers from a file anyone may have edited are kept within range when read (a margin of
+    // -2147483648 overflowed the screen-edge test and opened the search window at start).
+    void numbersClampedWhenRead_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<int>("margin");
+        QTest::addColumn<int>("fontSize");
+        QTest::addColumn<int>("fontIndex"); // -1: the last font of the list
+        QTest::newRow("in range") << QByteArray("activeEdgeMargin=7\neditorFontSize=14\neditorFontIndex=1\n") << 7 << 14 << 1;
+        QTest::newRow("lowest") << QByteArray("activeEdgeMargin=-2147483648\neditorFontSize=-2147483648\n"
+                                              "editorFontIndex=-2147483648\n")
+                                << 0 << 10 << 0;
+        QTest::newRow("highest") << QByteArray("activeEdgeMargin=2147483647\neditorFontSize=2147483647\n"
+                                               "editorFontIndex=2147483647\n")
+                                 << 20 << 18 << -1;
+        QTest::newRow("just outside") << QByteArray("activeEdgeMargin=21\neditorFontSize=9\neditorFontIndex=-1\n") << 20 << 10
+                                      << 0;
+        QTest::newRow("edges") << QByteArray("activeEdgeMargin=20\neditorFontSize=18\neditorFontIndex=0\n") << 20 << 18 << 0;
+    }
+    void numbersClampedWhenRead()
+    {
+        QFETCH(QByteArray, line);
+        QFETCH(int, margin);
+        QFETCH(int, fontSize);
+        QFETCH(int, fontIndex);
+        fw::FakeCredentialStore store;
+        writeFile(line);
+        start();
+        QCOMPARE(modSetari::Setari.ActiveEdgeMargin, margin);
+        QCOMPARE(modSetari::Setari.EditorFontSize, fontSize);
+        const int fonts = int(QFontDatabase::families().size());
+        QVERIFY(fonts > 1);
+        QCOMPARE(modSetari::Setari.EditorFontIndex, fontIndex < 0 ? fonts - 1 : fontIndex);
     }
 
     // Unknown keys, duplicates, other letter case, lines without "=", empty lines and
@@ -289,7 +325,9 @@ private slots:
         const QList<QRect> panel{QRect(0, 30, 1440, 870)};
         // Window minimum 830x600, window at 10,20 900x700 before.
         QTest::newRow("plain") << "120,80,900,768" << one << QRect(120, 80, 900, 768);
-        QTest::newRow("missing key") << QString() << one << QRect(10, 20, 900, 700);
+        // Nothing stored: the size stays, centred on the available area.
+        QTest::newRow("missing key") << QString() << one << QRect(270, 100, 900, 700);
+        QTest::newRow("missing key, under a panel") << QString() << panel << QRect(270, 115, 900, 700);
         QTest::newRow("two fields") << "40,50" << one << QRect(40, 50, 830, 600);
         QTest::newRow("garbage") << "x,y,z" << one << QRect(0, 0, 830, 600);
         // Below -3000: left 300, top half the screen's height; then kept on the screen.

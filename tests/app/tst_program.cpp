@@ -3,6 +3,7 @@
 // creates the database. The signals that end a session quit it in order.
 
 #include "app/EasyPrefs.h"
+#include "tests/support/FileSizeLimit.h"
 
 #include <QDir>
 #include <QFile>
@@ -113,6 +114,42 @@ private slots:
             QVERIFY(!QFile::exists(home.dbFolder + "/kv2.db-journal"));
         }
         QVERIFY(!QFileInfo::exists(copies));
+    }
+
+    // A full disk at quit: the preference file keeps its old content (the next start is no
+    // first run), one line on the error stream says why, and the program still quits.
+    void fullDiskAtQuitKeepsThePreferences()
+    {
+        Home home;
+        const QByteArray old = "sortType=false\ninfoPanelExpanded=false\ncloseToTray=false\n"
+                               "autoClipboard=true\nalwaysOnTop=false\n";
+        {
+            QFile f(home.prefs);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(old);
+        }
+        QProcess program;
+        program.setProcessEnvironment(home.environment());
+        testsupport::limitFileSize(program, 64);
+        program.start(QStringLiteral(KOLVANE_EXECUTABLE), {});
+        QVERIFY(program.waitForStarted());
+        // Started: the documents folder is made just before the preferences are read.
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(home.dir.filePath("Documents/Kolvane")).isDir(), 10000);
+        QTest::qWait(500);
+        QCOMPARE(program.state(), QProcess::Running);
+        ::kill(pid_t(program.processId()), SIGTERM);
+
+        QVERIFY(program.waitForFinished(10000));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+        QCOMPARE(home.prefsText(), old);
+        QStringList ours;
+        for (const QString &line : QString::fromLocal8Bit(program.readAllStandardError()).split('\n'))
+            if (line.startsWith("Kolvane: "))
+                ours << line;
+        QCOMPARE(ours.size(), 1);
+        QVERIFY2(ours.first().contains(home.prefs) && ours.first().endsWith(": File too large"), qPrintable(ours.first()));
+        QCOMPARE(QDir(home.config).entryList(QDir::Files | QDir::Hidden), QStringList{EasyPrefs::kBundleIdentifier});
     }
 
     void startsAndKeepsRunning_data()

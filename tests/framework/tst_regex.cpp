@@ -1,6 +1,7 @@
 #include "framework/Exception.h"
 #include "framework/RegEx.h"
 
+#include <QElapsedTimer>
 #include <QtTest>
 
 namespace {
@@ -303,6 +304,20 @@ private slots:
         // \G stays at the search start although later positions are looked at alone.
         QTest::newRow("\\G after an expensive position") << "(a+)+x|\\Gb" << "aaaaaaaaaaaab" << QStringList{};
         QTest::newRow("\\G at the start") << "(a+)+x|\\Gb" << "baaaaaaaaaaaa" << QStringList{"0:b"};
+        // Texts longer than what the engine is shown at a time: a token across that window,
+        // an attempt that backtracks over thousands of characters (counted as it runs), and one
+        // that runs past the window in a pattern with \G, which must not match at the
+        // positions searched again.
+        const QString x1000(1000, QLatin1Char('x'));
+        const QString x3000(3000, QLatin1Char('x'));
+        const QString dots(500, QLatin1Char('.'));
+        const QString gap(50, QLatin1Char('.'));
+        QTest::newRow("token across the window") << "\"[^\"]*+\"|\\w+" << "ab \"" + x1000 + "\" cd"
+                                                 << QStringList{"0:ab", "3:\"" + x1000 + "\"", "1006:cd"};
+        QTest::newRow("backtracking over a long text") << "^(?:[^#]|#)*?\\bdo\\b" << x3000 + " do x"
+                                                       << QStringList{"0:" + x3000 + " do"};
+        QTest::newRow("\\G and an attempt past the window") << "\\Gb|a[^z]*z" << "c" + gap + "b" + gap + "a" + dots + "zb"
+                                                           << QStringList{"102:a" + dots + "z", "604:b"};
     }
     void budgetKeepsResults()
     {
@@ -345,6 +360,46 @@ private slots:
         }
         QCOMPARE(left[0], left[1]);
         QVERIFY(re.Search(U"aa")); // no budget any more
+    }
+
+    // Steps that run over many characters: after each step back, a repeat scans the rest of a
+    // run of quotes again; a back-reference compares a long capture again and again (ignoring
+    // case, even the comparisons that fail run to the text's end). The engine counts such a
+    // step once; the budget pays for the characters, so the search stops at its budget, at
+    // the same point each time, once about that much work is done. Without the budget each of
+    // these searches takes many seconds.
+    void budgetPaysForCharacterRuns_data()
+    {
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("caseSensitive");
+        QTest::newRow("quote run behind a back-reference")
+            << "(\"{3,})(?:[^\"\\r\\n]++|(?!\\g{-1})\"++)*+\\g{-1}" << QString(400'000, QLatin1Char('"')) << true;
+        QTest::newRow("back-reference") << "(a+)\\1x|z" << QString(3'000, QLatin1Char('a')) << true;
+        QTest::newRow("back-reference ignoring case") << "(a+)\\1x|z" << QString(3'000, QLatin1Char('a')) << false;
+    }
+    void budgetPaysForCharacterRuns()
+    {
+        QFETCH(QString, pattern);
+        QFETCH(QString, text);
+        QFETCH(bool, caseSensitive);
+        const std::u32string subject = u32(text);
+        // A highlighted line's budget; at a generous 100 ns a step (the engine takes a few).
+        const std::int64_t steps = 4'000'000 + 32 * std::int64_t(subject.size());
+        const qint64 boundMs = steps * 100 / 1'000'000;
+        std::int64_t left[2];
+        for (std::int64_t &l : left) {
+            fw::RegEx re;
+            re.Options.CaseSensitive = caseSensitive;
+            re.setSearchPattern(u32(pattern));
+            fw::RegExBudget budget(steps);
+            QElapsedTimer timer;
+            timer.start();
+            QVERIFY_THROWS_EXCEPTION(fw::RegExBudgetException, re.Search(subject));
+            QVERIFY2(timer.elapsed() < boundMs, qPrintable(QStringLiteral("%1 ms").arg(timer.elapsed())));
+            l = budget.remaining();
+        }
+        QCOMPARE(left[0], left[1]);
     }
 
     // One position beyond the engine's own limit fails as it does without a budget.

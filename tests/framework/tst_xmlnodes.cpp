@@ -3,6 +3,8 @@
 
 #include <QtTest>
 
+#include <memory>
+
 namespace {
 
 // name(child, child) for an element, name"value" for the others; attributes as [k=v].
@@ -74,6 +76,71 @@ private slots:
     {
         QFETCH(QString, text);
         QVERIFY_THROWS_EXCEPTION(fw::UnsupportedFormatException, fw::parseXml(text));
+    }
+
+    // Deeper than the limit is refused while reading, far deeper too (no stack is spent on it).
+    void depthLimit_data()
+    {
+        QTest::addColumn<int>("depth");
+        QTest::addColumn<bool>("read");
+        QTest::newRow("at the limit") << fw::kMaxXmlDepth << true;
+        QTest::newRow("one deeper") << fw::kMaxXmlDepth + 1 << false;
+        QTest::newRow("a million deep") << 1'000'000 << false;
+    }
+    void depthLimit()
+    {
+        QFETCH(int, depth);
+        QFETCH(bool, read);
+        const QByteArray open = "<a>", close = "</a>";
+        const QByteArray text = open.repeated(depth) + close.repeated(depth);
+        if (read) {
+            const fw::XmlNode document = fw::parseXml(text);
+            int levels = 0;
+            for (const fw::XmlNode *n = &document; !n->children.isEmpty(); n = &n->children.first())
+                ++levels;
+            QCOMPARE(levels, depth);
+        } else {
+            QVERIFY_THROWS_EXCEPTION(fw::UnsupportedFormatException, fw::parseXml(text));
+            QVERIFY_THROWS_EXCEPTION(fw::UnsupportedFormatException, fw::parseXml(QString::fromLatin1(text)));
+        }
+    }
+
+    // A tree made in code may be of any depth; it goes, with its copies, without recursion.
+    void deepTreeIsDestroyed()
+    {
+        auto root = std::make_unique<fw::XmlNode>(fw::XmlNode::element(QStringLiteral("a")));
+        fw::XmlNode *leaf = root.get();
+        for (int i = 0; i < 300'000; ++i) { // far deeper than a recursion could go
+            leaf->children.append(fw::XmlNode::element(QStringLiteral("a")));
+            leaf = &leaf->children.last();
+        }
+        leaf->children.append(fw::XmlNode::text(QStringLiteral("bottom")));
+        auto copy = std::make_unique<fw::XmlNode>(*root); // shares its children
+        root.reset();
+        const fw::XmlNode *n = copy.get();
+        int levels = 0;
+        while (n->isElement()) {
+            n = &n->children.first();
+            ++levels;
+        }
+        QCOMPARE(levels, 300'001);
+        QCOMPARE(n->value, QStringLiteral("bottom"));
+        copy.reset();
+    }
+
+    // Bytes are read in the encoding their declaration names.
+    void bytesInTheirEncoding_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("ISO-8859-1") << QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a>caf\xe9</a>");
+        QTest::newRow("UTF-8 named") << QByteArray("<?xml version=\"1.0\" encoding=\"utf-8\"?><a>caf\xc3\xa9</a>");
+        QTest::newRow("no declaration") << QByteArray("<a>caf\xc3\xa9</a>");
+        QTest::newRow("UTF-16 with its mark") << QByteArray("\xff\xfe<\0a\0>\0c\0a\0f\0\xe9\0<\0/\0a\0>\0", 24);
+    }
+    void bytesInTheirEncoding()
+    {
+        QFETCH(QByteArray, bytes);
+        QCOMPARE(describe(fw::parseXml(bytes)), QStringLiteral("#document(a(#text\"caf\u00e9\"))"));
     }
 
     void writesExactlyTheTreeAndReadsBack()

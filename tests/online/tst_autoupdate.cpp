@@ -7,6 +7,7 @@
 #include "online/clsAutoUpdate.h"
 #include "online/winUpdate.h"
 #include "tests/support/EventLoop.h"
+#include "tests/support/HostileHttpServer.h"
 #include "tests/support/LoopbackHttpServer.h"
 
 #include <QApplication>
@@ -29,6 +30,7 @@ const QString kDownload = QStringLiteral(
 const QString kNotes = QStringLiteral(
     "/version.html?utm_source=Update%2BWindow&utm_medium=Release%2BNotes&utm_campaign=Kolvane");
 const QString kLatest = QStringLiteral("You already have the latest version of Kolvane");
+const QString kFailed = QStringLiteral("Kolvane could not check for updates. Please try again later.");
 
 // Runs action once, from the event loop, as soon as ready() holds; never nests a loop, so a
 // modal window's own loop stays the innermost.
@@ -87,6 +89,7 @@ private slots:
 
     void cleanup()
     {
+        clsAutoUpdate::limits() = {};
         quitHook::setQuitHandler({});
         AppVersion::resetCurrent();
         EasyPrefs::prefNames.clear();
@@ -207,7 +210,6 @@ private slots:
         QTest::addColumn<int>("status");
         QTest::newRow("same version") << QByteArray("<version>1.6.10</version>") << 200;
         QTest::newRow("older by its dotless number") << QByteArray("<version>1.6.9</version>") << 200;
-        QTest::newRow("error page without a version") << QByteArray("<h1>Not found</h1>") << 404;
         QTest::newRow("version without digits") << QByteArray("<version>.x</version>") << 200;
     }
     void noNewerVersion()
@@ -229,28 +231,107 @@ private slots:
         QCOMPARE(server->requests.size(), 2);
     }
 
-    void errorPageHoldingAVersionIsRead()
+    // A check that could not be made is never taken for "no newer version": on request it says
+    // it failed; at start it says nothing.
+    void failedCheck_data()
     {
-        serveList("<p>moved</p><version>1.7.0</version>", 404);
-        dialogs->messageAnswers << QStringLiteral("Cancel");
-        clsAutoUpdate().CheckVersion();
-        QCOMPARE(dialogs->shown.size(), 1);
-        QCOMPARE(dialogs->shown[0].title, QStringLiteral("Update Available"));
+        QTest::addColumn<QByteArray>("list");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("location"); // a redirect's target; "" none
+        QTest::newRow("error page, even one naming a version")
+            << QByteArray("<p>moved</p><version>1.7.0</version>") << 404 << QByteArray();
+        QTest::newRow("server error") << QByteArray("<version>1.6.10</version>") << 500 << QByteArray();
+        QTest::newRow("no version element") << QByteArray("<h1>Welcome</h1>") << 200 << QByteArray();
+        QTest::newRow("empty version") << QByteArray("<version></version>") << 200 << QByteArray();
+        QTest::newRow("version longer than 64 characters")
+            << "<version>1." + QByteArray(64, '1') + "</version>" << 200 << QByteArray();
+        QTest::newRow("list over its cap") << "<version>1.7.0</version>" + QByteArray(70 * 1024, ' ') << 200 << QByteArray();
+        QTest::newRow("redirect to another host") << QByteArray() << 302 << QByteArray("http://localhost:%1/updates/x");
+        QTest::newRow("no connection") << QByteArray() << 0 << QByteArray();
+    }
+    void failedCheck()
+    {
+        QFETCH(QByteArray, list);
+        QFETCH(int, status);
+        QFETCH(QByteArray, location);
+        clsAutoUpdate::limits().maxListBytes = 64 * 1024;
+        if (status == 0) {
+            QTcpServer probe;
+            QVERIFY(probe.listen(QHostAddress::LocalHost));
+            pointAt(QStringLiteral("http://127.0.0.1:%1").arg(probe.serverPort())); // closed when probe goes
+        }
+        server->handler = [&](const testsupport::HttpRequest &) {
+            if (!location.isEmpty())
+                return HttpResponse::redirect(status, QString::fromLatin1(location).arg(server->port()).toUtf8());
+            return HttpResponse::plain(status, list);
+        };
+        for (const bool silent : {true, false}) {
+            dialogs->shown.clear();
+            modSetari::Setari.SilentUpdate = silent;
+            clsAutoUpdate check;
+            check.CheckVersion();
+            QVERIFY(check.UpdateVersion.isEmpty());
+            if (silent) {
+                QVERIFY(dialogs->shown.isEmpty());
+                continue;
+            }
+            QCOMPARE(dialogs->shown.size(), 1);
+            QCOMPARE(dialogs->shown[0].message, kFailed);
+            QVERIFY(!dialogs->shown[0].cancelVisible && !dialogs->shown[0].alternateVisible);
+        }
+        QVERIFY(desktop->openedUrls.isEmpty());
+        QCOMPARE(quits, 0);
     }
 
-    void checkAtStartOnlyWhenTheSettingIsOn()
+    // An endless list ends at the cap, long before the time-out.
+    void endlessListEndsAtItsCap()
+    {
+        clsAutoUpdate::limits().maxListBytes = 256 * 1024;
+        clsAutoUpdate::limits().timeoutMs = 60000;
+        testsupport::HostileHttpServer endless(testsupport::HostileHttpServer::Endless);
+        pointAt(endless.url(QString()));
+        QElapsedTimer clock;
+        clock.start();
+        clsAutoUpdate().CheckVersion();
+        QVERIFY2(clock.elapsed() < 30000, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(dialogs->shown.size(), 1);
+        QCOMPARE(dialogs->shown[0].message, kFailed);
+    }
+
+    // At start nothing waits: the check asks and returns, and its answer comes later.
+    void checkAtStartDoesNotWait()
     {
         serveList("<version>1.6.10</version>");
         modSetari::Setari.SilentUpdate = false;
         modExtra::CheckForUpdates();
+        testsupport::spinFor(200);
         QVERIFY(server->requests.isEmpty());
         QVERIFY(dialogs->shown.isEmpty());
 
-        serveList("<version>1.7.0</version>");
+        testsupport::HostileHttpServer silent(testsupport::HostileHttpServer::Silent);
+        pointAt(silent.url(QString()));
         modSetari::Setari.SilentUpdate = true;
+        QElapsedTimer clock;
+        clock.start();
+        modExtra::CheckForUpdates();
+        QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+        QTRY_COMPARE_WITH_TIMEOUT(silent.requests, 1, 10000);
+
+        // A newer version is offered once its list arrives; an older one, or none, says nothing.
+        pointAt(server->url(QString()));
+        serveList("<version>1.7.0</version>");
         dialogs->messageAnswers << QStringLiteral("Cancel");
         modExtra::CheckForUpdates();
-        QCOMPARE(server->requests.size(), 1);
+        QVERIFY(dialogs->shown.isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(dialogs->shown.size(), 1, 10000);
+        QCOMPARE(dialogs->shown[0].title, QStringLiteral("Update Available"));
+        for (const QByteArray &list : {QByteArray("<version>1.6.10</version>"), QByteArray("<h1>gone</h1>")}) {
+            serveList(list, 404);
+            const qsizetype before = server->requests.size();
+            modExtra::CheckForUpdates();
+            QTRY_COMPARE_WITH_TIMEOUT(server->requests.size(), before + 1, 10000);
+            testsupport::spinFor(200);
+        }
         QCOMPARE(dialogs->shown.size(), 1);
         QVERIFY(modSetari::Setari.SilentUpdate);
     }
@@ -271,7 +352,7 @@ private slots:
         QVERIFY2(elapsed >= 7000 && elapsed <= 9000, qPrintable(QString::number(elapsed)));
         QVERIFY2(ticks >= 100, qPrintable(QString::number(ticks)));
         QCOMPARE(dialogs->shown.size(), 1);
-        QCOMPARE(dialogs->shown[0].message, kLatest);
+        QCOMPARE(dialogs->shown[0].message, kFailed);
     }
 
     void releaseNotesWindow()
@@ -326,6 +407,21 @@ private slots:
             targets << QString::fromUtf8(request.target);
         QCOMPARE(targets, (QStringList{QString::fromUtf8(kBetaList), kNotes}));
         QVERIFY(testsupport::spinUntil([] { return !winUpdate::existing(); }));
+    }
+
+    // Notes past their cap are not read on: the viewer stays empty and the window works.
+    void releaseNotesOverTheirCapShowNothing()
+    {
+        clsAutoUpdate::limits().maxNotesBytes = 64 * 1024;
+        server->handler = [](const testsupport::HttpRequest &) {
+            return HttpResponse::plain(200, "<h1>Notes</h1>" + QByteArray(70 * 1024, 'n'));
+        };
+        QPointer<winUpdate> w = winUpdate::instance();
+        QSignalSpy loaded(w.data(), &winUpdate::notesLoaded);
+        QVERIFY(loaded.wait(10000));
+        QVERIFY(w->ReleaseNotesField->toPlainText().isEmpty());
+        w->close();
+        QTRY_VERIFY(w.isNull());
     }
 
     void webSiteDefaultsToHttps()

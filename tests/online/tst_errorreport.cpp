@@ -4,15 +4,18 @@
 
 #include "app/App.h"
 #include "app/Database.h"
+#include "app/FileText.h"
 #include "app/modBazaDeDate.h"
 #include "app/modErr.h"
 #include "app/modExtra.h"
+#include "app/modSetari.h"
 #include "controls/IntelliCanvas.h"
 #include "framework/Exception.h"
 #include "framework/Timer.h"
 #include "online/ErrWin.h"
 
 #include <QClipboard>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -216,6 +219,50 @@ private slots:
                  qPrintable(lines[3]));
     }
 
+    // The build date is when the program was linked: after the library holding the report's
+    // code was made (a compile time of that code would come before), not after the executable.
+    void buildDateIsTheLinkTime()
+    {
+        const QString line = modErr::GetSysInfo().split(QLatin1Char('\n')).value(3);
+        const QDateTime built =
+            QDateTime::fromString(line.mid(QStringLiteral("Kolvane Build Date: ").size()), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        QVERIFY2(built.isValid(), qPrintable(line));
+        const QDateTime library = QFileInfo(QStringLiteral(KOLVANE_APP_LIBRARY)).lastModified();
+        const QDateTime executable = QFileInfo(QCoreApplication::applicationFilePath()).lastModified();
+        QVERIFY(library.isValid() && executable.isValid());
+        QVERIFY2(library.toSecsSinceEpoch() <= built.toSecsSinceEpoch(),
+                 qPrintable(built.toString(Qt::ISODate) + QStringLiteral(" before the library of ") + library.toString(Qt::ISODate)));
+        QVERIFY2(built.toSecsSinceEpoch() <= executable.toSecsSinceEpoch(),
+                 qPrintable(built.toString(Qt::ISODate) + QStringLiteral(" after the executable of ") + executable.toString(Qt::ISODate)));
+    }
+
+    // What failed is named, CR LF as LF, with the program's secrets out of sight.
+    void messageNamesWhatFailed()
+    {
+        const QString missing = dir->filePath(QStringLiteral("caf\u00e9 \u2713.txt"));
+        fw::Timer failing;
+        connect(&failing, &fw::Timer::Action, this, [&] {
+            failing.setMode(fw::Timer::ModeOff);
+            fileText::read(missing);
+        });
+        failing.setPeriod(1);
+        failing.setMode(fw::Timer::ModeSingle);
+        QTRY_VERIFY(ErrWin::existing());
+        QVERIFY2(text().contains(QStringLiteral("\nType: IOException\nMessage: Cannot read \"") + missing
+                                 + QStringLiteral("\": No such file or directory\n")),
+                 qPrintable(text()));
+
+        modSetari::Setari.setSnipplrApi(QStringLiteral("k3y-of-the-user"));
+        const QString dbKey = QString::fromUtf8(modBazaDeDate::databaseKey());
+        modErr::Display(QStringLiteral("General Exception"),
+                        fw::UnsupportedFormatException(QStringLiteral("key ") + dbKey + QStringLiteral("\r\napi k3y-of-the-user\rend")),
+                        QString());
+        modSetari::Setari.setSnipplrApi(QString());
+        QVERIFY2(text().contains(QStringLiteral("\nMessage: key (hidden)\napi (hidden)\nend\n")), qPrintable(text()));
+        QVERIFY(!text().contains(dbKey));
+        QVERIFY(!text().contains(QLatin1String("k3y-of-the-user")));
+    }
+
     // The whole text, line by line, with the database present and missing.
     void reportLayout()
     {
@@ -226,7 +273,7 @@ private slots:
         modErr::Display(QStringLiteral("Mod Vacuum"), fw::NilObjectException(QStringLiteral("x")), QString());
         QCOMPARE(text(), sys + QStringLiteral("\nDatabase location: ") + file
                              + QStringLiteral("\nDatabase Exists: Yes\nDatabase Writable: Yes\nDatabase Readable: Yes\n\n"
-                                              "Error location: Mod Vacuum\nType: NilObjectException\n"));
+                                              "Error location: Mod Vacuum\nType: NilObjectException\nMessage: x\n"));
 
         modBazaDeDate::DBClose();
         QVERIFY(QFile::remove(file));
@@ -234,7 +281,8 @@ private slots:
                         QStringLiteral("Sub A.b()\nSub C.d()"));
         QCOMPARE(text(), sys + QStringLiteral("\nDatabase location: ") + file
                              + QStringLiteral("\nDatabase Exists: No\nDatabase Writable: No\n\n"
-                                              "Error location: General Exception\nType: std::runtime_error\nSub A.b()\nSub C.d()"));
+                                              "Error location: General Exception\nType: std::runtime_error\nMessage: plain\n"
+                                              "Sub A.b()\nSub C.d()"));
 
         // Before any database was opened the report is still made.
         modBazaDeDate::KolvaneDB.reset();
@@ -273,7 +321,7 @@ private slots:
         modErr::Display(QStringLiteral("General Exception"), fw::IOException(), QStringLiteral("second"));
         QCOMPARE(ErrWin::existing(), w);
         QCOMPARE(reportWindows(), 1);
-        QVERIFY(text().endsWith(QStringLiteral("Type: IOException\nsecond")));
+        QVERIFY(text().endsWith(QStringLiteral("Type: IOException\nMessage: \nsecond")));
         QVERIFY(!text().contains(QStringLiteral("first")));
 
         // Copy: exactly the text shown, LF line ends, again the same.
@@ -289,7 +337,7 @@ private slots:
         w->resize(695, 420);
         QTRY_COMPARE(w->EditField1->geometry(), QRect(14, 142, 661, 224));
         QCOMPARE(w->IntelliCanvas1->geometry(), QRect(0, 0, 695, 63));
-        QCOMPARE(w->Label1->geometry(), QRect(14, 78, 661, 55));
+        QCOMPARE(w->Label1->geometry(), QRect(14, 76, 661, 62));
         QCOMPARE(w->CopyButton->geometry(), QRect(20, 378, 128, 22));
         QCOMPARE(w->btnOK->geometry(), QRect(595, 378, 80, 22));
         QCOMPARE(w->Label2->pos(), QPoint(14, 14));
@@ -323,7 +371,7 @@ private slots:
         ticking.setMode(fw::Timer::ModeMultiple);
         QTRY_VERIFY(ErrWin::existing());
         QVERIFY2(text().contains(QStringLiteral("\n\nError location: General Exception\nType: NilObjectException\n"
-                                                "Sub ReportThrower.fail( boolean, byref string() )\n")),
+                                                "Message: nothing\nSub ReportThrower.fail( boolean, byref string() )\n")),
                  qPrintable(text()));
         // Both timers go on; every failure replaces the text of the one window.
         const int before = ticks;

@@ -85,6 +85,9 @@ private slots:
         QTest::newRow("struct of a number") << pair("struct", 5);
         QTest::newRow("array of a text") << pair("array", QStringLiteral("a"));
         QTest::newRow("date of a text") << pair("dateTime.iso8601", QStringLiteral("20140506T07:08:09"));
+        QTest::newRow("invalid date") << pair("dateTime.iso8601", QDateTime());
+        QTest::newRow("invalid date, guessed") << QVariant(QDateTime(QDate(2014, 2, 30), QTime(7, 8, 9)));
+        QTest::newRow("invalid date in an array") << QVariant(QVariantList{QDateTime()});
     }
     void encodeRefusesUnsuitableValues()
     {
@@ -127,6 +130,15 @@ private slots:
             << QVariant(QVariantMap{{QString(), QVariant()}});
         QTest::newRow("date") << "<dateTime.ISO8601>20140526T21:56:59</dateTime.ISO8601>"
                               << QVariant(QDateTime(QDate(2014, 5, 26), QTime(21, 56, 59)));
+        // A standard server's layout (Python writes <data>\n</data>) is no value...
+        QTest::newRow("layout in an empty array") << "<array><data>\n</data></array>" << QVariant(QVariantList());
+        QTest::newRow("layout in an empty struct") << "<struct>\r\n\t</struct>" << QVariant(QVariantMap());
+        QTest::newRow("layout beside the values")
+            << "<array>\n<data>\n<value><int>1</int></value>\n<value><struct>\n</struct></value>\n</data>\n</array>"
+            << QVariant(QVariantList{1.0, QVariantMap()});
+        // ...while text inside a type element is kept, and bare blanks stay no value.
+        QTest::newRow("blank string kept") << "<string>  </string>" << QVariant(QStringLiteral("  "));
+        QTest::newRow("blank value is no value") << "  " << QVariant();
     }
     void decode()
     {
@@ -149,6 +161,8 @@ private slots:
         QTest::newRow("member without children") << "<struct><member/></struct>";
         QTest::newRow("name without text") << "<struct><member><name/><value/></member></struct>";
         QTest::newRow("member without value") << "<struct><member><name>a</name></member></struct>";
+        QTest::newRow("member holding only layout") << "<struct><member>\n</member></struct>";
+        QTest::newRow("array holding only layout") << "<array> </array>";
     }
     void malformedStructuresRaise()
     {

@@ -4,8 +4,10 @@
 #include "framework/Exception.h"
 #include "online/Client.h"
 #include "tests/support/EventLoop.h"
+#include "tests/support/HostileHttpServer.h"
 #include "tests/support/LoopbackHttpServer.h"
 
+#include <QElapsedTimer>
 #include <QNetworkProxy>
 #include <QtTest>
 
@@ -114,6 +116,7 @@ private slots:
     void cleanup()
     {
         AppVersion::resetCurrent();
+        XMLRPC::Client::limits() = {};
         unhandled.clear();
     }
 
@@ -193,6 +196,24 @@ private slots:
                                                          << QStringList{complete, "Error 502 'Connection did not complete due to HTTP error #307'"};
         QTest::newRow("dropped connection") << HttpResponse::dropped()
                                             << QStringList{"Error 504 'Server connection has been lost'"};
+        // As a standard server writes them: layout between the elements, an encoding named.
+        QTest::newRow("empty array with layout")
+            << HttpResponse::xml("<?xml version='1.0'?>\n<methodResponse>\n<params>\n<param>\n"
+                                 "<value><array><data>\n</data></array></value>\n</param>\n</params>\n</methodResponse>\n")
+            << QStringList{complete, "ResponseReceived snippet.get []"};
+        QTest::newRow("empty struct with layout")
+            << HttpResponse::xml(response("<params>\n<param>\n<value><struct>\n</struct></value>\n</param>\n</params>"))
+            << QStringList{complete, "ResponseReceived snippet.get {}"};
+        QTest::newRow("ISO-8859-1 declared")
+            << HttpResponse::xml("<?xml version='1.0' encoding='iso-8859-1'?>\n<methodResponse><params><param>"
+                                 "<value><string>caf\xe9 &#10003;</string></value></param></params></methodResponse>")
+            << QStringList{complete, QStringLiteral("ResponseReceived snippet.get QString:caf\u00e9 \u2713")};
+        QTest::newRow("fault with an empty text")
+            << HttpResponse::xml(fault("<int>4</int>", "<string></string>")) << QStringList{complete, "Error 4 ''"};
+        QTest::newRow("answer nested 100,000 deep")
+            << HttpResponse::xml(response("<params><param><value>" + QByteArray("<array><data><value>").repeated(100'000)
+                                          + QByteArray("</value></data></array>").repeated(100'000) + "</value></param></params>"))
+            << QStringList{complete, "Error 500 ''"};
     }
     void answers()
     {
@@ -208,6 +229,71 @@ private slots:
         testsupport::spinFor(50); // nothing more follows
         QCOMPARE(r.log, QStringList{"SendBegin snippet.get"} + events);
         QVERIFY(unhandled.isEmpty());
+    }
+
+    // Hostile servers: every call ends with one error, in time, having read no more than the cap.
+    void boundedAnswers_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<qint64>("bodyBytes"); // Body: its size
+        QTest::addColumn<bool>("declared");    // Body: with a Content-Length
+        QTest::addColumn<QString>("error");
+        const QString larger = QStringLiteral("Error 500 'The answer is larger than 1 MiB.'");
+        const QString lost = QStringLiteral("Error 504 'Server connection has been lost'");
+        using M = testsupport::HostileHttpServer;
+        QTest::newRow("huge, length declared") << int(M::Body) << qint64(1024 * 1024 + 1) << true << larger;
+        QTest::newRow("huge, no length") << int(M::Body) << qint64(1024 * 1024 + 1) << false << larger;
+        QTest::newRow("at the cap") << int(M::Body) << qint64(1024 * 1024) << false << "Error 500 ''";
+        QTest::newRow("endless") << int(M::Endless) << qint64(0) << false << larger;
+        QTest::newRow("silent") << int(M::Silent) << qint64(0) << false << lost;
+        QTest::newRow("one byte at a time") << int(M::Trickle) << qint64(0) << false << lost;
+    }
+    void boundedAnswers()
+    {
+        QFETCH(int, mode);
+        QFETCH(qint64, bodyBytes);
+        QFETCH(bool, declared);
+        QFETCH(QString, error);
+        // Silent: the idle time ends it long before the time in all. One byte at a time: the
+        // bytes keep it from idling, so the time in all ends it.
+        const bool trickle = mode == testsupport::HostileHttpServer::Trickle;
+        XMLRPC::Client::limits() = {1024 * 1024, trickle ? 1000 : 400, trickle ? 4000 : 20000};
+        testsupport::HostileHttpServer server{testsupport::HostileHttpServer::Mode(mode)};
+        server.body = QByteArray(bodyBytes, 'x');
+        server.declareLength = declared;
+        server.intervalMs = 50; // a byte well within the idle time, never the whole answer
+        Recorder r;
+        r.client.RPCServer = server.url(QStringLiteral("/xml-rpc.php"));
+        QElapsedTimer clock;
+        clock.start();
+        r.send(QStringLiteral("snippet.list"));
+        QVERIFY(testsupport::spinUntil([&] { return r.log.size() >= 2; }, 30000));
+        const qint64 elapsed = clock.elapsed();
+        testsupport::spinFor(300); // nothing more follows
+        // Only an answer read whole is a page (and then not XML); the others end before one.
+        const bool page = error == QLatin1String("Error 500 ''");
+        QStringList expected{"SendBegin snippet.list"};
+        if (page)
+            expected << "SendComplete snippet.list";
+        QCOMPARE(r.log, expected << error);
+        // (Timers may fire a little early.)
+        if (mode == testsupport::HostileHttpServer::Silent)
+            QVERIFY2(elapsed >= 350 && elapsed < 15000, qPrintable(QString::number(elapsed)));
+        if (trickle)
+            QVERIFY2(elapsed >= 3600, qPrintable(QString::number(elapsed)));
+        QVERIFY(unhandled.isEmpty());
+    }
+
+    // The bounds a call starts with, as the error names them.
+    void defaultCapIsSixteenMiB()
+    {
+        testsupport::HostileHttpServer server{testsupport::HostileHttpServer::Body};
+        server.body = QByteArray(16 * 1024 * 1024 + 1, '<');
+        Recorder r;
+        r.client.RPCServer = server.url();
+        r.send(QStringLiteral("m"));
+        QVERIFY(testsupport::spinUntil([&] { return r.log.size() >= 2; }, 30000));
+        QCOMPARE(r.log, (QStringList{"SendBegin m", "Error 500 'The answer is larger than 16 MiB.'"}));
     }
 
     void sameHostRedirectPostsAgain_data()

@@ -14,10 +14,12 @@ QMenu *EditMenuBar::EditMenu()
     QMenu *menu = addMenu(QStringLiteral("&Edit"));
     menu->menuAction()->setObjectName(QStringLiteral("EditMenu"));
     const auto item = [menu](const char *name, const char *caption, const char *shortcut, bool autoEnable = true) {
-        QAction *a = fw::addMenuItem(menu, QString::fromLatin1(name), QString::fromLatin1(caption),
+        // A separator keeps no text: a menu draws a separator with text as a heading.
+        const bool separator = qstrcmp(caption, "-") == 0;
+        QAction *a = fw::addMenuItem(menu, QString::fromLatin1(name),
+                                     separator ? QString() : QString::fromLatin1(caption),
                                      QKeySequence(QString::fromLatin1(shortcut)), autoEnable);
-        if (qstrcmp(caption, "-") == 0)
-            a->setSeparator(true);
+        a->setSeparator(separator);
         return a;
     };
     item("EditUndo", "&Undo", "Ctrl+Z", false)->setEnabled(false);

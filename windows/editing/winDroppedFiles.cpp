@@ -6,6 +6,7 @@
 #include "controls/IntelliCanvas.h"
 #include "controls/OKCancelControl.h"
 #include "framework/CooperativeThread.h"
+#include "framework/Dialogs.h"
 #include "framework/EventDispatch.h"
 #include "framework/Exception.h"
 
@@ -36,6 +37,18 @@ QLabel *plainLabel(const QString &text, QWidget *parent)
 
 } // namespace
 
+class winDroppedFiles::Import : public fw::CooperativeThread {
+public:
+    explicit Import(winDroppedFiles &window) : window_(window) {}
+    ~Import() override { Kill(); }
+
+protected:
+    void Event_Run() override { window_.importFiles(); }
+
+private:
+    winDroppedFiles &window_;
+};
+
 winDroppedFiles *winDroppedFiles::instance()
 {
     if (!current()) {
@@ -61,14 +74,15 @@ winDroppedFiles::winDroppedFiles()
       Label3(plainLabel(QStringLiteral("Syntax:"), this)),
       popCategories(new QComboBox(this)),
       popSyntaxes(new QComboBox(this)),
-      OKCancelControl1(new OKCancelControl(this))
+      OKCancelControl1(new OKCancelControl(this)),
+      import_(std::make_unique<Import>(*this))
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Multiple files operation"));
     setFixedSize(441, 200);
 
     controls().add(IntelliCanvas1, QStringLiteral("IntelliCanvas1"), {0, 0, 441, 70});
-    controls().add(Label1, QStringLiteral("Label1"), {20, 9, 401, 52});
+    controls().add(Label1, QStringLiteral("Label1"), {20, 6, 401, 60}); // three lines of the default font
     controls().add(Label2, QStringLiteral("Label2"), {20, 82, 100, 20});
     controls().add(Label3, QStringLiteral("Label3"), {231, 82, 100, 20});
     controls().add(popCategories, QStringLiteral("popCategories"), {20, 114, 190, 20});
@@ -91,7 +105,11 @@ winDroppedFiles::winDroppedFiles()
             fw::guard([this] { OKCancelControl1_CancelButtonClicked(); }));
 }
 
-winDroppedFiles::~winDroppedFiles() = default;
+winDroppedFiles::~winDroppedFiles()
+{
+    // Its body works on this window's members.
+    import_.reset();
+}
 
 void winDroppedFiles::Event_Open()
 {
@@ -101,12 +119,22 @@ void winDroppedFiles::Event_Open()
 
 void winDroppedFiles::closeEvent(QCloseEvent *event)
 {
+    // Closed while importing: the import stops between two files.
+    if (!fw::insideCooperativeThread())
+        import_->Kill();
     modExtra::arDroppedFiles.clear();
     event->accept();
 }
 
+bool winDroppedFiles::importing() const
+{
+    return import_->State() == fw::CooperativeThread::Running;
+}
+
 void winDroppedFiles::OKCancelControl1_OKButtonClicked()
 {
+    if (importing())
+        return;
     // Without a category the snippets would have none to belong to: store nothing.
     const QVariant category = popCategories->currentData();
     if (popCategories->currentIndex() < 0 || !category.isValid()) {
@@ -115,12 +143,31 @@ void winDroppedFiles::OKCancelControl1_OKButtonClicked()
     }
     if (!modBazaDeDate::KolvaneDB)
         throw fw::NilObjectException(QStringLiteral("The database connection does not exist."));
+    import_->Run();
+}
+
+void winDroppedFiles::importFiles()
+{
+    const QVariant category = popCategories->currentData();
+    if (!modBazaDeDate::KolvaneDB)
+        throw fw::NilObjectException(QStringLiteral("The database connection does not exist."));
     Database &db = *modBazaDeDate::KolvaneDB;
 
     for (; stored_ < modExtra::arDroppedFiles.size(); ++stored_) {
         const QString path = modExtra::arDroppedFiles.at(stored_);
         const QString name = modBazaDeDate::metSaveSAFESQL(QFileInfo(path).fileName().trimmed());
-        const QString code = modBazaDeDate::metSaveSAFESQL(fileText::read(path));
+        QString code;
+        bool readable = true;
+        try {
+            code = modBazaDeDate::metSaveSAFESQL(fileText::read(path));
+        } catch (const fileText::ReadError &error) {
+            skipped_ << error.userMessage();
+            readable = false;
+        }
+        if (!readable) {
+            fw::Yield(); // outside the handler: no switch happens while an exception is handled
+            continue;
+        }
 
         modBazaDeDate::dr = std::make_shared<DatabaseRecord>();
         const QDateTime now = QDateTime::currentDateTime();
@@ -140,7 +187,15 @@ void winDroppedFiles::OKCancelControl1_OKButtonClicked()
             return;
         }
         db.commit();
+        // The window paints and answers between files.
         fw::Yield();
+    }
+    if (!skipped_.isEmpty()) {
+        fw::MessageDialog message;
+        message.message = QStringLiteral("Some of the files were not imported.");
+        message.explanation = skipped_.join(u'\n');
+        skipped_.clear();
+        fw::dialogs().showMessage(message);
     }
     close();
 }

@@ -7,6 +7,7 @@
 #include "app/modBazaDeDate.h"
 #include "app/modExtra.h"
 #include "app/modSetari.h"
+#include "app/QuitHook.h"
 #include "controls/IntelliCanvas.h"
 #include "controls/IntelliTextArea.h"
 #include "controls/LabelButton.h"
@@ -18,6 +19,7 @@
 #include "framework/Dialogs.h"
 #include "framework/EventDispatch.h"
 #include "framework/Exception.h"
+#include "framework/Fonts.h"
 #include "framework/Menus.h"
 #include "framework/SpecialFolders.h"
 #include "windows/editing/DisclosureArrow.h"
@@ -199,7 +201,8 @@ winNewEditSnippet::winNewEditSnippet()
     c.add(Label6, QStringLiteral("Label6"), {463, 73, 41, 20}, LockLeft | LockBottom);
     c.add(lineSeparator12, QStringLiteral("lineSeparator12"), {463, 149, 321, 2}, LockLeft | LockRight | LockBottom);
     c.add(lineSeparator121, QStringLiteral("lineSeparator121"), {463, 195, 321, 2}, LockLeft | LockRight | LockBottom);
-    c.add(chkShellApp, QStringLiteral("chkShellApp"), {474, 163, 85, 20}, LockLeft | LockBottom);
+    // Wide enough for its caption, up to the attachment button.
+    c.add(chkShellApp, QStringLiteral("chkShellApp"), {474, 163, 104, 20}, LockLeft | LockBottom);
     c.add(btnShowCloseDetails, QStringLiteral("btnShowCloseDetails"), {399, 237, 31, 10}, LockLeft | LockBottom);
     c.add(VS11TextFieldTags, QStringLiteral("VS11TextFieldTags"), {169, 162, 218, 20}, LockLeft | LockTop);
     c.add(VS11TextFieldLink, QStringLiteral("VS11TextFieldLink"), {169, 210, 218, 20}, LockLeft | LockTop);
@@ -215,6 +218,7 @@ winNewEditSnippet::winNewEditSnippet()
 
     cK->UseFocusRing = false;
     cK->setFocusPolicy(Qt::StrongFocus);
+    cK->setRighScrollMargin(0);
 
     btnSave->setDefault(true);
     connect(btnSave, &QPushButton::clicked, this, guard([this] { btnSave_Action(); }));
@@ -307,10 +311,14 @@ void winNewEditSnippet::setCode(const QString &text)
 void winNewEditSnippet::Event_Open()
 {
     editMode_ = mSnippet::pSnippetEditMode;
-    EasyPrefs::GetPrefWindow(kBoundsKey, this);
+    {
+        MainWindowHost *main = MainWindowHost::existing();
+        EasyPrefs::GetPrefWindow(kBoundsKey, this, main ? main->widget() : nullptr);
+    }
     modAlwaysOnTop::OnTop(this, modSetari::Setari.AlwaysOnTop);
 
-    cK->setTextFont(modSetari::Setari.EditorFont());
+    const QString font = fw::installedFontOrFixed(modSetari::Setari.EditorFont());
+    cK->setTextFont(font);
     cK->setTextSize(modSetari::Setari.EditorFontSize);
     editor().setReadOnly(false);
     cK->setAutoCloseBrackets(modSetari::Setari.AutoCloseBrackets);
@@ -332,16 +340,68 @@ void winNewEditSnippet::Event_Open()
     }
 
     QFont notesFont = txtComments->font();
-    notesFont.setFamily(modSetari::Setari.EditorFont());
+    notesFont.setFamily(font);
     notesFont.setPixelSize(11);
     txtComments->setFont(notesFont);
 
     ShowHideSnippetDetails();
 }
 
+winNewEditSnippet::FormState winNewEditSnippet::formState() const
+{
+    FormState f;
+    f.title = txtSnippetTitle->text();
+    f.code = code();
+    f.tags = VS11TextFieldTags->text();
+    f.link = VS11TextFieldLink->text();
+    f.notes = txtComments->toPlainText();
+    f.syntax = cmbSyntaxHighlight->currentText();
+    f.attachmentName = tempAttachedFileName;
+    f.category = cmbCategories->currentData();
+    f.shell = chkShellApp->State;
+    f.attachment = tempAttachedFileContents.toByteArray();
+    return f;
+}
+
+bool winNewEditSnippet::hasUnsavedChanges() const
+{
+    if (saved_)
+        return formState() != *saved_;
+    return !txtSnippetTitle->text().isEmpty() || !code().isEmpty();
+}
+
+bool winNewEditSnippet::mayClose()
+{
+    // Nobody is there to answer a quit from a signal: it never waits.
+    if (quitHook::quitIsUnattended() || !hasUnsavedChanges())
+        return true;
+    fw::MessageDialog question;
+    question.icon = 1;
+    question.title = windowTitle();
+    question.message = QStringLiteral("Save changes to this snippet?");
+    question.explanation = QStringLiteral("Your changes will be lost if you don't save them.");
+    question.actionCaption = QStringLiteral("Save");
+    question.alternateCaption = QStringLiteral("Discard");
+    question.alternateVisible = true;
+    question.cancelCaption = QStringLiteral("Cancel");
+    question.cancelVisible = true;
+    const QString answer = fw::dialogs().showMessage(question);
+    if (answer == question.alternateCaption)
+        return true;
+    if (answer == question.actionCaption)
+        return storeSnippet();
+    return false; // Cancel, or the question closed without an answer
+}
+
 void winNewEditSnippet::closeEvent(QCloseEvent *event)
 {
     if (!closed_) {
+        bool mayGo = false;
+        fw::dispatch([&] { mayGo = mayClose(); });
+        if (!mayGo) {
+            event->ignore();
+            return;
+        }
         EasyPrefs::SetPrefWindow(kBoundsKey, this);
         mSnippet::pSnippetEditMode = false;
         modExtra::pWinNewEditVisible = false;
@@ -495,7 +555,9 @@ void winNewEditSnippet::IncarcaDateleLaSnippet()
     editedSnipID_ = s.SnipID;
     QString title = s.Name, content = s.Content, tags = s.Tags, link = s.URL, notes = s.Notes;
     QString shell = s.ShellCommand, syntax = s.Syntax, attachmentName = s.AttachedFileName;
-    QVariant attachment;
+    // When the row cannot be read the record stands in for it: its attachment's bytes go with
+    // its name, so that a save keeps them.
+    QVariant attachment = attachmentName.isEmpty() ? QVariant() : QVariant(mSnippet::AttachedFileContent);
     qint32 catID = s.CatID;
 
     // The record may hold shortened values, and no attachment bytes: the row holds them whole.
@@ -530,6 +592,7 @@ void winNewEditSnippet::IncarcaDateleLaSnippet()
         chkShellApp->State = 1;
     if (!tempAttachedFileName.isEmpty())
         showAttachment();
+    saved_ = formState();
 }
 
 void winNewEditSnippet::btnSave_Action()
@@ -548,23 +611,32 @@ void winNewEditSnippet::metSaveSnippet()
 {
     if (closed_)
         return;
+    if (storeSnippet())
+        close();
+}
+
+bool winNewEditSnippet::storeSnippet()
+{
+    if (closed_)
+        return false;
     if (txtSnippetTitle->text().isEmpty()) {
         focusControl(txtSnippetTitle);
-        return;
+        return false;
     }
     if (cmbCategories->currentText().isEmpty()) {
         focusControl(cmbCategories);
-        return;
+        return false;
     }
     if (code().isEmpty()) {
         cK->SetFocus();
-        return;
+        return false;
     }
     const bool stored = editMode_ ? metModificaSnippet(editedSnipID_) : metAdaugaSnippet();
     if (!stored)
-        return; // the message said why; what was typed stays
+        return false; // the message said why; what was typed stays
+    saved_ = formState();
     mSnippet::LoadSnippets(MainWindowHost::instance().lstContinutFolder());
-    close();
+    return true;
 }
 
 namespace {

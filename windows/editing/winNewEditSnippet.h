@@ -11,6 +11,10 @@
 // selected another snippet meanwhile. A save that fails shows why and keeps the window open
 // with what was typed; a save that succeeds reloads the main window's snippet list and closes.
 //
+// Closing the window while the form differs from what was loaded or last saved (a new
+// snippet: while its title or code is not empty) asks whether to save, discard or stay; a
+// quit from a signal closes without asking.
+//
 // F4 opens or closes the details box and Ctrl+S saves, once per press, while this window is
 // the active one. The window carries its own EditMenuBar, whose commands act on the code
 // editor (bound by item name). Window coordinates start below that bar; the window's Qt
@@ -22,6 +26,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <optional>
 
 class CustomScrollableEditField;
 class CustomEditField;
@@ -108,6 +113,10 @@ public:
     // Checks the title, the category and the code (focusing the first empty one, silently),
     // then inserts or updates; on success reloads the main window's list and closes.
     void metSaveSnippet();
+    // The same save without the closing; true when the snippet was stored.
+    bool storeSnippet();
+    // The form holds what the user would lose by closing now.
+    bool hasUnsavedChanges() const;
     // Insert and update; false after an error (already shown).
     bool metAdaugaSnippet();
     bool metModificaSnippet(qint32 snipID);
@@ -135,6 +144,18 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    // What the user can change in the form, to compare with what was loaded or saved.
+    struct FormState {
+        QString title, code, tags, link, notes, syntax, attachmentName;
+        QVariant category;
+        int shell = 0;
+        QByteArray attachment;
+        bool operator==(const FormState &) const = default;
+    };
+    FormState formState() const;
+    // Asked when the window closes with unsaved changes; false keeps the window open.
+    bool mayClose();
+
     winNewEditSnippet();
     void AddMenuHandlers();
     CustomEditField &editor() const;
@@ -149,4 +170,6 @@ private:
     bool editMode_ = false;
     qint32 editedSnipID_ = 0;
     bool closed_ = false;
+    // The form as loaded (edit mode) or last saved; none for a new snippet not yet saved.
+    std::optional<FormState> saved_;
 };

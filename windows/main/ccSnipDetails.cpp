@@ -257,8 +257,9 @@ bool ccSnipDetails::btnFileArchive_ContextualMenuAction(QAction *item)
         // in it must not steer the dialog elsewhere. Any file type may be chosen.
         const QString suggested =
             QDir(fw::specialFolder(fw::SpecialFolder::Documents)).filePath(QFileInfo(name).fileName());
-        const QString target = fw::dialogs().saveFile(QStringLiteral("Save ") + name + QStringLiteral(" to disk"),
-                                                      suggested, QString());
+        const QString target = fw::dialogs().saveFile(
+            QStringLiteral("Save ") + name + QStringLiteral(" to disk"), suggested, QString(),
+            QStringLiteral("If the file already exists in the specified location, the existing file on disk will be overwriten!"));
         if (!target.isEmpty())
             modBazaDeDate::StringToData(name, mSnippet::AttachedFileContent, target, 1);
     }

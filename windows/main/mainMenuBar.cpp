@@ -2,6 +2,7 @@
 
 #include "app/QuitHook.h"
 #include "framework/Menus.h"
+#include "windows/main/winMain.h"
 
 #include <QMenu>
 
@@ -16,10 +17,11 @@ QMenu *heading(QMenuBar *bar, const char *name, const char *caption)
 
 QAction *item(QMenu *menu, const char *name, const char *caption, const char *shortcut = "")
 {
-    QAction *a = fw::addMenuItem(menu, QString::fromLatin1(name), QString::fromLatin1(caption),
+    // A separator keeps no text: a menu draws a separator with text as a heading.
+    const bool separator = qstrcmp(caption, "-") == 0;
+    QAction *a = fw::addMenuItem(menu, QString::fromLatin1(name), separator ? QString() : QString::fromLatin1(caption),
                                  QKeySequence(QString::fromLatin1(shortcut)));
-    if (qstrcmp(caption, "-") == 0)
-        a->setSeparator(true);
+    a->setSeparator(separator);
     return a;
 }
 
@@ -43,8 +45,13 @@ QMenu *mainMenuBar::FileMenu()
     item(menu, "UntitledSeparator0", "-");
     QAction *quit = item(menu, "FileQuit", "&Quit", "Ctrl+Q");
     quit->setMenuRole(QAction::QuitRole);
-    // Not a handler of the program: the framework's quit, which closes the windows first.
-    connect(quit, &QAction::triggered, this, [] { quitHook::quitProgram(); });
+    // Not a handler of the program: the framework's quit, which closes the windows first;
+    // the snippet editor is asked before anything closes, and keeping it open stops the quit.
+    connect(quit, &QAction::triggered, this, [] {
+        if (winMain *main = winMain::existing(); main && !main->closeEditorBeforeQuit())
+            return;
+        quitHook::quitProgram();
+    });
     return menu;
 }
 

@@ -54,7 +54,7 @@ winAbout::winAbout()
     : fw::Window(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       IntelliLinkLabel1(styled(new IntelliLinkLabel(QStringLiteral("Visit official website for news and updates"), this),
                                11, false, kGrey)),
-      Label2(styled(new QLabel(QStringLiteral("\u00A9 The Kolvane developers. All rights reserved."), this), 11, false,
+      Label2(styled(new QLabel(QStringLiteral("\u00A9 The Kolvane developers"), this), 11, false,
                     kGrey)),
       lblVersion(styled(new QLabel(this), 11, false, Qt::black)),
       Logo_Canvas1(new fw::Canvas(this)),

@@ -18,6 +18,7 @@
 #include "editor/field/CustomEditField.h"
 #include "controls/splitter/SmartSplitter.h"
 #include "framework/Canvas.h"
+#include "framework/Fonts.h"
 #include "framework/Menus.h"
 #include "framework/SpecialFolders.h"
 #include "framework/Timer.h"
@@ -34,15 +35,18 @@
 #include "windows/tools/winKMonitor.h"
 #include "windows/tools/winKSearch.h"
 
+#include <QSignalBlocker>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QHash>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QCursor>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QUrl>
 #include <QMimeData>
+#include <QPointer>
 #include <QResizeEvent>
 #include <QStackedWidget>
 
@@ -170,6 +174,11 @@ void winMain::designControls()
     list->setHeaderLabels({QStringLiteral("ID"), QStringLiteral("Title"), QStringLiteral("Language")});
     list->setRootIsDecorated(false);
     list->setRowHeight(28);
+    {
+        QFont bold = list->font();
+        bold.setBold(true);
+        list->setFont(bold);
+    }
     list->setTextFont(QStringLiteral("System"));
     list->setSelectionMode(QAbstractItemView::SingleSelection);
     list->setDragEnabled(true);
@@ -212,6 +221,7 @@ void winMain::designControls()
     tree->BotBorderRowVisible = true;
 
     cK_->setFocusPolicy(Qt::StrongFocus);
+    cK_->setRighScrollMargin(0);
     cK_->setBorder(false);
     cK_->UseFocusRing = false;
     cK_->setAutoCloseBrackets(false);
@@ -305,16 +315,25 @@ void winMain::Event_Open()
     EasyPrefs::GetPrefWindow(QStringLiteral("mainPos"), this);
     modSetari::dbFolder = folderPath::fromLocation(modSetari::Setari.LocatieDB());
     modBazaDeDate::DBInit(modSetari::dbFolder);
+    // A file the program cannot use has been reported and the program is quitting: the
+    // listing would only report it again.
+    if (quitHook::quitRequested())
+        return;
     const AppVersion::Numbers &version = AppVersion::current();
     if (version.stage == AppVersion::Beta)
         setWindowTitle(windowTitle() + QStringLiteral(" Beta %1.%2.%3").arg(version.major).arg(version.minor).arg(version.nonRelease));
+    // The tree is built once and the snippets listed once: selecting the new "All Categories"
+    // row does not rebuild the tree again.
     RefreshCategorii();
     if (lstCategorii_->ListCount() > 0)
-        lstCategorii_->setListIndex(0);
-    mSnippet::LoadSnippets(lstContinutFolder_);
+        selectAllCategories();
+    else
+        mSnippet::LoadSnippets(lstContinutFolder_);
     setAcceptDrops(true);
     if (!modSetari::Setari.InfoPanelExpanded)
         ExpandMinimizeSnippetPanelInfo();
+    else
+        keepPanesShown();
     modExtra::CheckForUpdates();
 }
 
@@ -327,14 +346,14 @@ void winMain::Event_Close()
 
 void winMain::Event_Resized()
 {
-    SplitterHorizontal_->behave();
+    keepPanesShown();
     SplitterVertical_->behave();
     lstContinutFolder_->setColumnWidth(2, lstContinutFolder_->viewport()->width() * 15 / 100);
 }
 
 void winMain::Event_Resizing()
 {
-    SplitterHorizontal_->behave();
+    keepPanesShown();
     SplitterVertical_->behave();
 }
 
@@ -346,7 +365,7 @@ void winMain::cK_Open()
 {
     CustomEditField *viewer = cK_->contentField();
     viewer->setReadOnly(true);
-    viewer->setTextFont(modSetari::Setari.EditorFont());
+    viewer->setTextFont(fw::installedFontOrFixed(modSetari::Setari.EditorFont()));
     viewer->setTextSize(modSetari::Setari.EditorFontSize);
 }
 
@@ -374,6 +393,34 @@ void winMain::ExpandMinimizeSnippetPanelInfo()
     viewer.setHeight(viewer.Height() + (collapse ? kMove : -kMove));
     isSnippetPanelMinimized = collapse;
     modSetari::Setari.InfoPanelExpanded = !collapse;
+    // Expanded over a low viewer, the panel would leave it no room: the bar moves up.
+    keepPanesShown();
+}
+
+void winMain::keepPanesShown()
+{
+    SmartSplitter *bar = SplitterHorizontal_;
+    if (!bar || !cK_)
+        return;
+    bar->behave(); // set up, and the limits of the present window size
+    const fw::RectControl barRect(bar), list(lstContinutFolder_), panel(pagePanelCodeEditor_), viewer(cK_);
+    constexpr int kListRows = 2, kViewerLines = 3, kScrollBar = 16;
+    const QHeaderView *head = lstContinutFolder_->header();
+    const int listMinimum = (head->isHidden() ? 0 : head->sizeHint().height()) + kListRows * 28;
+    int lineHeight = cK_->TextHeight();
+    if (lineHeight <= 0)
+        lineHeight = QFontMetrics(cK_->font()).lineSpacing();
+    const int viewerMinimum = kViewerLines * lineHeight + kScrollBar;
+    // Above the bar: the list from its top, then the gap down to the bar.
+    const int gapAbove = barRect.Top() - (list.Top() + list.Height());
+    bar->setMinLimitOffset(std::max(0, list.Top() + listMinimum + gapAbove - bar->MinLimit));
+    // Below it: the gap to the page panel, the panel's content above the viewer, the viewer
+    // and what lies under it, down to the panel's bottom (the bar's maximum).
+    const int panelBottom = panel.Top() + panel.Height();
+    const int underViewer = panelBottom - (viewer.Top() + viewer.Height());
+    const int offset = (panel.Top() - barRect.Top()) + (viewer.Top() - panel.Top()) + viewerMinimum + underViewer;
+    bar->setMaxLimitOffset(std::max(0, offset));
+    bar->behave();
 }
 
 void winMain::ActiveEdgesTimer_Action()
@@ -396,8 +443,20 @@ bool winMain::winHotKeys_HotKeyPressed(qint32 identifier, const QString &)
     return false;
 }
 
+bool winMain::closeEditorBeforeQuit()
+{
+    QPointer<winNewEditSnippet> editor = winNewEditSnippet::existing();
+    return !editor || !editor->isVisible() || editor->close();
+}
+
 void winMain::closeEvent(QCloseEvent *event)
 {
+    // Closing this window quits the program: the editor's unsaved changes are asked about
+    // first, while this window still stands.
+    if (!modSetari::Setari.CloseToTray && !quitHook::quitIsUnattended() && !closeEditorBeforeQuit()) {
+        event->ignore();
+        return;
+    }
     event->accept();
     Event_Close();
 }
@@ -459,6 +518,9 @@ void winMain::setCategoryListIndex(int row)
 {
     // A row remembered before a rebuild may be gone (the favourites row without a key).
     lstCategorii_->setListIndex(row >= 0 && row < lstCategorii_->ListCount() ? row : -1);
+    // The caller goes on with the listing this selection makes (the snippet row to select
+    // again): "All Categories" rebuilds and lists now, not after the caller is done.
+    finishAllCategoriesChange();
 }
 
 int winMain::snippetListIndex()

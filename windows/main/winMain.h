@@ -31,6 +31,7 @@ class KListbox;
 class QAction;
 class QComboBox;
 class QImage;
+class QKeyEvent;
 class QMenu;
 class QMimeData;
 class QPainter;
@@ -86,8 +87,14 @@ public:
     bool isSnippetPanelMinimized = false;
     // Collapses the details panel when it is expanded, expands it when it is collapsed.
     void ExpandMinimizeSnippetPanelInfo();
+    // Sets the horizontal bar's limits so that the snippet list keeps two rows and the viewer,
+    // below the details panel as it is now, three lines of text; moves the bar back inside.
+    void keepPanesShown();
 
     void Event_Close();
+    // Before a quit the user asked for: closes the snippet editor, which asks about unsaved
+    // changes. False when the user keeps it open: the quit stops, nothing else closes.
+    bool closeEditorBeforeQuit();
     void Event_Resized();
     void Event_Resizing();
     void Event_EnableMenuItems();
@@ -98,6 +105,10 @@ public:
 
     // ---- category tree (winMain_Tree.cpp) ----------------------------------------------------
     void RefreshCategorii() override;
+    // Selects the freshly built tree's "All Categories" row and lists every snippet, once.
+    void selectAllCategories();
+    // Runs the rebuild that selecting "All Categories" asked for, when it has not run yet.
+    void finishAllCategoriesChange();
     void mDeleteCategory();
     void lstCategorii_Open();
     void lstCategorii_Change();
@@ -158,6 +169,11 @@ public:
     void facebook_Canvas_MouseUp(int x, int y);
     void twitter_Canvas_MouseUp(int x, int y);
     void uservoice_Canvas_MouseUp(int x, int y);
+
+    // The key of a press in the category tree or the snippet list: Insert gives Chr(5) (new),
+    // F2 Chr(201) (modify or edit), Delete Chr(127); a typed character with one of those codes
+    // ("É" is 201) gives nothing, so typing never acts as these keys; else fw::keyString.
+    static QString listKeyString(const QKeyEvent &event);
 
     // Opens a page of the product's sites (an encoded address) in the system's browser.
     static void openPage(const QString &address);
@@ -234,4 +250,6 @@ private:
     fw::Canvas *twitter_Canvas_;
     fw::Canvas *uservoice_Canvas_;
     SmartSplitter *SplitterHorizontal_;
+    // "All Categories" was selected and its rebuild waits for the tree's selection change to end.
+    bool allCategoriesPending_ = false;
 };

@@ -5,6 +5,7 @@
 #include "app/FileTypes.h"
 #include "app/modExtra.h"
 #include "app/FileText.h"
+#include "framework/Dialogs.h"
 #include "windows/editing/winDroppedFiles.h"
 #include "windows/editing/winNewEditSnippet.h"
 
@@ -60,7 +61,16 @@ void winMain::Event_DropObject(const QMimeData &obj, int)
     modExtra::arDroppedFiles = acceptedFiles(obj);
     if (modExtra::arDroppedFiles.size() == 1) {
         const QFileInfo file(modExtra::arDroppedFiles.first());
-        const QString content = fileText::read(file.absoluteFilePath());
+        QString content;
+        try {
+            content = fileText::read(file.absoluteFilePath());
+        } catch (const fileText::ReadError &error) {
+            // A file the user chose and cannot be had: said plainly, not as a program error.
+            fw::MessageDialog message;
+            message.message = error.userMessage();
+            fw::dialogs().showMessage(message);
+            return;
+        }
         winNewEditSnippet::openEditor(false, [&](winNewEditSnippet &editor) {
             editor.txtSnippetTitle->setText(file.fileName());
             editor.setCode(content);

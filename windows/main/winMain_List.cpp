@@ -13,6 +13,7 @@
 #include "controls/IntelliTextArea.h"
 #include "online/Snipplr.h"
 #include "windows/editing/winNewEditSnippet.h"
+#include "windows/main/SnippetDrag.h"
 
 #include <QAction>
 #include <QApplication>
@@ -25,11 +26,9 @@
 #include <QMouseEvent>
 #include <QUrl>
 
-namespace {
+#include <algorithm>
 
-// The drag data of a snippet row: the program's own type, the SnipID in decimal. The
-// category tree takes drops of this type from the snippet list only.
-const QString kSnippetDragType = QStringLiteral("text");
+namespace {
 
 bool isCategory(const QString &text, const char *name)
 {
@@ -59,7 +58,7 @@ private:
     bool handle(QObject *watched, QEvent *event)
     {
         if (watched == list_ && event->type() == QEvent::KeyPress)
-            return window_->lstContinutFolder_KeyDown(fw::keyString(*static_cast<QKeyEvent *>(event)));
+            return window_->lstContinutFolder_KeyDown(winMain::listKeyString(*static_cast<QKeyEvent *>(event)));
         // The viewport kept from the start: the list may be half destroyed when its last
         // events pass through here.
         if (watched != viewport_)
@@ -128,8 +127,13 @@ void deleteShownSnippet(winMain &w)
         return;
     SnippetListbox *list = w.lstContinutFolder();
     const int row = list->ListIndex();
-    if (modBazaDeDate::DeleteSnippet(mSnippet::Snippet.SnipID))
-        delete list->rowItem(row);
+    if (!modBazaDeDate::DeleteSnippet(mSnippet::Snippet.SnipID))
+        return;
+    delete list->rowItem(row);
+    // The row that took the deleted one's place (else the new last row) is selected and
+    // shown; the list's own move of its current row selects nothing.
+    const int count = list->ListCount();
+    list->setListIndex(count == 0 ? -1 : std::min(row, count - 1));
 }
 
 void copyShownSnippet(winMain &w)
@@ -196,8 +200,9 @@ void winMain::lstContinutFolder_Open()
 
 bool winMain::lstContinutFolder_DragRow(QMimeData &drag, int row)
 {
-    // Only the program's own type: a row dropped on another program carries nothing.
-    drag.setData(kSnippetDragType, lstContinutFolder_->Cell(row, 0).toUtf8());
+    // Only the program's own types: a row dropped on another program carries nothing.
+    drag.setData(snippetDrag::kIdType, lstContinutFolder_->Cell(row, 0).toUtf8());
+    drag.setData(snippetDrag::kMarkType, snippetDrag::mark());
     return true;
 }
 
@@ -259,6 +264,20 @@ bool winMain::lstContinutFolder_KeyDown(const QString &key)
         deleteShownSnippet(*this);
     // The list still handles the key itself.
     return false;
+}
+
+QString winMain::listKeyString(const QKeyEvent &event)
+{
+    switch (event.key()) {
+    case Qt::Key_Insert: return QString(QChar(5));
+    case Qt::Key_F2: return QString(QChar(201));
+    case Qt::Key_Delete: return QString(QChar(127));
+    default: break;
+    }
+    const QString key = fw::keyString(event);
+    if (key == QString(QChar(5)) || key == QString(QChar(201)) || key == QString(QChar(127)))
+        return QString();
+    return key;
 }
 
 bool winMain::lstContinutFolder_KeyUp(const QString &)

@@ -19,11 +19,13 @@
 #include "windows/main/ccSnipDetails.h"
 
 #include <QComboBox>
+#include <QDateTime>
 #include <QPlainTextEdit>
 #include <QSignalBlocker>
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -52,6 +54,69 @@ QString dateText(RecordSet::Field field)
 
 // True while lstContinutFolder_Change runs: the selection changes it causes do not run it again.
 bool inSnippetChange = false;
+
+// The last-access stamps of the snippets shown, written once the viewer has painted. Updating
+// one column makes SQLite rewrite and journal the whole row, content and attachment included,
+// which for a large snippet takes seconds: that must not stand between a click and the
+// snippet on screen.
+class AccessStamps : public QObject {
+public:
+    explicit AccessStamps(QWidget *viewer) : QObject(viewer), viewer_(viewer) { viewer->installEventFilter(this); }
+    // A snippet shown just before the window closed still gets its stamp.
+    ~AccessStamps() override { write(); }
+
+    // The viewer under the main window's snippet view, made on first use.
+    static AccessStamps &of(QWidget *viewer)
+    {
+        // By its class: the object has no meta-object of its own for findChild to tell it by.
+        for (QObject *child : viewer->children())
+            if (auto *stamps = dynamic_cast<AccessStamps *>(child))
+                return *stamps;
+        return *new AccessStamps(viewer);
+    }
+
+    void add(qint32 id, const QDateTime &when)
+    {
+        pending_.append({id, when});
+        // A viewer that is not shown gets no paint to wait for.
+        if (!viewer_->isVisible())
+            writeSoon();
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        // The filter sees the paint before it is done: the stamps follow it.
+        if (watched == viewer_ && event->type() == QEvent::Paint && !pending_.isEmpty())
+            writeSoon();
+        return false;
+    }
+
+private:
+    void writeSoon()
+    {
+        if (!queued_) {
+            queued_ = true;
+            QMetaObject::invokeMethod(this, &AccessStamps::write, Qt::QueuedConnection);
+        }
+    }
+    // A failure leaves the snippet shown and is not reported, as before.
+    void write()
+    {
+        queued_ = false;
+        const auto stamps = std::exchange(pending_, {});
+        if (!modBazaDeDate::KolvaneDB || !modBazaDeDate::KolvaneDB->isConnected())
+            return;
+        Database &db = *modBazaDeDate::KolvaneDB;
+        for (const auto &[id, when] : stamps)
+            db.execute(QStringLiteral("UPDATE tblSnippets SET DateLastAccess = ? WHERE SnipID = ?"), {when, id});
+        db.commit();
+    }
+
+    QWidget *viewer_;
+    QList<std::pair<qint32, QDateTime>> pending_;
+    bool queued_ = false;
+};
 
 } // namespace
 
@@ -145,17 +210,18 @@ void winMain::lstContinutFolder_Change()
     // The viewer gets its definition before its text.
     RefreshSyntaxe();
     if (viewer)
-        viewer->setText(s.Content.toStdU32String());
+        viewer->setText(QStringView(s.Content));
     panel->btnRunShellApp->setVisible(!s.ShellCommand.isEmpty());
     panel->txtNotes->setPlainText(s.Notes);
 
-    // The stamp is not checked: a failure leaves the snippet shown.
-    if (rs->edit()) {
-        rs->field(QStringLiteral("DateLastAccess")).setDateValue(QDateTime::currentDateTime());
-        rs->update();
-    }
-    db.commit();
+    // The stamp is written after the viewer painted the snippet (see AccessStamps).
     rs->close();
+    db.commit();
+    if (viewer)
+        AccessStamps::of(viewer).add(s.SnipID, QDateTime::currentDateTime());
+    else if (db.execute(QStringLiteral("UPDATE tblSnippets SET DateLastAccess = ? WHERE SnipID = ?"),
+                        {QDateTime::currentDateTime(), s.SnipID}))
+        db.commit();
 
     if (modSetari::Setari.AutoClipboard)
         modBazaDeDate::CopySnippetToClipboard(s.SnipID);
@@ -171,8 +237,16 @@ void winMain::RefreshSyntaxe()
         popup->clear();
         popup->addItem(QStringLiteral("None"));
         popup->setCurrentIndex(-1);
-        if (modSetari::Setari.DisableSyntaxHighlight)
+        if (modSetari::Setari.DisableSyntaxHighlight) {
+            // No row is selected, and the viewer shows plain text: keeping the definition of
+            // an earlier snippet would colour this one by another language's rules.
+            if (CustomEditField *viewer = cK_ ? cK_->TheEditField() : nullptr) {
+                if (viewer->SyntaxDefinition())
+                    viewer->setSyntaxDefinition(nullptr);
+                viewer->setEnableLineFoldings(false);
+            }
             return;
+        }
         QString wanted = mSnippet::Snippet.Syntax;
         if (showsSnipplrFavorites()) {
             // The service names languages its own way; the record keeps the mapped name.

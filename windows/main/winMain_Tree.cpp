@@ -19,6 +19,7 @@
 #include "framework/SpecialFolders.h"
 #include "windows/editing/winEditCategory.h"
 #include "windows/editing/winNewCategory.h"
+#include "windows/main/SnippetDrag.h"
 
 #include <QAction>
 #include <limits>
@@ -40,7 +41,7 @@ const QString kTitle = QStringLiteral("Houston we have a problem...");
 const QString kAllCategories = QStringLiteral("All Categories");
 const QString kSnipplrFavorites = QStringLiteral("Snipplr Favorites");
 // What the snippet list drags: the snippet's id in decimal, under this private type.
-const QString kSnippetDragType = QStringLiteral("text");
+const QString &kSnippetDragType = snippetDrag::kIdType;
 
 bool isText(const QString &text, const QString &special)
 {
@@ -131,6 +132,9 @@ protected:
 private:
     bool fromSnippetList(const QDropEvent *event) const
     {
+        // The run's mark is what the list's own drags carry where no source is named.
+        if (event->mimeData() && snippetDrag::isOwn(*event->mimeData()))
+            return true;
         const auto *source = qobject_cast<const QWidget *>(event->source());
         QWidget *list = window_->lstContinutFolder();
         return source && list && (source == list || list->isAncestorOf(source));
@@ -139,13 +143,24 @@ private:
     bool handle(QObject *watched, QEvent *event)
     {
         if (watched == tree_ && event->type() == QEvent::KeyPress) {
-            window_->lstCategorii_KeyDown(fw::keyString(*static_cast<QKeyEvent *>(event)));
+            auto *key = static_cast<QKeyEvent *>(event);
+            window_->lstCategorii_KeyDown(winMain::listKeyString(*key));
+            // Ctrl+Space would clear the selection, which the tree always keeps.
+            if (key->key() == Qt::Key_Space || key->key() == Qt::Key_Select)
+                key->setModifiers(key->modifiers() & ~Qt::ControlModifier);
             return false;
         }
         // The viewport kept from the start: the list may be half destroyed when its last
         // events pass through here.
         if (watched != viewport_)
             return false;
+        // Ctrl+click would take the selection away (on the press or the release), and the tree
+        // always keeps one: the click selects as a plain click does.
+        if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease ||
+            event->type() == QEvent::MouseButtonDblClick) {
+            auto *mouse = static_cast<QMouseEvent *>(event);
+            mouse->setModifiers(mouse->modifiers() & ~Qt::ControlModifier);
+        }
         switch (event->type()) {
         case QEvent::MouseButtonPress: {
             const QPoint p = static_cast<QMouseEvent *>(event)->position().toPoint();
@@ -313,23 +328,10 @@ void winMain::lstCategorii_Change()
     const QString text = lstCategorii_->Cell(row, 0);
     if (isText(text, kAllCategories)) {
         // The list is still inside its selection change, and would keep a row removed now as
-        // its current one: the rebuild follows once the change is over.
-        QTimer::singleShot(0, this, [this] {
-            if (!isText(selectedCategoryText(), kAllCategories) || inCategoryChange)
-                return;
-            inCategoryChange = true;
-            struct Reset {
-                ~Reset() { inCategoryChange = false; }
-            } reset;
-            // Rebuilt once, listed once; every folder closes.
-            RefreshCategorii();
-            if (lstCategorii_->ListCount() == 0)
-                return;
-            lstCategorii_->setListIndex(0);
-            mSnippet::pCategorieSelectata = modBazaDeDate::metSaveSAFESQL(lstCategorii_->Cell(0, 0));
-            mSnippet::pIDCategorieSelectata = -1;
-            mSnippet::LoadSnippets(lstContinutFolder_);
-        });
+        // its current one: the rebuild follows once the change is over, or at once when code
+        // that selected the row asks for it (finishAllCategoriesChange).
+        allCategoriesPending_ = true;
+        QTimer::singleShot(0, this, [this] { finishAllCategoriesChange(); });
     } else if (!text.isEmpty()) {
         mSnippet::pCategorieSelectata = modBazaDeDate::metSaveSAFESQL(text);
         mSnippet::pIDCategorieSelectata = qint32(tagOf(lstCategorii_->rowItem(row)));
@@ -339,6 +341,40 @@ void winMain::lstCategorii_Change()
         if (CustomEditField *viewer = cK_ ? cK_->TheEditField() : nullptr)
             viewer->setText(std::u32string_view());
     }
+}
+
+void winMain::finishAllCategoriesChange()
+{
+    if (!allCategoriesPending_)
+        return;
+    allCategoriesPending_ = false;
+    if (!isText(selectedCategoryText(), kAllCategories) || inCategoryChange)
+        return;
+    // Rebuilt once, listed once; every folder closes. Emptying the tree runs no handler.
+    {
+        inCategoryChange = true;
+        struct Reset {
+            ~Reset() { inCategoryChange = false; }
+        } reset;
+        RefreshCategorii();
+    }
+    selectAllCategories();
+}
+
+void winMain::selectAllCategories()
+{
+    if (lstCategorii_->ListCount() == 0)
+        return;
+    {
+        inCategoryChange = true;
+        struct Reset {
+            ~Reset() { inCategoryChange = false; }
+        } reset;
+        lstCategorii_->setListIndex(0);
+    }
+    mSnippet::pCategorieSelectata = modBazaDeDate::metSaveSAFESQL(lstCategorii_->Cell(0, 0));
+    mSnippet::pIDCategorieSelectata = -1;
+    mSnippet::LoadSnippets(lstContinutFolder_);
 }
 
 bool winMain::lstCategorii_CellClick(int row, int, int, int)

@@ -3,6 +3,7 @@
 #include "framework/SpecialFolders.h"
 
 #include <QAction>
+#include <QEvent>
 #include <QIcon>
 
 namespace {
@@ -38,6 +39,10 @@ preferencesToolbar::preferencesToolbar(QWidget *parent) : QToolBar(parent)
     OtherSettingsButton = pushButton(this, QStringLiteral("OtherSettingsButton"), QStringLiteral("Other Settings"),
                                      QStringLiteral("extraSettings32x32.png"));
     ToolItem2 = flexibleSpace(this, QStringLiteral("ToolItem2"));
+    // A button's tooltip comes back from its action at every change, so it is refused at
+    // the button instead.
+    for (QAction *button : {GeneralButton, OtherSettingsButton})
+        widgetForAction(button)->installEventFilter(this);
 
     // "General" is drawn pushed for good; a click on it must not release it.
     GeneralButton->setCheckable(true);
@@ -46,6 +51,13 @@ preferencesToolbar::preferencesToolbar(QWidget *parent) : QToolBar(parent)
         if (!on)
             GeneralButton->setChecked(true);
     });
+}
+
+bool preferencesToolbar::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip)
+        return true;
+    return QToolBar::eventFilter(watched, event);
 }
 
 QAction *preferencesToolbar::item(const QString &name) const

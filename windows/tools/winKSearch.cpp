@@ -1,6 +1,7 @@
 #include "windows/tools/winKSearch.h"
 
 #include "app/EasyPrefs.h"
+#include "app/MainWindowHost.h"
 #include "app/QuitHook.h"
 #include "app/SnippetList.h"
 #include "app/mSnippet.h"
@@ -12,6 +13,7 @@
 #include "controls/KListbox.h"
 #include "framework/Canvas.h"
 #include "framework/Desktop.h"
+#include "framework/Dialogs.h"
 #include "framework/EventDispatch.h"
 #include "framework/Exception.h"
 #include "framework/Keys.h"
@@ -220,7 +222,8 @@ winKSearch::~winKSearch() = default;
 void winKSearch::Event_Open()
 {
     modAlwaysOnTop::OnTop(this, modSetari::Setari.AlwaysOnTop);
-    EasyPrefs::GetPrefWindow(kPrefKey, this);
+    MainWindowHost *main = MainWindowHost::existing();
+    EasyPrefs::GetPrefWindow(kPrefKey, this, main ? main->widget() : nullptr);
     txtSearchField->setFocus();
 }
 
@@ -236,14 +239,13 @@ bool winKSearch::eventFilter(QObject *watched, QEvent *event)
         const auto *key = static_cast<QKeyEvent *>(event);
         fw::dispatch([&] { txtSearchField_KeyUp(fw::keyString(*key)); });
     } else if (watched == lstContinutFolder->viewport() && event->type() == QEvent::MouseButtonPress) {
+        // Any button: a right press selects the row its menu then acts on, so it loads it too.
         const auto *press = static_cast<QMouseEvent *>(event);
-        if (press->button() == Qt::LeftButton) {
-            const QPoint at = press->position().toPoint();
-            const int row = lstContinutFolder->rowOf(lstContinutFolder->itemAt(at));
-            const int column = lstContinutFolder->columnAt(at.x());
-            if (row >= 0)
-                fw::dispatch([&] { lstContinutFolder_CellClick(row, column, at.x(), at.y()); });
-        }
+        const QPoint at = press->position().toPoint();
+        const int row = lstContinutFolder->rowOf(lstContinutFolder->itemAt(at));
+        const int column = lstContinutFolder->columnAt(at.x());
+        if (row >= 0)
+            fw::dispatch([&] { lstContinutFolder_CellClick(row, column, at.x(), at.y()); });
     }
     return fw::Window::eventFilter(watched, event);
 }
@@ -275,8 +277,31 @@ void winKSearch::LoadSnipps()
 
 void winKSearch::PerformSearch(const QString &text)
 {
+    Database &db = connection();
+    if (!db.connect()) {
+        // The list keeps what it showed.
+        if (!quitHook::quitRequested())
+            modExtra::MsgBoxExtra(errorText(db), QString(), 1, kTitle);
+        return;
+    }
     TitleRows titles(lstContinutFolder);
-    mSnippet::searchSnippet(0, text, &titles, true);
+    titles.clear();
+    QVariantList params;
+    modBazaDeDate::sql = mSnippet::searchStatement(0, text, true, params);
+    modBazaDeDate::rs = db.select(modBazaDeDate::sql, params);
+    if (!modBazaDeDate::rs || db.error()) {
+        // A failing statement is told in a plain message; the list stays empty.
+        fw::MessageDialog failed;
+        failed.message = errorText(db);
+        fw::dialogs().showMessage(failed);
+        return;
+    }
+    RecordSet &rows = *modBazaDeDate::rs;
+    while (!rows.eof()) {
+        titles.addRow(QString::number(rows.field(QStringLiteral("SnipID")).integerValue()),
+                      modBazaDeDate::metLoadSAFESQL(rows.field(QStringLiteral("Name")).stringValue()), QString());
+        rows.moveNext();
+    }
 }
 
 void winKSearch::GetSnipContent(const QString &id)

@@ -43,7 +43,9 @@ public:
     void LoadSnipps();
     // The snippets whose tags, title or code contain text (a LIKE pattern: "%" and "_" are
     // wildcards, A-Z match either case), by stored title whatever the sort setting. A quote
-    // in text finds both stored forms of a quote.
+    // in text finds both stored forms of a quote. A failed connect is reported and the list
+    // keeps its rows; a statement that fails is told as "message (code)" and the list is
+    // left empty.
     void PerformSearch(const QString &text);
     // Loads the code of snippet id (decimal) into pContinutSnippet, and with auto-clipboard
     // on also puts it on the clipboard. With no such snippet nothing changes.

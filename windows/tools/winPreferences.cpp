@@ -8,6 +8,7 @@
 #include "editor/field/CustomEditField.h"
 #include "framework/ContainerControl.h"
 #include "framework/EventDispatch.h"
+#include "framework/Fonts.h"
 #include "framework/UpDownArrows.h"
 #include "windows/tools/preferencesToolbar.h"
 
@@ -318,7 +319,8 @@ void winPreferences::popFonts_Open()
         popFonts->addItems(names);
         popFonts->setCurrentIndex(-1);
     }
-    modExtra::PopupSetText(popFonts, modSetari::Setari.EditorFont());
+    // A font that is not installed shows as the fixed-width font the editors fall back to.
+    modExtra::PopupSetText(popFonts, fw::installedFontOrFixed(modSetari::Setari.EditorFont()));
 }
 
 void winPreferences::Event_Open()
@@ -409,9 +411,11 @@ void winPreferences::EditorFontSizeUpDownArrows_Down()
 void winPreferences::txtActiveEdgesRegionMargin_TextChange()
 {
     const int a = numberIn(txtActiveEdgesRegionMargin);
-    const QString bounded = a <= 0 ? QStringLiteral("0") : a >= 20 ? QStringLiteral("20") : QString();
+    // The number as the field should read it: within 0 to 20, and without a leading zero (a
+    // "0" left by clearing the field and then a digit typed after it read "05").
+    const QString bounded = QString::number(std::clamp(a, 0, 20));
     // Set only when it reads otherwise: the change runs this handler again.
-    if (!bounded.isEmpty() && txtActiveEdgesRegionMargin->text() != bounded) {
+    if (txtActiveEdgesRegionMargin->text() != bounded) {
         txtActiveEdgesRegionMargin->setText(bounded);
         return;
     }

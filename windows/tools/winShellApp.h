@@ -1,22 +1,31 @@
 #pragma once
 // The shell runner: runs the selected snippet's shell command through `sh -c` as soon as it
 // opens, shows the output as it arrives, and adds a line telling how the command ended. Only
-// then is "&CLOSE" enabled. Shown with ShowModalWithin over the main window.
+// then is "CLOSE" enabled (also Alt+C). Shown with ShowModalWithin over the main window.
 //
-// Output is decoded by one UTF-8 decoder that keeps its state between reads, so a character
-// split across two reads arrives whole. The wait cursor is set at the first output and taken
-// back at the end (once, never stacked); a command that prints nothing never shows it.
-// Closing the window (Escape, or the system's close request) while the command runs ends the
-// command: its process group is asked to terminate, then killed 3 s later.
+// Output is decoded as ShellOutput says (UTF-8, other bytes as Latin-1, one LF for each line
+// end) and shown in batches. The view keeps at most the last 10,000 lines and 1 MiB of text;
+// once earlier output has been dropped, a line at the top says so. The view follows the end of
+// the output unless the user has scrolled up. The wait cursor is set at the first output and
+// taken back at the end (once, never stacked); a command that prints nothing never shows it.
+//
+// The command runs in a process group of its own. Closing the window (Escape, or the system's
+// close request) asks the whole group to terminate and kills it 3 s later, also when the shell
+// itself has already ended and left processes behind; quitting the program kills the group of
+// every command it started at once.
 
 #include "framework/Window.h"
 
+#include "windows/tools/ShellOutput.h"
+
 #include <QProcess>
-#include <QStringDecoder>
+
+#include <sys/types.h>
 
 class IntelliCanvas;
 class LabelButton;
 class QPlainTextEdit;
+class QTimer;
 
 class winShellApp : public fw::Window {
     Q_OBJECT
@@ -34,6 +43,9 @@ public:
     LabelButton *btnClose;
     QProcess *TheShell;
 
+    // The line shown at the top once earlier output has been dropped.
+    static const QString kOutputCut;
+
 protected:
     void Event_Open() override;
     void keyPressEvent(QKeyEvent *event) override;
@@ -47,13 +59,20 @@ private:
     void TheShell_Completed(const QString &line);
     void btnClose_Action();
 
+    // Shows the output that waits, keeping the view within its limits.
+    void showOutput();
+    void trimView();
     void append(const QString &text);
     void setWaitCursor(bool on);
-    // Ends a command still running when the window goes; the process outlives the window
-    // until it has gone.
+    // Ends the command's process group when the window goes; a shell still running outlives
+    // the window until it has gone.
     void stopCommand();
 
-    QStringDecoder decoder_{QStringDecoder::Utf8};
+    ShellOutput output_;
+    QTimer *batch_;
+    int batchDelayMs_;
+    bool outputCut_ = false; // the view starts with the kOutputCut line
+    pid_t group_ = 0;        // the command's process group, 0 once ended by the window
     bool waitCursor_ = false;
     bool completed_ = false;
     bool placed_ = false;

@@ -5,6 +5,7 @@
 #include "framework/Exception.h"
 #include "framework/SpecialFolders.h"
 #include "framework/SystemSettings.h"
+#include "tests/support/FileSizeLimit.h"
 
 #include <QClipboard>
 #include <QFontMetrics>
@@ -264,9 +265,17 @@ private slots:
     }
 
     // A write that fails (here: the file size limit) raises, keeps the old file whole and
-    // the document dirty.
+    // the document dirty: a write past the buffer fails at once, a smaller one only when the
+    // buffer is flushed at the end.
+    void failingWriteRaisesAndKeepsTheOldFile_data()
+    {
+        QTest::addColumn<int>("length");
+        QTest::newRow("larger than the write buffer") << 100000;
+        QTest::newRow("within the write buffer") << 8000;
+    }
     void failingWriteRaisesAndKeepsTheOldFile()
     {
+        QFETCH(int, length);
         QTemporaryDir dir;
         const QString path = dir.filePath("out.txt");
         {
@@ -276,24 +285,19 @@ private slots:
         }
         CustomEditField field;
         field.setText(U"x");
-        field.AppendText(std::u32string(100000, U'y'));
+        field.AppendText(std::u32string(size_t(length), U'y'));
         QVERIFY(field.IsDirty());
 
-        rlimit saved{};
-        QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
-        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit small = saved;
-        small.rlim_cur = 4096;
-        QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
-        bool raised = false;
-        try {
-            field.Save(path);
-        } catch (const fw::Exception &) {
-            raised = true;
+        QString raised;
+        {
+            testsupport::ScopedFileSizeLimit full(4096);
+            try {
+                field.Save(path);
+            } catch (const fw::Exception &e) {
+                raised = e.message();
+            }
         }
-        setrlimit(RLIMIT_FSIZE, &saved);
-        std::signal(SIGXFSZ, oldHandler);
-        QVERIFY(raised);
+        QVERIFY2(raised.contains(path) && raised.endsWith("File too large"), qPrintable(raised));
         QCOMPARE(readFile(path), QByteArray("old content"));
         QVERIFY(field.IsDirty());
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"out.txt"});

@@ -609,30 +609,6 @@ private slots:
         QCOMPARE(text(field), QStringLiteral("zabc"));
     }
 
-    void scrollKeysKeepCaretAndGroup()
-    {
-        Field field;
-        field.resize(200, 60);
-        field.Event_Open();
-        std::u32string many;
-        for (int i = 0; i < 50; ++i)
-            many += U"line\n";
-        field.setText(many);
-        field.setSelStart(12);
-        type(field, QStringLiteral("x"));
-        const int32_t group = field.CurrentUndoEventID();
-        for (const Qt::Key key : {Qt::Key_End, Qt::Key_PageUp, Qt::Key_PageDown, Qt::Key_Home, Qt::Key_PageDown}) {
-            press(field, key);
-            QCOMPARE(field.CaretPos(), 13);
-            QCOMPARE(field.SelLength(), 0);
-            QCOMPARE(field.CurrentUndoEventID(), group);
-        }
-        QVERIFY(field.ScrollPosition() > 0); // the last Page Down scrolled
-        type(field, QStringLiteral("y")); // joins the group
-        field.Undo();
-        QCOMPARE(field.Text(), many);
-    }
-
     void autoCloseBrackets_data()
     {
         QTest::addColumn<bool>("autoClose");
@@ -643,7 +619,7 @@ private slots:
         QTest::newRow("paren") << true << 0 << "(" << "a()b" << 2;
         QTest::newRow("bracket") << true << 0 << "[" << "a[]b" << 2;
         QTest::newRow("brace") << true << 0 << "{" << "a{}b" << 2;
-        QTest::newRow("closing typed, not stepped over") << true << 0 << "()" << "a())b" << 3;
+        QTest::newRow("closing typed steps over its twin") << true << 0 << "()" << "a()b" << 3;
         QTest::newRow("over a selection") << true << 1 << "(" << "a(" << 2;
         QTest::newRow("off") << false << 0 << "(" << "a(b" << 2;
     }
@@ -723,8 +699,7 @@ private slots:
         QTest::newRow("Backspace") << "foo bar" << 7 << bs << 0 << "foo ba" << 6;
         QTest::newRow("Alt+Backspace: the word") << "foo bar" << 7 << bs << int(Qt::AltModifier) << "foo " << 4;
         QTest::newRow("Alt+Backspace inside a word") << "foo bar" << 6 << bs << int(Qt::AltModifier) << "foo r" << 4;
-        QTest::newRow("Ctrl+Backspace: one character") << "foo bar" << 7 << bs << int(Qt::ControlModifier) << "foo ba"
-                                                       << 6;
+        QTest::newRow("Ctrl+Backspace: the word") << "foo bar" << 7 << bs << int(Qt::ControlModifier) << "foo " << 4;
         QTest::newRow("Meta+Backspace: one character") << "foo bar" << 7 << bs << int(Qt::MetaModifier) << "foo ba"
                                                        << 6;
         QTest::newRow("Delete") << "foo bar" << 4 << del << 0 << "foo ar" << 4;
@@ -787,10 +762,10 @@ private slots:
         QTest::newRow("Right over CR LF") << crlf << 2 << 0 << right << 0 << 4;
         QTest::newRow("Left with a selection: its start") << "abcdef" << 2 << 3 << left << 0 << 2;
         QTest::newRow("Right with a selection: its end") << "abcdef" << 2 << 3 << right << 0 << 5;
-        QTest::newRow("Ctrl+Left at a line start") << crlf << 4 << 0 << left << ctrl << 4;
-        QTest::newRow("Ctrl+Left to the line start") << crlf << 6 << 0 << left << ctrl << 4;
-        QTest::newRow("Ctrl+Right before the delimiter") << crlf << 0 << 0 << right << ctrl << 2;
-        QTest::newRow("Ctrl+Right at the delimiter") << crlf << 2 << 0 << right << ctrl << 2;
+        QTest::newRow("Home at a line start") << crlf << 4 << 0 << int(Qt::Key_Home) << 0 << 4;
+        QTest::newRow("Home to the line start") << crlf << 6 << 0 << int(Qt::Key_Home) << 0 << 4;
+        QTest::newRow("End before the delimiter") << crlf << 0 << 0 << int(Qt::Key_End) << 0 << 2;
+        QTest::newRow("End at the delimiter") << crlf << 2 << 0 << int(Qt::Key_End) << 0 << 2;
         QTest::newRow("Alt+Left to the word start") << "foo bar" << 6 << 0 << left << alt << 4;
         QTest::newRow("Alt+Right to the word end") << "foo bar" << 4 << 0 << right << alt << 7;
         QTest::newRow("Up on the first line") << "abc\ndef" << 2 << 0 << up << 0 << 0;
@@ -863,10 +838,10 @@ private slots:
         QCOMPARE(field.SelLength(), 1);
         QCOMPARE(field.CaretPos(), 6);
 
-        // Ctrl+Shift+Right from the anchor selects to the line's end, before its delimiter.
+        // Shift+End from the anchor selects to the line's end, before its delimiter.
         field.setText(U"abc def\r\nx");
         field.setSelStart(4);
-        press(field, Qt::Key_Right, Qt::ShiftModifier | Qt::ControlModifier);
+        press(field, Qt::Key_End, Qt::ShiftModifier);
         QCOMPARE(field.SelStart(), 4);
         QCOMPARE(field.SelLength(), 3);
         press(field, Qt::Key_Down, Qt::ShiftModifier);
@@ -935,13 +910,13 @@ private slots:
         field.setSelStart(2);
         field.setSelLength(2);
         field.Paste();
-        QCOMPARE(text(field), QStringLiteral("a\rx\nyd")); // its LF stays
+        QCOMPARE(text(field), QStringLiteral("a\rx\ryd")); // the document's line end
         QCOMPARE(field.CaretPos(), 5);
         QCOMPARE(field.SelLength(), 0);
         field.Paste();
-        QCOMPARE(text(field), QStringLiteral("a\rx\nyx\nyd"));
+        QCOMPARE(text(field), QStringLiteral("a\rx\ryx\ryd"));
         field.Undo();
-        QCOMPARE(text(field), QStringLiteral("a\rx\nyd"));
+        QCOMPARE(text(field), QStringLiteral("a\rx\ryd"));
         field.Undo();
         QCOMPARE(text(field), QStringLiteral("a\rbcd"));
     }

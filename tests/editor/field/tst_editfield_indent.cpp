@@ -114,8 +114,9 @@ private slots:
         QCOMPARE(field.text(), esc(QStringLiteral("\tif {")));
     }
 
-    // A "}" typed on an auto-indented line keeps its own white space and gets its block
-    // start's in front; re-indenting gives it exactly the block start's.
+    // A "}" typed on an auto-indented line takes exactly its block start's white space in
+    // place of its own (the key handler re-indents a block end with replace True); with
+    // replace False the computed indentation goes in front of the line's own.
     void blockEndTypedOnAnIndentedLine()
     {
         Field field(U"\tif {\n\t\t");
@@ -123,10 +124,14 @@ private slots:
         field.type(U"}");
         field.markBlocks(); // the key handler highlights the caret line at once
         QVERIFY(field.lines()->getLine(1)->isBlockEnd);
-        QVERIFY(field.IndentLine_private(1, false));
-        QCOMPARE(field.text(), esc(QStringLiteral("\tif {\n\t\t\t}")));
+        QVERIFY(field.IndentLine_private(1, true));
+        QCOMPARE(field.text(), esc(QStringLiteral("\tif {\n\t}")));
         field.Undo();
         QCOMPARE(field.text(), esc(QStringLiteral("\tif {\n\t\t")));
+
+        Field kept(U"\tif {\n\t\t}");
+        QVERIFY(kept.IndentLine_private(1, false));
+        QCOMPARE(kept.text(), esc(QStringLiteral("\tif {\n\t\t\t}")));
 
         Field again(U"\tif {\n\t\t}");
         again.ReindentText(1, 1);
@@ -138,7 +143,7 @@ private slots:
         Field field(U"\tif {\n\t\t");
         field.setSelStart(8);
         QTest::keyClicks(&field, QStringLiteral("}"));
-        QCOMPARE(field.text(), esc(QStringLiteral("\tif {\n\t\t\t}")));
+        QCOMPARE(field.text(), esc(QStringLiteral("\tif {\n\t}")));
     }
 
     // ReindentText over the whole text, tab form.

@@ -266,6 +266,25 @@ private slots:
         QCOMPARE(b.getByteAt(30), int('_'));
     }
 
+    // The two pieces around the gap, read in place, are the text's range.
+    void viewsAroundTheGap()
+    {
+        InspectableGapBuffer b;
+        const std::u32string text = letters(60);
+        b.setText(text);
+        b.insert(30, U"_");
+        const std::u32string expected = text.substr(0, 30) + U"_" + text.substr(30);
+        for (int from = -3; from <= b.Length() + 3; ++from) {
+            for (int len = -1; len <= b.Length() + 5; len += 3) {
+                const auto [front, back] = b.views(from, len);
+                const int start = std::clamp(from, 0, b.Length());
+                const int n = std::clamp(len, 0, b.Length() - start);
+                QCOMPARE(show(std::u32string(front) + std::u32string(back)), show(expected.substr(start, n)));
+                QVERIFY(!front.empty() || back.empty());
+            }
+        }
+    }
+
     void charactersOutsideTheBmpCountOnce()
     {
         GapBuffer b;
@@ -279,6 +298,36 @@ private slots:
         QCOMPARE(b.getByteAt(1), 0x00);   // lowest byte of U+1F600
         QVERIFY(b.remove(1, 1));
         QCOMPARE(show(b.getText(0, b.Length())), QStringLiteral("a\U00010348b\U0001D11E"));
+    }
+
+    // From UTF-16: a pair is one character, a lone surrogate stays the code it is, and line
+    // ends come through as they are. The text replaces the old one, in a buffer of its size.
+    void setTextFromUtf16_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected"); // the characters as hex codes
+        QTest::newRow("empty") << QString() << QString();
+        QTest::newRow("latin and CR LF") << QStringLiteral("gr\u00f6\u00dfe\r\nx\r") << QStringLiteral("67 72 f6 df 65 d a 78 d");
+        QTest::newRow("pairs") << QStringLiteral("a\U0001F600b\U0001D11E") << QStringLiteral("61 1f600 62 1d11e");
+        QTest::newRow("lone surrogates") << (QString(QChar(0xD800)) + u'a' + QChar(0xDC00) + QChar(0xD801))
+                                         << QStringLiteral("d800 61 dc00 d801");
+    }
+    void setTextFromUtf16()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        InspectableGapBuffer b;
+        b.setText(letters(5000));
+        b.setText(QStringView(text));
+        QStringList codes;
+        for (char32_t c : b.getText(0, b.Length()))
+            codes << QString::number(uint(c), 16);
+        QCOMPARE(codes.join(u' '), expected);
+        QCOMPARE(b.Length(), int32_t(codes.size()));
+        QCOMPARE(b.gapPosition(), b.Length() / 2);
+        QCOMPARE(b.GapLength(), 0);
+        b.insert(b.Length(), U"z");
+        QCOMPARE(b.getCharAt(b.Length() - 1), std::u32string(U"z"));
     }
 
     void copyFromAnotherStorageClassFails()

@@ -250,6 +250,30 @@ private slots:
         QCOMPARE(g.measured.size(), qsizetype(f.line.words.size()));
     }
 
+    // A line wider than the drawing area is measured and drawn up to its right edge only; the
+    // whole line's width is then measured when asked for, not taken from the painting.
+    void paintingStopsAtTheRightEdge()
+    {
+        QString text;
+        for (int i = 0; i < 400; ++i)
+            text += QStringLiteral("wört ");
+        LineFixture f(text + QStringLiteral("end\r\n"));
+        fw::RecordingGraphics g;
+        g.width = 100; // 14 characters of 7 pixels
+        f.line.Paint(f.buffer, g, 0, 20, 0, false, 0, 0, true, nullptr);
+        const TextSegments &w = f.line.words;
+        QCOMPARE(w.size(), 802);
+        QCOMPARE(w.Width(0), 28.0);
+        QCOMPARE(w.Width(5), 7.0);  // the blank that reaches past the edge
+        QCOMPARE(w.Width(6), -1.0); // "wört" from x = 105 on
+        QCOMPARE(drawn(g), QStringLiteral("wört@0,20 wört@35,20 wört@70,20"));
+        QCOMPARE(f.line.TextWidth(f.buffer, g, false, -1), float(7 * (text.size() + 3)));
+        // Scrolled to the right, the segments before the area are measured but not drawn.
+        g.calls.clear();
+        f.line.Paint(f.buffer, g, -700, 20, 0, false, 0, 0, true, nullptr);
+        QCOMPARE(drawn(g), QStringLiteral("wört@0,20 wört@35,20 wört@70,20"));
+    }
+
     void segmentForXPos_data()
     {
         QTest::addColumn<QString>("text");

@@ -8,9 +8,14 @@
 #include "framework/XmlNodes.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QtTest>
+
+#include <cctype>
+#include <functional>
+#include <map>
 
 namespace {
 
@@ -279,6 +284,9 @@ QStringList describeDefinition(const HighlightDefinition &d)
 
 class TestBundledDefinitions : public QObject {
     Q_OBJECT
+    // Loaded once for all the rows of a file.
+    std::map<QString, std::shared_ptr<HighlightDefinition>> loaded_;
+
 private slots:
     void everyFileIsInTheTable()
     {
@@ -491,6 +499,65 @@ private slots:
             QVERIFY_THROWS_NO_EXCEPTION(d.IsBlockEnd(text));
             QVERIFY_THROWS_NO_EXCEPTION(d.IsLineContinuation(text));
             QVERIFY_THROWS_NO_EXCEPTION(d.ScanSymbols(text));
+        }
+        QCoreApplication::processEvents();
+        QVERIFY2(reports.isEmpty(), qPrintable(reports.join(QLatin1Char('\n'))));
+        fw::CooperativeThread::unhandledExceptionHandler = nullptr;
+    }
+
+    // A line of 400,000 copies of one punctuation character, through every bundled definition:
+    // its highlighting, marker questions and symbol scan each stay within the line's budget
+    // (nothing reported, no engine limit reached) and take no longer than that budget's work
+    // can. Work the budget does not see (a repeat that scans the rest of the run again after
+    // every step, a back-reference compared with a long capture) took seconds on such a line
+    // and grew with the square of its length.
+    void punctuationRuns_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<char>("character");
+        for (const QString &file : QDir(kResources).entryList({QStringLiteral("*.lst")}, QDir::Files, QDir::Name))
+            for (char c = '!'; c <= '~'; ++c)
+                if (std::ispunct(static_cast<unsigned char>(c)))
+                    QTest::addRow("%s %c", qPrintable(file), c) << file << c;
+    }
+    void punctuationRuns()
+    {
+        QFETCH(QString, file);
+        QFETCH(char, character);
+        std::shared_ptr<HighlightDefinition> &d = loaded_[file];
+        if (!d) {
+            d = std::make_shared<HighlightDefinition>();
+            QVERIFY(d->LoadFromXml(QFileInfo(kResources + QLatin1Char('/') + file)));
+        }
+        QStringList reports;
+        fw::CooperativeThread::unhandledExceptionHandler = [&](std::exception_ptr error) {
+            try {
+                std::rethrow_exception(error);
+            } catch (const fw::Exception &e) {
+                reports << e.message();
+            }
+        };
+        const std::u32string text = std::u32string(400'000, char32_t(character)) + U"\r";
+        // A line's budget, as the definition gives it, is 4,000,000 steps and 32 per character.
+        // At a generous 100 ns a step (the engine takes a few), plus a second for the segments
+        // and whatever else the budget does not count, on a slow machine under a sanitizer.
+        const std::int64_t budget = 4'000'000 + 32 * std::int64_t(text.size());
+        const qint64 boundMs = budget * 100 / 1'000'000 + 1'000;
+        const std::function<void()> questions[] = {
+            [&] {
+                HighlightContext::Segments s;
+                d->Highlight(text, s, nullptr);
+            },
+            [&] { d->IsBlockStart(text); },
+            [&] { d->IsBlockEnd(text); },
+            [&] { d->IsLineContinuation(text); },
+            [&] { d->ScanSymbols(text); },
+        };
+        for (const auto &question : questions) {
+            QElapsedTimer timer;
+            timer.start();
+            QVERIFY_THROWS_NO_EXCEPTION(question());
+            QVERIFY2(timer.elapsed() < boundMs, qPrintable(QStringLiteral("%1 ms").arg(timer.elapsed())));
         }
         QCoreApplication::processEvents();
         QVERIFY2(reports.isEmpty(), qPrintable(reports.join(QLatin1Char('\n'))));

@@ -725,19 +725,22 @@ private slots:
         QCOMPARE(changed->RangeCount(), 1);
     }
 
-    // A definition the engine fails on: the line is split plainly, the pass goes on, and the
-    // error is reported once per definition, not per line or per keystroke.
+    // A definition the engine fails on, or that takes more work than a line's budget: the line
+    // is split plainly, the pass goes on, and the error is reported once per definition, not
+    // per line or per keystroke.
     void badDefinitionReportedOnce_data()
     {
         QTest::addColumn<QString>("expression");
         QTest::addColumn<bool>("everyLine");
-        QTest::newRow("invalid expression") << QStringLiteral("(unclosed") << true;
-        QTest::newRow("match limit on one line") << QStringLiteral("(a|a)+x") << false;
+        QTest::addColumn<QString>("report");
+        QTest::newRow("invalid expression") << QStringLiteral("(unclosed") << true << QStringLiteral("RegExException");
+        QTest::newRow("runaway on one line") << QStringLiteral("(a|a)+x") << false << QStringLiteral("RegExBudgetException");
     }
     void badDefinitionReportedOnce()
     {
         QFETCH(QString, expression);
         QFETCH(bool, everyLine);
+        QFETCH(QString, report);
         QStringList reports;
         CooperativeThread::unhandledExceptionHandler = [&](std::exception_ptr error) {
             try {
@@ -756,18 +759,20 @@ private slots:
         };
         const auto definition = makeDefinition();
         const auto comment = commentOf(*definition);
-        // Line 3 needs 2^30 steps to fail: beyond the engine's match limit.
+        // Line 3 needs 2^30 steps to fail: beyond its budget (and the engine's match limit).
         const std::u32string text = U"int a {\n/* x\n*/\n" + std::u32string(30, U'a') + U"!x {\n}\nint b;";
         FakeEditor e(text, definition);
         QVERIFY(e.waitDone());
         // With a working comment, line 3 follows the closer once more as a run of its own.
         QCOMPARE(e.log, highlighted(0, 5) << (everyLine ? QStringList() : highlighted(3, 3)) << QStringLiteral("0"));
         QVERIFY(spinUntil([&] { return !reports.isEmpty(); }));
-        QCOMPARE(reports, QStringList{QStringLiteral("RegExException")});
-        // The failed lines carry no context and no block marks; the others are highlighted.
+        QCOMPARE(reports, QStringList{report});
+        // The failed lines carry no context; the others are highlighted. A line the engine
+        // failed on has no block marks, one whose budget ran out keeps those its marker
+        // questions found on budgets of their own.
         QCOMPARE(e.lines->getLine(1)->Context, everyLine ? nullptr : comment);
         QCOMPARE(e.lines->getLine(3)->Context, nullptr);
-        QVERIFY(!e.lines->getLine(3)->isBlockStart);
+        QCOMPARE(e.lines->getLine(3)->isBlockStart, !everyLine);
         QCOMPARE(e.lines->getLine(0)->isBlockStart, !everyLine);
 
         // Keystrokes on the failing line and a second editor showing the same definition.

@@ -2,6 +2,7 @@
 
 #include "editor/syntax/HighlightDefinition.h"
 #include "framework/CooperativeThread.h"
+#include "tests/support/FileSizeLimit.h"
 
 #include <QDir>
 #include <QFile>
@@ -601,6 +602,19 @@ private slots:
 
         QVERIFY(!d->SaveAsXml(QFileInfo(dir.filePath("no/such/folder/x.lst"))));
         QVERIFY(!d->SaveAsXml(QFileInfo()));
+
+        // A full disk (here: a file size limit below the text's size): the write is buffered
+        // and fails only when flushed, and the old file still stays.
+        f.close();
+        auto other = miniDefinition();
+        other->Name = U"Other";
+        {
+            testsupport::ScopedFileSizeLimit full(256);
+            QVERIFY(!other->SaveAsXml(QFileInfo(path)));
+        }
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(f.readAll()), kMiniXml);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"Mini.lst"});
     }
 };
 

@@ -245,8 +245,17 @@ QString exercise(HighlightDefinition &d)
 class TestSyntaxFileMutations : public QObject {
     Q_OBJECT
 private slots:
+    void damagedFiles_data()
+    {
+        QTest::addColumn<quint32>("fixedSeed");
+        // A seed that once reported a match lying past the end of its line.
+        QTest::newRow("match past the line") << quint32(3580818804u);
+        QTest::newRow("random") << quint32(0);
+    }
+
     void damagedFiles()
     {
+        QFETCH(quint32, fixedSeed);
         QList<QByteArray> files;
         for (const QString &name : QDir(kResources).entryList({QStringLiteral("*.lst")}, QDir::Files, QDir::Name))
             files << readFile(kResources + QLatin1Char('/') + name);
@@ -254,7 +263,7 @@ private slots:
 
         bool given = false;
         const quint32 seed = qEnvironmentVariable("KOLVANE_MUTATION_SEED").toUInt(&given);
-        const quint32 used = given ? seed : QRandomGenerator::global()->generate();
+        const quint32 used = fixedSeed ? fixedSeed : given ? seed : QRandomGenerator::global()->generate();
         Mutator m{QRandomGenerator(used)};
         qInfo("seed %u", used);
 

@@ -9,11 +9,22 @@
 #include "framework/Exception.h"
 #include "windows/editing/winDroppedFiles.h"
 
+#include "app/FileText.h"
+#include "tests/support/EventLoop.h"
+
 #include <QComboBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QtTest>
 
+#include <atomic>
+#include <chrono>
 #include <optional>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 class TestWinDroppedFiles : public QObject {
     Q_OBJECT
@@ -118,8 +129,10 @@ private slots:
     void textThatIsNotUtf8IsTakenAsLatin1()
     {
         modExtra::arDroppedFiles = {file("latin.txt", "caf\xe9 \xff"), file("cut.txt", "ab\xc3")};
-        winDroppedFiles *w = winDroppedFiles::instance();
-        w->OKCancelControl1_OKButtonClicked();
+        QPointer<winDroppedFiles> w = winDroppedFiles::instance();
+        w->show();
+        clickOK(w);
+        QTRY_VERIFY(!w);
         auto rows = db().select("SELECT CAST(Content AS BLOB) AS Bytes FROM tblSnippets ORDER BY SnipID");
         QCOMPARE(rows->field("Bytes").value().toByteArray(), QByteArray("caf\xc3\xa9 \xc3\xbf"));
         rows->moveNext();
@@ -135,6 +148,7 @@ private slots:
         winDroppedFiles *w = winDroppedFiles::instance();
         w->show();
         clickOK(w);
+        QTRY_VERIFY(!w->importing());
         QCOMPARE(storedNames(), (QStringList{"f1.txt", "f2.txt"}));
         QCOMPARE(messages().size(), 1);
         const fw::MessageDialog &message = messages().first();
@@ -148,39 +162,127 @@ private slots:
         QCOMPARE(modExtra::arDroppedFiles.size(), 5);
 
         QVERIFY(db().execute("DROP TRIGGER refuse"));
+        QPointer<winDroppedFiles> watched(w);
         clickOK(w);
+        QTRY_VERIFY(!watched || !watched->importing());
         QCOMPARE(storedNames(), (QStringList{"f1.txt", "f2.txt", "f3.txt", "f4.txt", "f5.txt"}));
         QCOMPARE(messages().size(), 1);
         settle();
         QVERIFY(!winDroppedFiles::existing());
     }
 
-    void unreadableFileIsReportedAndResumed()
+    // Files that cannot be had are skipped, each named with its reason in one plain message at
+    // the end; the others are stored and the window closes. A FIFO put in a file's place after
+    // the drop is not waited for.
+    void unreadableFilesAreSkippedAndListed()
     {
-        modExtra::arDroppedFiles = {file("a.txt", "a"), dropped("gone.txt"), file("z.txt", "z")};
-        QStringList reports;
-        struct Restore {
-            std::function<void(std::exception_ptr)> previous = fw::unhandledExceptionHandler;
-            ~Restore() { fw::unhandledExceptionHandler = previous; }
-        } restore;
-        fw::unhandledExceptionHandler = [&](std::exception_ptr error) {
-            try {
-                std::rethrow_exception(error);
-            } catch (const fw::Exception &e) {
-                reports << e.className();
-            } catch (...) {
-                reports << QStringLiteral("another error");
+        const QString pipe = file("pipe.txt", "was a file");
+        const QString big = file("big.txt", "");
+        const QString folder = file("folder.txt", "was a file");
+        modExtra::arDroppedFiles = {file("a.txt", "a"), file("gone.txt", "x"), pipe, big, folder, file("z.txt", "z")};
+        QVERIFY(QFile::remove(dropped("gone.txt")));
+        QVERIFY(QFile::remove(pipe));
+        QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        QVERIFY(QFile::resize(big, fileText::kMaxBytes + 1));
+        QVERIFY(QFile::remove(folder));
+        QVERIFY(QDir().mkdir(folder));
+        // Should the FIFO be waited for after all, a writer ends the wait after a while, so the
+        // test fails instead of hanging.
+        std::atomic<bool> done{false};
+        std::thread rescuer([&] {
+            for (int i = 0; i < 100 && !done; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            if (done)
+                return;
+            const int fd = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0)
+                ::close(fd);
+        });
+
+        QPointer<winDroppedFiles> w = winDroppedFiles::instance();
+        QTimer::singleShot(0, w, [w] { clickOK(w); });
+        QTimer::singleShot(30000, w, [w] { w->close(); }); // never left waiting
+        w->ShowModalWithin(mainWindow.get());
+        done = true;
+        rescuer.join();
+        settle();
+
+        QVERIFY(!w);
+        QCOMPARE(storedNames(), (QStringList{"a.txt", "z.txt"}));
+        QCOMPARE(messages().size(), 1);
+        const fw::MessageDialog &message = messages().first();
+        QCOMPARE(message.icon, 0);
+        QCOMPARE(message.message, QStringLiteral("Some of the files were not imported."));
+        QCOMPARE(message.explanation.split(u'\n'),
+                 (QStringList{"gone.txt could not be read (No such file or directory) and was not imported.",
+                              "pipe.txt could not be read (not a regular file) and was not imported.",
+                              "big.txt is larger than 20 MB and was not imported.",
+                              "folder.txt could not be read (not a regular file) and was not imported."}));
+    }
+
+    // Many files: the window paints and answers between them, and every file is stored, in
+    // order.
+    void manyFilesKeepTheWindowAnswering()
+    {
+        const int count = 2000;
+        for (int i = 0; i < count; ++i)
+            modExtra::arDroppedFiles << file(QStringLiteral("f%1.txt").arg(i, 4, 10, QLatin1Char('0')), QByteArray::number(i));
+        QPointer<winDroppedFiles> w = winDroppedFiles::instance();
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        // Paints that happen while files are still being stored.
+        struct PaintCounter : QObject {
+            winDroppedFiles *window;
+            int paints = 0;
+            explicit PaintCounter(winDroppedFiles *w) : window(w) {}
+            bool eventFilter(QObject *, QEvent *event) override
+            {
+                if (event->type() == QEvent::Paint && window->importing())
+                    ++paints;
+                return false;
             }
-        };
-        winDroppedFiles *w = winDroppedFiles::instance();
+        } counter(w);
+        w->installEventFilter(&counter);
+        int ticks = 0;
+        QTimer tick;
+        connect(&tick, &QTimer::timeout, [&] {
+            ++ticks;
+            if (w && ticks % 10 == 0)
+                w->update(); // as a window moved over it would ask
+        });
+        clickOK(w);
+        tick.start(10);
+        QVERIFY(testsupport::spinUntil([&] { return !w || !w->importing(); }, 120000));
+        tick.stop();
+        QVERIFY2(ticks >= 5, qPrintable(QString::number(ticks)));
+        QVERIFY2(counter.paints >= 1, qPrintable(QString::number(counter.paints)));
+        QCOMPARE(snippetCount(), count);
+        QStringList expected;
+        for (int i = 0; i < count; ++i)
+            expected << QStringLiteral("f%1.txt").arg(i, 4, 10, QLatin1Char('0'));
+        QCOMPARE(storedNames(), expected);
+        QVERIFY(messages().isEmpty());
+    }
+
+    // Cancel while the import runs stops it between two files: what was stored stays.
+    void cancelStopsARunningImport()
+    {
+        const int count = 1000;
+        for (int i = 0; i < count; ++i)
+            modExtra::arDroppedFiles << file(QStringLiteral("f%1.txt").arg(i), "x");
+        QPointer<winDroppedFiles> w = winDroppedFiles::instance();
         w->show();
         clickOK(w);
-        QCOMPARE(reports, QStringList{"IOException"});
-        QCOMPARE(storedNames(), QStringList{"a.txt"});
-        QVERIFY(w->isVisible());
-        QVERIFY(file("gone.txt", "back").size());
-        clickOK(w);
-        QCOMPARE(storedNames(), (QStringList{"a.txt", "gone.txt", "z.txt"}));
+        QVERIFY(testsupport::spinUntil([] { return snippetCount() > 0; }));
+        QTest::mouseClick(w->OKCancelControl1->LeftButton(), Qt::LeftButton);
+        QTRY_VERIFY(!w);
+        const qint64 stored = snippetCount();
+        QVERIFY2(stored > 0 && stored < count, qPrintable(QString::number(stored)));
+        testsupport::spinFor(100);
+        QCOMPARE(snippetCount(), stored);
+        QStringList names = storedNames();
+        QCOMPARE(names.first(), QStringLiteral("f0.txt"));
+        QCOMPARE(names.last(), QStringLiteral("f%1.txt").arg(stored - 1));
     }
 
     void cancelStoresNothing()

@@ -196,6 +196,7 @@ private slots:
         modExtra::pWinNewEditVisible = false;
         mSnippet::pSnippetEditMode = false;
         mSnippet::Snippet = strucSnippet{};
+        mSnippet::AttachedFileContent.clear();
 
         QDir().mkpath(resources());
         QDir().mkpath(userFolder());
@@ -307,16 +308,18 @@ private slots:
     {
         EasyPrefs::SetPrefString("editSnip", "100,80,600,400");
         auto *w = open(false);
-        QCOMPARE(w->geometry(), QRect(100, 80, 812, 543 + w->menuBarHeight()));
+        // The frame's corner and the client size.
+        QCOMPARE(w->frameGeometry().topLeft(), QPoint(100, 80));
+        QCOMPARE(w->size(), QSize(812, 543 + w->menuBarHeight()));
         QCOMPARE(bounds(w->cK), QRect(3, 82, 805, 461)); // the bottom on the window's edge
 
         const auto stored = [w] {
-            const QRect g = w->geometry();
-            return QStringLiteral("%1,%2,%3,%4").arg(g.x()).arg(g.y()).arg(g.width()).arg(g.height());
+            const QPoint corner = w->frameGeometry().topLeft();
+            return QStringLiteral("%1,%2,%3,%4").arg(corner.x()).arg(corner.y()).arg(w->width()).arg(w->height());
         };
         w->move(140, 90);
         QTRY_COMPARE(EasyPrefs::GetPrefString("editSnip", ""), stored());
-        QVERIFY(w->geometry().topLeft() != QPoint(100, 80));
+        QVERIFY(w->frameGeometry().topLeft() != QPoint(100, 80));
 
         // During a live resize the arrow sits by the box's width; at its end it moves left.
         w->resize(912, 600);
@@ -327,7 +330,8 @@ private slots:
         QVERIFY(stored().endsWith(",912,600"));
         QCOMPARE(fw::RectControl(w->btnShowCloseDetails).Left(), 420);
 
-        w->setGeometry(150, 95, 900, 610); // no time for the resize to end
+        w->resize(900, 610); // no time for the resize to end
+        w->move(150, 95);
         w->close();
         QCOMPARE(EasyPrefs::GetPrefString("editSnip", ""), QStringLiteral("150,95,900,610"));
     }
@@ -579,6 +583,33 @@ private slots:
         QCOMPARE(dialogs->shown.first().message, QStringLiteral("We got an error while trying to modify the snippet."));
         QCOMPARE(storedRow(1).value("Name"), QStringLiteral("don''t"));
         QVERIFY(w->isVisible());
+    }
+
+    // The row cannot be read while the editor opens (gone for the moment, as another program
+    // rewrites it): the selected snippet stands in, and its attachment keeps its bytes when the
+    // row is saved again.
+    void unreadableRowKeepsTheAttachment()
+    {
+        selectSnippet(1);
+        mSnippet::Snippet.AttachedFileName = QStringLiteral("notes.txt");
+        mSnippet::AttachedFileContent = QByteArray("\x01\x02\xFF", 3);
+        const auto stored = storedRow(1);
+        QVERIFY(db().execute("DELETE FROM tblSnippets WHERE SnipID = 1"));
+        auto *w = open(true);
+        QCOMPARE(w->txtSnippetTitle->text(), QStringLiteral("don't"));
+        QCOMPARE(w->btnAttachedFile->text(), QStringLiteral("notes.txt"));
+        QVERIFY(db().execute("INSERT INTO tblSnippets (SnipID, CatID, Name, Content, Syntax, AttachedFileName, "
+                             "AttachedFileContent, DateCreated, DateLastAccess) "
+                             "VALUES (1, 1, ?, 'x', 'None', 'notes.txt', X'0102FF', ?, ?)",
+                             {stored.value("Name"), stored.value("DateCreated"), stored.value("DateLastAccess")}));
+
+        w->txtSnippetTitle->setText(QStringLiteral("caf\u00e9"));
+        QTest::mouseClick(w->btnSave, Qt::LeftButton);
+        QVERIFY(dialogs->shown.isEmpty());
+        const auto row = storedRow(1);
+        QCOMPARE(row.value("Name"), QStringLiteral("caf\u00e9"));
+        QCOMPARE(row.value("AttachedFileName"), QStringLiteral("notes.txt"));
+        QCOMPARE(row.value("AttachedFileContent"), QStringLiteral("blob:0102ff"));
     }
 
     void deletedSnippetIsNotSaved()

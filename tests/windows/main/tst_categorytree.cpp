@@ -343,6 +343,11 @@ private slots:
         QDropEvent drop(QPointF(point), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(tree->viewport(), &drop);
         QCOMPARE(f.column("SELECT CatID AS v FROM tblSnippets WHERE SnipID = 1"), QStringList{"1"});
+        // A mark that is not this run's own.
+        mime.setData("application/x-kolvane-own-drag", "00112233445566778899aabbccddeeff");
+        QDropEvent marked(QPointF(point), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(tree->viewport(), &marked);
+        QCOMPARE(f.column("SELECT CatID AS v FROM tblSnippets WHERE SnipID = 1"), QStringList{"1"});
 
         // While the list shows the service's favourites, its rows are no local snippets.
         mSnippet::pCategorieSelectata = QStringLiteral("snipplr favorites");

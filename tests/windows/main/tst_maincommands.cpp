@@ -314,6 +314,16 @@ private slots:
         QCOMPARE(modSetari::Setari.SilentUpdate, silent);
     }
 
+    // A check that fails says so, whatever the setting, and never that this is the latest.
+    void checkForUpdatesThatFailsSaysSo()
+    {
+        UpdateSite site("<html><body>Service unavailable</body></html>");
+        QVERIFY(command("mnuCheckForUpdate"));
+        QCOMPARE(site.server.requests.size(), 1);
+        QCOMPARE(dialogs->shown.size(), 1);
+        QCOMPARE(dialogs->shown[0].message, QStringLiteral("Kolvane could not check for updates. Please try again later."));
+    }
+
     // "Update" opens the download page and quits; by the time the quit takes effect (queued, as
     // the program's own is) the user's setting is back, so the value stored at quit is theirs.
     void updateQuitKeepsTheSetting()

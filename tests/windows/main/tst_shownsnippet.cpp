@@ -8,6 +8,8 @@
 #include "controls/IntelliLinkLabel.h"
 #include "controls/editor_container/CustomScrollableEditField.h"
 #include "editor/field/CustomEditField.h"
+#include "editor/model/LineManager.h"
+#include "editor/model/TextLine.h"
 #include "editor/syntax/HighlightDefinition.h"
 #include "framework/Label.h"
 #include "windows/main/SnippetListbox.h"
@@ -126,6 +128,8 @@ private slots:
         QCOMPARE(w->cK()->TheEditField()->SyntaxDefinition(), definition);
         QVERIFY(w->cK()->TheEditField()->EnableLineFoldings());
 
+        // The stamp follows the viewer's paint.
+        QTRY_VERIFY(lastAccess(1) != QString::fromLatin1(kOldAccess));
         const QDateTime stamped = QDateTime::fromString(lastAccess(1), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
         QVERIFY2(stamped >= before, qPrintable(lastAccess(1)));
         QVERIFY(f.dialogs->shown.isEmpty());
@@ -155,6 +159,48 @@ private slots:
         select("1");
         QCOMPARE(QGuiApplication::clipboard()->text(),
                  on ? QStringLiteral("line1\nline2\nline3") : QStringLiteral("before"));
+    }
+
+    // A snippet of one very long line: the viewer shows it at once, measuring and drawing only
+    // what fits the screen, and the last-access stamp (which rewrites the whole row) is
+    // written only after the viewer painted it.
+    void aLargeSnippetIsShownBeforeItsStamp()
+    {
+        openWindow();
+        QString content;
+        while (content.size() < 2'000'000)
+            content += QStringLiteral("größe = wert + 1; ");
+        content += QStringLiteral("\r\nend");
+        QVERIFY(f.exec("INSERT INTO tblSnippets (SnipID, CatID, Name, Content, Syntax, DateCreated, DateLastAccess) "
+                       "VALUES (3, 1, 'large', ?, 'Unknown', '2024-01-01 00:00:00', ?)",
+                       {content, QString::fromLatin1(kOldAccess)}));
+        w->lstContinutFolder()->addRow("3", "large", "Unknown");
+        KListbox *list = w->lstContinutFolder();
+        const int row = rowOfId(w, "3");
+        QVERIFY(row >= 0);
+        list->scrollToItem(list->topLevelItem(row));
+        const QRect rect = list->visualItemRect(list->topLevelItem(row));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
+
+        CustomEditField *viewer = w->cK()->TheEditField();
+        QCOMPARE(viewer->Text().size(), size_t(content.size()));
+        QCOMPARE(lastAccess(3), QString::fromLatin1(kOldAccess)); // not before the paint
+        QTRY_VERIFY_WITH_TIMEOUT(lastAccess(3) != QString::fromLatin1(kOldAccess), 30000);
+
+        // The long line was measured up to the screen's right edge, not to its end.
+        struct Peek : CustomEditField {
+            static LineManager *linesOf(CustomEditField *field)
+            {
+                LineManager *(CustomEditField::*get)() = &Peek::lines;
+                return (field->*get)();
+            }
+        };
+        const std::shared_ptr<TextLine> line = Peek::linesOf(viewer)->getLine(0);
+        const TextSegments &segments = line->segments();
+        QVERIFY(segments.size() > 1000);
+        QVERIFY(segments.Width(0) >= 0);
+        QCOMPARE(segments.Width(segments.size() - 1), -1.0);
+        QCOMPARE(QString::fromStdU32String(viewer->Text()).right(5), QStringLiteral("\r\nend"));
     }
 
     void noSnippetSelected_data()
@@ -246,7 +292,10 @@ private slots:
         if (disabled) {
             QCOMPARE(popupRows(popup), QStringList{"None"});
             QCOMPARE(popup->currentIndex(), -1);
-            QCOMPARE(w->cK()->TheEditField()->SyntaxDefinition(), shownBefore);
+            // Plain text: the definition of the snippet shown before does not colour this one.
+            QVERIFY(shownBefore);
+            QVERIFY(!w->cK()->TheEditField()->SyntaxDefinition());
+            QVERIFY(!w->cK()->TheEditField()->EnableLineFoldings());
             return;
         }
         QCOMPARE(popupRows(popup), (QStringList{"None", "C", "Python", "SQL", "C"}));

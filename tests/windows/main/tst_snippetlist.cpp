@@ -1,6 +1,7 @@
 // The snippet list's commands and the drops on the main window, on the real main window over
 // a throw-away database, with scripted dialogs and a recording desktop (URLs, clipboard-free).
 
+#include "windows/main/SnippetDrag.h"
 #include "windows/main/winMain.h"
 
 #include "app/QuitHook.h"
@@ -13,6 +14,7 @@
 #include "framework/SpecialFolders.h"
 #include "controls/IntelliTextArea.h"
 #include "online/Snipplr.h"
+#include "app/FileText.h"
 #include "windows/editing/winDroppedFiles.h"
 #include "windows/editing/winNewEditSnippet.h"
 
@@ -121,10 +123,14 @@ class TestSnippetList : public QObject {
 
     void key(int code) { w->lstContinutFolder_KeyDown(QString(QChar(code))); }
 
-    static void closeEditor()
+    // Closes the open editor, dropping what it holds.
+    void closeEditor()
     {
-        if (winNewEditSnippet *editor = winNewEditSnippet::existing())
+        if (winNewEditSnippet *editor = winNewEditSnippet::existing()) {
+            if (editor->hasUnsavedChanges() && dialogs)
+                dialogs->messageAnswers.prepend(QStringLiteral("Discard"));
             editor->close();
+        }
         settle();
     }
 
@@ -431,13 +437,14 @@ private slots:
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("a\nb\nc"));
     }
 
-    void dragCarriesOnlyTheId()
+    void dragCarriesTheIdAndTheRunsMark()
     {
         w->lstContinutFolder()->addRow("42", "t", "None");
         QMimeData drag;
         QVERIFY(w->lstContinutFolder_DragRow(drag, 0));
-        QCOMPARE(drag.formats(), QStringList{"text"});
+        QCOMPARE(drag.formats(), (QStringList{"text", snippetDrag::kMarkType}));
         QCOMPARE(drag.data("text"), QByteArray("42"));
+        QVERIFY(snippetDrag::isOwn(drag));
         QVERIFY(!drag.hasText());
         // Dropped back on the window it is neither text nor a file.
         QVERIFY(!winMain::dropIsWanted(drag));
@@ -482,6 +489,39 @@ private slots:
         QCOMPARE(editor->txtSnippetTitle->text(), name);
         QCOMPARE(editor->code(), code);
         QVERIFY(!mSnippet::pSnippetEditMode);
+    }
+
+    // A dropped file that cannot be had is told plainly, by its name and the reason, and opens
+    // nothing: no error report.
+    void droppedFileNotReadIsToldPlainly_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("over 20 MB") << "big" << "big.txt is larger than 20 MB and was not imported.";
+        QTest::newRow("read fails") << "broken"
+                                    << "broken.txt could not be read (Input/output error) and was not imported.";
+    }
+    void droppedFileNotReadIsToldPlainly()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, message);
+        QString path;
+        if (kind == "big") {
+            path = write("big.txt", "");
+            QVERIFY(QFile::resize(path, fileText::kMaxBytes + 1));
+        } else {
+            // Reading this process's memory from its start fails with an input-output error.
+            path = dir->filePath("broken.txt");
+            QVERIFY(QFile::link(QStringLiteral("/proc/self/mem"), path));
+        }
+        const auto drop = filesDrop({path});
+        QVERIFY(winMain::dropIsWanted(*drop));
+        w->Event_DropObject(*drop, 0);
+        QVERIFY(!winNewEditSnippet::existing());
+        QVERIFY(!modExtra::pWinNewEditVisible);
+        QCOMPARE(dialogs->shown.size(), 1);
+        QCOMPARE(dialogs->shown.first().message, message);
+        QCOMPARE(dialogs->shown.first().icon, 0);
     }
 
     void refusedExtensionIgnored()

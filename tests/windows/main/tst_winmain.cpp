@@ -18,6 +18,7 @@
 #include "editor/field/CustomEditField.h"
 #include "framework/Menus.h"
 #include "framework/Timer.h"
+#include "online/clsAutoUpdate.h"
 #include "windows/editing/EditMenuBar.h"
 #include "windows/editing/winNewEditSnippet.h"
 #include "windows/main/ccSnipDetails.h"
@@ -31,10 +32,17 @@
 #include "framework/Desktop.h"
 #include "framework/Dialogs.h"
 #include "framework/SpecialFolders.h"
+#include "tests/support/EventLoop.h"
+#include "tests/support/HostileHttpServer.h"
 #include "tests/support/LoopbackHttpServer.h"
 
 #include <QAction>
+#include <QElapsedTimer>
+#include <QDir>
+#include <QFile>
 #include <QGuiApplication>
+#include <QLineEdit>
+#include <QHeaderView>
 #include <QMenu>
 #include <QNetworkProxy>
 #include <QPointer>
@@ -42,6 +50,23 @@
 #include <QtTest>
 
 #include <optional>
+
+#include <unistd.h>
+
+// Counts the paint events a widget receives.
+class PaintCounter : public QObject {
+public:
+    PaintCounter(QWidget *watched, int *count) : count_(count) { watched->installEventFilter(this); }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++*count_;
+        return false;
+    }
+
+private:
+    int *count_;
+};
 
 class TestWinMain : public QObject {
     Q_OBJECT
@@ -165,6 +190,41 @@ private slots:
         QCOMPARE(quits, 0);
     }
 
+    // A database file the program cannot use gives the one "locked" message, and the program
+    // quits; the listing that would follow does not report the same failure again.
+    void unusableDatabaseShowsOneMessageAndQuits_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("a folder") << "folder";
+        QTest::newRow("read-only file") << "read-only";
+    }
+    void unusableDatabaseShowsOneMessageAndQuits()
+    {
+        QFETCH(QString, kind);
+        const QString file = dir->filePath(QStringLiteral("kv2.db"));
+        if (kind == "folder") {
+            QVERIFY(QDir().mkdir(file));
+        } else {
+            if (::geteuid() == 0)
+                QSKIP("the superuser writes to a read-only file");
+            Database db;
+            db.databaseFile = file;
+            db.encryptionKey = modBazaDeDate::databaseKey();
+            QVERIFY(db.createDatabaseFile());
+            QVERIFY(db.execute(QStringLiteral("CREATE TABLE t (x)")));
+            db.close();
+            QVERIFY(QFile::setPermissions(file, QFile::ReadOwner));
+        }
+        winMain *w = winMain::instance();
+        w->show();
+        QCOMPARE(dialogs->shown.size(), 1);
+        QCOMPARE(dialogs->shown.first().message,
+                 QStringLiteral("Kolvane has detected that the database file is locked and cannot continue."));
+        QVERIFY(quits >= 1);
+        QTest::qWait(50);
+        QCOMPARE(dialogs->shown.size(), 1);
+    }
+
     void titleByBuildStage_data()
     {
         QTest::addColumn<int>("stage");
@@ -212,7 +272,8 @@ private slots:
     {
         winMain *w = winMain::instance();
         w->show();
-        w->setGeometry(40, 50, 1000, 800);
+        w->resize(1000, 800);
+        w->move(40, 50); // the frame's corner
         closeWindow(w);
         QCOMPARE(EasyPrefs::GetPrefString(QStringLiteral("mainPos"), {}), QStringLiteral("40,50,1000,800"));
     }
@@ -277,13 +338,18 @@ private slots:
         QCOMPARE(v->position(), 28);
         v->moveDistance(5000, false);
         QCOMPARE(v->position(), 841);
-        h->moveDistance(-5000, false);
-        QCOMPARE(h->position(), 87);
-        h->moveDistance(5000, false);
-        QCOMPARE(h->position(), 683);
+        // The horizontal bar leaves the list two rows under its heading, and the viewer three
+        // lines of text and its scroll bar under the details panel.
+        h->setPosition(-5000);
+        const QHeaderView *head = w->lstContinutFolder()->header();
+        QCOMPARE(fw::RectControl(w->lstContinutFolder()).Height(), (head->isHidden() ? 0 : head->sizeHint().height()) + 2 * 28);
+        h->setPosition(5000);
+        QCOMPARE(fw::RectControl(w->cK()).Height(), 3 * w->cK()->TextHeight() + 16);
+        const int lowest = h->position();
         // The tree follows the vertical bar; the list and the top bar start after it.
         QCOMPARE(fw::RectControl(w->lstCategorii()).Width(), 840);
         QCOMPARE(fw::RectControl(w->lstContinutFolder()).Left(), 843);
+        QCOMPARE(h->position(), lowest);
     }
 
     void resizingKeepsTheTreesShare()
@@ -297,8 +363,10 @@ private slots:
         QVERIFY(qAbs(w->SplitterVertical()->proportion() - before) < 0.002);
         QVERIFY(fw::RectControl(w->lstCategorii()).Width() > 189);
         QCOMPARE(fw::RectControl(w->lstCategorii()).Height(), 968);
-        w->SplitterHorizontal()->moveDistance(5000, false);
-        QCOMPARE(w->SplitterHorizontal()->position(), 683 + 200);
+        w->SplitterHorizontal()->setPosition(5000);
+        // The lowest place follows the window's bottom edge.
+        QCOMPARE(fw::RectControl(w->cK()).Height(), 3 * w->cK()->TextHeight() + 16);
+        QCOMPARE(fw::RectControl(w->cK()).Top() + fw::RectControl(w->cK()).Height(), 968);
     }
 
     void menuBarAsBuilt()
@@ -463,9 +531,40 @@ private slots:
         EasyPrefs::SetPrefString(QStringLiteral("webSite"), server.url(QString()));
         modSetari::Setari.SilentUpdate = silent;
         winMain::instance();
+        // Asked for once the opening is over.
+        if (silent)
+            QTRY_COMPARE_WITH_TIMEOUT(server.requests.size(), 1, 10000);
+        testsupport::spinFor(300);
         EasyPrefs::DeletePref(QStringLiteral("webSite"));
         QCOMPARE(server.requests.size(), silent ? 1 : 0);
         QVERIFY(dialogs->shown.isEmpty()); // an older list says nothing at start
+    }
+
+    // A site that takes the request and never answers holds nothing up: the window opens,
+    // shows and paints while the check waits, and input reaches it.
+    void updateCheckAtStartDoesNotHoldTheWindow()
+    {
+        QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
+        testsupport::HostileHttpServer site(testsupport::HostileHttpServer::Silent);
+        QVERIFY(site.listening());
+        EasyPrefs::SetPrefString(QStringLiteral("webSite"), site.url(QString()));
+        modSetari::Setari.SilentUpdate = true;
+        clsAutoUpdate::limits().timeoutMs = 120000; // the check waits far longer than this test
+        winMain *w = winMain::instance();
+        w->show();
+        int paints = 0;
+        PaintCounter counter(w->lstContinutFolder()->viewport(), &paints);
+        QVERIFY(QTest::qWaitForWindowExposed(w, 20000));
+        QTRY_VERIFY_WITH_TIMEOUT(paints > 0, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(site.requests, 1, 20000);
+        // Painted while the check still waits for its answer.
+        QCOMPARE(site.closed, 0);
+        QTest::keyClicks(w->txtSearchField(), QStringLiteral("ab"));
+        QCOMPARE(w->txtSearchField()->text(), QStringLiteral("ab"));
+        QCOMPARE(site.closed, 0);
+        clsAutoUpdate::limits() = {};
+        EasyPrefs::DeletePref(QStringLiteral("webSite"));
+        QVERIFY(dialogs->shown.isEmpty());
     }
 
     // The three ids are tested one after the other; the handler never claims the key.

@@ -183,6 +183,21 @@ private slots:
         QVERIFY(dialogs->shown.isEmpty());
     }
 
+    // A standard server writes an empty array with a line end inside <data>: the list empties,
+    // and no error window opens.
+    void emptyFavouritesFromAStandardServer()
+    {
+        list()->addRow(QStringLiteral("9"), QStringLiteral("local"), QStringLiteral("C"));
+        server->queue(HttpResponse::xml("<?xml version='1.0'?>\n<methodResponse>\n<params>\n<param>\n"
+                                        "<value><array><data>\n</data></array></value>\n</param>\n</params>\n"
+                                        "</methodResponse>\n"));
+        answered([&] { selectFavourites(); });
+        QTRY_COMPARE(list()->rowCount(), 0);
+        testsupport::spinFor(100);
+        QVERIFY(!ErrWin::existing());
+        QVERIFY(dialogs->shown.isEmpty());
+    }
+
     void snippetFetched_data()
     {
         QTest::addColumn<bool>("autoClipboard");
@@ -237,6 +252,10 @@ private slots:
         QTest::newRow("HTTP error") << 2 << HttpResponse::plain(500, "down");
         QTest::newRow("no XML") << 1 << HttpResponse::xml("<html>");
         QTest::newRow("connection dropped") << 1 << HttpResponse::dropped();
+        QTest::newRow("fault with an empty text")
+            << 1
+            << HttpResponse::xml("<methodResponse><fault><value><struct>" + member("faultCode", "<int>4</int>")
+                                 + member("faultString", "<string></string>") + "</struct></value></fault></methodResponse>");
     }
     void errorsShowNothing()
     {

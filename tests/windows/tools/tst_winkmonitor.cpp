@@ -16,12 +16,14 @@
 
 #include <QClipboard>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -161,6 +163,8 @@ private slots:
         QTest::newRow("picture") << QStringList{"<picture>"} << QStringList{};
         QTest::newRow("picture between") << QStringList{"a", "<picture>", "b"} << QStringList{"a", "b"};
         QTest::newRow("lines") << QStringList{"one\ntwo\r\nthree"} << QStringList{"one\ntwo\r\nthree"};
+        QTest::newRow("same length, other text") << QStringList{"abc", "abd", "ABD"} << QStringList{"abc", "abd"};
+        QTest::newRow("non-ASCII case") << QStringList{"\u00C9t\u00E9", "\u00E9T\u00C9"} << QStringList{"\u00C9t\u00E9"};
     }
     void passes()
     {
@@ -174,6 +178,86 @@ private slots:
         QCOMPARE(rows(*w->lstContinutFolder), listed);
         QCOMPARE(w->aArray, QStringList{QStringLiteral("kolvane")} + listed);
         QCOMPARE(w->lstContinutFolder->ListIndex(), -1);
+    }
+
+    // A row shows the first 3 lines of its text, at most 200 characters each; the text is kept
+    // whole.
+    void rowShowsTheStartOfTheText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("row");
+        const QString a200(200, u'a');
+        QTest::newRow("short") << "one\r\ntwo" << "one\r\ntwo";
+        QTest::newRow("four lines") << "1\n2\r\n3\n4\n" << "1\n2\r\n3";
+        QTest::newRow("CR line ends") << "1\r2\r3\r4" << "1\r2\r3";
+        QTest::newRow("long lines") << a200 + "bbb\n" + a200 + "\nc" << a200 + "\n" + a200 + "\nc";
+        QTest::newRow("pair not cut") << QString(199, u'x') + QStringLiteral("\U0001F600z") << QString(199, u'x');
+        QTest::newRow("empty lines") << "\n\n\nx" << "\n\n";
+    }
+    void rowShowsTheStartOfTheText()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, row);
+        winKMonitor *w = open();
+        copy(text);
+        w->timerMonitorClipboard_Action();
+        QCOMPARE(rows(*w->lstContinutFolder), QStringList{row});
+        QCOMPARE(w->aArray.last(), text);
+    }
+
+    // A clipboard of megabytes is listed without holding the window up, neither at the pass
+    // that lists it nor at the ticks after it.
+    void largeTextKeepsTheWindowAnswering()
+    {
+        QString text(5000, u'a');
+        for (int i = 0; text.size() < 3000000; ++i)
+            text += QStringLiteral("\nline %1 ").arg(i) + QString(90, u'z');
+        copy(text);
+        winKMonitor *w = open();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        QElapsedTimer clock;
+        qint64 last = 0, longestGap = 0;
+        QTimer tick;
+        connect(&tick, &QTimer::timeout, [&] {
+            longestGap = std::max(longestGap, clock.elapsed() - last);
+            last = clock.elapsed();
+        });
+        clock.start();
+        tick.start(10);
+        QTRY_COMPARE_WITH_TIMEOUT(w->lstContinutFolder->ListCount(), 1, 10000);
+        QTest::qWait(3300); // two more ticks, and the repaints
+        tick.stop();
+        QVERIFY2(longestGap < 3000, qPrintable(QString::number(longestGap)));
+        QCOMPARE(rows(*w->lstContinutFolder).first(), QString(200, u'a') + "\nline 0 " + QString(90, u'z') + "\nline 1 " + QString(90, u'z'));
+        QCOMPARE(w->aArray.size(), 2);
+        QCOMPARE(w->aArray.last().size(), text.size());
+    }
+
+    // The clipboard is read at the first pass and after it changed, not at every tick.
+    void clipboardReadOnlyWhenChanged()
+    {
+        struct CountingData : QMimeData {
+            int *reads;
+            explicit CountingData(int *r) : reads(r) { setText(QStringLiteral("counted")); }
+            QVariant retrieveData(const QString &type, QMetaType meta) const override
+            {
+                ++*reads;
+                return QMimeData::retrieveData(type, meta);
+            }
+        };
+        int reads = 0;
+        QGuiApplication::clipboard()->setMimeData(new CountingData(&reads));
+        winKMonitor *w = open();
+        w->timerMonitorClipboard_Action();
+        QCOMPARE(rows(*w->lstContinutFolder), QStringList{"counted"});
+        const int afterFirst = reads;
+        QVERIFY(afterFirst > 0);
+        for (int i = 0; i < 3; ++i)
+            w->timerMonitorClipboard_Action();
+        QCOMPARE(reads, afterFirst);
+        copy(QStringLiteral("next"));
+        w->timerMonitorClipboard_Action();
+        QCOMPARE(rows(*w->lstContinutFolder), (QStringList{"counted", "next"}));
     }
 
     void reopeningStartsEmpty()
@@ -196,7 +280,8 @@ private slots:
     void doubleClickOpensEditor()
     {
         winKMonitor *w = open();
-        for (const QString &c : {QStringLiteral("first"), QStringLiteral("int main()\n{\n}\n")}) {
+        const QString longCode = QStringLiteral("int main()\n{\n") + QString(300, u'x') + "\n}\n";
+        for (const QString &c : {QStringLiteral("first"), longCode}) {
             copy(c);
             w->timerMonitorClipboard_Action();
         }
@@ -216,7 +301,7 @@ private slots:
         QVERIFY(editor);
         QVERIFY(modExtra::pWinNewEditVisible);
         QCOMPARE(editor->windowTitle(), QStringLiteral("New Snippet"));
-        QCOMPARE(editor->code(), QStringLiteral("int main()\n{\n}\n"));
+        QCOMPARE(editor->code(), longCode); // whole, though its row shows less
         QCOMPARE(w->lstContinutFolder->ListCount(), 2); // the row stays
     }
 

@@ -10,7 +10,10 @@
 #include "windows/tools/winKSearch.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QClipboard>
+#include <QFile>
+#include <QTimer>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMenu>
@@ -267,6 +270,83 @@ private slots:
         QVERIFY(desktop->openedUrls.isEmpty());
     }
 
+    // A right press on another row loads that row, so its menu copies what it shows.
+    void rightPressActsOnItsRow()
+    {
+        winKSearch *w = winKSearch::instance();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        clickId(w, 1);
+        QCOMPARE(w->idSnippetSelectat(), QStringLiteral("1"));
+        KListbox *list = w->lstContinutFolder;
+        QTreeWidgetItem *item = list->rowItem(rowOfId(w, 2));
+        list->scrollToItem(item);
+        // The menu runs its own loop: choose its copy item from there.
+        QString menuItems;
+        QTimer chooser;
+        connect(&chooser, &QTimer::timeout, [&] {
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            chooser.stop();
+            for (QAction *a : menu->actions())
+                menuItems += a->text() + QLatin1Char(';');
+            QAction *copy = namedAction(*menu, QStringLiteral("Copy"));
+            QVERIFY(copy);
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(copy).center());
+        });
+        chooser.start(10);
+        // Through the window, as the platform delivers it: the press, then its context menu.
+        const QPoint at = list->viewport()->mapTo(w, list->visualItemRect(item).center());
+        QTest::mousePress(w->windowHandle(), Qt::RightButton, {}, at);
+        QTRY_VERIFY(!chooser.isActive());
+        QTRY_VERIFY(!QApplication::activePopupWidget());
+        QTest::mouseRelease(w->windowHandle(), Qt::RightButton, {}, at);
+        QCOMPARE(menuItems, QStringLiteral("Copy to Clipboard;Email this snippet;"));
+        QCOMPARE(w->idSnippetSelectat(), QStringLiteral("2"));
+        QCOMPARE(list->ListIndex(), rowOfId(w, 2));
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("print('x')"));
+    }
+
+    // A failed connect is told and keeps the rows; a failing statement is told as
+    // "message (code)", plainly, and leaves the list empty. Neither is an error report.
+    void searchFailures()
+    {
+        winKSearch *w = winKSearch::instance();
+        QTest::keyClicks(w->txtSearchField, QStringLiteral("gam"));
+        QCOMPARE(ids(w), QStringList{"4"});
+
+        // The file under the connection is gone and something else stands there.
+        const QString file = modBazaDeDate::dbFile;
+        db().close();
+        QVERIFY(QFile::remove(file));
+        {
+            QFile other(file);
+            QVERIFY(other.open(QIODevice::WriteOnly));
+            other.write(QByteArray(8192, 'z'));
+        }
+        QTest::keyClicks(w->txtSearchField, QStringLiteral("m"));
+        QCOMPARE(ids(w), QStringList{"4"});
+        QCOMPARE(messages().size(), 1);
+        QCOMPARE(messages()[0].icon, 1);
+        QCOMPARE(messages()[0].title, QStringLiteral("Houston we have a problem..."));
+        QVERIFY2(messages()[0].message.endsWith(QLatin1String(" (26)")), qPrintable(messages()[0].message));
+        QCOMPARE(fixture->quits, 0);
+
+        // A fresh database whose snippet table is not what the search reads.
+        db().close();
+        QVERIFY(QFile::remove(file));
+        QVERIFY(db().createDatabaseFile());
+        QVERIFY(db().execute("CREATE TABLE tblOther (x)"));
+        messages().clear();
+        QTest::keyClick(w->txtSearchField, Qt::Key_A);
+        QVERIFY(ids(w).isEmpty());
+        QCOMPARE(messages().size(), 1);
+        QCOMPARE(messages()[0].message, QStringLiteral("no such table: tblSnippets (1)"));
+        QCOMPARE(messages()[0].icon, 0);
+        QVERIFY(messages()[0].explanation.isEmpty());
+        QVERIFY(w->isVisible());
+    }
+
     void mailLink_data()
     {
         QTest::addColumn<QString>("title"); // as stored
@@ -327,14 +407,16 @@ private slots:
     void boundsStoredAndRestored()
     {
         winKSearch *w = winKSearch::instance();
-        w->setGeometry(100, 120, 300, 260);
+        w->resize(300, 260);
+        w->move(100, 120); // the frame's corner
         w->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!winKSearch::existing());
         QCOMPARE(EasyPrefs::GetPrefString("advSearch", {}), QStringLiteral("100,120,300,260"));
 
         w = winKSearch::instance();
-        QCOMPARE(w->geometry(), QRect(100, 120, 300, 260));
+        QCOMPARE(w->frameGeometry().topLeft(), QPoint(100, 120));
+        QCOMPARE(w->size(), QSize(300, 260));
         QCOMPARE(w->txtSearchField->text(), QString());
         QCOMPARE(w->lstContinutFolder->ListCount(), 6);
     }

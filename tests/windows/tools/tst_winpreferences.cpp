@@ -24,6 +24,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QToolButton>
+#include <QToolTip>
 #include <QtTest>
 
 #include <optional>
@@ -61,6 +62,25 @@ public:
 };
 
 const QString kKeyName = QStringLiteral("snipplrApiKey");
+
+// Counts the events of one type that reach a widget (before the widget's own filters).
+class EventCounter : public QObject {
+public:
+    EventCounter(QWidget *watched, QEvent::Type type, int *count) : type_(type), count_(count)
+    {
+        watched->installEventFilter(this);
+    }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == type_)
+            ++*count_;
+        return false;
+    }
+
+private:
+    QEvent::Type type_;
+    int *count_;
+};
 
 void settle()
 {
@@ -254,6 +274,10 @@ private slots:
         QTest::newRow("emptied") << "" << "0";
         QTest::newRow("letters refused") << "ab" << "12";
         QTest::newRow("third digit refused") << "123" << "12";
+        // "\b" is a Backspace: the field reads "0" at once, and the next digit replaces it.
+        QTest::newRow("emptied, then 5") << "\b5" << "5";
+        QTest::newRow("emptied, then 1 and 5") << "\b15" << "15";
+        QTest::newRow("emptied, then 0 and 7") << "\b07" << "7";
     }
     void marginTyped()
     {
@@ -269,10 +293,39 @@ private slots:
         // Typing over the selection replaces it; deleting the digits leaves "0" at once.
         if (typed.isEmpty())
             QTest::keyClick(field, Qt::Key_Backspace);
-        else
-            QTest::keyClicks(field, typed);
+        for (const QChar c : typed) {
+            if (c == u'\b')
+                QTest::keyClick(field, Qt::Key_Backspace);
+            else
+                QTest::keyClicks(field, QString(c));
+        }
         QCOMPARE(field->text(), shown);
         QCOMPARE(modSetari::Setari.ActiveEdgeMargin, shown.toInt());
+    }
+
+    // Resting the pointer on a page button shows no tooltip (a control that has one shows it).
+    void toolbarButtonsShowNoTooltip()
+    {
+        winPreferences *w = open();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        preferencesToolbar &bar = *w->preferencesToolbar1;
+        bar.OtherSettingsButton->trigger();
+        QTest::mouseMove(w->chkActiveEdges, QPoint(10, 5));
+        QTRY_VERIFY_WITH_TIMEOUT(QToolTip::isVisible(), 10000);
+        QVERIFY(QToolTip::text().startsWith(QLatin1String("Simply move your cursor")));
+        QToolTip::hideText();
+        QTRY_VERIFY(!QToolTip::isVisible());
+
+        for (QAction *item : {bar.GeneralButton, bar.OtherSettingsButton}) {
+            QWidget *button = bar.widgetForAction(item);
+            QVERIFY(button);
+            int asked = 0;
+            EventCounter counter(button, QEvent::ToolTip, &asked);
+            QTest::mouseMove(button, button->rect().center());
+            QTRY_VERIFY_WITH_TIMEOUT(asked > 0, 10000);
+            QVERIFY2(!QToolTip::isVisible(), qPrintable(QToolTip::text()));
+            QTest::mouseMove(w->contentArea, QPoint(5, w->contentArea->height() - 5));
+        }
     }
 
     void marginArrows_data()
@@ -353,16 +406,19 @@ private slots:
         }
     }
 
+    // A font that is not installed shows as the system's fixed-width font, which the list
+    // selects, and which the settings and the viewer then take.
     void unknownFont()
     {
         viewer().setTextFont(QStringLiteral("DejaVu Sans"));
         modSetari::Setari.setEditorFont(QStringLiteral("No Such Font Anywhere"));
         modSetari::Setari.EditorFontIndex = 3;
         winPreferences *w = open();
-        QCOMPARE(w->popFonts->currentIndex(), -1);
-        QCOMPARE(modSetari::Setari.EditorFont(), QStringLiteral("No Such Font Anywhere"));
-        QCOMPARE(modSetari::Setari.EditorFontIndex, 3);
-        QCOMPARE(viewer().TextFont(), QStringLiteral("DejaVu Sans"));
+        const QString fixed = QFontInfo(QFontDatabase::systemFont(QFontDatabase::FixedFont)).family();
+        QCOMPARE(w->popFonts->currentText(), fixed);
+        QCOMPARE(modSetari::Setari.EditorFont(), fixed);
+        QCOMPARE(modSetari::Setari.EditorFontIndex, w->popFonts->currentIndex());
+        QCOMPARE(viewer().TextFont(), fixed);
     }
 
     void checkBoxesWriteAtOnce_data()

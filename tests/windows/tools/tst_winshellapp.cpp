@@ -5,9 +5,18 @@
 #include "windows/tools/winShellApp.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QPlainTextEdit>
+#include <QPointer>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QWheelEvent>
 #include <QtTest>
+
+#include <algorithm>
+#include <cstdlib>
 
 #include <signal.h>
 
@@ -74,6 +83,18 @@ bool processGone(qint64 pid)
     return close < 0 || line.mid(close + 2, 1) == "Z";
 }
 
+// Turns the mouse wheel over the area, notch by notch: up, or down when notches is negative.
+void wheel(QPlainTextEdit *area, int notches)
+{
+    QWidget *viewport = area->viewport();
+    const QPointF at(viewport->width() / 2, viewport->height() / 2);
+    for (int i = 0; i < std::abs(notches); ++i) {
+        auto *event = new QWheelEvent(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, notches > 0 ? 120 : -120),
+                                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::postEvent(viewport, event);
+    }
+}
+
 } // namespace
 
 class TestWinShellApp : public QObject {
@@ -137,12 +158,129 @@ private slots:
                                                        << QStringLiteral("\u00E9");
         const QString letters(11995, QLatin1Char('a'));
         QTest::newRow("12000-byte command") << "echo " + letters << letters + "\n";
+        QTest::newRow("bytes outside UTF-8") << "printf 'caf\\351 \\303\\251 \\377'"
+                                             << QStringLiteral("caf\u00E9 \u00E9 \u00FF");
+        QTest::newRow("CR LF split across reads") << "printf 'a\\r'; sleep 0.3; printf '\\nb\\r\\n'"
+                                                  << QStringLiteral("a\nb\n");
+        QTest::newRow("sequence cut by the end") << "printf 'x\\342\\202'" << QStringLiteral("x\u00E2\u0082");
     }
     void outputArrivesWhole()
     {
         QFETCH(QString, command);
         QFETCH(QString, output);
         QCOMPARE(runCommand(command).text, output + "\n\n" + kDone);
+    }
+
+    // Output without end: the view keeps the last lines, says that earlier output was cut,
+    // and the window goes on answering while it arrives.
+    void endlessOutputIsCutAndTheWindowAnswers()
+    {
+        mSnippet::Snippet.ShellCommand = QStringLiteral("yes | head -c 20000000");
+        winShellApp *w = winShellApp::instance();
+        w->show();
+        QElapsedTimer clock;
+        qint64 last = 0, longestGap = 0;
+        QTimer tick;
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            longestGap = std::max(longestGap, clock.elapsed() - last);
+            last = clock.elapsed();
+        });
+        clock.start();
+        tick.start(10);
+        QVERIFY(testsupport::spinUntil([&] { return ended(w); }, 120000));
+        tick.stop();
+        QVERIFY2(longestGap < 3000, qPrintable(QString::number(longestGap)));
+
+        const QStringList lines = w->txtResult->toPlainText().split(u'\n');
+        QCOMPARE(lines.first(), winShellApp::kOutputCut);
+        QCOMPARE(lines.count(QStringLiteral("y")), 9999);
+        QCOMPARE(lines.size(), 1 + 10000 + 2);
+        QCOMPARE(lines.last(), kDone);
+        w->close();
+        testsupport::spinUntil(windowGone);
+    }
+
+    void longLineIsCutToItsEnd()
+    {
+        const Run run = runCommand(QStringLiteral("head -c 3000000 /dev/zero | tr '\\0' x; printf end"), 60000);
+        QCOMPARE(run.text, winShellApp::kOutputCut + "\n" + QString(1048576 - 3, u'x') + "end\n\n" + kDone);
+    }
+
+    // The view follows the output to its end, the completion line included, unless the user
+    // has scrolled up.
+    void viewFollowsTheEndUnlessScrolledUp()
+    {
+        QTemporaryDir dir;
+        const QString go = dir.filePath("go");
+        mSnippet::Snippet.ShellCommand =
+            QStringLiteral("seq 1 300; while [ ! -e '%1' ]; do sleep 0.05; done; seq 301 600").arg(go);
+        winShellApp *w = winShellApp::instance();
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        QScrollBar *bar = w->txtResult->verticalScrollBar();
+        QVERIFY(testsupport::spinUntil([&] { return w->txtResult->toPlainText().endsWith("300\n"); }));
+        QVERIFY(bar->maximum() > 0);
+        QTRY_COMPARE(bar->value(), bar->maximum());
+
+        wheel(w->txtResult, 300); // up, well past the top
+        QTRY_COMPARE(bar->value(), 0);
+        QVERIFY(QFile(go).open(QIODevice::WriteOnly));
+        QVERIFY(testsupport::spinUntil([&] { return ended(w); }));
+        QVERIFY(w->txtResult->toPlainText().endsWith("600\n\n\n" + kDone));
+        QCOMPARE(bar->value(), 0);
+
+        // Back at the end, it follows again.
+        QFile::remove(go);
+        w->close();
+        testsupport::spinUntil(windowGone);
+        w = winShellApp::instance();
+        w->show();
+        bar = w->txtResult->verticalScrollBar();
+        QVERIFY(testsupport::spinUntil([&] { return w->txtResult->toPlainText().endsWith("300\n"); }));
+        wheel(w->txtResult, 300);
+        QTRY_COMPARE(bar->value(), 0);
+        wheel(w->txtResult, -300);
+        QTRY_COMPARE(bar->value(), bar->maximum());
+        QVERIFY(QFile(go).open(QIODevice::WriteOnly));
+        QVERIFY(testsupport::spinUntil([&] { return ended(w); }));
+        QCOMPARE(bar->value(), bar->maximum());
+        QVERIFY(bar->maximum() > 300);
+        w->close();
+        testsupport::spinUntil(windowGone);
+    }
+
+    void closeButtonAndItsKey()
+    {
+        QTemporaryDir dir;
+        const QString go = dir.filePath("go");
+        mSnippet::Snippet.ShellCommand = QStringLiteral("while [ ! -e '%1' ]; do sleep 0.05; done; echo done").arg(go);
+        winShellApp *w = winShellApp::instance();
+        QCOMPARE(w->btnClose->text(), QStringLiteral("CLOSE"));
+        w->show();
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        QTest::keyClick(w->txtResult, Qt::Key_C, Qt::AltModifier);
+        testsupport::spinFor(100);
+        QVERIFY(winShellApp::existing());
+        QVERIFY(QFile(go).open(QIODevice::WriteOnly));
+        QVERIFY(testsupport::spinUntil([&] { return ended(w); }));
+        QTest::keyClick(w->txtResult, Qt::Key_C, Qt::AltModifier);
+        QVERIFY(testsupport::spinUntil(windowGone));
+    }
+
+    // What the command left running after its shell ended goes with the window.
+    void closingEndsWhatTheShellLeftRunning()
+    {
+        mSnippet::Snippet.ShellCommand = QStringLiteral("sleep 1000 & echo $!");
+        winShellApp *w = winShellApp::instance();
+        w->show();
+        QVERIFY(testsupport::spinUntil([&] { return ended(w); }));
+        const qint64 sleeper = w->txtResult->toPlainText().section(u'\n', 0, 0).toLongLong();
+        QVERIFY(sleeper > 0);
+        QVERIFY(!processGone(sleeper));
+        QTest::mouseClick(w->btnClose, Qt::LeftButton);
+        QVERIFY(testsupport::spinUntil(windowGone));
+        QVERIFY(testsupport::spinUntil([&] { return processGone(sleeper); }));
     }
 
     void escapeEndsARunningCommand()
@@ -193,6 +331,42 @@ private slots:
             QVERIFY(testsupport::spinUntil(windowGone));
         }
         QCOMPARE(seen, (QStringList{"first\n\n\n" + kDone, "second\n\n\n" + kDone}));
+    }
+
+    // Quitting does not wait for the 3 s grace: every command group is killed before the
+    // program ends, whether its window was closed or is still open.
+    void quitKillsTheCommandsAtOnce_data()
+    {
+        QTest::addColumn<bool>("closedFirst");
+        QTest::newRow("window closed just before") << true;
+        QTest::newRow("window still open") << false;
+    }
+    void quitKillsTheCommandsAtOnce()
+    {
+        QFETCH(bool, closedFirst);
+        mSnippet::Snippet.ShellCommand =
+            QStringLiteral("trap '' TERM; sleep 1000 & echo $!; while :; do sleep 0.1; done");
+        QPointer<winShellApp> w = winShellApp::instance();
+        w->show();
+        const qint64 shell = w->TheShell->processId();
+        QVERIFY(testsupport::spinUntil([&] { return w->txtResult->toPlainText().endsWith('\n'); }));
+        const qint64 sleeper = w->txtResult->toPlainText().trimmed().toLongLong();
+        QVERIFY(sleeper > 0);
+        if (closedFirst)
+            w->close();
+        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        QCoreApplication::exec();
+        // No event loop runs from here: only the kill made at quit can end them.
+        QElapsedTimer clock;
+        clock.start();
+        while (!(processGone(shell) && processGone(sleeper)) && clock.elapsed() < 2500)
+            QThread::msleep(20);
+        QVERIFY(processGone(shell));
+        QVERIFY(processGone(sleeper));
+        if (w)
+            w->close();
+        QVERIFY(testsupport::spinUntil(windowGone));
+        QVERIFY(!QGuiApplication::overrideCursor());
     }
 
     void resizingKeepsCloseAtTheBottomRight()
