@@ -3,7 +3,6 @@
 // layer above the text model, so the model knows them only through this interface; the
 // contexts they carry from line to line stay opaque here (stored, compared, handed back).
 
-
 #include <cstdint>
 #include <memory>
 #include <string>
