@@ -1,3 +1,25 @@
+# Precompiled headers: the standard and Qt headers that most files include, compiled once per
+# tree. The libraries (and the program and benchmarks) reuse kolvane_framework's; the test
+# programs reuse kolvane_test_headers', which adds all of QtCore (<QtTest> pulls it in). GCC
+# takes a precompiled header only where the definitions it was made with are the same: a
+# reusing target may add definitions, none that these headers look at (QtTest's own do, so
+# <QtTest> stays out). The warning -Winvalid-pch (CMake turns it on) says when one is not used.
+set(KOLVANE_PCH_HEADERS
+  <algorithm> <cmath> <cstdint> <cstdlib> <exception> <functional> <limits> <memory>
+  <optional> <string> <string_view> <utility> <vector>
+  <QAction> <QApplication> <QByteArray> <QClipboard> <QColor> <QComboBox> <QCoreApplication>
+  <QDateTime> <QDir> <QFile> <QFileInfo> <QGuiApplication> <QHash> <QImage> <QKeyEvent>
+  <QLabel> <QLineEdit> <QList> <QMenu> <QMimeData> <QMouseEvent> <QObject> <QPainter>
+  <QPlainTextEdit> <QPointer> <QPushButton> <QString> <QStringList> <QTimer> <QUrl> <QVariant>
+  <QWidget>)
+
+# Makes target reuse the precompiled headers of owner.
+function(kolvane_reuse_headers target owner)
+  if(NOT target STREQUAL owner)
+    target_precompile_headers(${target} REUSE_FROM ${owner})
+  endif()
+endfunction()
+
 # kolvane_library(<target> [DEPS <targets...>])
 # One static library per folder: every .cpp and .h in the folder (not in sub-folders)
 # belongs to it. New files are picked up when the build runs again.
@@ -15,7 +37,25 @@ function(kolvane_library target)
   # Headers are included by folder path from the project root: #include "framework/Dialogs.h"
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
   target_link_libraries(${target} PUBLIC ${ARG_DEPS})
+  if(target STREQUAL "kolvane_framework")
+    target_precompile_headers(${target} PRIVATE ${KOLVANE_PCH_HEADERS})
+  else()
+    kolvane_reuse_headers(${target} kolvane_framework)
+  endif()
   set(KOLVANE_LIBRARIES ${KOLVANE_LIBRARIES} ${target} CACHE INTERNAL "")
+endfunction()
+
+# The test programs' precompiled headers, made once: a target with the libraries' flags that
+# only compiles them.
+function(kolvane_test_headers)
+  if(TARGET kolvane_test_headers)
+    return()
+  endif()
+  file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/generated/kolvane_test_headers.cpp
+       CONTENT "// Only here to compile the test programs' precompiled headers.\n")
+  add_library(kolvane_test_headers OBJECT ${CMAKE_BINARY_DIR}/generated/kolvane_test_headers.cpp)
+  target_link_libraries(kolvane_test_headers PRIVATE kolvane_framework)
+  target_precompile_headers(kolvane_test_headers PRIVATE ${KOLVANE_PCH_HEADERS} <QtCore>)
 endfunction()
 
 # kolvane_tests(LIBS <targets...> [WRAPPED <test> <script> ...])
@@ -23,11 +63,17 @@ endfunction()
 # on the offscreen platform. A test named in WRAPPED runs as: <script> <test binary>.
 function(kolvane_tests)
   cmake_parse_arguments(ARG "" "" "LIBS;WRAPPED" ${ARGN})
+  kolvane_test_headers()
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tst_*.cpp)
   foreach(src IN LISTS tests)
     get_filename_component(name ${src} NAME_WE)
     add_executable(${name} ${src})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} Qt6::Test)
+    kolvane_reuse_headers(${name} kolvane_test_headers)
+    # Moc's collection file of a test program is empty (the test includes its own moc output):
+    # loading the headers would cost more than it saves.
+    set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${name}_autogen/mocs_compilation.cpp
+                                PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
     target_compile_definitions(${name} PRIVATE
       KOLVANE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
       KOLVANE_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}")

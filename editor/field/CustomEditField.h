@@ -33,7 +33,6 @@
 #include "editor/model/MessageReceiver.h"
 #include "editor/model/UndoEditor.h"
 #include "editor/syntax/LineHighlighterOwner.h"
-#include "framework/Dictionary.h"
 
 #include <QImage>
 #include <QPointer>
@@ -74,6 +73,7 @@ class QDropEvent;
 class QMimeData;
 
 namespace fw {
+class Dictionary;
 class Graphics;
 class QPainterGraphics;
 } // namespace fw

@@ -9,6 +9,7 @@
 #include "editor/model/UndoManager.h"
 #include "editor/model/UndoableReplace.h"
 #include "editor/syntax/LineHighlighter.h"
+#include "framework/Dictionary.h"
 #include "framework/Exception.h"
 #include "framework/SaveFile.h"
 

@@ -7,6 +7,7 @@
 #include "editor/model/LineManager.h"
 #include "editor/model/TextLine.h"
 #include "framework/Desktop.h"
+#include "framework/Dictionary.h"
 #include "framework/Graphics.h"
 
 #include <algorithm>

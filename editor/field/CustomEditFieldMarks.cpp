@@ -9,6 +9,7 @@
 #include "editor/model/TextSegment.h"
 #include "editor/syntax/DocumentSymbol.h"
 #include "framework/CooperativeThread.h"
+#include "framework/Dictionary.h"
 
 #include <algorithm>
 

@@ -3,8 +3,6 @@
 // layer above the text model, so the model knows them only through this interface; the
 // contexts they carry from line to line stay opaque here (stored, compared, handed back).
 
-#include "framework/Dictionary.h"
-
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -12,6 +10,9 @@
 
 class HighlightContext;
 class TextSegments;
+namespace fw {
+class Dictionary;
+}
 
 class LineSyntax {
 public:

@@ -23,7 +23,6 @@
 #include "editor/model/TextPlaceholder.h"
 #include "editor/model/TextSegment.h"
 #include "editor/model/TextSegments.h"
-#include "framework/Dictionary.h"
 
 #include <QImage>
 #include <QString>
@@ -36,6 +35,7 @@ class GapBuffer;
 class HighlightContext;
 class LineSyntax;
 namespace fw {
+class Dictionary;
 class Graphics;
 }
 

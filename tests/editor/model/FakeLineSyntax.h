@@ -11,6 +11,7 @@
 #include "editor/model/LineSyntax.h"
 #include "editor/model/TextPlaceholder.h"
 #include "editor/model/TextSegments.h"
+#include "framework/Dictionary.h"
 
 #include <QStringList>
 

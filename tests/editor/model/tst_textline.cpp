@@ -2,6 +2,7 @@
 
 #include "editor/model/GapBuffer.h"
 #include "editor/model/TextLine.h"
+#include "framework/Dictionary.h"
 
 #include <QtTest>
 
