@@ -302,7 +302,7 @@ private slots:
     {
         fw::RegEx re;
         re.setSearchPattern(U"(a+)+$");
-        const std::u32string text = std::u32string(5000, U'a') + U"b";
+        const std::u32string text = std::u32string(5000, U'a').append(U"b");
         try {
             re.Search(text);
             QFAIL("no exception");
@@ -378,7 +378,7 @@ private slots:
         re.setSearchPattern(U"(a+)+$");
         std::u32string text;
         while (text.size() < 400'000)
-            text += std::u32string(18, U'a') + U" ";
+            text.append(18, U'a').append(U" ");
         std::int64_t left[2];
         for (std::int64_t &l : left) {
             fw::RegExBudget budget(20'000'000);
@@ -439,7 +439,7 @@ private slots:
         re.setSearchPattern(U"(a+)+$");
         fw::RegExBudget budget(std::int64_t(1) << 40);
         try {
-            re.Search(std::u32string(40, U'a') + U"b");
+            re.Search(std::u32string(40, U'a').append(U"b"));
             QFAIL("no exception");
         } catch (const fw::RegExBudgetException &) {
             QFAIL("the budget was not spent");

@@ -31,7 +31,7 @@ struct WinMainFixture {
     // What a program's cases need around the window.
     struct Options {
         // The Snipplr key in the settings; empty: none.
-        QString snipplrKey;
+        QString snipplrKey{};
         // The database made before the window opens, so a test can fill it first; off, the
         // window's own opening makes it (or meets what the test left in its folder).
         bool database = true;
