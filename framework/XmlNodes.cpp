@@ -199,6 +199,16 @@ QString XmlNode::attribute(const QString &attributeName) const
     return {};
 }
 
+bool XmlNode::isLayoutText() const
+{
+    if (type != Type::Text)
+        return false;
+    for (QChar c : value)
+        if (c != u' ' && c != u'\t' && c != u'\n' && c != u'\r')
+            return false;
+    return true;
+}
+
 bool XmlNode::hasAttribute(const QString &attributeName) const
 {
     for (const auto &entry : attributes)

@@ -49,6 +49,8 @@ struct XmlNode {
     static XmlNode text(const QString &textValue);
 
     bool isElement() const { return type == Type::Element; }
+    // A text node of spaces, tabs and line ends only: the layout a writer puts between elements.
+    bool isLayoutText() const;
     // Sets the attribute, keeping its place when it is there already.
     void setAttribute(const QString &attributeName, const QString &attributeValue);
     // The attribute's value, matched by exact name; empty when absent.

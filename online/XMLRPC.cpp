@@ -42,23 +42,12 @@ const fw::XmlNode *child(const fw::XmlNode &node, int index)
     return index < node.children.size() ? &node.children.at(index) : nullptr;
 }
 
-// Whitespace-only text that a server writes between elements (<data>\n</data>) is layout.
-bool isLayout(const fw::XmlNode &node)
-{
-    if (node.type != fw::XmlNode::Type::Text)
-        return false;
-    for (QChar c : node.value)
-        if (c != u' ' && c != u'\t' && c != u'\n' && c != u'\r')
-            return false;
-    return true;
-}
-
 // The children of an array, its data, a struct or a member, by position, layout left out.
 QList<const fw::XmlNode *> parts(const fw::XmlNode &node)
 {
     QList<const fw::XmlNode *> found;
     for (const fw::XmlNode &c : node.children)
-        if (!isLayout(c))
+        if (!c.isLayoutText()) // the white space a server writes between elements
             found.append(&c);
     return found;
 }

@@ -14,14 +14,7 @@ bool isElementNamed(const fw::XmlNode &node, const QString &name)
 
 bool isSkippedItem(const fw::XmlNode &node)
 {
-    if (node.type == fw::XmlNode::Type::Comment)
-        return true;
-    if (node.type != fw::XmlNode::Type::Text)
-        return false;
-    for (QChar c : node.value)
-        if (c != u' ' && c != u'\t' && c != u'\n' && c != u'\r')
-            return false;
-    return true;
+    return node.type == fw::XmlNode::Type::Comment || node.isLayoutText();
 }
 
 std::u32string elementText(const fw::XmlNode &element)
