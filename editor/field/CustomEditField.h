@@ -517,6 +517,11 @@ protected:
     void DeleteChars(bool forward, bool word);
     // Widens start .. end so that neither splits a CR LF line end.
     void widenOverLineEnds(int32_t &start, int32_t &end) const;
+    // The offset lies between the CR and the LF of a line end.
+    bool splitsLineEnd(int32_t offset) const;
+    // After an edit: a caret that the edit left between a CR and its LF goes on past the line
+    // end, a selection takes the line end in.
+    void keepOffLineEnds();
     // Characters a caret step from offset passes: 2 over a CR LF line end, else 1.
     int32_t caretStep(int32_t offset, bool forward) const;
 

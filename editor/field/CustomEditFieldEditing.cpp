@@ -188,6 +188,7 @@ void CustomEditField::Replace_private(int32_t offset, int32_t length, std::u32st
             s = std::max(offset, s + d);
         changeSelection(s, std::max(0, e - s), false);
     }
+    keepOffLineEnds();
 
     if (IsUndoing())
         return; // Undo and Redo report the change once, when they are done
@@ -229,6 +230,7 @@ void CustomEditField::Remove_private(int32_t offset, int32_t length, bool moveCa
     moveAutoClosers(offset, length, 0);
     if (moveCaret)
         changeSelection(mSelStart - length, 0, false);
+    keepOffLineEnds();
     HandleTextChanged();
 }
 
@@ -291,17 +293,35 @@ void CustomEditField::DeleteChars(bool forward, bool word)
 
 void CustomEditField::widenOverLineEnds(int32_t &start, int32_t &end) const
 {
-    const GapBuffer *buffer = mTextstorage.get();
-    if (!buffer)
-        return;
-    const int32_t length = buffer->Length();
-    const auto splits = [&](int32_t at) {
-        return at > 0 && at < length && buffer->getCharAt(at - 1) == U"\r" && buffer->getCharAt(at) == U"\n";
-    };
-    if (splits(start))
+    if (splitsLineEnd(start))
         --start;
-    if (splits(end))
+    if (splitsLineEnd(end))
         ++end;
+}
+
+bool CustomEditField::splitsLineEnd(int32_t offset) const
+{
+    const GapBuffer *buffer = mTextstorage.get();
+    return buffer && offset > 0 && offset < buffer->Length() && buffer->getCharAt(offset - 1) == U"\r"
+        && buffer->getCharAt(offset) == U"\n";
+}
+
+void CustomEditField::keepOffLineEnds()
+{
+    // Removing what stood between a CR and an LF, or putting a CR before an LF or an LF after a
+    // CR, makes one line end of the two around the caret.
+    if (mSelLength == 0) {
+        if (splitsLineEnd(mSelStart))
+            changeSelection(mSelStart + 1, 0, false);
+        return;
+    }
+    int32_t start = mSelStart;
+    int32_t end = mSelStart + mSelLength;
+    widenOverLineEnds(start, end);
+    if (start != mSelStart || end != mSelStart + mSelLength)
+        changeSelection(start, end - start, false);
+    else if (splitsLineEnd(mCaretPos))
+        mCaretPos = mCaretPos + 1 == end ? end : mCaretPos - 1;
 }
 
 int32_t CustomEditField::caretStep(int32_t offset, bool forward) const

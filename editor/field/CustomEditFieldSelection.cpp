@@ -55,11 +55,21 @@ void CustomEditField::changeSelection(int32_t start, int32_t length, bool byDoub
         }
     }
 
-    // Never between the CR and the LF of a line end: on to the next line moving forward,
-    // back to the end of the line's text otherwise.
-    if (item && start > item->StartOffset() + item->Length() - item->delimiterLength) {
-        start = start > mSelStart ? item->StartOffset() + item->Length()
-                                  : item->StartOffset() + item->Length() - item->delimiterLength;
+    // Never between the CR and the LF of a line end: a caret goes on to the next line moving
+    // forward and back to the end of the line's text otherwise; a selection takes the whole
+    // line end in at either edge, so that it still holds what it was meant to hold.
+    if (length == 0) {
+        if (splitsLineEnd(start))
+            start += start > mSelStart ? 1 : -1;
+    } else {
+        if (splitsLineEnd(start)) {
+            --start;
+            ++length;
+        }
+        if (splitsLineEnd(start + length))
+            ++length;
+    }
+    if (table && table->getLineNumberForOffset(start, 0) != line) {
         line = table->getLineNumberForOffset(start, 0);
         item = table->getLine(line);
     }
@@ -108,6 +118,9 @@ void CustomEditField::changeSelection(int32_t start, int32_t length, bool byDoub
         }
         mCaretPos = start;
         ViewToCharPos(mCaretline, mCaretPos);
+    } else if (splitsLineEnd(mCaretPos)) {
+        // The anchor stood on an edge that took a line end in.
+        mCaretPos = mCaretPos + 1 == start + length ? start + length : mCaretPos - 1;
     }
 
     enableBlinker(length == 0);

@@ -643,7 +643,7 @@ private slots:
         QTest::newRow("caret into placeholder backward") << 9 << 0 << 8 << 0 << 4 << 5 << 9 << "SelChanged(1,4,5)";
         QTest::newRow("end extended into placeholder") << 3 << 1 << 3 << 2 << 3 << 6 << 3 << "SelChanged(1,3,6)";
         QTest::newRow("end shrunk into placeholder") << 3 << 6 << 3 << 5 << 3 << 1 << 3 << "SelChanged(1,3,1)";
-        QTest::newRow("start moved into placeholder") << 4 << 6 << 5 << 5 << 9 << 1 << 9 << "SelChanged(1,9,1)";
+        QTest::newRow("start moved into placeholder") << 4 << 7 << 5 << 6 << 9 << 2 << 9 << "SelChanged(1,9,2)";
         QTest::newRow("down into a fold") << 11 << 0 << 14 << 0 << 21 << 0 << 21 << "SelChanged(5,0,0)";
         QTest::newRow("up into a fold") << 21 << 0 << 18 << 0 << 11 << 0 << 11 << "SelChanged(2,0,0)";
         QTest::newRow("end into a fold") << 11 << 1 << 11 << 4 << 11 << 10 << 11 << "SelChanged(2,0,10)";

@@ -18,10 +18,14 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMimeData>
+#include <QRandomGenerator>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QWheelEvent>
 #include <QtTest>
+
+#include <optional>
 
 namespace {
 
@@ -135,6 +139,22 @@ QList<Key> keysOf(const QString &script)
         {QStringLiteral("<PgDn>"), {Qt::Key_PageDown, {}, {}}},
         {QStringLiteral("<C-Home>"), {Qt::Key_Home, Qt::ControlModifier, {}}},
         {QStringLiteral("<C-End>"), {Qt::Key_End, Qt::ControlModifier, {}}},
+        {QStringLiteral("<C-BS>"), {Qt::Key_Backspace, Qt::ControlModifier, QStringLiteral("\b")}},
+        {QStringLiteral("<C-Del>"), {Qt::Key_Delete, Qt::ControlModifier, QStringLiteral("\x7f")}},
+        {QStringLiteral("<A-BS>"), {Qt::Key_Backspace, Qt::AltModifier, QStringLiteral("\b")}},
+        {QStringLiteral("<A-Del>"), {Qt::Key_Delete, Qt::AltModifier, QStringLiteral("\x7f")}},
+        {QStringLiteral("<C-Left>"), {Qt::Key_Left, Qt::ControlModifier, {}}},
+        {QStringLiteral("<C-Right>"), {Qt::Key_Right, Qt::ControlModifier, {}}},
+        {QStringLiteral("<A-Left>"), {Qt::Key_Left, Qt::AltModifier, {}}},
+        {QStringLiteral("<A-Right>"), {Qt::Key_Right, Qt::AltModifier, {}}},
+        {QStringLiteral("<S-Left>"), {Qt::Key_Left, Qt::ShiftModifier, {}}},
+        {QStringLiteral("<S-Right>"), {Qt::Key_Right, Qt::ShiftModifier, {}}},
+        {QStringLiteral("<CS-Left>"), {Qt::Key_Left, Qt::ControlModifier | Qt::ShiftModifier, {}}},
+        {QStringLiteral("<CS-Right>"), {Qt::Key_Right, Qt::ControlModifier | Qt::ShiftModifier, {}}},
+        {QStringLiteral("<Up>"), {Qt::Key_Up, {}, {}}},
+        {QStringLiteral("<Down>"), {Qt::Key_Down, {}, {}}},
+        {QStringLiteral("<S-Up>"), {Qt::Key_Up, Qt::ShiftModifier, {}}},
+        {QStringLiteral("<S-Down>"), {Qt::Key_Down, Qt::ShiftModifier, {}}},
     };
     QList<Key> keys;
     for (qsizetype i = 0; i < script.size(); ++i) {
@@ -147,6 +167,40 @@ QList<Key> keysOf(const QString &script)
         }
     }
     return keys;
+}
+
+// The offset lies between the CR and the LF of a line end.
+bool splitsLineEnd(const std::u32string &text, int offset)
+{
+    return offset > 0 && offset < int(text.size()) && text[offset - 1] == U'\r' && text[offset] == U'\n';
+}
+
+// Where the pointer stands over the boundary before the character at offset; nothing when
+// that row is not on screen.
+std::optional<QPoint> pointAt(CustomEditField &field, int offset)
+{
+    int32_t x = 0;
+    int32_t y = 0;
+    field.XYAtCharPos(offset, x, y);
+    const QPoint p(x + 1, y - field.TextHeight() / 2);
+    if (!field.rect().contains(p))
+        return std::nullopt;
+    return p;
+}
+
+// What the platform sends a widget for text dragged in from elsewhere and dropped at p.
+bool dropText(QWidget &target, const QString &text, QPoint p)
+{
+    QMimeData data;
+    data.setText(text);
+    const Qt::DropActions possible = Qt::CopyAction | Qt::MoveAction;
+    QDragEnterEvent enter(p, possible, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&target, &enter);
+    QDragMoveEvent move(p, possible, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&target, &move);
+    QDropEvent drop(QPointF(p), possible, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&target, &drop);
+    return enter.isAccepted() && move.isAccepted() && drop.isAccepted();
 }
 
 } // namespace
@@ -171,9 +225,38 @@ class TestEditFieldUserPath : public QObject {
         const int target = field.keysHandled + int(keys.size());
         system->modifiers = mods;
         post(field, keys);
-        const bool done = spinUntil([&] { return field.keysHandled >= target; });
+        const bool done = spinUntil([&] { return field.keysHandled >= target; }, 20000);
         system->modifiers = {};
         return done;
+    }
+    // One step of an editing script: keys, or "paste TEXT", "cut", "undo", "redo" as the menus
+    // do them, or "drop N TEXT", text dragged in from elsewhere and dropped at offset N (false
+    // when that place is not on screen).
+    bool run(Field &field, const QString &step)
+    {
+        if (step.startsWith(QLatin1String("paste "))) {
+            QGuiApplication::clipboard()->setText(step.mid(6));
+            return field.editMenuAction(QStringLiteral("EditPaste"));
+        }
+        if (step == QLatin1String("cut"))
+            return field.editMenuAction(QStringLiteral("EditCut"));
+        if (step == QLatin1String("undo") || step == QLatin1String("redo")) {
+            if (step == QLatin1String("undo"))
+                field.Undo();
+            else
+                field.Redo();
+            return true;
+        }
+        if (step.startsWith(QLatin1String("drop "))) {
+            const qsizetype blank = step.indexOf(QLatin1Char(' '), 5);
+            const auto p = pointAt(field, step.mid(5, blank - 5).toInt());
+            return p && dropText(field, step.mid(blank + 1), *p);
+        }
+        for (const Key &k : keysOf(step)) {
+            if (!play(field, {k}, k.mods))
+                return false;
+        }
+        return true;
     }
     // One key at human pace: handled, then the highlighter's pass has ended.
     bool playSlowly(Field &field, const QList<Key> &keys)
@@ -400,6 +483,115 @@ private slots:
         QCOMPARE(shown(field.Text()), shown(u32(expected)));
         field.Undo();
         QCOMPARE(shown(field.Text()), shown(u32(document)));
+    }
+
+    // After any edit the caret and both ends of the selection stand outside every CR LF line
+    // end, also when the edit made one line end of a CR and an LF that were apart: the caret
+    // goes on past it (back before it when the key moved the caret back), a selection takes
+    // it in. Steps are keys, or "paste TEXT", "cut", "undo", "redo", "drop N TEXT" (text
+    // dragged in from elsewhere and dropped at offset N).
+    void caretNeverRestsInsideALineEnd_data()
+    {
+        QTest::addColumn<QString>("document");
+        QTest::addColumn<int>("selStart");
+        QTest::addColumn<int>("selLength");
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<int>("selStartAfter");
+        QTest::addColumn<int>("selLengthAfter");
+        QTest::addColumn<int>("caretAfter");
+        QTest::newRow("Delete") << "a\rb\nc" << 2 << 0 << QStringList{"<Del>"} << "a\r\nc" << 3 << 0 << 3;
+        QTest::newRow("Delete, then typing") << "a\rb\nc" << 2 << 0 << QStringList{"<Del>", "x"} << "a\r\nxc" << 4 << 0 << 4;
+        QTest::newRow("Ctrl+Delete") << "ä\rwort\nc" << 2 << 0 << QStringList{"<C-Del>"} << "ä\r\nc" << 3 << 0 << 3;
+        QTest::newRow("Alt+Delete") << "ä\rwort\nc" << 2 << 0 << QStringList{"<A-Del>"} << "ä\r\nc" << 3 << 0 << 3;
+        QTest::newRow("Backspace") << "a\rb\nc" << 3 << 0 << QStringList{"<BS>"} << "a\r\nc" << 1 << 0 << 1;
+        QTest::newRow("Ctrl+Backspace") << "ä\rwort\nc" << 6 << 0 << QStringList{"<C-BS>"} << "ä\r\nc" << 1 << 0 << 1;
+        QTest::newRow("Delete of a selection") << "a\rbc\nd" << 2 << 2 << QStringList{"<Del>"} << "a\r\nd" << 1 << 0 << 1;
+        QTest::newRow("Return before a lone LF") << "x\ry\nz" << 3 << 0 << QStringList{"<Ret>"} << "x\ry\r\nz" << 5 << 0 << 5;
+        QTest::newRow("Return over a selection") << "x\ry\nz" << 2 << 1 << QStringList{"<Ret>"} << "x\r\r\nz" << 4 << 0 << 4;
+        QTest::newRow("paste ending in CR before an LF") << "q\rä\nb" << 3 << 0 << QStringList{"paste x\r"}
+                                                         << "q\räx\r\nb" << 6 << 0 << 6;
+        QTest::newRow("paste of a line end over a selection") << "a\rX\nb" << 2 << 1 << QStringList{"paste \n"}
+                                                              << "a\r\r\nb" << 4 << 0 << 4;
+        QTest::newRow("cut") << "a\rX\nb" << 2 << 1 << QStringList{"cut"} << "a\r\nb" << 1 << 0 << 1;
+        QTest::newRow("Delete, Undo") << "a\rb\nc" << 2 << 0 << QStringList{"<Del>", "undo"} << "a\rb\nc" << 2 << 0 << 2;
+        // Redo of a deletion puts the caret back by the length removed.
+        QTest::newRow("Delete, Undo, Redo") << "a\rb\nc" << 2 << 0 << QStringList{"<Del>", "undo", "redo"} << "a\r\nc"
+                                            << 1 << 0 << 1;
+        QTest::newRow("Return, Undo, Redo") << "x\ry\nz" << 3 << 0 << QStringList{"<Ret>", "undo", "redo"}
+                                            << "x\ry\r\nz" << 5 << 0 << 5;
+        QTest::newRow("drop starting with LF after a lone CR") << "a\rb" << 0 << 0 << QStringList{"drop 2 \nX"}
+                                                               << "a\r\nXb" << 1 << 3 << 4;
+        QTest::newRow("drop ending with CR before an LF") << "ab\nc" << 0 << 0 << QStringList{"drop 2 X\r"}
+                                                          << "abX\r\nc" << 2 << 3 << 5;
+    }
+    void caretNeverRestsInsideALineEnd()
+    {
+        QFETCH(QString, document);
+        QFETCH(int, selStart);
+        QFETCH(int, selLength);
+        QFETCH(QStringList, steps);
+        QFETCH(QString, expected);
+        QFETCH(int, selStartAfter);
+        QFETCH(int, selLengthAfter);
+        QFETCH(int, caretAfter);
+        Field field;
+        QVERIFY(prepare(field, u32(document), false));
+        field.setSelStart(selStart);
+        field.setSelLength(selLength);
+        for (const QString &step : steps)
+            QVERIFY2(run(field, step), qPrintable(step));
+        QCOMPARE(shown(field.Text()), shown(u32(expected)));
+        QCOMPARE(field.SelStart(), selStartAfter);
+        QCOMPARE(field.SelLength(), selLengthAfter);
+        QCOMPARE(field.CaretPos(), caretAfter);
+    }
+
+    // Random keys, pastes, cuts, drops, undos and redos over texts of CR, LF and CR LF line
+    // ends: after each, no caret or selection end between a CR and its LF.
+    void caretNeverRestsInsideALineEndUnderRandomEdits()
+    {
+        const QStringList pieces{"a", "ü", "𝒙", " ", "\r", "\n", "\r\n", "\r\n", "wort"};
+        const QStringList keys{"<Del>", "<BS>", "<C-Del>", "<C-BS>", "<A-Del>", "<A-BS>", "<Left>", "<Right>",
+                               "<S-Left>", "<S-Right>", "<C-Left>", "<CS-Right>", "<Up>", "<Down>", "<S-Up>",
+                               "<S-Down>", "<Home>", "<End>", "<Ret>", "x", "ö"};
+        QRandomGenerator random(4711);
+        const auto pick = [&](const QStringList &from) { return from[int(random.bounded(qsizetype(from.size())))]; };
+        const auto someText = [&](int most) {
+            QString text;
+            for (int n = int(random.bounded(most)) + 1; n > 0; --n)
+                text += pick(pieces);
+            return text;
+        };
+        Field field;
+        QVERIFY(prepare(field, U"", false));
+        for (int round = 0; round < 60; ++round) {
+            field.setText(u32(someText(12)));
+            field.setSelStart(int(random.bounded(field.TextLength() + 1)));
+            QStringList done;
+            for (int n = 0; n < 40; ++n) {
+                QString step;
+                switch (random.bounded(12)) {
+                case 0: step = QStringLiteral("paste ") + someText(3); break;
+                case 1: step = QStringLiteral("cut"); break;
+                case 2: step = QStringLiteral("undo"); break;
+                case 3: step = QStringLiteral("redo"); break;
+                case 4:
+                    step = QStringLiteral("drop %1 %2").arg(random.bounded(field.TextLength() + 1)).arg(someText(3));
+                    break;
+                default: step = pick(keys); break;
+                }
+                done << step;
+                QVERIFY(run(field, step) || step.startsWith(QLatin1String("drop")));
+                const std::u32string text = field.Text();
+                const QString where = QStringLiteral("round %1, from %2: %3")
+                                          .arg(round)
+                                          .arg(shown(text), shown(u32(done.join(QLatin1Char('|')))));
+                QVERIFY2(!splitsLineEnd(text, field.CaretPos()), qPrintable(where));
+                QVERIFY2(!splitsLineEnd(text, field.SelStart()), qPrintable(where));
+                QVERIFY2(!splitsLineEnd(text, field.SelStart() + field.SelLength()), qPrintable(where));
+            }
+        }
     }
 
     // Pasted line ends become the document's; copies leave with LF.
