@@ -18,6 +18,7 @@
 #include "framework/SystemSettings.h"
 
 #include <QAction>
+#include <QChar>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMenu>
@@ -49,13 +50,18 @@ std::u32string escapeMetacharacters(std::u32string_view text)
     return pattern;
 }
 
-// The engine's "\w" and "\s", which know ASCII only: the scanners test one character at a
-// time and must not start the engine for each.
+// Word characters for word moves, word deletes and double clicks: every letter, digit and
+// combining mark of Unicode, in every plane, and the connector punctuation (the underscore),
+// so that a word of any language is one word. The engine's "\w" knows ASCII only.
 bool isWordChar(char32_t c)
 {
-    return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z') || (c >= U'0' && c <= U'9') || c == U'_';
+    if (c < 0x80)
+        return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z') || (c >= U'0' && c <= U'9') || c == U'_';
+    return QChar::isLetterOrNumber(c) || QChar::isMark(c) || QChar::category(c) == QChar::Punctuation_Connector;
 }
 
+// The engine's "\s": the scanners test one character at a time and must not start the
+// engine for each.
 bool isSpaceChar(char32_t c)
 {
     return c == U' ' || (c >= U'\t' && c <= U'\r');

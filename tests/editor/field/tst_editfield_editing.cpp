@@ -460,12 +460,14 @@ private slots:
 
     // ---- character classes and scanners ---------------------------------------------------
 
-    // The fast tests give what the engine's own classes give.
+    // The fast tests give what the engine's own classes give, but that word characters take
+    // in every letter, digit and combining mark beyond ASCII, in every plane.
     void classesAreTheEngines()
     {
         for (char32_t c = 0; c < 0x3100; ++c) {
             const std::u32string one(1, c);
-            QVERIFY2(Field::IsAlpha(one) == Field::matchesRegex(U"\\w", one), qPrintable(QString::number(c, 16)));
+            if (c < 0x80)
+                QVERIFY2(Field::IsAlpha(one) == Field::matchesRegex(U"\\w", one), qPrintable(QString::number(c, 16)));
             QVERIFY2(Field::IsWhitespace(one) == Field::matchesRegex(U"\\s", one), qPrintable(QString::number(c, 16)));
         }
         QVERIFY(Field::IsAlpha(U"_") && Field::IsAlpha(U"7"));
@@ -473,6 +475,18 @@ private slots:
         QVERIFY(Field::IsWhitespace(U"\r") && Field::IsWhitespace(U"\n"));
         QVERIFY(!Field::IsAlpha(U"") && !Field::IsWhitespace(U""));
         QVERIFY(Field::IsAlpha(U"-a")); // any character of a longer string
+
+        // Letters of several scripts and cases, digits, combining marks (a diaeresis, a
+        // Devanagari vowel sign), beyond the BMP a mathematical letter and an ideograph.
+        for (const char32_t c : U"üßÆщΩ中ア٣१\u0308\u093E\U0001D499\U00020000\u203F") {
+            if (c)
+                QVERIFY2(Field::IsAlpha(std::u32string(1, c)), qPrintable(QString::number(c, 16)));
+        }
+        // Punctuation, symbols and blanks beyond ASCII stay out of words.
+        for (const char32_t c : U"«»–—€©°·\u00A0\u2028\u3000。\U0001F600") {
+            if (c)
+                QVERIFY2(!Field::IsAlpha(std::u32string(1, c)), qPrintable(QString::number(c, 16)));
+        }
     }
 
     void scanners_data()

@@ -828,8 +828,7 @@ private slots:
         QTest::addColumn<int>("selLength");
         QTest::addColumn<int>("caretAfter");
         // "größe wört\r\n" is line 0 (0-11), "zwei drei\r\n" line 1 (12-22), "und so\r\n" line 2
-        // (23-30), "weiter" line 3 (31-36). Word moves here stay in ASCII words: the word
-        // characters are the engine's, which stop at "ö".
+        // (23-30), "weiter" line 3 (31-36).
         const int home = Qt::Key_Home;
         const int end = Qt::Key_End;
         const int left = Qt::Key_Left;
@@ -930,6 +929,70 @@ private slots:
         QVERIFY(play(field, {{key, Qt::ControlModifier, {}}}, Qt::ControlModifier));
         QCOMPARE(shown(field.Text()), shown(u32(expected)));
         QCOMPARE(field.CaretPos(), caretAfter);
+    }
+
+    // Words of every script are words: letters, digits and combining marks of Unicode, beyond
+    // the BMP too, for the word keys, the word deletes and the double click. A key of 0 is a
+    // double click at the caret.
+    void wordsOfEveryScript_data()
+    {
+        QTest::addColumn<int>("caret");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("mods");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<int>("selStart");
+        QTest::addColumn<int>("selLength");
+        // "über straße\r\n" is 0-12; "na\u0308he 𝒙𝒚 ٣٤x-y" is 13-26 (a combining diaeresis at 15,
+        // two letters beyond the BMP at 19 and 20, Arabic-Indic digits at 22 and 23).
+        const QString text = QStringLiteral("über straße\r\nna\u0308he 𝒙𝒚 ٣٤x-y");
+        const int left = Qt::Key_Left;
+        const int right = Qt::Key_Right;
+        const int bs = Qt::Key_Backspace;
+        const int del = Qt::Key_Delete;
+        const int ctrl = Qt::ControlModifier;
+        const int alt = Qt::AltModifier;
+        const int shift = Qt::ShiftModifier;
+        QTest::newRow("Ctrl+Left from the line's end") << 11 << left << ctrl << text << 5 << 0;
+        QTest::newRow("Alt+Left from the line's end") << 11 << left << alt << text << 5 << 0;
+        QTest::newRow("Ctrl+Right over ß") << 5 << right << ctrl << text << 11 << 0;
+        QTest::newRow("Alt+Right over a combining mark") << 13 << right << alt << text << 18 << 0;
+        QTest::newRow("Ctrl+Right over digits") << 22 << right << ctrl << text << 25 << 0;
+        QTest::newRow("Ctrl+Shift+Left beyond the BMP") << 21 << left << ctrl + shift << text << 19 << 2;
+        QTest::newRow("Ctrl+Backspace") << 11 << bs << ctrl << QStringLiteral("über \r\nna\u0308he 𝒙𝒚 ٣٤x-y") << 5 << 0;
+        QTest::newRow("Alt+Backspace beyond the BMP") << 21 << bs << alt << QStringLiteral("über straße\r\nna\u0308he  ٣٤x-y")
+                                                      << 19 << 0;
+        QTest::newRow("Ctrl+Delete over a combining mark") << 13 << del << ctrl << QStringLiteral("über straße\r\n 𝒙𝒚 ٣٤x-y")
+                                                           << 13 << 0;
+        QTest::newRow("Alt+Delete over digits") << 22 << del << alt << QStringLiteral("über straße\r\nna\u0308he 𝒙𝒚 -y")
+                                                << 22 << 0;
+        QTest::newRow("double click in straße") << 7 << 0 << 0 << text << 5 << 6;
+        QTest::newRow("double click on a combining mark's letter") << 14 << 0 << 0 << text << 13 << 5;
+        QTest::newRow("double click beyond the BMP") << 19 << 0 << 0 << text << 19 << 2;
+    }
+    void wordsOfEveryScript()
+    {
+        QFETCH(int, caret);
+        QFETCH(int, key);
+        QFETCH(int, mods);
+        QFETCH(QString, expected);
+        QFETCH(int, selStart);
+        QFETCH(int, selLength);
+        Field field;
+        QVERIFY(prepare(field, u32(QStringLiteral("über straße\r\nna\u0308he 𝒙𝒚 ٣٤x-y")), false));
+        field.setSelStart(caret);
+        if (key) {
+            QVERIFY(play(field, {{key, Qt::KeyboardModifiers(mods), {}}}, Qt::KeyboardModifiers(mods)));
+        } else {
+            const auto p = pointAt(field, caret);
+            QVERIFY(p);
+            QTest::mouseClick(&field, Qt::LeftButton, {}, *p);
+            QCOMPARE(field.CaretPos(), caret);
+            desktop->tickCount += 10;
+            QTest::mouseClick(&field, Qt::LeftButton, {}, *p);
+        }
+        QCOMPARE(shown(field.Text()), shown(u32(expected)));
+        QCOMPARE(field.SelStart(), selStart);
+        QCOMPARE(field.SelLength(), selLength);
     }
 
     // Every key that moves the caret ends the undo group: one Undo takes back only what was
