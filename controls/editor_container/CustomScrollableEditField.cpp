@@ -99,7 +99,9 @@ CustomScrollableEditField::CustomScrollableEditField(QWidget *parent) : fw::Cont
         bar->setSingleStep(1);
         bar->setPageStep(20);
         bar->setTracking(true); // the value is reported while the thumb is dragged
-        bar->setFocusPolicy(Qt::StrongFocus);
+        // As everywhere on Linux, the bars take no focus: neither Tab nor a click on one
+        // takes the keys from the editor.
+        bar->setFocusPolicy(Qt::NoFocus);
         return bar;
     };
     QScrollBar *v = makeBar(Qt::Vertical, kVScrollBar, {innerWidth, 0, kBar, innerHeight},

@@ -32,6 +32,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -101,6 +102,16 @@ QMap<QString, QString> storedRow(qint64 snipID)
                                                   : v.toString();
     }
     return out;
+}
+
+// Characters typed as the keyboard sends them, to target.
+void typeInto(QWidget *target, const QString &text)
+{
+    for (const QChar c : text) {
+        const auto key = Qt::Key(c.toUpper().unicode());
+        QTest::sendKeyEvent(QTest::Press, target, key, QString(c), Qt::NoModifier);
+        QTest::sendKeyEvent(QTest::Release, target, key, QString(c), Qt::NoModifier);
+    }
 }
 
 qint64 snippetCount()
@@ -674,6 +685,56 @@ private slots:
         QTest::keyClick(w->txtSnippetTitle, Qt::Key_S, Qt::ControlModifier);
         QCOMPARE(snippetCount(), qint64(3));
         QVERIFY(!modExtra::pWinNewEditVisible);
+    }
+
+    // The editor's scroll bars are no stops of Tab and Shift+Tab, and a click on one while
+    // typing scrolls and leaves the keys with the editor.
+    void scrollBarsTakeNoFocus()
+    {
+        auto *w = open(false);
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        QString code;
+        for (int i = 0; i < 200; ++i)
+            code += QStringLiteral("zeile %1 mit Ümlauten und einer Länge, die über den Rand reicht").repeated(3).arg(i) + "\r\n";
+        w->setCode(code);
+        CustomEditField *editor = w->cK->TheEditField();
+        QScrollBar *vertical = nullptr;
+        QScrollBar *horizontal = nullptr;
+        for (QScrollBar *bar : w->cK->findChildren<QScrollBar *>())
+            (bar->orientation() == Qt::Vertical ? vertical : horizontal) = bar;
+        QVERIFY(vertical && horizontal);
+        QVERIFY(vertical->isVisible() && vertical->isEnabled() && vertical->maximum() > 0);
+        QVERIFY(horizontal->isVisible() && horizontal->isEnabled() && horizontal->maximum() > 0);
+
+        // Backwards from the title to the editor, and forwards from the title round to it.
+        for (const int key : {int(Qt::Key_Backtab), int(Qt::Key_Tab)}) {
+            w->txtSnippetTitle->setFocus();
+            QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), static_cast<QWidget *>(w->txtSnippetTitle), 10000);
+            QStringList stops;
+            for (int i = 0; i < 40 && QApplication::focusWidget() != editor; ++i) {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key(key),
+                                key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+                stops << QString::fromLatin1(QApplication::focusWidget()->metaObject()->className()) + QLatin1Char(' ')
+                        + QApplication::focusWidget()->objectName();
+                QVERIFY2(!qobject_cast<QScrollBar *>(QApplication::focusWidget()), qPrintable(stops.join(", ")));
+            }
+            QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(editor));
+        }
+
+        // Typing, a click on each bar's track, typing on.
+        editor->setSelStart(0);
+        typeInto(editor, QStringLiteral("ä"));
+        const int top = editor->ScrollPosition();
+        QTest::mouseClick(vertical, Qt::LeftButton, {}, QPoint(vertical->width() / 2, vertical->height() - 30));
+        QTRY_VERIFY_WITH_TIMEOUT(editor->ScrollPosition() > top, 10000);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(editor));
+        typeInto(QApplication::focusWidget(), QStringLiteral("ö"));
+        const int left = editor->ScrollPositionX();
+        QTest::mouseClick(horizontal, Qt::LeftButton, {}, QPoint(horizontal->width() - 30, horizontal->height() / 2));
+        QTRY_VERIFY_WITH_TIMEOUT(editor->ScrollPositionX() > left, 10000);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(editor));
+        typeInto(QApplication::focusWidget(), QStringLiteral("ü"));
+        QVERIFY2(w->code().startsWith(QStringLiteral("äöüzeile 0 ")), qPrintable(w->code().left(20)));
     }
 
     // ---- attachment -------------------------------------------------------------------------
