@@ -369,10 +369,11 @@ void CustomEditField::setTextSize(int32_t n)
 
 // ---- Qt's events --------------------------------------------------------------------------------
 
-// Tab and Backtab are keys of the text, not focus moves.
-bool CustomEditField::focusNextPrevChild(bool)
+// Tab and Backtab are keys of the text, not focus moves; a read-only control takes no text,
+// and there they move the focus on, or a keyboard user could never leave it.
+bool CustomEditField::focusNextPrevChild(bool next)
 {
-    return false;
+    return mReadOnly && QWidget::focusNextPrevChild(next);
 }
 
 void CustomEditField::showEvent(QShowEvent *event)

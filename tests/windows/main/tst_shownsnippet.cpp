@@ -203,6 +203,30 @@ private slots:
         QCOMPARE(QString::fromStdU32String(viewer->Text()).right(5), QStringLiteral("\r\nend"));
     }
 
+    // The read-only viewer is no trap for the keyboard: Tab and Shift+Tab move the focus to
+    // the next and the previous control, and back again, without a beep or a change.
+    void tabLeavesTheViewer()
+    {
+        openWindow();
+        select("1");
+        CustomEditField *viewer = w->cK()->TheEditField();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        QTest::mouseClick(viewer, Qt::LeftButton, {}, QPoint(viewer->width() / 2, 5));
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), static_cast<QWidget *>(viewer), 10000);
+        const QString shown = viewerText(w);
+
+        for (const bool forward : {true, false}) {
+            QTest::keyClick(viewer, forward ? Qt::Key_Tab : Qt::Key_Backtab, forward ? Qt::NoModifier : Qt::ShiftModifier);
+            QWidget *reached = QApplication::focusWidget();
+            QVERIFY(reached && reached != viewer);
+            QVERIFY(reached->window() == w);
+            QTest::keyClick(reached, forward ? Qt::Key_Backtab : Qt::Key_Tab, forward ? Qt::ShiftModifier : Qt::NoModifier);
+            QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(viewer));
+        }
+        QCOMPARE(viewerText(w), shown);
+        QCOMPARE(f.desktop->beeps, 0);
+    }
+
     void noSnippetSelected_data()
     {
         QTest::addColumn<QString>("id"); // empty: no row selected
