@@ -58,21 +58,18 @@ void CustomEditField::changeSelection(int32_t start, int32_t length, bool byDoub
     // Never between the CR and the LF of a line end: a caret goes on to the next line moving
     // forward and back to the end of the line's text otherwise; a selection takes the whole
     // line end in at either edge, so that it still holds what it was meant to hold.
-    if (length == 0) {
-        if (splitsLineEnd(start))
-            start += start > mSelStart ? 1 : -1;
-    } else {
-        if (splitsLineEnd(start)) {
+    if (splitsLineEnd(start)) {
+        if (length > 0) {
             --start;
             ++length;
+        } else {
+            start += start > mSelStart ? 1 : -1;
         }
-        if (splitsLineEnd(start + length))
-            ++length;
+        line = table ? table->getLineNumberForOffset(start, 0) : 0;
+        item = table ? table->getLine(line) : nullptr;
     }
-    if (table && table->getLineNumberForOffset(start, 0) != line) {
-        line = table->getLineNumberForOffset(start, 0);
-        item = table->getLine(line);
-    }
+    if (length > 0 && splitsLineEnd(start + length))
+        ++length;
 
     // Placeholders: a caret that steps into one selects it whole; a moving selection edge
     // that steps one character into one jumps over the rest of it.
