@@ -17,11 +17,10 @@
 
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QtTest>
-
-#include <regex>
 
 namespace {
 
@@ -156,13 +155,15 @@ int searchTheLongWay(const GapBuffer &buffer, char32_t bracket, int position)
     const char32_t partner = forwards ? closers[kind] : openers[kind];
     const std::u32string far = forwards ? buffer.getText(position + 1, buffer.Length() - position - 1)
                                         : Probe::Reverse(buffer.getText(0, position));
-    const std::string utf8 = QString::fromStdU32String(far).toUtf8().toStdString();
-    const std::regex pattern(std::string("\\") + char(bracket) + "|\\" + char(partner));
+    const QByteArray utf8 = QString::fromStdU32String(far).toUtf8();
+    // Each byte one character of the subject, so that a match's offset counts bytes.
+    const QRegularExpression pattern(QStringLiteral("\\") + QChar(bracket) + QStringLiteral("|\\") + QChar(partner));
     int depth = 0;
-    for (auto it = std::sregex_iterator(utf8.begin(), utf8.end(), pattern); it != std::sregex_iterator(); ++it) {
-        const bool isPartner = it->str()[0] == char(partner);
+    for (auto it = pattern.globalMatch(QString::fromLatin1(utf8)); it.hasNext();) {
+        const QRegularExpressionMatch found = it.next();
+        const bool isPartner = found.captured() == QChar(partner);
         if (isPartner && depth == 0) {
-            const auto before = int(QString::fromUtf8(utf8.data(), it->position()).toStdU32String().size());
+            const auto before = int(QString::fromUtf8(utf8.left(found.capturedStart())).toStdU32String().size());
             return forwards ? position + 1 + before : position - 1 - before;
         }
         depth += isPartner ? -1 : 1;
