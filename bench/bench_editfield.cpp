@@ -247,8 +247,8 @@ private:
     QTextCharFormat keyword;
 };
 
-// The peer: Qt's own plain text control with that highlighter, in the Field's font and size
-// and at its size (it has no line numbers).
+// The peer: Qt's own plain text control with that highlighter, in the Field's font, text size
+// and size (it has no line numbers).
 class PeerField : public QPlainTextEdit, public KeyWatch {
 public:
     PeerField()
@@ -257,6 +257,10 @@ public:
         font.setPixelSize(12);
         setFont(font);
         setLineWrapMode(QPlainTextEdit::NoWrap);
+        // The Field here has no scroll bars and no frame: the text gets the same 800 x 600.
+        setFrameShape(QFrame::NoFrame);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         resize(800, 600);
         new KeywordHighlighter(document());
         show();
