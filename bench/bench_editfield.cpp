@@ -7,19 +7,27 @@
 // within their first 1,000,000 bytes.
 //
 // Figures:
-// - keystroke, what the user sees of a key: 1,000 keys typed into the middle of the text,
-//   which is on screen and highlighted to completion beforehand; every 60th key is a Return,
-//   the others characters. Each key is posted to the shown control as a press and a release
-//   (the whole path a key from the keyboard takes through the event loop); the time runs from
-//   posting it to the end of the first paint pass that drew the caret's row anew, with
-//   nothing painted synchronously: the event loop decides when to paint, as in the program.
-//   Between keys the loop runs until the highlighter's pass is done (untimed), as at a
-//   typist's pace. "p50_ms", "p99_ms" and "min_ms" wall time per key; "char_p99_ms" of the
-//   characters alone, "return_p50_ms" and "return_max_ms" of the Returns alone (a changed
-//   line count draws every row anew); "rows_per_key" the rows drawn anew per key, "load" the
-//   machine's load average over the last minute. The target
-//   is p99 <= 16 ms, one frame at 60 Hz; the closing line says whether it was met. A key
-//   whose row is not drawn within 100 ms fails the run.
+// - keystroke, what the user sees of a key: 1,000 keys typed into the middle line of the
+//   text, which is on screen and highlighted to completion beforehand; every 60th key is a
+//   Return, the others characters of a line of code with brackets of all three kinds. Each
+//   key is posted to the shown control as a press and a release (the whole path a key from
+//   the keyboard takes through the event loop); the time runs from posting it to the end of
+//   the first paint pass that drew the caret's row anew, with nothing painted synchronously:
+//   the event loop decides when to paint, as in the program. Between keys the loop runs until
+//   the highlighter's pass is done (untimed), as at a typist's pace. Each round types in a
+//   fresh process of this program with glibc's default heap thresholds pinned
+//   (MALLOC_MMAP_THRESHOLD_ and MALLOC_TRIM_THRESHOLD_ at 131072), so that large frees before
+//   it cannot move them; the rounds (KOLVANE_BENCH_RUNS, 5 by default) take turns with a peer,
+//   a QPlainTextEdit with a keyword QSyntaxHighlighter of the same text, font, size and caret
+//   line, typed the same way. "p50_*_ms" and "p99_*_ms" are the min and the median over the
+//   rounds of each round's percentile of wall time per key, "peer_*" the same of the peer;
+//   "char_p99_ms", "bracket_p99_ms" of the plain characters and of the brackets alone,
+//   "return_p50_ms" and "return_max_ms" of the Returns alone (a changed line count draws every
+//   row anew), medians over the rounds but the max; "rows_per_key" the rows drawn anew per key,
+//   "load" the machine's highest load average over the last minute. The targets: p99 <= 16 ms
+//   (one frame at 60 Hz) and <= 1.5 times the peer's, p50 <= the peer's; the closing line says
+//   which were met. A key whose row is not drawn within 100 ms fails the run, and so does a
+//   round whose document does not hold what was typed.
 // - first frame: from setting Text (10 MB: the text repeated) on a shown control that has its
 //   definition to the end of the first synchronous repaint().
 // - open, fresh process: the 10 MB text written to a file as UTF-8, then, in a new process of
@@ -54,6 +62,12 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QKeyEvent>
+#include <QPlainTextEdit>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QSyntaxHighlighter>
+#include <QTextBlock>
 #include <QTimer>
 
 #include <algorithm>
@@ -61,8 +75,12 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <iterator>
+#include <map>
 #include <memory>
 #include <optional>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -70,15 +88,24 @@ constexpr int kKeystrokes = 1000;
 constexpr qsizetype kTypingBytes = 1'000'000;
 // Every this many keys one is a Return.
 constexpr int kLineEndEvery = 60;
+// What the other keys type, in turn.
+constexpr std::u32string_view kTyping = U"if (a[i] < b) { f(x, y[2]); } else { g(); } ";
 // A key whose row is not on the screen after this long fails the run.
 constexpr double kKeyDeadlineMs = 100;
 constexpr double kTargetP99Ms = 16;
+constexpr double kTargetP99PerPeer = 1.5;
 
-// The keystroke figure for the closing line; p99 < 0 while not measured.
-double keystrokeP50 = -1;
-double keystrokeP99 = -1;
+// The keystroke figures for the closing line: min and median over the rounds; p99 < 0 while
+// not measured.
+struct KeystrokeFigures {
+    double p50Min = -1, p50Median = -1, p99Min = -1, p99Median = -1;
+    double peerP50Min = -1, peerP50Median = -1, peerP99Min = -1, peerP99Median = -1;
+    int rounds = 0;
+    double load = 0;
+} keystrokes;
 
 const char *const kOpenProbe = "--open-probe";
+const char *const kKeystrokeProbe = "--keystroke-probe";
 
 // The first megabyte of the headers, up to a line end; a file given as it is.
 const QByteArray &sourceUtf8()
@@ -108,8 +135,26 @@ const std::u32string &largeText()
 
 using bench::cppDefinition;
 
+// What timing a key needs of the control it goes to: whether the key press was handled, the
+// time the first paint pass after it that drew the caret's row ended, and the loop to quit then.
+struct KeyWatch {
+    bool keyHandled = false;
+    std::optional<std::chrono::steady_clock::time_point> caretRowShown;
+    QEventLoop *waiting = nullptr;
+
+    // At the end of a paint pass.
+    void painted(bool drewCaretRow)
+    {
+        if (!keyHandled || !drewCaretRow || caretRowShown)
+            return;
+        caretRowShown = std::chrono::steady_clock::now();
+        if (waiting)
+            waiting->quit();
+    }
+};
+
 // A shown control as the program sets it up, counting the rows each pass draws anew.
-class Field : public CustomEditField {
+class Field : public CustomEditField, public KeyWatch {
 public:
     Field()
     {
@@ -155,13 +200,8 @@ public:
     }
 
     int rowsDrawn = 0;
-    // Set while a pass draws the caret's row; the time the first such pass after a key ended.
+    // Set while a pass draws the caret's row.
     bool caretRowDrawn = false;
-    std::optional<std::chrono::steady_clock::time_point> caretRowShown;
-    // Quit when the caret's row has been shown.
-    QEventLoop *waiting = nullptr;
-    // The posted key press has been handled: only paints after it count.
-    bool keyHandled = false;
 
 protected:
     void keyPressEvent(QKeyEvent *event) override
@@ -173,11 +213,69 @@ protected:
     {
         caretRowDrawn = false;
         CustomEditField::paintEvent(event);
-        if (keyHandled && caretRowDrawn && !caretRowShown) {
-            caretRowShown = std::chrono::steady_clock::now();
-            if (waiting)
-                waiting->quit();
+        painted(caretRowDrawn);
+    }
+};
+
+// The peer's highlighting: the C++ keywords in bold blue.
+class KeywordHighlighter : public QSyntaxHighlighter {
+public:
+    explicit KeywordHighlighter(QTextDocument *document)
+        : QSyntaxHighlighter(document)
+    {
+        keyword.setForeground(QColor(0x00, 0x00, 0xC0));
+        keyword.setFontWeight(QFont::Bold);
+    }
+
+protected:
+    void highlightBlock(const QString &text) override
+    {
+        static const QRegularExpression keywords(QStringLiteral(
+            "\\b(?:alignas|alignof|auto|bool|break|case|catch|char|class|const|constexpr|const_cast|continue|"
+            "decltype|default|delete|do|double|dynamic_cast|else|enum|explicit|extern|false|float|for|friend|"
+            "goto|if|inline|int|long|mutable|namespace|new|noexcept|nullptr|operator|private|protected|public|"
+            "register|reinterpret_cast|return|short|signed|sizeof|static|static_assert|static_cast|struct|"
+            "switch|template|this|throw|true|try|typedef|typeid|typename|union|unsigned|using|virtual|void|"
+            "volatile|while)\\b"));
+        for (auto it = keywords.globalMatch(text); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            setFormat(int(m.capturedStart()), int(m.capturedLength()), keyword);
         }
+    }
+
+private:
+    QTextCharFormat keyword;
+};
+
+// The peer: Qt's own plain text control with that highlighter, in the Field's font, text size
+// and size (it has no line numbers).
+class PeerField : public QPlainTextEdit, public KeyWatch {
+public:
+    PeerField()
+    {
+        QFont font(QStringLiteral("DejaVu Sans Mono"));
+        font.setPixelSize(12);
+        setFont(font);
+        setLineWrapMode(QPlainTextEdit::NoWrap);
+        // The Field here has no scroll bars and no frame: the text gets the same 800 x 600.
+        setFrameShape(QFrame::NoFrame);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        resize(800, 600);
+        new KeywordHighlighter(document());
+        show();
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        QPlainTextEdit::keyPressEvent(event);
+        keyHandled = true;
+    }
+    void paintEvent(QPaintEvent *event) override
+    {
+        QPlainTextEdit::paintEvent(event);
+        painted(event->region().intersects(cursorRect()));
     }
 };
 
@@ -222,11 +320,29 @@ std::unique_ptr<Field> typingField()
     return field;
 }
 
+// The peer holding the same text, its highlighting done, with the caret on the same line and
+// column and the same line at the top.
+std::unique_ptr<PeerField> typingPeer()
+{
+    auto peer = std::make_unique<PeerField>();
+    peer->setPlainText(QString::fromStdU32String(sourceText()));
+    Field::settle(); // the highlighter's first pass runs from the event loop
+    const int middle = peer->document()->blockCount() / 2;
+    QTextCursor cursor(peer->document());
+    cursor.setPosition(peer->document()->findBlockByNumber(middle).position() + 4);
+    peer->verticalScrollBar()->setValue(std::max(0, middle - 10));
+    peer->setTextCursor(cursor);
+    peer->repaint();
+    Field::settle();
+    return peer;
+}
+
 // One key as the keyboard sends it (a line end is Return): a press and a release posted to
 // the control; the event loop runs until the end of the first paint that drew the caret's
 // row, or until a second has passed. The time from posting to that paint; nothing when the
 // row was not drawn.
-std::optional<double> keystroke(Field &field, char32_t c)
+template <class Control>
+std::optional<double> keystroke(Control &field, char32_t c)
 {
     const bool lineEnd = c == U'\n';
     const int key = lineEnd ? int(Qt::Key_Return) : c < 0x80 ? int(QChar(c).toUpper().unicode()) : int(Qt::Key_unknown);
@@ -256,6 +372,57 @@ void afterKeystroke(Field &field)
     loop.exec();
     QObject::disconnect(c);
     Field::settle();
+}
+
+// The peer highlights the changed lines within the key's own handling.
+void afterKeystroke(PeerField &)
+{
+    Field::settle();
+}
+
+// The index'th key (from 1) of a timed round.
+char32_t typedKey(int index)
+{
+    return index % kLineEndEvery == 0 ? U'\n' : kTyping[std::size_t(index) % kTyping.size()];
+}
+
+bool isBracket(char32_t c)
+{
+    return std::u32string_view(U"()[]{}").find(c) != std::u32string_view::npos;
+}
+
+// The keys of a round, each timed.
+struct Round {
+    std::vector<double> all, characters, brackets, lineEnds;
+    int late = 0;
+    double worst = 0;
+};
+
+template <class Control>
+Round typeRound(Control &control)
+{
+    Round r;
+    for (int i = 1; i <= kKeystrokes; ++i) {
+        const char32_t c = typedKey(i);
+        const double t = keystroke(control, c).value_or(1000);
+        r.all.push_back(t);
+        (c == U'\n' ? r.lineEnds : isBracket(c) ? r.brackets : r.characters).push_back(t);
+        if (t > kKeyDeadlineMs) {
+            ++r.late;
+            r.worst = std::max(r.worst, t);
+        }
+        afterKeystroke(control); // not counted
+    }
+    return r;
+}
+
+// The text without spaces and tabs: the editor indents the lines a Return starts, and lines
+// up a typed block end.
+std::u32string withoutBlanks(std::u32string_view s)
+{
+    std::u32string out;
+    std::copy_if(s.begin(), s.end(), std::back_inserter(out), [](char32_t c) { return c != U' ' && c != U'\t'; });
+    return out;
 }
 
 // ---- The checks ----------------------------------------------------------------------------
@@ -313,54 +480,129 @@ bool ready(benchmark::State &state)
     return bench::ready(state, !sourceText().empty());
 }
 
+// One timed round in this process, of the editor or of the peer: prints the round's figures,
+// or the reason and exit status 1 when the control is not ready or its document does not hold
+// what was typed.
+int keystrokeProbe(bool peer)
+{
+    if (sourceText().empty() || !cppDefinition()) {
+        std::printf("no text or no definition\n");
+        return 1;
+    }
+    std::u32string typed;
+    for (int i = 1; i <= kKeystrokes; ++i)
+        typed += typedKey(i);
+    Round round;
+    if (peer) {
+        auto field = typingPeer();
+        const int at = field->textCursor().position();
+        round = typeRound(*field);
+        QString expected = QString::fromStdU32String(sourceText());
+        expected.insert(at, QString::fromStdU32String(typed));
+        if (field->toPlainText() != expected) {
+            std::printf("the peer's document does not hold the typing\n");
+            return 1;
+        }
+    } else {
+        auto field = typingField();
+        if (!field) {
+            std::printf("the highlighter did not finish the text\n");
+            return 1;
+        }
+        const auto at = std::size_t(field->SelStart());
+        field->rowsDrawn = 0;
+        round = typeRound(*field);
+        bench::report("rows_per_key", double(field->rowsDrawn) / kKeystrokes);
+        std::u32string expected = sourceText();
+        expected.insert(at, typed);
+        if (withoutBlanks(field->Text()) != withoutBlanks(expected)) {
+            std::printf("the document does not hold the typing\n");
+            return 1;
+        }
+    }
+    bench::report("p50_ms", percentile(round.all, 0.5));
+    bench::report("p99_ms", percentile(round.all, 0.99));
+    bench::report("min_ms", percentile(round.all, 0));
+    bench::report("char_p99_ms", percentile(round.characters, 0.99));
+    bench::report("bracket_p99_ms", percentile(round.brackets, 0.99));
+    bench::report("return_p50_ms", percentile(round.lineEnds, 0.5));
+    bench::report("return_max_ms", percentile(round.lineEnds, 1));
+    bench::report("late", round.late);
+    bench::report("worst_ms", percentile(round.all, 1));
+    return 0;
+}
+
 void BM_Keystroke(benchmark::State &state)
 {
     if (!ready(state))
         return;
-    auto field = typingField();
-    if (!field) {
-        state.SkipWithError("the highlighter did not finish the text");
-        return;
-    }
-    std::vector<double> samples;
-    std::vector<double> lineEnds;
-    std::vector<double> characters;
-    const std::u32string typing = U"abcdefghij klmnopqrstuvwxyz (0123456789); ";
-    size_t next = 0;
-    int late = 0;
-    double worst = 0;
-    field->rowsDrawn = 0;
+    // glibc's default thresholds, pinned: large frees would otherwise raise them as the
+    // process goes, and the figure would depend on what ran before it.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("MALLOC_MMAP_THRESHOLD_"), QStringLiteral("131072"));
+    environment.insert(QStringLiteral("MALLOC_TRIM_THRESHOLD_"), QStringLiteral("131072"));
+    QStringList file;
+    if (!bench::textFile().isEmpty())
+        file << bench::textFile();
+    std::map<QByteArray, std::vector<double>> editor;
+    std::map<QByteArray, std::vector<double>> peer;
+    double load = 0;
     for (auto _ : state) {
-        ++next;
-        const char32_t c = next % kLineEndEvery == 0 ? U'\n' : typing[next % typing.size()];
-        const std::optional<double> shown = keystroke(*field, c);
-        const double t = shown.value_or(1000);
-        state.SetIterationTime(t / 1000);
-        samples.push_back(t);
-        (c == U'\n' ? lineEnds : characters).push_back(t);
-        if (t > kKeyDeadlineMs) {
-            ++late;
-            worst = std::max(worst, t);
+        for (int round = 0; round < bench::runCount(); ++round) {
+            // The two take turns, each going first in every other round.
+            for (int turn = 0; turn < 2; ++turn) {
+                const bool isPeer = (round + turn) % 2 == 1;
+                load = std::max(load, bench::loadAverage());
+                const bench::ProbeResult r = bench::runProbe(
+                    QStringList{QString::fromLatin1(kKeystrokeProbe), QString::fromLatin1(isPeer ? "peer" : "editor")} + file,
+                    environment);
+                if (!r.error.isEmpty()) {
+                    state.SkipWithError(qPrintable((isPeer ? QStringLiteral("peer: ") : QString()) + r.error));
+                    return;
+                }
+                for (const auto &[name, value] : r.values)
+                    (isPeer ? peer : editor)[name].push_back(value);
+            }
         }
-        afterKeystroke(*field); // not counted: the time is the one set above
+        state.SetIterationTime(bench::medianOf(editor["p50_ms"]) / 1e3);
     }
-    keystrokeP50 = percentile(samples, 0.5);
-    keystrokeP99 = percentile(samples, 0.99);
-    state.counters["p50_ms"] = keystrokeP50;
-    state.counters["p99_ms"] = keystrokeP99;
-    state.counters["min_ms"] = percentile(samples, 0);
-    // The two kinds apart: a Return changes the line count, which draws every row anew.
-    state.counters["char_p99_ms"] = percentile(characters, 0.99);
-    state.counters["return_p50_ms"] = percentile(lineEnds, 0.5);
-    state.counters["return_max_ms"] = percentile(lineEnds, 1);
-    state.counters["rows_per_key"] = double(field->rowsDrawn) / double(samples.size());
+    keystrokes.p50Min = bench::minOf(editor["p50_ms"]);
+    keystrokes.p50Median = bench::medianOf(editor["p50_ms"]);
+    keystrokes.p99Min = bench::minOf(editor["p99_ms"]);
+    keystrokes.p99Median = bench::medianOf(editor["p99_ms"]);
+    keystrokes.peerP50Min = bench::minOf(peer["p50_ms"]);
+    keystrokes.peerP50Median = bench::medianOf(peer["p50_ms"]);
+    keystrokes.peerP99Min = bench::minOf(peer["p99_ms"]);
+    keystrokes.peerP99Median = bench::medianOf(peer["p99_ms"]);
+    keystrokes.rounds = int(editor["p50_ms"].size());
+    keystrokes.load = load;
+    state.counters["p50_min_ms"] = keystrokes.p50Min;
+    state.counters["p50_med_ms"] = keystrokes.p50Median;
+    state.counters["p99_min_ms"] = keystrokes.p99Min;
+    state.counters["p99_med_ms"] = keystrokes.p99Median;
+    state.counters["min_ms"] = bench::minOf(editor["min_ms"]);
+    state.counters["peer_p50_min_ms"] = keystrokes.peerP50Min;
+    state.counters["peer_p50_med_ms"] = keystrokes.peerP50Median;
+    state.counters["peer_p99_min_ms"] = keystrokes.peerP99Min;
+    state.counters["peer_p99_med_ms"] = keystrokes.peerP99Median;
+    // The kinds of key apart: a Return changes the line count, which draws every row anew.
+    state.counters["char_p99_ms"] = bench::medianOf(editor["char_p99_ms"]);
+    state.counters["bracket_p99_ms"] = bench::medianOf(editor["bracket_p99_ms"]);
+    state.counters["return_p50_ms"] = bench::medianOf(editor["return_p50_ms"]);
+    const std::vector<double> &returnMax = editor["return_max_ms"];
+    state.counters["return_max_ms"] = returnMax.empty() ? 0 : *std::max_element(returnMax.begin(), returnMax.end());
+    state.counters["rows_per_key"] = bench::medianOf(editor["rows_per_key"]);
     state.counters["MB"] = double(QString::fromStdU32String(sourceText()).toUtf8().size()) / 1e6;
-    state.counters["load"] = bench::loadAverage();
+    state.counters["load"] = load;
+    double late = 0;
+    for (double n : editor["late"])
+        late += n;
+    const std::vector<double> &worst = editor["worst_ms"];
     if (late > 0)
         state.SkipWithError(qPrintable(QStringLiteral("%1 keys had their row drawn only after %2 ms (worst %3 ms)")
                                            .arg(late)
                                            .arg(kKeyDeadlineMs)
-                                           .arg(worst)));
+                                           .arg(*std::max_element(worst.begin(), worst.end()))));
 }
 
 void BM_FirstFrame(benchmark::State &state)
@@ -515,7 +757,7 @@ void BM_OpenFresh(benchmark::State &state)
 } // namespace
 
 BENCHMARK(BM_OpenFresh)->Arg(0)->Arg(1)->ArgName("highlight")->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Keystroke)->Iterations(kKeystrokes)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Keystroke)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FirstFrame)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Page)->Iterations(2000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -527,14 +769,26 @@ int main(int argc, char **argv)
     fw::setSpecialFolder(fw::SpecialFolder::Resources, QStringLiteral(KOLVANE_SOURCE_DIR "/resources"));
     if (argc > 2 && std::strcmp(argv[1], kOpenProbe) == 0)
         return openProbe(QString::fromLocal8Bit(argv[2]), argc > 3);
+    if (argc > 2 && std::strcmp(argv[1], kKeystrokeProbe) == 0) {
+        if (argc > 3)
+            bench::textFile() = QString::fromLocal8Bit(argv[3]);
+        return keystrokeProbe(std::strcmp(argv[2], "peer") == 0);
+    }
     if (!bench::prepare("bench_editfield", &argc, argv, check,
                         [] { return QString::fromStdU32String(largeText()).toUtf8(); }))
         return 1;
     const int status = bench::runBenchmarks();
     benchmark::Shutdown();
-    if (keystrokeP99 >= 0)
-        std::printf("keystroke to screen: p50 %.2f ms, p99 %.2f ms; target p99 <= %.0f ms: %s (load %.1f)\n",
-                    keystrokeP50, keystrokeP99, kTargetP99Ms, keystrokeP99 <= kTargetP99Ms ? "met" : "missed",
-                    bench::loadAverage());
+    if (keystrokes.p99Median >= 0) {
+        const auto verdict = [](bool met) { return met ? "met" : "missed"; };
+        std::printf("keystroke to screen, %d fresh rounds each, min / median: p50 %.2f / %.2f ms, p99 %.2f / %.2f ms; "
+                    "peer p50 %.2f / %.2f ms, p99 %.2f / %.2f ms\n",
+                    keystrokes.rounds, keystrokes.p50Min, keystrokes.p50Median, keystrokes.p99Min, keystrokes.p99Median,
+                    keystrokes.peerP50Min, keystrokes.peerP50Median, keystrokes.peerP99Min, keystrokes.peerP99Median);
+        std::printf("targets, on the medians: p99 <= %.0f ms: %s; p99 <= %.1f x peer's: %s; p50 <= peer's: %s (load %.1f)\n",
+                    kTargetP99Ms, verdict(keystrokes.p99Median <= kTargetP99Ms), kTargetP99PerPeer,
+                    verdict(keystrokes.p99Median <= kTargetP99PerPeer * keystrokes.peerP99Median),
+                    verdict(keystrokes.p50Median <= keystrokes.peerP50Median), keystrokes.load);
+    }
     return status;
 }

@@ -115,6 +115,47 @@ void CustomEditField::clearMouseOverBlock()
 namespace {
 constexpr std::u32string_view kOpeners = U"([{";
 constexpr std::u32string_view kClosers = U")]}";
+
+// Whether any of the n cells from p holds a or b; no early exit, so the compiler can do
+// several cells at once.
+template <std::size_t n>
+bool holdsEither(const char32_t *p, char32_t a, char32_t b)
+{
+    bool any = false;
+    for (std::size_t i = 0; i < n; ++i)
+        any |= (p[i] == a) | (p[i] == b);
+    return any;
+}
+
+// Walks the cells away from a bracket (forwards, or backwards from their end): "same" (the
+// searched-from kind) adds one to depth, "partner" at depth 0 is the answer, else takes one
+// away. The index in cells of the answer, or npos with depth carried on to the next cells.
+template <bool forwards>
+std::size_t findPartner(std::u32string_view cells, char32_t same, char32_t partner, int32_t &depth)
+{
+    constexpr std::size_t kStride = 32;
+    const std::size_t n = cells.size();
+    std::size_t done = 0; // cells looked at, counted from the starting end
+    while (done < n) {
+        if (n - done >= kStride) {
+            const char32_t *block = forwards ? cells.data() + done : cells.data() + n - done - kStride;
+            if (!holdsEither<kStride>(block, same, partner)) {
+                done += kStride;
+                continue;
+            }
+        }
+        const std::size_t i = forwards ? done : n - 1 - done;
+        if (cells[i] == partner) {
+            if (depth == 0)
+                return i;
+            --depth;
+        } else if (cells[i] == same) {
+            ++depth;
+        }
+        ++done;
+    }
+    return std::u32string_view::npos;
+}
 } // namespace
 
 bool CustomEditField::IsBlockChar(std::u32string_view s)
@@ -137,17 +178,13 @@ int32_t CustomEditField::NextBlockChar(std::u32string_view bracket, int32_t posi
     match.assign(1, close);
     if (!mTextstorage || position < 0 || position + 1 >= mTextstorage->Length())
         return -1;
-    const std::u32string after = mTextstorage->getText(position + 1, mTextstorage->Length() - position - 1);
+    // The text after the bracket, read in place on either side of the gap.
+    const auto [front, back] = mTextstorage->views(position + 1, mTextstorage->Length() - position - 1);
     int32_t depth = 0;
-    for (std::size_t i = 0; i < after.size(); ++i) {
-        if (after[i] == close) {
-            if (depth == 0)
-                return position + 1 + int32_t(i);
-            --depth;
-        } else if (after[i] == open) {
-            ++depth;
-        }
-    }
+    if (const std::size_t i = findPartner<true>(front, open, close, depth); i != front.npos)
+        return position + 1 + int32_t(i);
+    if (const std::size_t i = findPartner<true>(back, open, close, depth); i != back.npos)
+        return position + 1 + int32_t(front.size() + i);
     return -1;
 }
 
@@ -162,17 +199,13 @@ int32_t CustomEditField::PreviousBlockChar(std::u32string_view bracket, int32_t 
     match.assign(1, open);
     if (!mTextstorage || position <= 0 || position > mTextstorage->Length())
         return -1;
-    const std::u32string before = Reverse(mTextstorage->getText(0, position));
+    // The text before the bracket, nearest first: the part after the gap, then the one before.
+    const auto [front, back] = mTextstorage->views(0, position);
     int32_t depth = 0;
-    for (std::size_t i = 0; i < before.size(); ++i) {
-        if (before[i] == open) {
-            if (depth == 0)
-                return position - 1 - int32_t(i);
-            --depth;
-        } else if (before[i] == close) {
-            ++depth;
-        }
-    }
+    if (const std::size_t i = findPartner<false>(back, close, open, depth); i != back.npos)
+        return int32_t(front.size() + i);
+    if (const std::size_t i = findPartner<false>(front, close, open, depth); i != front.npos)
+        return int32_t(i);
     return -1;
 }
 

@@ -3,6 +3,7 @@
 
 #include "editor/field/CustomEditField.h"
 #include "editor/model/CharSelection.h"
+#include "editor/model/GapBuffer.h"
 #include "editor/model/LineManager.h"
 #include "editor/model/TextLine.h"
 #include "editor/syntax/HighlightDefinition.h"
@@ -15,6 +16,8 @@
 #include "../../support/FoldRules.h"
 
 #include <QFileInfo>
+#include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QtTest>
@@ -45,6 +48,7 @@ public:
     using CustomEditField::PreviousBlockChar;
     using CustomEditField::previousNonAlpha;
     using CustomEditField::Reverse;
+    using CustomEditField::TextStorage;
 
     // Text drags started; none runs for real.
     int drags = 0;
@@ -134,6 +138,37 @@ int lineTextLength(Probe &field, int line)
 {
     const auto item = field.lines()->getLine(line);
     return item->Length() - item->delimiterLength;
+}
+
+// The bracket search done the long way, step by step: the text on the far side of the bracket
+// copied out as UTF-8 (its characters reversed for a search backwards), the bracket and its
+// partner found in it by a regular expression, the depth counted over the matches, and the
+// byte offset of the answer turned back into characters.
+int searchTheLongWay(const GapBuffer &buffer, char32_t bracket, int position)
+{
+    constexpr std::u32string_view openers = U"([{";
+    constexpr std::u32string_view closers = U")]}";
+    const bool forwards = openers.find(bracket) != openers.npos;
+    const std::size_t kind = forwards ? openers.find(bracket) : closers.find(bracket);
+    if (kind == closers.npos)
+        return -1;
+    const char32_t partner = forwards ? closers[kind] : openers[kind];
+    const std::u32string far = forwards ? buffer.getText(position + 1, buffer.Length() - position - 1)
+                                        : Probe::Reverse(buffer.getText(0, position));
+    const QByteArray utf8 = QString::fromStdU32String(far).toUtf8();
+    // Each byte one character of the subject, so that a match's offset counts bytes.
+    const QRegularExpression pattern(QStringLiteral("\\") + QChar(bracket) + QStringLiteral("|\\") + QChar(partner));
+    int depth = 0;
+    for (auto it = pattern.globalMatch(QString::fromLatin1(utf8)); it.hasNext();) {
+        const QRegularExpressionMatch found = it.next();
+        const bool isPartner = found.captured() == QChar(partner);
+        if (isPartner && depth == 0) {
+            const auto before = int(QString::fromUtf8(utf8.left(found.capturedStart())).toStdU32String().size());
+            return forwards ? position + 1 + before : position - 1 - before;
+        }
+        depth += isPartner ? -1 : 1;
+    }
+    return -1;
 }
 
 } // namespace
@@ -442,6 +477,63 @@ private slots:
         QCOMPARE(field.NextBlockChar(U"x", 0, match), -1);
         QCOMPARE(match, std::u32string());
         QCOMPARE(field.PreviousBlockChar(U"(", 0, match), -1);
+    }
+
+    // Random texts of brackets, quotes, CR LF, plain runs and characters beyond ASCII and the
+    // BMP, edited so that the gap lies anywhere: every search answers as the long way does.
+    void bracketSearchAgreesWithTheLongWay()
+    {
+        const std::u32string pieces[] = {U"(", U")", U"[", U"]", U"{", U"}", U"\"",
+                                         U"\r\n", U"\u00e9", U"\u20ac", U"\U0001F600", U"x", U" "};
+        const std::u32string run = U"abcdefghijklmnopqrstuvwxyz\u00e4\u00f6\U0001D11E abcdefghijklmnopqrstuvwxyz;"
+                                   U" abcdefghijklmnopqrstuvwxyz";
+        const std::u32string_view brackets = U"()[]{}";
+        QRandomGenerator random(20261217);
+        const auto randomText = [&](int most) {
+            std::u32string text;
+            for (int n = random.bounded(most + 1); n > 0; --n)
+                text += random.bounded(5) == 0 ? run.substr(random.bounded(int(run.size())))
+                                               : pieces[random.bounded(int(std::size(pieces)))];
+            return text;
+        };
+        Probe field;
+        int gapInside = 0;
+        for (int round = 0; round < 150; ++round) {
+            field.setText(randomText(40));
+            for (int edit = random.bounded(4); edit > 0; --edit) {
+                const int at = random.bounded(field.TextLength() + 1);
+                const int removed = random.bounded(std::min(3, field.TextLength() - at) + 1);
+                field.Replace_private(at, removed, randomText(4), -1, false, true);
+            }
+            const GapBuffer &buffer = *std::as_const(field).TextStorage();
+            const auto [front, back] = buffer.views(0, buffer.Length());
+            gapInside += !front.empty() && !back.empty();
+            const std::u32string text = buffer.getText(0, buffer.Length());
+            for (int position = 0; position <= int(text.size()); ++position) {
+                // The bracket that stands there, and one of any kind (the search does not look).
+                std::u32string tried(1, brackets[std::size_t(random.bounded(6))]);
+                if (position < int(text.size()) && brackets.find(text[std::size_t(position)]) != brackets.npos)
+                    tried += text[std::size_t(position)];
+                for (char32_t bracket : tried) {
+                    const bool opener = std::u32string_view(U"([{").find(bracket) != std::u32string_view::npos;
+                    if (opener && position == int(text.size()))
+                        continue; // no character after the end to search from
+                    std::u32string match;
+                    const int found = opener ? field.NextBlockChar(std::u32string(1, bracket), position, match)
+                                             : field.PreviousBlockChar(std::u32string(1, bracket), position, match);
+                    const int expected = searchTheLongWay(buffer, bracket, position);
+                    QVERIFY2(found == expected,
+                             qPrintable(QStringLiteral("%1 from %2 in \"%3\": %4, the long way %5")
+                                            .arg(QString::fromUcs4(&bracket, 1))
+                                            .arg(position)
+                                            .arg(QString::fromStdU32String(text))
+                                            .arg(found)
+                                            .arg(expected)));
+                    QVERIFY(found < 0 || match == std::u32string(1, text[std::size_t(found)]));
+                }
+            }
+        }
+        QVERIFY2(gapInside > 50, "the edits should leave the gap inside most texts");
     }
 
     void reverseAndBlockChars()
