@@ -3,6 +3,7 @@
 #include "app/AppVersion.h"
 #include "framework/Convert.h"
 #include "framework/Exception.h"
+#include "online/BoundedReply.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
@@ -139,6 +140,7 @@ void Client::post(const std::shared_ptr<Call> &call, const QUrl &url)
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
 
     QNetworkReply *reply = network->post(request, call->body);
+    bounded::limitReadBuffer(reply);
     call->reply = reply;
     call->answer.clear();
     call->idle.start(call->limits.idleMs);
@@ -173,15 +175,10 @@ void Client::post(const std::shared_ptr<Call> &call, const QUrl &url)
 bool Client::receive(const std::shared_ptr<Call> &call, QNetworkReply *reply)
 {
     const qint64 cap = call->limits.maxAnswerBytes;
-    const QVariant declared = reply->header(QNetworkRequest::ContentLengthHeader);
-    const bool over = (declared.isValid() && declared.toLongLong() > cap)
-        || call->answer.size() + reply->bytesAvailable() > cap;
-    if (over) {
-        end(call, 500, QStringLiteral("The answer is larger than ") + sizeText(cap) + QLatin1Char('.'));
-        return false;
-    }
-    call->answer += reply->readAll();
-    return true;
+    if (bounded::readWithin(reply, call->answer, cap))
+        return true;
+    end(call, 500, QStringLiteral("The answer is larger than ") + sizeText(cap) + QLatin1Char('.'));
+    return false;
 }
 
 void Client::end(const std::shared_ptr<Call> &call, qint32 code, const QString &text)

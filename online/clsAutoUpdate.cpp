@@ -5,10 +5,12 @@
 #include "app/modSetari.h"
 #include "framework/Desktop.h"
 #include "framework/Dialogs.h"
+#include "online/BoundedReply.h"
 #include "online/winUpdate.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QStringList>
@@ -98,7 +100,8 @@ clsAutoUpdate::Limits &clsAutoUpdate::limits()
 SitePage::SitePage(const QUrl &url, qint64 maxBytes, int timeoutMs, Done done, QObject *parent)
     : QObject(parent), maxBytes_(maxBytes), done_(std::move(done))
 {
-    reply_ = network_.get(clsAutoUpdate::siteRequest(url));
+    reply_ = bounded::siteNetwork().get(clsAutoUpdate::siteRequest(url));
+    bounded::limitReadBuffer(reply_);
     connect(reply_, &QNetworkReply::metaDataChanged, this, &SitePage::take);
     connect(reply_, &QNetworkReply::readyRead, this, &SitePage::take);
     connect(reply_, &QNetworkReply::finished, this, &SitePage::finished);
@@ -107,12 +110,10 @@ SitePage::SitePage(const QUrl &url, qint64 maxBytes, int timeoutMs, Done done, Q
     timer_.start(timeoutMs);
 }
 
+// Nothing here waits for the network: the reply is stopped and goes from the event loop.
 SitePage::~SitePage()
 {
-    if (reply_) {
-        reply_->disconnect(this);
-        reply_->abort();
-    }
+    bounded::discard(reply_, this);
 }
 
 // Reads what has arrived; a body that is or will be larger than the cap ends the request.
@@ -120,12 +121,8 @@ void SitePage::take()
 {
     if (!done_ || !reply_)
         return;
-    const QVariant declared = reply_->header(QNetworkRequest::ContentLengthHeader);
-    if ((declared.isValid() && declared.toLongLong() > maxBytes_) || body_.size() + reply_->bytesAvailable() > maxBytes_) {
+    if (!bounded::readWithin(reply_, body_, maxBytes_))
         end(std::nullopt);
-        return;
-    }
-    body_ += reply_->readAll();
 }
 
 void SitePage::finished()
@@ -146,10 +143,8 @@ void SitePage::end(std::optional<QByteArray> page)
     if (!done_)
         return;
     timer_.stop();
-    if (reply_) {
-        reply_->disconnect(this);
-        reply_->abort();
-    }
+    bounded::discard(reply_, this);
+    reply_ = nullptr;
     body_.clear();
     const Done done = std::exchange(done_, Done());
     done(std::move(page));

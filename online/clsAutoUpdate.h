@@ -18,7 +18,6 @@
 // says nothing.
 
 #include <QByteArray>
-#include <QNetworkAccessManager>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -34,7 +33,9 @@ class QUrl;
 // One GET of a page of the web site, bounded in size and time. done is called once, from the
 // event loop, with the body, or with nothing when the page could not be had (no connection,
 // time-out, a status other than 200, a body over maxBytes, a redirect refused). Deleting the
-// object first cancels the request: done is not called.
+// object first cancels the request: done is not called. The body is read as it arrives and
+// the request stopped as soon as it passes maxBytes (BoundedReply.h); a request that ends or is
+// cancelled is let go without waiting for the network.
 class SitePage : public QObject {
     Q_OBJECT
 public:
@@ -47,8 +48,8 @@ private:
     void finished();
     void end(std::optional<QByteArray> page);
 
-    QNetworkAccessManager network_;
-    QPointer<QNetworkReply> reply_;
+    QPointer<QNetworkReply> reply_; // of the shared site network
+
     QTimer timer_;
     QByteArray body_;
     qint64 maxBytes_;
