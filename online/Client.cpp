@@ -18,6 +18,33 @@ namespace {
 
 constexpr int kMaxRedirects = 5;
 
+// Values nest three elements a level (value, array, data or value, struct, member) below
+// methodResponse, params and param; the parser takes one level more than is accepted, so that
+// the count below, not the parser, names the cause.
+constexpr int kAnswerElementDepth = 3 + 3 * (Client::kMaxValueDepth + 1) + 2;
+
+const QString &tooDeepText()
+{
+    static const QString text =
+        QStringLiteral("The answer's values are nested deeper than %1 levels.").arg(Client::kMaxValueDepth);
+    return text;
+}
+
+// The most <value> elements on one path down from node; no recursion.
+int valueDepth(const fw::XmlNode &node)
+{
+    int deepest = 0;
+    QList<std::pair<const fw::XmlNode *, int>> pending{{&node, 0}};
+    while (!pending.isEmpty()) {
+        const auto [at, above] = pending.takeLast();
+        const int depth = above + (at->isElement() && at->name.compare(QLatin1String("value"), Qt::CaseInsensitive) == 0);
+        deepest = qMax(deepest, depth);
+        for (const fw::XmlNode &child : at->children)
+            pending.append({&child, depth});
+    }
+    return deepest;
+}
+
 bool named(const fw::XmlNode &node, QLatin1String name)
 {
     return node.name.compare(name, Qt::CaseInsensitive) == 0;
@@ -243,7 +270,10 @@ QVariant Client::ProcessResponse(const QByteArray &body)
     fw::XmlNode document;
     try {
         // The bytes, not a text: the declaration names their encoding.
-        document = fw::parseXml(body);
+        document = fw::parseXml(body, kAnswerElementDepth);
+    } catch (const fw::XmlTooDeepException &) {
+        IssueError(500, tooDeepText());
+        return {};
     } catch (const fw::UnsupportedFormatException &) {
         IssueError(500, QString());
         return {};
@@ -254,6 +284,11 @@ QVariant Client::ProcessResponse(const QByteArray &body)
             root = &node;
     if (!root || !named(*root, QLatin1String("methodResponse"))) {
         IssueError(500, QString());
+        return {};
+    }
+
+    if (valueDepth(*root) > kMaxValueDepth) {
+        IssueError(500, tooDeepText());
         return {};
     }
 

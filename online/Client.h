@@ -27,7 +27,9 @@
 // however fast a server sends and the call ends as soon as the cap is passed. A
 // call that gets no byte for Limits::idleMs (30 s), or has not ended after Limits::totalMs
 // (120 s, redirects included), is aborted and ends with Error 504 "Server connection has been
-// lost". The answer's bytes are parsed in the encoding its XML declaration names.
+// lost". The answer's bytes are parsed in the encoding its XML declaration names. Values nested
+// deeper than kMaxValueDepth end the call with Error 500 "The answer's values are nested deeper
+// than 256 levels.".
 //
 // An answer that lacks the positions the reader takes (a <params> without <param>, a fault
 // struct with one member, ...) raises fw::NilObjectException. That, and anything an event
@@ -80,6 +82,10 @@ public:
         int totalMs = 120 * 1000;
     };
     static Limits &limits();
+
+    // The deepest nesting of values an answer may hold (a value that is no array or struct is
+    // one level); a deeper answer ends the call with Error 500 naming the cause.
+    static constexpr int kMaxValueDepth = 256;
 
     // The socket-error table: the code and text reported for a platform socket error number
     // (100 to 108; others are unknown).

@@ -97,6 +97,21 @@ QByteArray fault(const QByteArray &first, const QByteArray &second)
                     "<member><name>b</name><value>" + second + "</value></member></struct></value></fault>");
 }
 
+// An answer whose value nests values levels deep: arrays (or structs) around a string.
+QByteArray nested(int values, bool structs = false)
+{
+    const QByteArray open = structs ? "<value><struct><member><name>k</name>" : "<value><array><data>";
+    const QByteArray close = structs ? "</member></struct></value>" : "</data></array></value>";
+    return response("<params><param>" + open.repeated(values - 1) + "<value><string>bottom</string></value>"
+                    + close.repeated(values - 1) + "</param></params>");
+}
+
+QString nestedDescription(int values, bool structs = false)
+{
+    return QString(structs ? QStringLiteral("{k=") : QStringLiteral("[")).repeated(values - 1) + QStringLiteral("QString:bottom")
+        + QString(structs ? u'}' : u']').repeated(values - 1);
+}
+
 quint16 closedPort()
 {
     QTcpServer probe;
@@ -156,6 +171,7 @@ private slots:
 
     void answers_data()
     {
+        const QString kTooDeep = QStringLiteral("Error 500 'The answer's values are nested deeper than 256 levels.'");
         QTest::addColumn<HttpResponse>("answer");
         QTest::addColumn<QStringList>("events"); // after SendBegin
         const QString complete = QStringLiteral("SendComplete snippet.get");
@@ -213,7 +229,14 @@ private slots:
         QTest::newRow("answer nested 100,000 deep")
             << HttpResponse::xml(response("<params><param><value>" + QByteArray("<array><data><value>").repeated(100'000)
                                           + QByteArray("</value></data></array>").repeated(100'000) + "</value></param></params>"))
-            << QStringList{complete, "Error 500 ''"};
+            << QStringList{complete, kTooDeep};
+        // Values are counted, not the elements that carry them.
+        QTest::newRow("values nested 256 deep") << HttpResponse::xml(nested(256))
+                                                << QStringList{complete, "ResponseReceived snippet.get " + nestedDescription(256)};
+        QTest::newRow("structs nested 256 deep")
+            << HttpResponse::xml(nested(256, true)) << QStringList{complete, "ResponseReceived snippet.get " + nestedDescription(256, true)};
+        QTest::newRow("values nested 257 deep") << HttpResponse::xml(nested(257)) << QStringList{complete, kTooDeep};
+        QTest::newRow("structs nested 257 deep") << HttpResponse::xml(nested(257, true)) << QStringList{complete, kTooDeep};
     }
     void answers()
     {
