@@ -5,8 +5,6 @@
 #include "framework/Exception.h"
 #include "online/BoundedReply.h"
 
-#include <QNetworkAccessManager>
-#include <QNetworkRequest>
 #include <QPointer>
 #include <QTimer>
 
@@ -81,7 +79,7 @@ struct Client::Call {
     QByteArray userAgent;
     int redirects = 0; // followed so far
     Limits limits;
-    QPointer<QNetworkReply> reply; // the post under way
+    QPointer<bounded::HttpExchange> reply; // the post under way
     QByteArray answer;             // the body received for it
     bool ended = false;            // nothing more is to come from this call
     QTimer idle;
@@ -89,7 +87,7 @@ struct Client::Call {
 };
 
 Client::Client(QObject *parent)
-    : QObject(parent), network(new QNetworkAccessManager(this))
+    : QObject(parent)
 {
     // Handlers connect after construction; Open reaches them from the event loop.
     QMetaObject::invokeMethod(this, [this] { emit Open(); }, Qt::QueuedConnection);
@@ -98,11 +96,8 @@ Client::Client(QObject *parent)
 Client::~Client()
 {
     // Calls still running end without events.
-    for (QNetworkReply *reply : network->findChildren<QNetworkReply *>()) {
-        reply->disconnect(this);
-        reply->abort();
-    }
-    delete network;
+    for (bounded::HttpExchange *reply : findChildren<bounded::HttpExchange *>(Qt::FindDirectChildrenOnly))
+        bounded::discard(reply, this);
 }
 
 QString Client::DefaultUserAgent()
@@ -160,46 +155,45 @@ void Client::SendMessage(std::shared_ptr<Message> message)
 
 void Client::post(const std::shared_ptr<Call> &call, const QUrl &url)
 {
-    QNetworkRequest request(url);
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("text/xml"));
-    request.setRawHeader(QByteArrayLiteral("user-agent"), call->userAgent);
     // Redirects are ours to judge: the body carries the user's key.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-
-    QNetworkReply *reply = network->post(request, call->body);
-    bounded::limitReadBuffer(reply);
+    auto *reply = new bounded::HttpExchange(
+        QByteArrayLiteral("POST"), url,
+        {{QByteArrayLiteral("Content-Type"), QByteArrayLiteral("text/xml")}, {QByteArrayLiteral("user-agent"), call->userAgent}},
+        call->body, this);
     call->reply = reply;
     call->answer.clear();
     call->idle.start(call->limits.idleMs);
-    connect(reply, &QNetworkReply::uploadProgress, this, [this, call](qint64 sent, qint64 total) {
+    connect(reply, &bounded::HttpExchange::uploadProgress, this, [this, call](qint64 sent, qint64 total) {
         if (call->ended)
             return;
         if (sent > 0)
             call->idle.start(call->limits.idleMs);
         guarded([&] { Event_SendProgress(call, sent, total - sent); });
     });
-    connect(reply, &QNetworkReply::metaDataChanged, this, [this, call, reply] {
-        if (!call->ended)
-            guarded([&] { receive(call, reply); });
-    });
-    connect(reply, &QNetworkReply::readyRead, this, [this, call, reply] {
+    connect(reply, &bounded::HttpExchange::headReceived, this, [this, call, reply] {
         if (call->ended)
             return;
         call->idle.start(call->limits.idleMs);
         guarded([&] { receive(call, reply); });
     });
-    connect(reply, &QNetworkReply::downloadProgress, this, [this, call](qint64 received, qint64 total) {
+    connect(reply, &bounded::HttpExchange::readyRead, this, [this, call, reply] {
+        if (call->ended)
+            return;
+        call->idle.start(call->limits.idleMs); // arriving bytes keep the call from idling
+        guarded([&] { receive(call, reply); });
+    });
+    connect(reply, &bounded::HttpExchange::downloadProgress, this, [this, call](qint64 received, qint64 total) {
         if (!call->ended)
             guarded([&] { Event_ReceiveProgress(call, received, total); });
     });
-    connect(reply, &QNetworkReply::finished, this, [this, call, reply] {
+    connect(reply, &bounded::HttpExchange::finished, this, [this, call, reply] {
         reply->deleteLater();
         if (!call->ended)
             guarded([&] { finished(call, reply); });
     });
 }
 
-bool Client::receive(const std::shared_ptr<Call> &call, QNetworkReply *reply)
+bool Client::receive(const std::shared_ptr<Call> &call, bounded::HttpExchange *reply)
 {
     const qint64 cap = call->limits.maxAnswerBytes;
     if (bounded::readWithin(reply, call->answer, cap))
@@ -213,31 +207,31 @@ void Client::end(const std::shared_ptr<Call> &call, qint32 code, const QString &
     call->ended = true;
     call->idle.stop();
     call->total.stop();
-    if (call->reply)
-        call->reply->abort(); // its finished comes now, and finds the call ended
+    if (call->reply) // stopped at once; it goes from the event loop
+        bounded::discard(call->reply, this);
     IssueError(code, text);
 }
 
-void Client::finished(const std::shared_ptr<Call> &call, QNetworkReply *reply)
+void Client::finished(const std::shared_ptr<Call> &call, bounded::HttpExchange *reply)
 {
     call->idle.stop();
     // An HTTP error status arrives as an error too: the status decides whenever the server
     // answered in full; only a failure below HTTP (no answer, a connection cut) is a socket error.
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const int status = reply->status();
     const QNetworkReply::NetworkError error = reply->error();
     const bool transportFailed = error != QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied;
     if (!receive(call, reply))
         return;
     call->ended = true; // unless a redirect posts again
-    if (status.isValid() && !transportFailed)
-        Event_PageReceived(call, reply->url(), status.toInt(), reply);
+    if (status > 0 && !transportFailed)
+        Event_PageReceived(call, reply->url(), status, reply);
     else
         Event_Error(socketErrorNumber(error));
     if (call->ended)
         call->total.stop();
 }
 
-void Client::Event_PageReceived(const std::shared_ptr<Call> &call, const QUrl &url, int status, QNetworkReply *reply)
+void Client::Event_PageReceived(const std::shared_ptr<Call> &call, const QUrl &url, int status, bounded::HttpExchange *reply)
 {
     emit SendComplete(call->message);
     if (status == 200) {
@@ -247,7 +241,7 @@ void Client::Event_PageReceived(const std::shared_ptr<Call> &call, const QUrl &u
         return;
     }
     if (status == 301 || status == 302) {
-        const QString location = QString::fromUtf8(reply->rawHeader(QByteArrayLiteral("Location")));
+        const QString location = QString::fromUtf8(reply->header(QByteArrayLiteral("Location")));
         if (location.isEmpty())
             return;
         const QUrl target = url.resolved(QUrl(location));

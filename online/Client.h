@@ -48,7 +48,9 @@
 #include <memory>
 #include <utility>
 
-class QNetworkAccessManager;
+namespace bounded {
+class HttpExchange;
+}
 
 namespace XMLRPC {
 
@@ -109,13 +111,13 @@ private:
     struct Call;
 
     void post(const std::shared_ptr<Call> &call, const QUrl &url);
-    void Event_PageReceived(const std::shared_ptr<Call> &call, const QUrl &url, int status, QNetworkReply *reply);
+    void Event_PageReceived(const std::shared_ptr<Call> &call, const QUrl &url, int status, bounded::HttpExchange *reply);
     void Event_Error(int socketError);
     void Event_ReceiveProgress(const std::shared_ptr<Call> &call, qint64 received, qint64 total);
     void Event_SendProgress(const std::shared_ptr<Call> &call, qint64 sent, qint64 left);
-    void finished(const std::shared_ptr<Call> &call, QNetworkReply *reply);
+    void finished(const std::shared_ptr<Call> &call, bounded::HttpExchange *reply);
     // Takes what arrived of the answer; false when the call was ended for its size.
-    bool receive(const std::shared_ptr<Call> &call, QNetworkReply *reply);
+    bool receive(const std::shared_ptr<Call> &call, bounded::HttpExchange *reply);
     // Aborts the call's request; no event follows from it but the given error.
     void end(const std::shared_ptr<Call> &call, qint32 code, const QString &text);
     // The result of a 200 answer; invalid when there is none (an error was reported).
@@ -124,7 +126,6 @@ private:
     // Runs work; what it raises is handed on to the application's unhandled-exception step.
     void guarded(const std::function<void()> &work);
 
-    QNetworkAccessManager *network;
     std::shared_ptr<Message> LastMessage;
     bool secure = false;
 };

@@ -2,10 +2,12 @@
 #include "app/EasyPrefs.h"
 #include "app/modSetari.h"
 #include "framework/Exception.h"
+#include "online/BoundedReply.h"
 #include "online/Client.h"
 #include "tests/support/EventLoop.h"
 #include "tests/support/HostileHttpServer.h"
 #include "tests/support/LoopbackHttpServer.h"
+#include "tests/support/ProcessMemory.h"
 
 #include <QElapsedTimer>
 #include <QNetworkProxy>
@@ -317,6 +319,41 @@ private slots:
         r.send(QStringLiteral("m"));
         QVERIFY(testsupport::spinUntil([&] { return r.log.size() >= 2; }, 30000));
         QCOMPARE(r.log, (QStringList{"SendBegin m", "Error 500 'The answer is larger than 16 MiB.'"}));
+    }
+
+    // A server that sends without end as fast as the client takes it: the call ends with the
+    // cap's error, having let in no more than the cap and one read buffer, and the process
+    // grows by no more than twice the cap.
+    void endlessAnswerAtFullSpeedStopsAtTheCap()
+    {
+        constexpr qint64 cap = 16 * 1024 * 1024;
+        XMLRPC::Client::limits() = {cap, 10000, 120000};
+        testsupport::HostileHttpServer server{testsupport::HostileHttpServer::Endless};
+        server.mark = cap;
+        Recorder r;
+        qint64 received = 0;
+        connect(&r.client, &XMLRPC::Client::ResponseReceiveProgress, [&](const auto &, double bytes, double) {
+            received = qMax(received, qint64(bytes));
+        });
+        r.client.RPCServer = server.url(QStringLiteral("/xml-rpc.php"));
+        const testsupport::MemoryGrowth growth;
+        testsupport::TurnGaps turns;
+        r.send(QStringLiteral("snippet.list"));
+        QVERIFY(testsupport::spinUntil([&] { return r.log.size() >= 2; }, 60000));
+        const qint64 endedNs = testsupport::HostileHttpServer::nowNs();
+        QCOMPARE(r.log.join(QLatin1Char('|')), QStringLiteral("SendBegin snippet.list|Error 500 'The answer is larger than 16 MiB.'"));
+        QVERIFY2(received <= cap + bounded::kReadBufferBytes, qPrintable(QString::number(received)));
+        qInfo("cap passed by the sender %.0f ms before the call ended; process grew %.1f MiB; longest turn %.0f ms",
+              server.markPassedNs ? double(endedNs - server.markPassedNs) / 1e6 : -1.0, double(growth.bytes()) / (1 << 20),
+              turns.longestMs());
+#if !defined(__SANITIZE_ADDRESS__)
+        // (The sanitizer keeps freed blocks aside: its figure is not the program's.)
+        if (growth.measurable())
+            QVERIFY2(growth.bytes() <= 2 * cap, qPrintable(QString::number(growth.bytes())));
+#endif
+        // The client stops taking: the sender is cut off.
+        QTRY_VERIFY_WITH_TIMEOUT(server.closed >= 1, 10000);
+        QVERIFY(unhandled.isEmpty());
     }
 
     void sameHostRedirectPostsAgain_data()
