@@ -315,8 +315,12 @@ void HttpExchange::socketFailed()
 
 bool readWithin(HttpExchange *exchange, QByteArray &body, qint64 cap)
 {
-    if (exchange->declaredLength() > cap || body.size() + exchange->bytesAvailable() > cap)
+    const qint64 needed = body.size() + exchange->bytesAvailable();
+    if (exchange->declaredLength() > cap || needed > cap)
         return false;
+    // Grown by doubling, but never past the cap: a body at its cap holds no more than that.
+    if (needed > body.capacity())
+        body.reserve(qMin(cap, qMax(needed, 2 * body.capacity())));
     body += exchange->readAll();
     return true;
 }
