@@ -306,9 +306,9 @@ private slots:
     void endlessAnswerAtFullSpeed_data()
     {
         QTest::addColumn<QString>("caller");
+        QTest::newRow("release notes") << "release notes";
         QTest::newRow("update list") << "update list";
         QTest::newRow("check at start") << "check at start";
-        QTest::newRow("release notes") << "release notes";
     }
     void endlessAnswerAtFullSpeed()
     {

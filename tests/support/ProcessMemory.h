@@ -15,6 +15,8 @@
 #include <QFile>
 #include <QTimer>
 
+#include <malloc.h>
+
 namespace testsupport {
 
 // A field of /proc/self/status in bytes ("VmRSS", "VmHWM"); 0 when unknown.
@@ -30,12 +32,14 @@ inline qint64 processStatusBytes(const char *field)
     return 0;
 }
 
-// The growth of the peak resident size over the resident size when made: the peak is reset
+// The growth of the peak resident size over the resident size when made: freed memory goes
+// back to the system first (else reusing it would not count) and the peak is reset
 // (clear_refs 5) so that earlier work does not count.
 class MemoryGrowth {
 public:
     MemoryGrowth()
     {
+        malloc_trim(0);
         QFile reset(QStringLiteral("/proc/self/clear_refs"));
         resetWorked_ = reset.open(QIODevice::WriteOnly) && reset.write("5") == 1;
         reset.close();
