@@ -23,8 +23,9 @@
 //
 // Answers are bounded: a body larger than Limits::maxAnswerBytes (16 MiB) is not read on; the
 // request is aborted and the call ends with Error 500 "The answer is larger than 16 MiB.". The
-// answer is read as it arrives, with Qt's buffer limited (BoundedReply.h), so the cap holds
-// however fast a server sends and the call ends as soon as the cap is passed. A
+// answer is read as it arrives through a bounded read buffer (BoundedReply.h), so the cap holds
+// however fast a server sends and the call ends as soon as the cap is passed; arriving bytes
+// keep the call from idling. A
 // call that gets no byte for Limits::idleMs (30 s), or has not ended after Limits::totalMs
 // (120 s, redirects included), is aborted and ends with Error 504 "Server connection has been
 // lost". The answer's bytes are parsed in the encoding its XML declaration names. Values nested
