@@ -110,8 +110,9 @@ SitePage::SitePage(const QUrl &url, qint64 maxBytes, int timeoutMs, Done done, Q
 // loop, not with this object.
 SitePage::~SitePage()
 {
-    if (reply_)
-        reply_->setParent(nullptr);
+    // Held by the application meanwhile, so that it goes even if no event loop runs again.
+    if (reply_ && QCoreApplication::instance())
+        reply_->setParent(QCoreApplication::instance());
     bounded::discard(reply_, this);
 }
 
