@@ -125,15 +125,11 @@ void SitePage::get(const QUrl &url)
     connect(reply_, &bounded::HttpExchange::finished, this, &SitePage::finished);
 }
 
-// Reads what has arrived; a body that is or will be larger than the cap ends the request.
-// A redirect's body is not the page: it is not kept.
+// Reads what has arrived; a body that is or will be larger than the cap ends the request (a
+// redirect's too: it is dropped when the redirect is followed).
 void SitePage::take()
 {
-    if (!done_ || !reply_)
-        return;
-    if (redirecting())
-        reply_->readAll();
-    else if (!bounded::readWithin(reply_, body_, maxBytes_))
+    if (done_ && reply_ && !bounded::readWithin(reply_, body_, maxBytes_))
         end(std::nullopt);
 }
 

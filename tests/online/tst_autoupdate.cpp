@@ -285,6 +285,31 @@ private slots:
         QCOMPARE(quits, 0);
     }
 
+    // Redirects are followed within the site (the same scheme, host and port), five at most.
+    void redirectsWithinTheSite_data()
+    {
+        QTest::addColumn<int>("redirects");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("one") << 1 << kLatest;
+        QTest::newRow("five") << 5 << kLatest;
+        QTest::newRow("six") << 6 << kFailed;
+    }
+    void redirectsWithinTheSite()
+    {
+        QFETCH(int, redirects);
+        QFETCH(QString, message);
+        server->handler = [redirects](const testsupport::HttpRequest &request) {
+            const int hop = request.target.startsWith("/hop/") ? request.target.mid(5).toInt() : 0;
+            if (hop < redirects)
+                return HttpResponse::redirect(hop % 2 ? 302 : 301, "/hop/" + QByteArray::number(hop + 1));
+            return HttpResponse::plain(200, "<version>1.6.10</version>");
+        };
+        clsAutoUpdate().CheckVersion();
+        QCOMPARE(dialogs->shown.size(), 1);
+        QCOMPARE(dialogs->shown[0].message, message);
+        QCOMPARE(server->requests.size(), qMin(redirects, 5) + 1);
+    }
+
     // An endless list ends at the cap, long before the time-out.
     void endlessListEndsAtItsCap()
     {
