@@ -219,7 +219,7 @@ bool XmlNode::hasAttribute(const QString &attributeName) const
 
 namespace {
 
-XmlNode parse(QXmlStreamReader &reader)
+XmlNode parse(QXmlStreamReader &reader, int maxDepth)
 {
     reader.setNamespaceProcessing(false);
 
@@ -233,9 +233,9 @@ XmlNode parse(QXmlStreamReader &reader)
     while (!reader.atEnd()) {
         switch (reader.readNext()) {
         case QXmlStreamReader::StartElement: {
-            if (open.size() > kMaxXmlDepth) // the document node and kMaxXmlDepth elements
-                throw UnsupportedFormatException(QStringLiteral("Elements nested deeper than %1 at line %2, column %3")
-                                                     .arg(kMaxXmlDepth)
+            if (open.size() > maxDepth) // the document node and maxDepth elements
+                throw XmlTooDeepException(QStringLiteral("Elements nested deeper than %1 at line %2, column %3")
+                                                     .arg(maxDepth)
                                                      .arg(reader.lineNumber())
                                                      .arg(reader.columnNumber()));
             XmlNode element;
@@ -299,16 +299,16 @@ XmlNode parse(QXmlStreamReader &reader)
 
 } // namespace
 
-XmlNode parseXml(const QString &text)
+XmlNode parseXml(const QString &text, int maxDepth)
 {
     QXmlStreamReader reader(text);
-    return parse(reader);
+    return parse(reader, maxDepth);
 }
 
-XmlNode parseXml(const QByteArray &bytes)
+XmlNode parseXml(const QByteArray &bytes, int maxDepth)
 {
     QXmlStreamReader reader(bytes);
-    return parse(reader);
+    return parse(reader, maxDepth);
 }
 
 QString writeXml(const XmlNode &node)

@@ -7,13 +7,15 @@
 //     whitespace-only text that is the whole content of an element is kept, so
 //     <string> </string> holds one text node " ".
 // Text runs next to each other become one text node; a CDATA section is a node of its own.
-// Entities are resolved; nothing is trimmed. Elements nested deeper than kMaxXmlDepth are
-// refused while reading, so no reader of the tree recurses deeper than that; a tree of any
+// Entities are resolved; nothing is trimmed. Elements nested deeper than kMaxXmlDepth (or the
+// limit a reader gives) are refused while reading, so no reader of the tree recurses deeper than that; a tree of any
 // depth (one built in code) is destroyed without recursion.
 //
 // Writing (writeXml) puts out exactly the nodes of the tree, attributes in their order (Qt's
 // DOM writes attributes in hash order), and no whitespace of its own: layout is the caller's
 // text nodes.
+
+#include "framework/Exception.h"
 
 #include <QByteArray>
 #include <QList>
@@ -62,14 +64,21 @@ struct XmlNode {
 // The deepest nesting of elements parseXml accepts (the root element is depth 1).
 constexpr int kMaxXmlDepth = 256;
 
+// Raised by parseXml for elements nested deeper than its limit; caught as any other
+// UnsupportedFormatException, and reported as one.
+class XmlTooDeepException : public UnsupportedFormatException {
+public:
+    using UnsupportedFormatException::UnsupportedFormatException;
+};
+
 // Parses a whole document; the result is the document node. Text that is not well-formed
-// XML, or elements nested deeper than kMaxXmlDepth, raise UnsupportedFormatException with
-// the parser's message and position.
-XmlNode parseXml(const QString &text);
+// XML, or elements nested deeper than maxDepth, raise UnsupportedFormatException with
+// the parser's message and position (XmlTooDeepException for the depth).
+XmlNode parseXml(const QString &text, int maxDepth = kMaxXmlDepth);
 // The same over the document's bytes, read in the encoding its declaration (or byte order
 // mark) names, UTF-8 when it names none. An encoding the platform cannot decode is an error
 // like any other.
-XmlNode parseXml(const QByteArray &bytes);
+XmlNode parseXml(const QByteArray &bytes, int maxDepth = kMaxXmlDepth);
 
 // The node as XML text, without a declaration. In text "&", "<" and ">" are escaped, and CR
 // as a character reference so that it survives reading; in attribute values also the quote,

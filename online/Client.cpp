@@ -3,9 +3,8 @@
 #include "app/AppVersion.h"
 #include "framework/Convert.h"
 #include "framework/Exception.h"
+#include "online/BoundedReply.h"
 
-#include <QNetworkAccessManager>
-#include <QNetworkRequest>
 #include <QPointer>
 #include <QTimer>
 
@@ -16,6 +15,33 @@ namespace XMLRPC {
 namespace {
 
 constexpr int kMaxRedirects = 5;
+
+// Values nest three elements a level (value, array, data or value, struct, member) below
+// methodResponse, params and param; the parser takes one level more than is accepted, so that
+// the count below, not the parser, names the cause.
+constexpr int kAnswerElementDepth = 3 + 3 * (Client::kMaxValueDepth + 1) + 2;
+
+const QString &tooDeepText()
+{
+    static const QString text =
+        QStringLiteral("The answer's values are nested deeper than %1 levels.").arg(Client::kMaxValueDepth);
+    return text;
+}
+
+// The most <value> elements on one path down from node; no recursion.
+int valueDepth(const fw::XmlNode &node)
+{
+    int deepest = 0;
+    QList<std::pair<const fw::XmlNode *, int>> pending{{&node, 0}};
+    while (!pending.isEmpty()) {
+        const auto [at, above] = pending.takeLast();
+        const int depth = above + (at->isElement() && at->name.compare(QLatin1String("value"), Qt::CaseInsensitive) == 0);
+        deepest = qMax(deepest, depth);
+        for (const fw::XmlNode &child : at->children)
+            pending.append({&child, depth});
+    }
+    return deepest;
+}
 
 bool named(const fw::XmlNode &node, QLatin1String name)
 {
@@ -53,7 +79,7 @@ struct Client::Call {
     QByteArray userAgent;
     int redirects = 0; // followed so far
     Limits limits;
-    QPointer<QNetworkReply> reply; // the post under way
+    QPointer<bounded::HttpExchange> reply; // the post under way
     QByteArray answer;             // the body received for it
     bool ended = false;            // nothing more is to come from this call
     QTimer idle;
@@ -61,7 +87,7 @@ struct Client::Call {
 };
 
 Client::Client(QObject *parent)
-    : QObject(parent), network(new QNetworkAccessManager(this))
+    : QObject(parent)
 {
     // Handlers connect after construction; Open reaches them from the event loop.
     QMetaObject::invokeMethod(this, [this] { emit Open(); }, Qt::QueuedConnection);
@@ -70,11 +96,8 @@ Client::Client(QObject *parent)
 Client::~Client()
 {
     // Calls still running end without events.
-    for (QNetworkReply *reply : network->findChildren<QNetworkReply *>()) {
-        reply->disconnect(this);
-        reply->abort();
-    }
-    delete network;
+    for (bounded::HttpExchange *reply : findChildren<bounded::HttpExchange *>(Qt::FindDirectChildrenOnly))
+        bounded::discard(reply, this);
 }
 
 QString Client::DefaultUserAgent()
@@ -132,56 +155,51 @@ void Client::SendMessage(std::shared_ptr<Message> message)
 
 void Client::post(const std::shared_ptr<Call> &call, const QUrl &url)
 {
-    QNetworkRequest request(url);
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("text/xml"));
-    request.setRawHeader(QByteArrayLiteral("user-agent"), call->userAgent);
     // Redirects are ours to judge: the body carries the user's key.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-
-    QNetworkReply *reply = network->post(request, call->body);
+    auto *reply = new bounded::HttpExchange(
+        QByteArrayLiteral("POST"), url,
+        {{QByteArrayLiteral("Content-Type"), QByteArrayLiteral("text/xml")}, {QByteArrayLiteral("user-agent"), call->userAgent}},
+        call->body, this);
     call->reply = reply;
     call->answer.clear();
     call->idle.start(call->limits.idleMs);
-    connect(reply, &QNetworkReply::uploadProgress, this, [this, call](qint64 sent, qint64 total) {
+    connect(reply, &bounded::HttpExchange::uploadProgress, this, [this, call](qint64 sent, qint64 total) {
         if (call->ended)
             return;
         if (sent > 0)
             call->idle.start(call->limits.idleMs);
         guarded([&] { Event_SendProgress(call, sent, total - sent); });
     });
-    connect(reply, &QNetworkReply::metaDataChanged, this, [this, call, reply] {
-        if (!call->ended)
-            guarded([&] { receive(call, reply); });
-    });
-    connect(reply, &QNetworkReply::readyRead, this, [this, call, reply] {
+    connect(reply, &bounded::HttpExchange::headReceived, this, [this, call, reply] {
         if (call->ended)
             return;
         call->idle.start(call->limits.idleMs);
         guarded([&] { receive(call, reply); });
     });
-    connect(reply, &QNetworkReply::downloadProgress, this, [this, call](qint64 received, qint64 total) {
+    connect(reply, &bounded::HttpExchange::readyRead, this, [this, call, reply] {
+        if (call->ended)
+            return;
+        call->idle.start(call->limits.idleMs); // arriving bytes keep the call from idling
+        guarded([&] { receive(call, reply); });
+    });
+    connect(reply, &bounded::HttpExchange::downloadProgress, this, [this, call](qint64 received, qint64 total) {
         if (!call->ended)
             guarded([&] { Event_ReceiveProgress(call, received, total); });
     });
-    connect(reply, &QNetworkReply::finished, this, [this, call, reply] {
+    connect(reply, &bounded::HttpExchange::finished, this, [this, call, reply] {
         reply->deleteLater();
         if (!call->ended)
             guarded([&] { finished(call, reply); });
     });
 }
 
-bool Client::receive(const std::shared_ptr<Call> &call, QNetworkReply *reply)
+bool Client::receive(const std::shared_ptr<Call> &call, bounded::HttpExchange *reply)
 {
     const qint64 cap = call->limits.maxAnswerBytes;
-    const QVariant declared = reply->header(QNetworkRequest::ContentLengthHeader);
-    const bool over = (declared.isValid() && declared.toLongLong() > cap)
-        || call->answer.size() + reply->bytesAvailable() > cap;
-    if (over) {
-        end(call, 500, QStringLiteral("The answer is larger than ") + sizeText(cap) + QLatin1Char('.'));
-        return false;
-    }
-    call->answer += reply->readAll();
-    return true;
+    if (bounded::readWithin(reply, call->answer, cap))
+        return true;
+    end(call, 500, QStringLiteral("The answer is larger than ") + sizeText(cap) + QLatin1Char('.'));
+    return false;
 }
 
 void Client::end(const std::shared_ptr<Call> &call, qint32 code, const QString &text)
@@ -189,31 +207,31 @@ void Client::end(const std::shared_ptr<Call> &call, qint32 code, const QString &
     call->ended = true;
     call->idle.stop();
     call->total.stop();
-    if (call->reply)
-        call->reply->abort(); // its finished comes now, and finds the call ended
+    if (call->reply) // stopped at once; it goes from the event loop
+        bounded::discard(call->reply, this);
     IssueError(code, text);
 }
 
-void Client::finished(const std::shared_ptr<Call> &call, QNetworkReply *reply)
+void Client::finished(const std::shared_ptr<Call> &call, bounded::HttpExchange *reply)
 {
     call->idle.stop();
     // An HTTP error status arrives as an error too: the status decides whenever the server
     // answered in full; only a failure below HTTP (no answer, a connection cut) is a socket error.
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const int status = reply->status();
     const QNetworkReply::NetworkError error = reply->error();
     const bool transportFailed = error != QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied;
     if (!receive(call, reply))
         return;
     call->ended = true; // unless a redirect posts again
-    if (status.isValid() && !transportFailed)
-        Event_PageReceived(call, reply->url(), status.toInt(), reply);
+    if (status > 0 && !transportFailed)
+        Event_PageReceived(call, reply->url(), status, reply);
     else
         Event_Error(socketErrorNumber(error));
     if (call->ended)
         call->total.stop();
 }
 
-void Client::Event_PageReceived(const std::shared_ptr<Call> &call, const QUrl &url, int status, QNetworkReply *reply)
+void Client::Event_PageReceived(const std::shared_ptr<Call> &call, const QUrl &url, int status, bounded::HttpExchange *reply)
 {
     emit SendComplete(call->message);
     if (status == 200) {
@@ -223,7 +241,7 @@ void Client::Event_PageReceived(const std::shared_ptr<Call> &call, const QUrl &u
         return;
     }
     if (status == 301 || status == 302) {
-        const QString location = QString::fromUtf8(reply->rawHeader(QByteArrayLiteral("Location")));
+        const QString location = QString::fromUtf8(reply->header(QByteArrayLiteral("Location")));
         if (location.isEmpty())
             return;
         const QUrl target = url.resolved(QUrl(location));
@@ -246,7 +264,10 @@ QVariant Client::ProcessResponse(const QByteArray &body)
     fw::XmlNode document;
     try {
         // The bytes, not a text: the declaration names their encoding.
-        document = fw::parseXml(body);
+        document = fw::parseXml(body, kAnswerElementDepth);
+    } catch (const fw::XmlTooDeepException &) {
+        IssueError(500, tooDeepText());
+        return {};
     } catch (const fw::UnsupportedFormatException &) {
         IssueError(500, QString());
         return {};
@@ -257,6 +278,11 @@ QVariant Client::ProcessResponse(const QByteArray &body)
             root = &node;
     if (!root || !named(*root, QLatin1String("methodResponse"))) {
         IssueError(500, QString());
+        return {};
+    }
+
+    if (valueDepth(*root) > kMaxValueDepth) {
+        IssueError(500, tooDeepText());
         return {};
     }
 

@@ -22,10 +22,15 @@
 // port in the address is used; RPCPort, 443 or 80, is the default.
 //
 // Answers are bounded: a body larger than Limits::maxAnswerBytes (16 MiB) is not read on; the
-// request is aborted and the call ends with Error 500 "The answer is larger than 16 MiB.". A
+// request is aborted and the call ends with Error 500 "The answer is larger than 16 MiB.". The
+// answer is read as it arrives through a bounded read buffer (BoundedReply.h), so the cap holds
+// however fast a server sends and the call ends as soon as the cap is passed; arriving bytes
+// keep the call from idling. A
 // call that gets no byte for Limits::idleMs (30 s), or has not ended after Limits::totalMs
 // (120 s, redirects included), is aborted and ends with Error 504 "Server connection has been
-// lost". The answer's bytes are parsed in the encoding its XML declaration names.
+// lost". The answer's bytes are parsed in the encoding its XML declaration names. Values nested
+// deeper than kMaxValueDepth end the call with Error 500 "The answer's values are nested deeper
+// than 256 levels.".
 //
 // An answer that lacks the positions the reader takes (a <params> without <param>, a fault
 // struct with one member, ...) raises fw::NilObjectException. That, and anything an event
@@ -44,7 +49,9 @@
 #include <memory>
 #include <utility>
 
-class QNetworkAccessManager;
+namespace bounded {
+class HttpExchange;
+}
 
 namespace XMLRPC {
 
@@ -79,6 +86,10 @@ public:
     };
     static Limits &limits();
 
+    // The deepest nesting of values an answer may hold (a value that is no array or struct is
+    // one level); a deeper answer ends the call with Error 500 naming the cause.
+    static constexpr int kMaxValueDepth = 256;
+
     // The socket-error table: the code and text reported for a platform socket error number
     // (100 to 108; others are unknown).
     static std::pair<qint32, QString> socketErrorReport(int socketError);
@@ -101,13 +112,13 @@ private:
     struct Call;
 
     void post(const std::shared_ptr<Call> &call, const QUrl &url);
-    void Event_PageReceived(const std::shared_ptr<Call> &call, const QUrl &url, int status, QNetworkReply *reply);
+    void Event_PageReceived(const std::shared_ptr<Call> &call, const QUrl &url, int status, bounded::HttpExchange *reply);
     void Event_Error(int socketError);
     void Event_ReceiveProgress(const std::shared_ptr<Call> &call, qint64 received, qint64 total);
     void Event_SendProgress(const std::shared_ptr<Call> &call, qint64 sent, qint64 left);
-    void finished(const std::shared_ptr<Call> &call, QNetworkReply *reply);
+    void finished(const std::shared_ptr<Call> &call, bounded::HttpExchange *reply);
     // Takes what arrived of the answer; false when the call was ended for its size.
-    bool receive(const std::shared_ptr<Call> &call, QNetworkReply *reply);
+    bool receive(const std::shared_ptr<Call> &call, bounded::HttpExchange *reply);
     // Aborts the call's request; no event follows from it but the given error.
     void end(const std::shared_ptr<Call> &call, qint32 code, const QString &text);
     // The result of a 200 answer; invalid when there is none (an error was reported).
@@ -116,7 +127,6 @@ private:
     // Runs work; what it raises is handed on to the application's unhandled-exception step.
     void guarded(const std::function<void()> &work);
 
-    QNetworkAccessManager *network;
     std::shared_ptr<Message> LastMessage;
     bool secure = false;
 };

@@ -5,16 +5,17 @@
 #include "app/modSetari.h"
 #include "framework/Desktop.h"
 #include "framework/Dialogs.h"
+#include "online/BoundedReply.h"
 #include "online/winUpdate.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QStringList>
 #include <QUrl>
 
 #include <memory>
+#include <tuple>
 #include <utility>
 
 namespace {
@@ -81,12 +82,13 @@ QString clsAutoUpdate::ReleaseNotesAddress()
         "/version.html?utm_source=Update%2BWindow&utm_medium=Release%2BNotes&utm_campaign=Kolvane"));
 }
 
-QNetworkRequest clsAutoUpdate::siteRequest(const QUrl &url)
+bool clsAutoUpdate::siteRedirectAllowed(const QUrl &from, const QUrl &to, int followed)
 {
-    QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
-    request.setMaximumRedirectsAllowed(kMaxRedirects);
-    return request;
+    const auto origin = [](const QUrl &url) {
+        const QString scheme = url.scheme().toLower();
+        return std::make_tuple(scheme, url.host().toLower(), url.port(scheme == QLatin1String("https") ? 443 : 80));
+    };
+    return followed < kMaxRedirects && to.isValid() && !to.host().isEmpty() && origin(from) == origin(to);
 }
 
 clsAutoUpdate::Limits &clsAutoUpdate::limits()
@@ -98,34 +100,43 @@ clsAutoUpdate::Limits &clsAutoUpdate::limits()
 SitePage::SitePage(const QUrl &url, qint64 maxBytes, int timeoutMs, Done done, QObject *parent)
     : QObject(parent), maxBytes_(maxBytes), done_(std::move(done))
 {
-    reply_ = network_.get(clsAutoUpdate::siteRequest(url));
-    connect(reply_, &QNetworkReply::metaDataChanged, this, &SitePage::take);
-    connect(reply_, &QNetworkReply::readyRead, this, &SitePage::take);
-    connect(reply_, &QNetworkReply::finished, this, &SitePage::finished);
+    get(url);
     timer_.setSingleShot(true);
     connect(&timer_, &QTimer::timeout, this, [this] { end(std::nullopt); });
     timer_.start(timeoutMs);
 }
 
+// Nothing here waits for the network: the request is stopped at once and goes from the event
+// loop, not with this object.
 SitePage::~SitePage()
 {
-    if (reply_) {
-        reply_->disconnect(this);
-        reply_->abort();
-    }
+    // Held by the application meanwhile, so that it goes even if no event loop runs again.
+    if (reply_ && QCoreApplication::instance())
+        reply_->setParent(QCoreApplication::instance());
+    bounded::discard(reply_, this);
 }
 
-// Reads what has arrived; a body that is or will be larger than the cap ends the request.
+void SitePage::get(const QUrl &url)
+{
+    reply_ = new bounded::HttpExchange(QByteArrayLiteral("GET"), url, {}, {}, this);
+    body_.clear();
+    connect(reply_, &bounded::HttpExchange::headReceived, this, &SitePage::take);
+    connect(reply_, &bounded::HttpExchange::readyRead, this, &SitePage::take);
+    connect(reply_, &bounded::HttpExchange::finished, this, &SitePage::finished);
+}
+
+// Reads what has arrived; a body that is or will be larger than the cap ends the request (a
+// redirect's too: it is dropped when the redirect is followed).
 void SitePage::take()
 {
-    if (!done_ || !reply_)
-        return;
-    const QVariant declared = reply_->header(QNetworkRequest::ContentLengthHeader);
-    if ((declared.isValid() && declared.toLongLong() > maxBytes_) || body_.size() + reply_->bytesAvailable() > maxBytes_) {
+    if (done_ && reply_ && !bounded::readWithin(reply_, body_, maxBytes_))
         end(std::nullopt);
-        return;
-    }
-    body_ += reply_->readAll();
+}
+
+bool SitePage::redirecting() const
+{
+    const int status = reply_->status();
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
 void SitePage::finished()
@@ -133,8 +144,18 @@ void SitePage::finished()
     take();
     if (!done_ || !reply_)
         return;
-    // Redirects refused and statuses other than 200 arrive here; only a whole 200 is a page.
-    const int status = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const int status = reply_->status();
+    if (reply_->error() == QNetworkReply::NoError && redirecting()) {
+        const QUrl from = reply_->url();
+        const QUrl to = from.resolved(QUrl(QString::fromUtf8(reply_->header(QByteArrayLiteral("Location")))));
+        if (clsAutoUpdate::siteRedirectAllowed(from, to, redirects_)) {
+            ++redirects_;
+            bounded::discard(reply_, this);
+            get(to);
+            return;
+        }
+    }
+    // Redirects refused and statuses other than 200 end here; only a whole 200 is a page.
     if (reply_->error() == QNetworkReply::NoError && status == 200)
         end(std::move(body_));
     else
@@ -146,10 +167,8 @@ void SitePage::end(std::optional<QByteArray> page)
     if (!done_)
         return;
     timer_.stop();
-    if (reply_) {
-        reply_->disconnect(this);
-        reply_->abort();
-    }
+    bounded::discard(reply_, this);
+    reply_ = nullptr;
     body_.clear();
     const Done done = std::exchange(done_, Done());
     done(std::move(page));

@@ -18,7 +18,6 @@
 // says nothing.
 
 #include <QByteArray>
-#include <QNetworkAccessManager>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -27,14 +26,18 @@
 #include <functional>
 #include <optional>
 
-class QNetworkReply;
-class QNetworkRequest;
 class QUrl;
+namespace bounded {
+class HttpExchange;
+}
 
 // One GET of a page of the web site, bounded in size and time. done is called once, from the
 // event loop, with the body, or with nothing when the page could not be had (no connection,
 // time-out, a status other than 200, a body over maxBytes, a redirect refused). Deleting the
-// object first cancels the request: done is not called.
+// object first cancels the request: done is not called. The body is read as it arrives and
+// the request stopped as soon as it passes maxBytes (BoundedReply.h); a request that ends or is
+// cancelled is let go without waiting for anything. Redirects are followed as
+// clsAutoUpdate::siteRedirectAllowed says; certificates are checked.
 class SitePage : public QObject {
     Q_OBJECT
 public:
@@ -43,12 +46,14 @@ public:
     ~SitePage() override;
 
 private:
+    void get(const QUrl &url);
     void take();
+    bool redirecting() const;
     void finished();
     void end(std::optional<QByteArray> page);
 
-    QNetworkAccessManager network_;
-    QPointer<QNetworkReply> reply_;
+    QPointer<bounded::HttpExchange> reply_;
+    int redirects_ = 0;
     QTimer timer_;
     QByteArray body_;
     qint64 maxBytes_;
@@ -93,9 +98,9 @@ public:
     static QString DownloadAddress();
     static QString ReleaseNotesAddress();
 
-    // A request for a page of the web site: redirects followed only to the same scheme, host
-    // and port, at most 5; certificates checked.
-    static QNetworkRequest siteRequest(const QUrl &url);
+    // Whether a page of the web site may follow a redirect from one address to another: only
+    // to the same scheme, host and port, and fewer than 5 followed already.
+    static bool siteRedirectAllowed(const QUrl &from, const QUrl &to, int followed);
     // GETs url as SitePage does and waits for it; events run while it waits.
     static std::optional<QByteArray> getPage(const QUrl &url, qint64 maxBytes, int timeoutMs);
 };

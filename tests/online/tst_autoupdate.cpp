@@ -4,11 +4,13 @@
 #include "app/modSetari.h"
 #include "framework/Desktop.h"
 #include "framework/Dialogs.h"
+#include "online/BoundedReply.h"
 #include "online/clsAutoUpdate.h"
 #include "online/winUpdate.h"
 #include "tests/support/EventLoop.h"
 #include "tests/support/HostileHttpServer.h"
 #include "tests/support/LoopbackHttpServer.h"
+#include "tests/support/ProcessMemory.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -283,6 +285,31 @@ private slots:
         QCOMPARE(quits, 0);
     }
 
+    // Redirects are followed within the site (the same scheme, host and port), five at most.
+    void redirectsWithinTheSite_data()
+    {
+        QTest::addColumn<int>("redirects");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("one") << 1 << kLatest;
+        QTest::newRow("five") << 5 << kLatest;
+        QTest::newRow("six") << 6 << kFailed;
+    }
+    void redirectsWithinTheSite()
+    {
+        QFETCH(int, redirects);
+        QFETCH(QString, message);
+        server->handler = [redirects](const testsupport::HttpRequest &request) {
+            const int hop = request.target.startsWith("/hop/") ? request.target.mid(5).toInt() : 0;
+            if (hop < redirects)
+                return HttpResponse::redirect(hop % 2 ? 302 : 301, "/hop/" + QByteArray::number(hop + 1));
+            return HttpResponse::plain(200, "<version>1.6.10</version>");
+        };
+        clsAutoUpdate().CheckVersion();
+        QCOMPARE(dialogs->shown.size(), 1);
+        QCOMPARE(dialogs->shown[0].message, message);
+        QCOMPARE(server->requests.size(), qMin(redirects, 5) + 1);
+    }
+
     // An endless list ends at the cap, long before the time-out.
     void endlessListEndsAtItsCap()
     {
@@ -296,6 +323,98 @@ private slots:
         QVERIFY2(clock.elapsed() < 30000, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(dialogs->shown.size(), 1);
         QCOMPARE(dialogs->shown[0].message, kFailed);
+    }
+
+    // Every page the program reads, against an answer that never ends, sent as fast as the
+    // program takes it: the request ends at its cap, and the process grows by no more than
+    // twice the cap.
+    void endlessAnswerAtFullSpeed_data()
+    {
+        QTest::addColumn<QString>("caller");
+        QTest::newRow("release notes") << "release notes";
+        QTest::newRow("update list") << "update list";
+        QTest::newRow("check at start") << "check at start";
+    }
+    void endlessAnswerAtFullSpeed()
+    {
+        QFETCH(QString, caller);
+        constexpr qint64 cap = 16 * 1024 * 1024;
+        clsAutoUpdate::limits().maxListBytes = cap;
+        clsAutoUpdate::limits().maxNotesBytes = cap;
+        clsAutoUpdate::limits().timeoutMs = 60000;
+        testsupport::HostileHttpServer endless(testsupport::HostileHttpServer::Endless);
+        endless.mark = cap;
+        pointAt(endless.url(QString()));
+        const testsupport::MemoryGrowth growth;
+        testsupport::TurnGaps turns;
+        if (caller == QLatin1String("update list")) {
+            clsAutoUpdate().CheckVersion();
+            QCOMPARE(dialogs->shown.size(), 1);
+            QCOMPARE(dialogs->shown[0].message, kFailed);
+        } else if (caller == QLatin1String("check at start")) {
+            modSetari::Setari.SilentUpdate = true;
+            modExtra::CheckForUpdates();
+            // Its end shows nothing: the connection it drops is the sign.
+            QTRY_VERIFY_WITH_TIMEOUT(endless.closed >= 1, 60000);
+            QVERIFY(dialogs->shown.isEmpty());
+        } else {
+            QPointer<winUpdate> w = winUpdate::instance();
+            QSignalSpy loaded(w.data(), &winUpdate::notesLoaded);
+            QVERIFY(loaded.wait(60000));
+            QVERIFY(w->ReleaseNotesField->toPlainText().isEmpty());
+            w->close();
+            QTRY_VERIFY(w.isNull());
+        }
+        const qint64 endedNs = testsupport::HostileHttpServer::nowNs();
+        QVERIFY(endless.markPassedNs > 0);
+        qInfo("%s: cap passed by the sender %.0f ms before the request ended; process grew %.1f MiB; longest turn %.0f ms",
+              qPrintable(caller), double(endedNs - endless.markPassedNs) / 1e6, double(growth.bytes()) / (1 << 20),
+              turns.longestMs());
+#if !defined(__SANITIZE_ADDRESS__)
+        // (The sanitizer keeps freed blocks aside: its figure is not the program's.)
+        if (growth.measurable())
+            QVERIFY2(growth.bytes() <= 2 * cap, qPrintable(QString::number(growth.bytes())));
+#endif
+        QTRY_VERIFY_WITH_TIMEOUT(endless.closed >= 1, 10000);
+    }
+
+    // A page let go while its answer still streams is stopped at once and deleted from the
+    // event loop: its owner's end waits for nothing.
+    void pageLetGoWhileItStreamsWaitsForNothing()
+    {
+        testsupport::HostileHttpServer endless(testsupport::HostileHttpServer::Endless);
+        bool called = false;
+        auto *page = new SitePage(QUrl(endless.url(QStringLiteral("/version.html"))), qint64(1) << 40, 60000,
+                                  [&](std::optional<QByteArray>) { called = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(endless.bytesSent > 4 * 1024 * 1024, 10000);
+        QPointer<bounded::HttpExchange> exchange = page->findChild<bounded::HttpExchange *>();
+        QVERIFY(exchange && !exchange->isFinished());
+        delete page;
+        QVERIFY(exchange);
+        QVERIFY(exchange->isFinished());
+        QCOMPARE(exchange->error(), QNetworkReply::OperationCanceledError);
+        QTRY_VERIFY_WITH_TIMEOUT(exchange.isNull(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(endless.closed >= 1, 10000);
+        QVERIFY(!called);
+
+        // The release notes closed as they stream: the figure is the longest turn.
+        clsAutoUpdate::limits().maxNotesBytes = qint64(1) << 40;
+        clsAutoUpdate::limits().timeoutMs = 60000;
+        pointAt(endless.url(QString()));
+        QPointer<winUpdate> w = winUpdate::instance();
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        const qint64 before = endless.bytesSent;
+        QTRY_VERIFY_WITH_TIMEOUT(endless.bytesSent > before + 4 * 1024 * 1024, 10000);
+        QPointer<bounded::HttpExchange> notes = w->findChild<bounded::HttpExchange *>();
+        QVERIFY(notes && !notes->isFinished());
+        testsupport::TurnGaps turns;
+        QTest::keyClick(w, Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(w.isNull(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(notes.isNull(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(endless.closed >= 2, 10000);
+        testsupport::spinFor(100);
+        qInfo("closing the streaming release notes: longest turn %.0f ms", turns.longestMs());
     }
 
     // At start nothing waits: the check asks and returns, and its answer comes later.

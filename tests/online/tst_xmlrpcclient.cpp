@@ -2,10 +2,12 @@
 #include "app/EasyPrefs.h"
 #include "app/modSetari.h"
 #include "framework/Exception.h"
+#include "online/BoundedReply.h"
 #include "online/Client.h"
 #include "tests/support/EventLoop.h"
 #include "tests/support/HostileHttpServer.h"
 #include "tests/support/LoopbackHttpServer.h"
+#include "tests/support/ProcessMemory.h"
 
 #include <QElapsedTimer>
 #include <QNetworkProxy>
@@ -97,6 +99,21 @@ QByteArray fault(const QByteArray &first, const QByteArray &second)
                     "<member><name>b</name><value>" + second + "</value></member></struct></value></fault>");
 }
 
+// An answer whose value nests values levels deep: arrays (or structs) around a string.
+QByteArray nested(int values, bool structs = false)
+{
+    const QByteArray open = structs ? "<value><struct><member><name>k</name>" : "<value><array><data>";
+    const QByteArray close = structs ? "</member></struct></value>" : "</data></array></value>";
+    return response("<params><param>" + open.repeated(values - 1) + "<value><string>bottom</string></value>"
+                    + close.repeated(values - 1) + "</param></params>");
+}
+
+QString nestedDescription(int values, bool structs = false)
+{
+    return QString(structs ? QStringLiteral("{k=") : QStringLiteral("[")).repeated(values - 1) + QStringLiteral("QString:bottom")
+        + QString(structs ? u'}' : u']').repeated(values - 1);
+}
+
 quint16 closedPort()
 {
     QTcpServer probe;
@@ -156,6 +173,7 @@ private slots:
 
     void answers_data()
     {
+        const QString kTooDeep = QStringLiteral("Error 500 'The answer's values are nested deeper than 256 levels.'");
         QTest::addColumn<HttpResponse>("answer");
         QTest::addColumn<QStringList>("events"); // after SendBegin
         const QString complete = QStringLiteral("SendComplete snippet.get");
@@ -213,7 +231,14 @@ private slots:
         QTest::newRow("answer nested 100,000 deep")
             << HttpResponse::xml(response("<params><param><value>" + QByteArray("<array><data><value>").repeated(100'000)
                                           + QByteArray("</value></data></array>").repeated(100'000) + "</value></param></params>"))
-            << QStringList{complete, "Error 500 ''"};
+            << QStringList{complete, kTooDeep};
+        // Values are counted, not the elements that carry them.
+        QTest::newRow("values nested 256 deep") << HttpResponse::xml(nested(256))
+                                                << QStringList{complete, "ResponseReceived snippet.get " + nestedDescription(256)};
+        QTest::newRow("structs nested 256 deep")
+            << HttpResponse::xml(nested(256, true)) << QStringList{complete, "ResponseReceived snippet.get " + nestedDescription(256, true)};
+        QTest::newRow("values nested 257 deep") << HttpResponse::xml(nested(257)) << QStringList{complete, kTooDeep};
+        QTest::newRow("structs nested 257 deep") << HttpResponse::xml(nested(257, true)) << QStringList{complete, kTooDeep};
     }
     void answers()
     {
@@ -294,6 +319,41 @@ private slots:
         r.send(QStringLiteral("m"));
         QVERIFY(testsupport::spinUntil([&] { return r.log.size() >= 2; }, 30000));
         QCOMPARE(r.log, (QStringList{"SendBegin m", "Error 500 'The answer is larger than 16 MiB.'"}));
+    }
+
+    // A server that sends without end as fast as the client takes it: the call ends with the
+    // cap's error, having let in no more than the cap and one read buffer, and the process
+    // grows by no more than twice the cap.
+    void endlessAnswerAtFullSpeedStopsAtTheCap()
+    {
+        constexpr qint64 cap = 16 * 1024 * 1024;
+        XMLRPC::Client::limits() = {cap, 10000, 120000};
+        testsupport::HostileHttpServer server{testsupport::HostileHttpServer::Endless};
+        server.mark = cap;
+        Recorder r;
+        qint64 received = 0;
+        connect(&r.client, &XMLRPC::Client::ResponseReceiveProgress, [&](const auto &, double bytes, double) {
+            received = qMax(received, qint64(bytes));
+        });
+        r.client.RPCServer = server.url(QStringLiteral("/xml-rpc.php"));
+        const testsupport::MemoryGrowth growth;
+        testsupport::TurnGaps turns;
+        r.send(QStringLiteral("snippet.list"));
+        QVERIFY(testsupport::spinUntil([&] { return r.log.size() >= 2; }, 60000));
+        const qint64 endedNs = testsupport::HostileHttpServer::nowNs();
+        QCOMPARE(r.log.join(QLatin1Char('|')), QStringLiteral("SendBegin snippet.list|Error 500 'The answer is larger than 16 MiB.'"));
+        QVERIFY2(received <= cap + bounded::kReadBufferBytes, qPrintable(QString::number(received)));
+        qInfo("cap passed by the sender %.0f ms before the call ended; process grew %.1f MiB; longest turn %.0f ms",
+              server.markPassedNs ? double(endedNs - server.markPassedNs) / 1e6 : -1.0, double(growth.bytes()) / (1 << 20),
+              turns.longestMs());
+#if !defined(__SANITIZE_ADDRESS__)
+        // (The sanitizer keeps freed blocks aside: its figure is not the program's.)
+        if (growth.measurable())
+            QVERIFY2(growth.bytes() <= 2 * cap, qPrintable(QString::number(growth.bytes())));
+#endif
+        // The client stops taking: the sender is cut off.
+        QTRY_VERIFY_WITH_TIMEOUT(server.closed >= 1, 10000);
+        QVERIFY(unhandled.isEmpty());
     }
 
     void sameHostRedirectPostsAgain_data()

@@ -1,7 +1,8 @@
 // The XML-RPC client against a real peer: Python's standard xmlrpc.server on 127.0.0.1
 // (xmlrpc_peer.py), answering in UTF-8 and in ISO-8859-1. Every value type, empty arrays and
 // structs, nested values and faults come back as the codec gives them (int as double, base64
-// as bytes), and a call with every type makes the round trip.
+// as bytes), a call with every type makes the round trip, and values nested as deep as the
+// client accepts do too.
 
 #include "online/Client.h"
 #include "online/XMLRPC.h"
@@ -164,6 +165,31 @@ private slots:
         m->AddParam_Double(1e21);
         QCOMPARE(call(endpoints.first(), m),
                  QStringLiteral("QString:('caf\\xe9 \\u2713\\r\\n<&>\\t', -2147483648, 0.1, 1e+21)"));
+    }
+
+    // Python nests as deep as it likes; the client takes 256 levels of values and refuses more,
+    // saying why.
+    void nestedValuesRoundTrip_data()
+    {
+        QTest::addColumn<int>("levels");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("100") << 100 << true;
+        QTest::newRow("256") << 256 << true;
+        QTest::newRow("257") << 257 << false;
+    }
+    void nestedValuesRoundTrip()
+    {
+        QFETCH(int, levels);
+        QFETCH(bool, accepted);
+        QVariant value = QStringLiteral("caf\u00e9");
+        for (int i = 1; i < levels; ++i)
+            value = QVariantList{value};
+        auto m = message(QStringLiteral("first"));
+        m->AddParam(value);
+        const QString expected = accepted
+            ? QString(levels - 1, u'[') + QStringLiteral("QString:caf\u00e9") + QString(levels - 1, u']')
+            : QStringLiteral("Error 500 'The answer's values are nested deeper than 256 levels.'");
+        QCOMPARE(call(endpoints.first(), m), expected);
     }
 
     // Every type the client writes, echoed back by the peer.

@@ -38,6 +38,11 @@ def echo(*params):
     return list(params)
 
 
+def first(value):
+    """The one parameter, back as it came: nesting is kept level for level."""
+    return value
+
+
 def received(*params):
     """What arrived, as Python writes it: every character shown, CR included."""
     return ascii(params)
@@ -51,6 +56,7 @@ def serve(encoding):
     server = SimpleXMLRPCServer(("127.0.0.1", 0), logRequests=False, encoding=encoding)
     server.register_function(value, "value")
     server.register_function(echo, "echo")
+    server.register_function(first, "first")
     server.register_function(received, "received")
     server.register_function(fail, "fail")
     threading.Thread(target=server.serve_forever, daemon=True).start()

@@ -3,7 +3,8 @@
 // code. Once a request's headers have come (and its declared body), it does what its mode
 // says with every connection:
 //   Silent   takes the request and never answers;
-//   Endless  sends a 200 with no length and then filler for as long as the peer reads;
+//   Endless  sends a 200 with a chunked body of filler that never ends, as fast as the peer
+//            takes it: a thread of its own writes, so the event loop does not pace it;
 //   Trickle  sends a 200 that declares bodyLength bytes and then one byte every intervalMs;
 //   Body     sends a 200 with body whole, with or without a Content-Length.
 //
@@ -19,7 +20,17 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 namespace testsupport {
 
@@ -28,7 +39,11 @@ public:
     enum Mode { Silent, Endless, Trickle, Body };
 
     explicit HostileHttpServer(Mode mode) : mode_(mode) {}
-    ~HostileHttpServer() override { stopServing(); }
+    ~HostileHttpServer() override
+    {
+        stopFlooding();
+        stopServing();
+    }
 
     QByteArray contentType = "text/xml";
     QByteArray body;             // Body
@@ -36,9 +51,19 @@ public:
     qint64 bodyLength = 1 << 20; // Trickle: the length declared
     int intervalMs = 100;        // Trickle
 
-    int requests = 0;      // requests whose headers arrived
-    int closed = 0;        // connections the peer or the server ended
-    qint64 bytesSent = 0;  // body bytes written, all connections
+    int requests = 0;                  // requests whose headers arrived
+    int closed = 0;                    // connections the peer or the server ended
+    std::atomic<qint64> bytesSent = 0; // body bytes written, all connections
+
+    // Endless: when the body bytes written first passed mark (set before the request), on the
+    // steady clock in nanoseconds; 0 while they have not.
+    qint64 mark = 0;
+    std::atomic<qint64> markPassedNs = 0;
+    static qint64 nowNs()
+    {
+        return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    }
 
 private:
     void serve(QTcpSocket *socket) override
@@ -82,17 +107,14 @@ private:
             break;
         }
         case Endless: {
-            socket->write("HTTP/1.1 200 OK\r\n" + type + "Connection: close\r\n\r\n");
-            const QByteArray filler(64 * 1024, 'x');
-            auto *pump = new QTimer(socket);
-            QObject::connect(pump, &QTimer::timeout, socket, [this, socket, filler] {
-                // Only as fast as the peer reads: the test's own memory stays small.
-                if (socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() < (1 << 20)) {
-                    socket->write(filler);
-                    bytesSent += filler.size();
-                }
-            });
-            pump->start(1);
+            // A descriptor of its own: the socket object may go while the thread still writes.
+            const int descriptor = ::dup(int(socket->socketDescriptor()));
+            if (descriptor < 0)
+                break;
+            const QByteArray head = "HTTP/1.1 200 OK\r\n" + type + "Transfer-Encoding: chunked\r\nConnection: close\r\n\r\n";
+            const std::lock_guard<std::mutex> lock(floodLock_);
+            floodDescriptors_.push_back(descriptor);
+            floods_.emplace_back([this, descriptor, head] { flood(descriptor, head); });
             break;
         }
         case Trickle: {
@@ -111,7 +133,59 @@ private:
         }
     }
 
+    // Writes until the peer goes or the server stops; counts only the filler.
+    void flood(int descriptor, const QByteArray &head)
+    {
+        const QByteArray filler(64 * 1024, 'x');
+        const QByteArray chunk = QByteArray::number(filler.size(), 16) + "\r\n" + filler + "\r\n";
+        const auto writeAll = [&](const QByteArray &bytes) {
+            for (qsizetype done = 0; done < bytes.size();) {
+                const ssize_t n = ::send(descriptor, bytes.constData() + done, size_t(bytes.size() - done), MSG_NOSIGNAL);
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) { // the socket object's non-blocking mode
+                    pollfd writable{descriptor, POLLOUT, 0};
+                    ::poll(&writable, 1, 100);
+                    if (stopping_)
+                        return false;
+                    continue;
+                }
+                if (n <= 0 || stopping_)
+                    return false;
+                done += n;
+            }
+            return true;
+        };
+        if (writeAll(head))
+            while (writeAll(chunk)) {
+                const qint64 sent = bytesSent += filler.size();
+                if (mark > 0 && sent >= mark && markPassedNs == 0)
+                    markPassedNs = nowNs();
+            }
+        ::shutdown(descriptor, SHUT_RDWR);
+    }
+
+    void stopFlooding()
+    {
+        std::vector<std::thread> floods;
+        {
+            const std::lock_guard<std::mutex> lock(floodLock_);
+            stopping_ = true;
+            for (const int descriptor : floodDescriptors_)
+                ::shutdown(descriptor, SHUT_RDWR); // wakes a blocked send
+            floods.swap(floods_);
+        }
+        for (std::thread &t : floods)
+            t.join();
+        for (const int descriptor : floodDescriptors_)
+            ::close(descriptor);
+    }
+
     Mode mode_;
+    std::mutex floodLock_;
+    std::vector<std::thread> floods_;
+    std::vector<int> floodDescriptors_;
+    std::atomic<bool> stopping_ = false;
 };
 
 } // namespace testsupport
