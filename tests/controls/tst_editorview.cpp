@@ -232,6 +232,49 @@ private slots:
         failure = check(QStringLiteral("coloured"));
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
     }
+
+    // ---- a caret placed after a new text ----------------------------------------------------
+
+    // Placed before the new text, or the new height, was ever painted, the caret's row is in
+    // the view: the rows are those of the view as it is, not those the last paint found.
+    void caretPlacedBeforeThePaintIsInView_data()
+    {
+        using Place = std::function<void(CustomScrollableEditField &)>;
+        QTest::addColumn<bool>("oneLineBefore"); // else the same text, the view made lower
+        QTest::addColumn<Place>("place");
+        const Place selStart = [](CustomScrollableEditField &c) { c.setSelStart(c.CharPosAtLineNum(80) + 2); };
+        const Place find = [](CustomScrollableEditField &c) { QVERIFY(c.Find(U"Zeile 80 ", false, true, true, 0) >= 0); };
+        const Place selectLine = [](CustomScrollableEditField &c) { c.SelectLine(80, true); };
+        QTest::newRow("SelStart after a one-line text") << true << selStart;
+        QTest::newRow("Find after a one-line text") << true << find;
+        QTest::newRow("SelectLine after a one-line text") << true << selectLine;
+        QTest::newRow("SelStart in a lower view") << false << selStart;
+    }
+    void caretPlacedBeforeThePaintIsInView()
+    {
+        using Place = std::function<void(CustomScrollableEditField &)>;
+        QFETCH(bool, oneLineBefore);
+        QFETCH(Place, place);
+        std::u32string text;
+        for (int i = 0; i < 100; ++i)
+            text += U"Zeile " + QString::number(i).toStdU32String() + U" äöü\r\n";
+        HostWindow window;
+        int painted = 0;
+        connect(&window.field(), &CustomEditField::PaintOver, this, [&](fw::Graphics *) { ++painted; });
+        QVERIFY(window.prepare(oneLineBefore ? U"eine Zeile" : text));
+        QVERIFY(spinUntil([&] { return painted > 0; }, 10000));
+
+        if (oneLineBefore)
+            window.cK->setText(text);
+        else
+            window.cK->resize(window.cK->width(), 6 * window.field().TextHeight());
+        place(*window.cK);
+        QCOMPARE(window.field().CaretLine(), 80);
+        const int top = window.cK->ScrollPosition();
+        QVERIFY2(top <= 80 && 80 < top + window.cK->MaxVisibleLines(),
+                 qPrintable(QStringLiteral("rows %1 .. %2").arg(top).arg(top + window.cK->MaxVisibleLines() - 1)));
+        QCOMPARE(window.bar("vScrollBar")->value(), top);
+    }
 };
 
 QTEST_MAIN(TestEditorView)
