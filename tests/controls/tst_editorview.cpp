@@ -15,6 +15,9 @@
 
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWheelEvent>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QtTest>
@@ -80,6 +83,18 @@ public:
     }
     // The left edge of the text area.
     int textLeft() { return field().GutterWidth(); }
+
+    // What the next paint shows, the caret's pixels painted over (it blinks on every pass).
+    QImage grabWithoutCaret()
+    {
+        QImage image = field().grab().toImage();
+        int32_t x = 0;
+        int32_t y = 0;
+        field().XYAtCharPos(field().CaretPos(), field().CaretLine(), x, y);
+        QPainter painter(&image);
+        painter.fillRect(QRect(x - 1, y - field().TextHeight(), 2, field().TextHeight()), Qt::magenta);
+        return image;
+    }
 
     // Posts one key (press and release) to the editor and runs the loop until it is handled.
     bool key(int code, Qt::KeyboardModifiers mods = {}, const QString &text = {})
@@ -274,6 +289,81 @@ private slots:
         QVERIFY2(top <= 80 && 80 < top + window.cK->MaxVisibleLines(),
                  qPrintable(QStringLiteral("rows %1 .. %2").arg(top).arg(top + window.cK->MaxVisibleLines() - 1)));
         QCOMPARE(window.bar("vScrollBar")->value(), top);
+    }
+
+    // ---- what the next paint shows ----------------------------------------------------------
+
+    // After a change, the next paint shows what a repaint of every row shows. The caret,
+    // which blinks on every pass, is left out of the comparison.
+    void nextPaintShowsTheWholeChange_data()
+    {
+        using Change = std::function<bool(HostWindow &)>;
+        QTest::addColumn<Change>("change");
+        const auto click = [](HostWindow &w, int line, Qt::KeyboardModifiers mods) {
+            const QPointF at(w.textLeft() + 40, (line - w.cK->ScrollPosition()) * w.field().TextHeight() + 4);
+            for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
+                QCoreApplication::postEvent(&w.field(), new QMouseEvent(type, at, w.field().mapToGlobal(at), Qt::LeftButton,
+                                                                        type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, mods));
+            return spinUntil([&] { return w.field().CaretLine() == line || w.cK->SelLength() > 0; }, 10000);
+        };
+        QTest::newRow("caret down a line") << Change([](HostWindow &w) { return w.key(Qt::Key_Down); });
+        QTest::newRow("caret up a line") << Change([](HostWindow &w) { return w.key(Qt::Key_Up); });
+        QTest::newRow("caret to another line by a click") << Change([click](HostWindow &w) { return click(w, 7, {}); });
+        QTest::newRow("a selection by Shift+Down") << Change([](HostWindow &w) { return w.key(Qt::Key_Down, Qt::ShiftModifier); });
+        QTest::newRow("a selection by Shift+click") << Change([click](HostWindow &w) { return click(w, 8, Qt::ShiftModifier); });
+        QTest::newRow("Fold All over a block without an end") << Change([](HostWindow &w) {
+            w.cK->FoldAllLines();
+            return true;
+        });
+        QTest::newRow("typing") << Change([](HostWindow &w) {
+            QSignalSpy complete(&w.field(), &CustomEditField::HighlightingComplete);
+            return w.type(QChar(0xFC)) && w.type(QLatin1Char('x')) && spinUntil([&] { return complete.count() > 0; }, 20000);
+        });
+        QTest::newRow("a Return") << Change([](HostWindow &w) {
+            QSignalSpy complete(&w.field(), &CustomEditField::HighlightingComplete);
+            return w.key(Qt::Key_Return, {}, QStringLiteral("\r")) && spinUntil([&] { return complete.count() > 0; }, 20000);
+        });
+        QTest::newRow("scrolling by the wheel") << Change([](HostWindow &w) {
+            const QPointF at(w.textLeft() + 40, 30);
+            QCoreApplication::postEvent(&w.field(), new QWheelEvent(at, w.field().mapToGlobal(at), QPoint(), QPoint(0, -360),
+                                                                    Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false));
+            return spinUntil([&] { return w.cK->ScrollPosition() == 3; }, 10000);
+        });
+    }
+    void nextPaintShowsTheWholeChange()
+    {
+        using Change = std::function<bool(HostWindow &)>;
+        QFETCH(Change, change);
+        HostWindow window;
+        // "void g() {" opens a block that nothing closes.
+        std::u32string text = U"int größe = 1;\r\nint ö = 2;\r\n\tint ü = 3;\r\nvoid g() {\r\n";
+        for (int i = 4; i < 60; ++i)
+            text += U"\tdouble wärme_" + QString::number(i).toStdU32String() + U" = " + QString::number(i).toStdU32String() + U".5;\r\n";
+        QVERIFY(window.prepare(text, false, true));
+        window.cK->setEnableLineFoldings(true);
+        window.cK->setSelStart(window.cK->CharPosAtLineNum(2) + 3);
+        QVERIFY(spinUntil([&] { return !window.field().grab().isNull(); }));
+
+        QVERIFY(change(window));
+        const QImage next = window.grabWithoutCaret();
+        window.field().InvalidateAllLines();
+        const QImage full = window.grabWithoutCaret();
+        QCOMPARE(next.size(), full.size());
+        if (next != full) {
+            // The rows that differ.
+            QStringList rows;
+            for (int y = 0; y < next.height(); ++y) {
+                for (int x = 0; x < next.width(); ++x) {
+                    if (next.pixel(x, y) != full.pixel(x, y)) {
+                        const int row = y / window.field().TextHeight() + window.cK->ScrollPosition();
+                        if (!rows.contains(QString::number(row)))
+                            rows << QString::number(row);
+                        break;
+                    }
+                }
+            }
+            QFAIL(qPrintable(QStringLiteral("stale rows: ") + rows.join(QLatin1Char(' '))));
+        }
     }
 };
 
