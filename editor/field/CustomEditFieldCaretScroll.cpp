@@ -35,6 +35,22 @@ bool segmentsBehind(const TextLine &line)
     const int32_t last = words.size() - 1;
     return words.Offset(last) + words.Length(last) != line.Length();
 }
+
+// What a measure of the line depends on besides the font: its text, and where its segments
+// lie, of which kinds and styles. Far cheaper to find than the measure itself.
+std::size_t measuredShape(const TextLine &line, const GapBuffer &buffer)
+{
+    const std::u32string text = buffer.getText(line.StartOffset(), line.Length());
+    std::size_t h = std::hash<std::u32string_view>{}(text);
+    const auto mix = [&h](std::size_t v) { h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2); };
+    const TextSegments &words = line.segments();
+    for (int32_t i = 0; i < words.size(); ++i) {
+        mix(std::size_t(words.Offset(i)));
+        mix(std::size_t(words.Length(i)) << 8 | std::size_t(words.Type(i)) << 3 | std::size_t(words.Bold(i)) << 2
+            | std::size_t(words.Italic(i)) << 1 | std::size_t(words.Underline(i)));
+    }
+    return h;
+}
 } // namespace
 
 
@@ -327,12 +343,16 @@ void CustomEditField::onMaxLineLengthChanged(int32_t lineIndex)
     const auto item = lineIndex >= 0 && mLines ? mLines->getLine(lineIndex) : nullptr;
     if (!item)
         return;
-    // Measured as it is now: nothing to do. Typed on since its colouring: its segments still
-    // hold the old text, and the colouring to come measures it.
-    if (segmentsBehind(*item) || (item == lastLongestLine.lock() && item->Length() == lastLongestLineLength))
+    // Typed on since its colouring: its segments still hold the old text, and the colouring
+    // to come measures it. Measured as it is now: nothing to do.
+    if (segmentsBehind(*item))
+        return;
+    const std::size_t shape = measuredShape(*item, *TextStorage());
+    if (item == lastLongestLine.lock() && item->Length() == lastLongestLineLength && shape == lastLongestLineShape)
         return;
     lastLongestLine = item;
     lastLongestLineLength = item->Length();
+    lastLongestLineShape = shape;
     // The whole line, however long: an estimate from a part of it falls short when the rest
     // is wider (tabs, wide letters), and the end of the line could never be scrolled to.
     const float width = item->TextWidth(*TextStorage(), tmpPicture(), mDisplayInvisibleCharacters, item->Length())
