@@ -202,6 +202,7 @@ void CustomEditField::setDisplayInvisibleCharacters(bool value)
 {
     mDisplayInvisibleCharacters = value;
     updateDesiredColumn(-1);
+    measureLongestLineAgain();
     InvalidateAllLines();
     Redraw();
 }
@@ -323,6 +324,7 @@ void CustomEditField::setTabWidth(int32_t n)
     if (LineManager *table = lines())
         table->setTabWidth(n);
     updateDesiredColumn(-1);
+    measureLongestLineAgain();
     InvalidateAllLines();
     Redraw();
 }
@@ -340,6 +342,7 @@ void CustomEditField::setTextFont(const QString &name)
         return;
     mTextFont = name;
     mTextHeight = 0;
+    measureLongestLineAgain();
     InvalidateAllLines();
     CalculateMaxHorizontalSB();
     CalculateMaxVerticalSB();
@@ -359,8 +362,7 @@ void CustomEditField::setTextSize(int32_t n)
     mTextHeight = 0;
     lastLongestLineLength = 0;
     lastLongestLinePixels = 0;
-    if (const LineManager *table = lines())
-        onMaxLineLengthChanged(table->LongestLineIdx());
+    measureLongestLineAgain();
     CalculateMaxHorizontalSB();
     CalculateMaxVerticalSB();
     InvalidateAllLines();

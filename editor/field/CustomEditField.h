@@ -504,9 +504,28 @@ protected:
     void ViewToCharPos(int32_t line, int32_t offset);
     void ViewToCharPos(int32_t offset);
     // The reactions to a changed line count and longest line (the events of the same names
-    // are raised from here).
+    // are raised from here). The longest line is measured whole, once for each state of it
+    // (its text, segments and styles): a line measured as it is now is passed over, and one
+    // typed on since its colouring waits for the colouring, which measures it
+    // (LineHighlighted).
     void onLineCountChanged(int32_t count);
     void onMaxLineLengthChanged(int32_t lineIndex);
+    // Measures the longest line again after what changes every width (font, tab width,
+    // invisibles).
+    void measureLongestLineAgain();
+    // The pixels the text needs across: the longest line, the gutter, the left margin and the
+    // room right of the line's end (RightScrollMargin, at least the caret's width).
+    double textExtent();
+    // Line indexes that a paint pass of the view as it is now examines: the rows that fit,
+    // the row cut at the bottom, and with folding the hidden lines among them.
+    int32_t lineIndexesInView();
+    // The line with segments for its present text: a line typed or deleted on since its last
+    // colouring is coloured now, so that positions on it are those the next paint shows.
+    std::shared_ptr<TextLine> currentLine(int32_t index);
+    // The longest line as last measured (with lastLongestLineLength, and its text and
+    // segments in short); empty when it must be measured again.
+    std::weak_ptr<TextLine> lastLongestLine;
+    std::size_t lastLongestLineShape = 0;
     // Tick count of the last vertical step while a selection was dragged past an edge.
     qint64 lastDragTicks = 0;
 

@@ -5,6 +5,8 @@
 #include "editor/field/CaretBlinker.h"
 #include "editor/model/GapBuffer.h"
 #include "editor/model/LineManager.h"
+#include "editor/model/TextLine.h"
+#include "editor/syntax/LineHighlighter.h"
 #include "framework/Desktop.h"
 #include "framework/Graphics.h"
 
@@ -17,6 +19,37 @@ namespace {
 QColor qColor(Color c)
 {
     return QColor::fromRgb(QRgb(c | 0xFF000000u));
+}
+
+// The caret is drawn from one pixel left of its place; the thick pen takes the place's own
+// pixel too, which a line's end needs room for.
+constexpr int32_t kCaretRoom = 1;
+
+// The segments were made for another text of the line: a character typed or deleted since its
+// last colouring.
+bool segmentsBehind(const TextLine &line)
+{
+    const TextSegments &words = line.segments();
+    if (words.empty())
+        return false;
+    const int32_t last = words.size() - 1;
+    return words.Offset(last) + words.Length(last) != line.Length();
+}
+
+// What a measure of the line depends on besides the font: its text, and where its segments
+// lie, of which kinds and styles. Far cheaper to find than the measure itself.
+std::size_t measuredShape(const TextLine &line, const GapBuffer &buffer)
+{
+    const std::u32string text = buffer.getText(line.StartOffset(), line.Length());
+    std::size_t h = std::hash<std::u32string_view>{}(text);
+    const auto mix = [&h](std::size_t v) { h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2); };
+    const TextSegments &words = line.segments();
+    for (int32_t i = 0; i < words.size(); ++i) {
+        mix(std::size_t(words.Offset(i)));
+        mix(std::size_t(words.Length(i)) << 8 | std::size_t(words.Type(i)) << 3 | std::size_t(words.Bold(i)) << 2
+            | std::size_t(words.Italic(i)) << 1 | std::size_t(words.Underline(i)));
+    }
+    return h;
 }
 } // namespace
 
@@ -117,9 +150,14 @@ int32_t CustomEditField::maxScrollPosition()
     return count - hidden - MaxVisibleLines();
 }
 
+double CustomEditField::textExtent()
+{
+    return double(lastLongestLinePixels) + LineNumOffset() + mLeftMarginOffset + std::max(RightScrollMargin, kCaretRoom);
+}
+
 double CustomEditField::maxScrollPositionX()
 {
-    return double(lastLongestLinePixels) - width() + LineNumOffset() + RightScrollMargin;
+    return textExtent() - width();
 }
 
 void CustomEditField::changeScrollValues(int32_t x, int32_t y)
@@ -177,7 +215,7 @@ void CustomEditField::CalculateMaxHorizontalSB()
 {
     if (!horizontalBar)
         return;
-    const int32_t extent = fw::toInt32(double(lastLongestLinePixels) + LineNumOffset() + RightScrollMargin) - width();
+    const int32_t extent = fw::toInt32(textExtent()) - width();
     if (extent <= 0) {
         horizontalBar->setRange(0, 0);
         horizontalBar->setPageStep(0);
@@ -256,28 +294,39 @@ void CustomEditField::ViewToCharPos(int32_t offset)
 
 void CustomEditField::ViewToCharPos(int32_t line, int32_t offset)
 {
-    // With folding the comparisons stay in line indexes (linesOnScreen counts the hidden
-    // lines of the view too); only the new top line becomes a row.
+    // Positions on the line as the next paint draws it.
+    currentLine(line);
+
+    // With folding the comparisons stay in line indexes (the indexes in view count the hidden
+    // lines of the view too); only the new top line becomes a row. The view is taken as it is
+    // now: the last paint may have shown another text, or another height.
     const bool folding = mEnablelinefoldings && mLines;
     const int32_t top = folding ? mLines->getNumberOfLinesNeededToView(mscrollPosition) : mscrollPosition;
+    const int32_t inView = MaxVisibleLines() > 0 ? lineIndexesInView() : 0;
     int32_t newTop = top;
     if (line < top)
         newTop = line;
-    else if (linesOnScreen > 0 && line > top + linesOnScreen - 2)
-        newTop = line - linesOnScreen + 2;
-    else if (linesOnScreen == 0 && line > top)
-        // Before the first paint nothing is known of the rows on screen: that paint does it.
+    else if (inView > 0 && line > top + inView - 2)
+        newTop = line - inView + 2;
+    else if (inView == 0 && line > top)
+        // A control with no room for a row yet: the first paint, at its real size, does it.
         caretIntoViewAtPaint = true;
     int32_t newY = mscrollPosition;
     if (newTop != top)
         newY = folding ? mLines->getNumberOfVisibleLinesUpToLine(std::max(newTop, 0)) : newTop;
 
+    // Across, the offset and the character before it are to be seen: the character's left
+    // edge not under the gutter, the caret's pixels inside the right edge.
     int32_t newX = mScrollPositionX;
     int32_t x = 0;
     int32_t y = 0;
     XYAtCharPos(offset, line, x, y);
-    if (x < LineNumOffset() || x >= width())
-        newX = mScrollPositionX + x - (width() - RightScrollMargin);
+    int32_t before = x;
+    if (const auto item = mLines ? mLines->getLine(line) : nullptr; item && offset > item->StartOffset())
+        XYAtCharPos(offset - 1, line, before, y);
+    const int32_t room = std::max(RightScrollMargin, kCaretRoom);
+    if (before < LineNumOffset() || x >= width())
+        newX = mScrollPositionX + x - (width() - room);
     changeScrollValues(newX, newY);
 }
 
@@ -294,20 +343,52 @@ void CustomEditField::onMaxLineLengthChanged(int32_t lineIndex)
     const auto item = lineIndex >= 0 && mLines ? mLines->getLine(lineIndex) : nullptr;
     if (!item)
         return;
-    // Typing on the longest line measures it again only every second character.
-    if (std::abs(item->Length() - lastLongestLineLength) < 2)
+    // Typed on since its colouring: its segments still hold the old text, and the colouring
+    // to come measures it. Measured as it is now: nothing to do.
+    if (segmentsBehind(*item))
         return;
+    const std::size_t shape = measuredShape(*item, *TextStorage());
+    if (item == lastLongestLine.lock() && item->Length() == lastLongestLineLength && shape == lastLongestLineShape)
+        return;
+    lastLongestLine = item;
     lastLongestLineLength = item->Length();
-    // A very long line is measured in its first part and the rest taken at the same rate: the
-    // scroll range needs no more, and measuring megabytes of one line would stop the window.
-    constexpr int32_t kMeasured = 4000;
-    const float width = item->Length() <= kMeasured
-        ? item->TextWidth(*TextStorage(), tmpPicture(), mDisplayInvisibleCharacters, -1)
-        : item->TextWidth(*TextStorage(), tmpPicture(), mDisplayInvisibleCharacters, kMeasured)
-            * (float(item->Length()) / float(kMeasured));
+    lastLongestLineShape = shape;
+    // The whole line, however long: an estimate from a part of it falls short when the rest
+    // is wider (tabs, wide letters), and the end of the line could never be scrolled to.
+    const float width = item->TextWidth(*TextStorage(), tmpPicture(), mDisplayInvisibleCharacters, item->Length())
+        + float(item->indent);
     if (width == lastLongestLinePixels)
         return;
     lastLongestLinePixels = width;
     emit MaxLineLengthChanged(width);
     CalculateMaxHorizontalSB();
+}
+
+void CustomEditField::measureLongestLineAgain()
+{
+    lastLongestLine.reset();
+    if (mLines)
+        onMaxLineLengthChanged(mLines->LongestLineIdx());
+}
+
+int32_t CustomEditField::lineIndexesInView()
+{
+    const int32_t count = LineCount();
+    if (count == 0)
+        return 0;
+    const bool folding = mEnablelinefoldings && mLines;
+    const int32_t top = folding ? mLines->getNumberOfLinesNeededToView(mscrollPosition) : mscrollPosition;
+    const int32_t bottomRow = mscrollPosition + MaxVisibleLines();
+    const int32_t last = std::min(count - 1, folding ? mLines->getNumberOfLinesNeededToView(bottomRow) : bottomRow);
+    return std::max(last - top + 1, 0);
+}
+
+std::shared_ptr<TextLine> CustomEditField::currentLine(int32_t index)
+{
+    auto item = mLines ? mLines->getLine(index) : nullptr;
+    if (item && mHighlighter && segmentsBehind(*item)) {
+        mHighlighter->HighlightLine(index, nullptr);
+        item = mLines->getLine(index);
+    }
+    return item;
 }

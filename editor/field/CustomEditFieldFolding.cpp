@@ -40,17 +40,24 @@ void CustomEditField::FoldBlockAtCaretPos()
         ToggleLineFold(start);
 }
 
-// The line table's line-count message does the refreshing for both.
+// Any gutter marker may change, also where nothing folds: a block start without an end
+// loses its mark.
 void CustomEditField::FoldAllLines()
 {
-    if (mEnablelinefoldings && lines())
-        lines()->foldAll();
+    if (!mEnablelinefoldings || !lines())
+        return;
+    lines()->foldAll();
+    InvalidateAllLines();
+    Redraw();
 }
 
 void CustomEditField::UnfoldAllLines()
 {
-    if (mEnablelinefoldings && lines())
-        lines()->unfoldAll();
+    if (!mEnablelinefoldings || !lines())
+        return;
+    lines()->unfoldAll();
+    InvalidateAllLines();
+    Redraw();
 }
 
 int32_t CustomEditField::OpeningBlockLineForLine(int32_t line) const

@@ -133,6 +133,9 @@ std::shared_ptr<DocumentSymbol> firstSymbolCopy(const std::shared_ptr<TextLine> 
 
 void CustomEditField::LineHighlighted(int32_t line)
 {
+    // New colours may bring other styles, and with them another width.
+    if (mLines && line == mLines->LongestLineIdx())
+        onMaxLineLengthChanged(line);
     // A line coloured on screen shows its colours at once, not at the next caret blink. One
     // off the screen needs no mark: what brings it on screen (scrolling, folding, a changed
     // line count) draws every row, and a first pass over a large text would mark every line.

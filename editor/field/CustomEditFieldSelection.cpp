@@ -109,8 +109,10 @@ void CustomEditField::changeSelection(int32_t start, int32_t length, bool byDoub
     // The caret is the anchor: it stays while the selection holds it, ends included.
     if (length == 0 || mCaretPos < start || mCaretPos > start + length) {
         if (line != mCaretline) {
+            // Both gutter cells change: the caret's line number is shown in bold.
             InvalidateLine(mCaretline);
             mCaretline = table ? table->getLineNumberForOffset(start, 0) : 0;
+            InvalidateLine(mCaretline);
             autoClosers.clear(); // they belong to the line the caret left
         }
         mCaretPos = start;

@@ -246,7 +246,6 @@ void CustomEditField::DrawContents(QPainter &painter)
         caretIntoViewAtPaint = false;
         const bool ignoring = mIgnorerepaint;
         mIgnorerepaint = true; // this pass draws the result
-        linesOnScreen = MaxVisibleLines() + 1;
         ViewToCharPos(mCaretline, mCaretPos);
         mIgnorerepaint = ignoring;
     }

@@ -296,38 +296,45 @@ float TextLine::TextWidth(const GapBuffer &buffer, fw::Graphics &g, bool showInv
     for (int32_t i = 0; i < words.size(); ++i) {
         const int32_t offset = words.Offset(i);
         const int32_t length = words.Length(i);
+        const int32_t type = words.Type(i);
         int32_t n = length;
-        QString t;
-        switch (words.Type(i)) {
-        case TypeSpace:
-            t = QStringLiteral(" ");
-            break;
-        case TypeTab:
-            t = tab;
-            break;
-        case TypeLineEnd:
-            if (showInvisibles)
-                t = QStringLiteral(" ");
-            break;
-        case TypePlaceholder:
-            t = paddedLabel(buffer, StartOffset(), words, i);
-            break;
-        default:
-            if (upTo < int64_t(offset) + length)
-                n = upTo - offset;
-            t = toQString(buffer.getText(StartOffset() + offset, n));
-        }
+        const bool word = type != TypeSpace && type != TypeTab && type != TypeLineEnd && type != TypePlaceholder;
+        if (word && upTo < int64_t(offset) + length)
+            n = upTo - offset;
         if (!words.measuredWith(i).sameAs(font))
             words.setWidth(i, -1);
-        const double width = words.Width(i);
-        if (width < 0 || n < length) {
+        const double cached = words.Width(i);
+        if (cached >= 0 && n == length) {
+            sum += float(cached);
+        } else {
+            QString t;
+            switch (type) {
+            case TypeSpace:
+                t = QStringLiteral(" ");
+                break;
+            case TypeTab:
+                t = tab;
+                break;
+            case TypeLineEnd:
+                if (showInvisibles)
+                    t = QStringLiteral(" ");
+                break;
+            case TypePlaceholder:
+                t = paddedLabel(buffer, StartOffset(), words, i);
+                break;
+            default:
+                t = toQString(buffer.getText(StartOffset() + offset, n));
+            }
             // Only the segment's own styles: the line's are added by painting alone.
             g.Bold = words.Bold(i);
             g.Italic = words.Italic(i);
             g.Underline = words.Underline(i);
-            sum += float(g.StringWidth(t));
-        } else {
+            const double width = g.StringWidth(t);
             sum += float(width);
+            // A whole word or blank keeps its width, as painting would measure it: a long
+            // line is measured once, not again for every position asked for on it.
+            if (n == length && (word || type == TypeSpace || type == TypeTab))
+                words.setWidth(i, width);
         }
         words.setMeasuredWith(i, font);
         if (int64_t(offset) + length >= upTo)

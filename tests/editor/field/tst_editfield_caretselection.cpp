@@ -539,12 +539,14 @@ private slots:
         QCOMPARE(s.vertical.maximum(), 81);
         QVERIFY(s.field.invalidLines().count(-1));
 
-        // One more character on the longest line is not measured again; more are.
+        // Every character on the longest line is measured, the first one too.
         s.field.Insert(0, U"x");
-        QCOMPARE(longest.count(), 0);
-        s.field.Insert(0, U"xx");
-        QCOMPARE(longest.count(), 1);
-        QVERIFY(longest.first().first().toFloat() > 0);
+        QTRY_COMPARE_WITH_TIMEOUT(longest.count(), 1, 10000);
+        const float one = longest.last().first().toFloat();
+        QVERIFY(one > 0);
+        s.field.Insert(0, U"x");
+        QTRY_COMPARE_WITH_TIMEOUT(longest.count(), 2, 10000);
+        QVERIFY(longest.last().first().toFloat() > one);
     }
 
     // ---- selection --------------------------------------------------------------------------
