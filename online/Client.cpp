@@ -4,6 +4,7 @@
 #include "framework/Convert.h"
 #include "framework/Exception.h"
 
+#include <QCoreApplication>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
 #include <QPointer>
@@ -65,16 +66,25 @@ Client::Client(QObject *parent)
 {
     // Handlers connect after construction; Open reaches them from the event loop.
     QMetaObject::invokeMethod(this, [this] { emit Open(); }, Qt::QueuedConnection);
+    // A call still waiting at quit is cancelled while the event loop can tidy up after it.
+    if (QCoreApplication *app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, &Client::cancelCalls);
 }
 
 Client::~Client()
+{
+    cancelCalls();
+    delete network;
+}
+
+void Client::cancelCalls()
 {
     // Calls still running end without events.
     for (QNetworkReply *reply : network->findChildren<QNetworkReply *>()) {
         reply->disconnect(this);
         reply->abort();
+        reply->deleteLater();
     }
-    delete network;
 }
 
 QString Client::DefaultUserAgent()
