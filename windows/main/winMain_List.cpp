@@ -109,9 +109,10 @@ void deleteShownSnippet(winMain &w)
 {
     if (!shownSnippetIsSelected(w))
         return;
-    SnippetListbox *list = w.lstContinutFolder();
+    // The question is modal, and a quit meanwhile can close the window with its list.
+    const QPointer<SnippetListbox> list = w.lstContinutFolder();
     const int row = list->ListIndex();
-    if (!modBazaDeDate::DeleteSnippet(mSnippet::Snippet.SnipID))
+    if (!modBazaDeDate::DeleteSnippet(mSnippet::Snippet.SnipID) || !list)
         return;
     delete list->rowItem(row);
     // The row that took the deleted one's place (else the new last row) is selected and
