@@ -6,6 +6,7 @@
 #include <QEventLoop>
 #include <QMenuBar>
 #include <QPointer>
+#include <QWindow>
 
 namespace fw {
 
@@ -44,10 +45,26 @@ int Window::menuBarHeight() const
     return menuBar_ ? contentsMargins().top() : 0;
 }
 
+void makeDialogOf(QWidget *window, QWidget *owner)
+{
+    if (!window)
+        return;
+    if (window->windowType() != Qt::Dialog && window->windowType() != Qt::Sheet)
+        window->setWindowFlags((window->windowFlags() & ~Qt::WindowType_Mask) | Qt::Dialog);
+    QWidget *top = owner ? owner->window() : nullptr;
+    if (!top || top == window)
+        return;
+    // Set here too: a window whose own native window came before its parent keeps none.
+    window->winId();
+    if (QWindow *handle = window->windowHandle())
+        handle->setTransientParent(top->windowHandle());
+}
+
 void Window::ShowModalWithin(QWidget *parent)
 {
     if (parent && parentWidget() != parent)
         setParent(parent, windowFlags() | Qt::Window);
+    makeDialogOf(this, parent);
     setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
     QPointer<Window> self(this);
     QEventLoop loop;

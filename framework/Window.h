@@ -42,7 +42,8 @@ public:
 
     // Shows the window modally in front of parent (only parent's window takes no input; with
     // no parent, every window) and returns once the window has closed or been destroyed.
-    // Events keep arriving meanwhile, so the caller's handler simply waits.
+    // Events keep arriving meanwhile, so the caller's handler simply waits. The window becomes
+    // a dialog of parent's window (makeDialogOf) and a child of it.
     void ShowModalWithin(QWidget *parent);
 
 signals:
@@ -58,5 +59,12 @@ private:
     ControlHost *controls_;
     QPointer<QMenuBar> menuBar_;
 };
+
+// Makes window, a top-level window not shown yet, a dialog of owner's window: of the dialog
+// kind, with owner's window as its transient parent, so that no window manager raises the
+// owner over it (X11 names the owner of dialogs only). Without an owner it is still a dialog,
+// which window managers keep above the program's windows. Every window shown modally, and
+// every sheet, goes through here.
+void makeDialogOf(QWidget *window, QWidget *owner);
 
 } // namespace fw

@@ -5,6 +5,7 @@
 #include "framework/Exception.h"
 #include "online/BoundedReply.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 #include <QTimer>
 
@@ -91,9 +92,17 @@ Client::Client(QObject *parent)
 {
     // Handlers connect after construction; Open reaches them from the event loop.
     QMetaObject::invokeMethod(this, [this] { emit Open(); }, Qt::QueuedConnection);
+    // A call still waiting at quit is cancelled while the event loop can tidy up after it.
+    if (QCoreApplication *app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, &Client::cancelCalls);
 }
 
 Client::~Client()
+{
+    cancelCalls();
+}
+
+void Client::cancelCalls()
 {
     // Calls still running end without events.
     for (bounded::HttpExchange *reply : findChildren<bounded::HttpExchange *>(Qt::FindDirectChildrenOnly))

@@ -17,9 +17,10 @@
 // an Error nothing more follows for that call, whatever the handler answered.
 //
 // Each answer, progress and event belongs to the call that asked, even when a later call was
-// sent meanwhile; calls are not cancelled by later ones. A secure address (one that starts with
-// "https", in any case) is fetched with the certificate checks of the platform, always on. A
-// port in the address is used; RPCPort, 443 or 80, is the default.
+// sent meanwhile; calls are not cancelled by later ones, only by the client's end or a quit,
+// which end them without events. A secure address (one that starts with "https", in any case)
+// is fetched with the certificate checks of the platform, always on. A port in the address is
+// used; RPCPort, 443 or 80, is the default.
 //
 // Answers are bounded: a body larger than Limits::maxAnswerBytes (16 MiB) is not read on; the
 // request is aborted and the call ends with Error 500 "The answer is larger than 16 MiB.". The
@@ -119,6 +120,8 @@ private:
     void finished(const std::shared_ptr<Call> &call, bounded::HttpExchange *reply);
     // Takes what arrived of the answer; false when the call was ended for its size.
     bool receive(const std::shared_ptr<Call> &call, bounded::HttpExchange *reply);
+    // Ends every call under way without an event (when the client goes, and at quit).
+    void cancelCalls();
     // Aborts the call's request; no event follows from it but the given error.
     void end(const std::shared_ptr<Call> &call, qint32 code, const QString &text);
     // The result of a 200 answer; invalid when there is none (an error was reported).

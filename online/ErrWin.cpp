@@ -5,6 +5,7 @@
 #include "framework/Desktop.h"
 #include "framework/EventDispatch.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -41,7 +42,12 @@ QLabel *label(QWidget *parent, const QString &text, const QColor &color, bool wr
 ErrWin *ErrWin::instance()
 {
     if (!current()) {
+        // Whatever window was in use when the error came: the report stays in front of it.
+        QWidget *owner = QApplication::activeModalWidget();
+        if (!owner)
+            owner = QApplication::activeWindow();
         current() = new ErrWin;
+        fw::makeDialogOf(current(), owner);
         current()->show();
     }
     return current();

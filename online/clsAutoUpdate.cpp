@@ -1,16 +1,18 @@
 #include "online/clsAutoUpdate.h"
 
 #include "app/AppVersion.h"
+#include "app/MainWindowHost.h"
 #include "app/QuitHook.h"
 #include "app/modSetari.h"
 #include "framework/Desktop.h"
 #include "framework/Dialogs.h"
+#include "framework/Window.h"
 #include "online/BoundedReply.h"
 #include "online/winUpdate.h"
 
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QNetworkReply>
+#include <QScopeGuard>
 #include <QStringList>
 #include <QUrl>
 
@@ -174,27 +176,68 @@ void SitePage::end(std::optional<QByteArray> page)
     done(std::move(page));
 }
 
-std::optional<QByteArray> clsAutoUpdate::getPage(const QUrl &url, qint64 maxBytes, int timeoutMs)
+namespace {
+
+// One check, from its request until its answer has been dealt with. The answer is acted on
+// from the event loop, once the request's network objects are done with, since its dialogs
+// wait for the user. Closing or losing the main window it was asked from, and quitting,
+// cancel it: deleting it cancels what is left, the request or an answer not yet acted on.
+class UpdateCheck : public QObject {
+public:
+    explicit UpdateCheck(bool report) : QObject(qApp), report_(report)
+    {
+        const ::AppVersion::Numbers &version = ::AppVersion::current();
+        const clsAutoUpdate::Limits &bounds = clsAutoUpdate::limits();
+        request_ = new SitePage(
+            QUrl(clsAutoUpdate::UpdateListAddress(version.stage)), bounds.maxListBytes, bounds.timeoutMs,
+            [this](std::optional<QByteArray> list) {
+                QMetaObject::invokeMethod(this, [this, list = std::move(list)] { answer(list); }, Qt::QueuedConnection);
+            },
+            this);
+        if (MainWindowHost *main = MainWindowHost::existing()) {
+            QWidget *window = main->widget();
+            if (auto *framed = qobject_cast<fw::Window *>(window))
+                connect(framed, &fw::Window::Closed, this, &UpdateCheck::cancel);
+            connect(window, &QObject::destroyed, this, &UpdateCheck::cancel);
+        }
+        connect(qApp, &QCoreApplication::aboutToQuit, this, &UpdateCheck::cancel);
+    }
+
+private:
+    void cancel() { delete this; }
+
+    void answer(const std::optional<QByteArray> &list)
+    {
+        delete request_.data();
+        // Over once the answer has been dealt with; a cancel while its dialogs wait has
+        // ended it already.
+        const QPointer<UpdateCheck> self(this);
+        const auto over = qScopeGuard([&self] { delete self.data(); });
+        clsAutoUpdate().VersionReceived(list, report_);
+    }
+
+    bool report_;
+    QPointer<SitePage> request_;
+};
+
+QPointer<UpdateCheck> &checkOnRequest()
 {
-    std::optional<QByteArray> result;
-    bool answered = false;
-    QEventLoop loop;
-    SitePage page(url, maxBytes, timeoutMs, [&](std::optional<QByteArray> body) {
-        result = std::move(body);
-        answered = true;
-        loop.quit();
-    });
-    // A quit of the application ends this loop too; the request then goes with page.
-    if (!answered)
-        loop.exec();
-    return result;
+    static QPointer<UpdateCheck> check;
+    return check;
+}
+
+} // namespace
+
+bool clsAutoUpdate::Checking()
+{
+    return !checkOnRequest().isNull();
 }
 
 void clsAutoUpdate::CheckVersion()
 {
-    const ::AppVersion::Numbers &version = ::AppVersion::current();
-    VersionReceived(getPage(QUrl(UpdateListAddress(version.stage)), limits().maxListBytes, limits().timeoutMs),
-                    !modSetari::Setari.SilentUpdate);
+    if (Checking())
+        return;
+    checkOnRequest() = new UpdateCheck(!modSetari::Setari.SilentUpdate);
 }
 
 void clsAutoUpdate::VersionReceived(const std::optional<QByteArray> &list, bool report)
@@ -238,7 +281,9 @@ void clsAutoUpdate::VersionReceived(const std::optional<QByteArray> &list, bool 
         fw::desktop().openUrl(QUrl(DownloadAddress(), QUrl::StrictMode));
         quitHook::quitProgram();
     } else if (answer == offer.alternateCaption) {
-        winUpdate::instance()->ShowModalWithin(nullptr);
+        // In front of the main window, when there is one, and modal within it.
+        MainWindowHost *main = MainWindowHost::existing();
+        winUpdate::instance()->ShowModalWithin(main ? main->widget() : nullptr);
     }
 }
 
@@ -248,24 +293,8 @@ void CheckForUpdates()
 {
     if (!modSetari::Setari.SilentUpdate)
         return;
-    // Asked for from the event loop, once the opening window is on screen. A request still
-    // waiting when the program quits is cancelled while the event loop can still tidy up the
-    // network's own objects.
-    QTimer::singleShot(0, qApp, [] {
-        const ::AppVersion::Numbers &version = ::AppVersion::current();
-        const clsAutoUpdate::Limits &bounds = clsAutoUpdate::limits();
-        auto request = std::make_shared<QPointer<SitePage>>();
-        *request = new SitePage(
-            QUrl(clsAutoUpdate::UpdateListAddress(version.stage)), bounds.maxListBytes, bounds.timeoutMs,
-            [request](std::optional<QByteArray> list) {
-                if (*request)
-                    (*request)->deleteLater();
-                // Says nothing unless a newer version is named.
-                clsAutoUpdate().VersionReceived(list, false);
-            },
-            qApp);
-        QObject::connect(qApp, &QCoreApplication::aboutToQuit, *request, &QObject::deleteLater);
-    });
+    // Asked for from the event loop, once the opening window is on screen.
+    QTimer::singleShot(0, qApp, [] { new UpdateCheck(false); });
 }
 
 QString ParseKey(const QString &key, const QString &text)

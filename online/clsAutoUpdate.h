@@ -3,12 +3,13 @@
 // that version is newer than the running one, offers to open the download page (and quit) or
 // to read the release notes (winUpdate). The program downloads and runs nothing itself.
 //
-// The check on request (CheckVersion) is a GET of at most 8 s that lets the event loop run
-// while it waits, so timers, painting and input go on. The check at start
-// (modExtra::CheckForUpdates) never waits: it asks and returns, and the answer is handled when
-// it arrives, so the main window opens and paints at once. Versions compare part by part, as
-// numbers, from the left (1.7.0 is newer than 1.6.10). Every address is the web site setting
-// (modSetari::WebSite) followed by a fixed path and query.
+// Neither the check on request (CheckVersion) nor the check at start
+// (modExtra::CheckForUpdates) waits: each asks for the list and returns, and the answer is
+// handled from the event loop when it arrives (within 8 s), so no handler sits in a loop of its
+// own while a window could close under it. A check is cancelled when the main window it was
+// asked from closes, and at quit. Versions compare part by part, as numbers, from the left
+// (1.7.0 is newer than 1.6.10). Every address is the web site setting (modSetari::WebSite)
+// followed by a fixed path and query.
 //
 // Answers are bounded (Limits): the update list and the release notes are read up to 1 MiB,
 // a version text up to 64 characters; past a cap the request is aborted and the check counts
@@ -76,13 +77,15 @@ public:
     };
     static Limits &limits();
 
-    // Runs one check; returns when the user has answered, or at once when nothing is shown.
-    // A list without a newer version is answered with "You already have the latest version
-    // of Kolvane", and a failed check with "Kolvane could not check for updates. Please try
-    // again later.", only while modSetari::Setari.SilentUpdate is off.
-    // "Update" asks the program to quit through quitHook: the quit is queued, so a caller
-    // that changed SilentUpdate puts it back on return, before the quit step stores it.
+    // Starts one check and returns at once; its answer is acted on as VersionReceived does,
+    // from the event loop. A list without a newer version is answered with "You already have
+    // the latest version of Kolvane", and a failed check with "Kolvane could not check for
+    // updates. Please try again later.", only when modSetari::Setari.SilentUpdate was off as
+    // the check was asked for. One check at a time: while one is under way (its request, or
+    // the dialogs of its answer) this does nothing.
     void CheckVersion();
+    // A check started by CheckVersion is under way.
+    static bool Checking();
     // Acts on an update list as CheckVersion does once it has it; nothing when the list could
     // not be had. report: say so when there is no newer version or the check failed.
     void VersionReceived(const std::optional<QByteArray> &list, bool report);
@@ -101,14 +104,12 @@ public:
     // Whether a page of the web site may follow a redirect from one address to another: only
     // to the same scheme, host and port, and fewer than 5 followed already.
     static bool siteRedirectAllowed(const QUrl &from, const QUrl &to, int followed);
-    // GETs url as SitePage does and waits for it; events run while it waits.
-    static std::optional<QByteArray> getPage(const QUrl &url, qint64 maxBytes, int timeoutMs);
 };
 
 namespace modExtra {
 // The check at start: when modSetari::Setari.SilentUpdate is on, asks for the update list and
 // returns at once; the answer is handled when it comes (an offer when a newer version is
-// named, else nothing). Otherwise nothing.
+// named, else nothing). Otherwise nothing. It is a check of its own, beside one on request.
 void CheckForUpdates();
 // The text between the first "<key>" and the first "</key>" of text, both found from the
 // start without regard to letter case; empty when either is missing or the closing tag comes

@@ -69,10 +69,20 @@ class TestAutoUpdate : public QObject {
     {
         server->handler = [body, status](const testsupport::HttpRequest &) { return HttpResponse::plain(status, body); };
     }
+    // One check on request, run to its end: it asks and returns at once, and its answer is
+    // dealt with from the event loop.
+    static void runCheck()
+    {
+        clsAutoUpdate().CheckVersion();
+        QVERIFY(clsAutoUpdate::Checking());
+        QTRY_VERIFY_WITH_TIMEOUT(!clsAutoUpdate::Checking(), 30000);
+    }
 
 private slots:
     void initTestCase()
     {
+        // A case's quit must not leave a quit behind for the next case's loops.
+        QApplication::setQuitOnLastWindowClosed(false);
         QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
     }
 
@@ -164,21 +174,22 @@ private slots:
         AppVersion::setCurrent({1, 6, 10, stage, 0});
         serveList("<version>1.6.10</version>");
         modSetari::Setari.SilentUpdate = true;
-        clsAutoUpdate check;
-        check.CheckVersion();
+        runCheck();
         QCOMPARE(server->requests.size(), 1);
         QCOMPARE(server->requests[0].method, QByteArray("GET"));
         QCOMPARE(server->requests[0].target, list);
+        QVERIFY(dialogs->shown.isEmpty());
+        clsAutoUpdate check;
+        check.VersionReceived(QByteArray("<version>1.6.10</version>"), false);
         QCOMPARE(check.AppVersion, QStringLiteral("1.6.10"));
         QCOMPARE(check.UpdateVersion, QStringLiteral("1.6.10"));
-        QVERIFY(dialogs->shown.isEmpty());
     }
 
     void newerVersionIsOffered()
     {
         serveList("<version>1.7.0 beta</version>");
         dialogs->messageAnswers << QStringLiteral("Cancel");
-        clsAutoUpdate().CheckVersion();
+        runCheck();
         QCOMPARE(dialogs->shown.size(), 1);
         const fw::MessageDialog &offer = dialogs->shown[0];
         QCOMPARE(offer.icon, 3);
@@ -200,7 +211,7 @@ private slots:
     {
         serveList("<version>1.6.11</version>");
         dialogs->messageAnswers << QStringLiteral("Update");
-        clsAutoUpdate().CheckVersion();
+        runCheck();
         QCOMPARE(desktop->openedUrls.size(), 1);
         QCOMPARE(desktop->openedUrls[0].toString(QUrl::FullyEncoded), server->url(kDownload));
         QCOMPARE(quits, 1);
@@ -220,11 +231,11 @@ private slots:
         QFETCH(int, status);
         serveList(list, status);
         modSetari::Setari.SilentUpdate = true;
-        clsAutoUpdate().CheckVersion();
+        runCheck();
         QVERIFY(dialogs->shown.isEmpty());
 
         modSetari::Setari.SilentUpdate = false;
-        clsAutoUpdate().CheckVersion();
+        runCheck();
         QCOMPARE(dialogs->shown.size(), 1);
         QCOMPARE(dialogs->shown[0].message, kLatest);
         QVERIFY(dialogs->shown[0].explanation.isEmpty());
@@ -270,9 +281,7 @@ private slots:
         for (const bool silent : {true, false}) {
             dialogs->shown.clear();
             modSetari::Setari.SilentUpdate = silent;
-            clsAutoUpdate check;
-            check.CheckVersion();
-            QVERIFY(check.UpdateVersion.isEmpty());
+            runCheck();
             if (silent) {
                 QVERIFY(dialogs->shown.isEmpty());
                 continue;
@@ -317,10 +326,7 @@ private slots:
         clsAutoUpdate::limits().timeoutMs = 60000;
         testsupport::HostileHttpServer endless(testsupport::HostileHttpServer::Endless);
         pointAt(endless.url(QString()));
-        QElapsedTimer clock;
-        clock.start();
-        clsAutoUpdate().CheckVersion();
-        QVERIFY2(clock.elapsed() < 30000, qPrintable(QString::number(clock.elapsed())));
+        runCheck();
         QCOMPARE(dialogs->shown.size(), 1);
         QCOMPARE(dialogs->shown[0].message, kFailed);
     }
@@ -467,6 +473,8 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         clsAutoUpdate().CheckVersion();
+        QVERIFY(dialogs->shown.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!clsAutoUpdate::Checking(), 20000);
         const qint64 elapsed = clock.elapsed();
         QVERIFY2(elapsed >= 7000 && elapsed <= 9000, qPrintable(QString::number(elapsed)));
         QVERIFY2(ticks >= 100, qPrintable(QString::number(ticks)));
@@ -510,7 +518,7 @@ private slots:
                 QVERIFY(w->isVisible());
                 QTest::mouseClick(w->btnCancel, Qt::LeftButton);
             });
-        clsAutoUpdate().CheckVersion();
+        runCheck();
 
         QVERIFY(checked);
         QVERIFY2(shown.contains(QLatin1String("What is new")) && shown.contains(QLatin1String("Faster lists.")),
@@ -541,6 +549,29 @@ private slots:
         QVERIFY(w->ReleaseNotesField->toPlainText().isEmpty());
         w->close();
         QTRY_VERIFY(w.isNull());
+    }
+
+    // A check on request asks and returns; asked for again while it waits, nothing more is
+    // asked; a quit cancels it (the request is dropped) and nothing is said afterwards.
+    void checkOnRequestOneAtATimeUntilQuit()
+    {
+        clsAutoUpdate::limits().timeoutMs = 2000;
+        testsupport::HostileHttpServer silent(testsupport::HostileHttpServer::Silent);
+        pointAt(silent.url(QString()));
+        clsAutoUpdate().CheckVersion();
+        QVERIFY(clsAutoUpdate::Checking());
+        QTRY_COMPARE_WITH_TIMEOUT(silent.requests, 1, 10000);
+        clsAutoUpdate().CheckVersion();
+        testsupport::spinFor(300);
+        QCOMPARE(silent.requests, 1);
+
+        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        QCoreApplication::exec();
+        QVERIFY(!clsAutoUpdate::Checking());
+        QTRY_COMPARE_WITH_TIMEOUT(silent.closed, 1, 10000);
+        testsupport::spinFor(2500); // past the time-out
+        QVERIFY(dialogs->shown.isEmpty());
+        QCOMPARE(silent.requests, 1);
     }
 
     void webSiteDefaultsToHttps()

@@ -4,6 +4,7 @@
 #include "framework/EventDispatch.h"
 
 #include <QKeyEvent>
+#include <QPointer>
 
 ListControlEvents::ListControlEvents(KListbox *list) : QObject(list), list_(list), viewport_(list->viewport())
 {
@@ -14,13 +15,16 @@ ListControlEvents::ListControlEvents(KListbox *list) : QObject(list), list_(list
 bool ListControlEvents::eventFilter(QObject *watched, QEvent *event)
 {
     bool consumed = false;
+    // A handler may wait for a modal window, and a quit meanwhile can close the list's window:
+    // this filter has then gone with the list, and so has the event's receiver.
+    const QPointer<ListControlEvents> alive(this);
     fw::dispatch([&] {
         if (watched == list_ && event->type() == QEvent::KeyPress)
             consumed = keyPressed(*static_cast<QKeyEvent *>(event));
         else if (watched == viewport_)
             consumed = viewportEvent(*event);
     });
-    return consumed;
+    return consumed || !alive;
 }
 
 bool ListControlEvents::cellAt(const QPoint &point, int &row, int &column) const

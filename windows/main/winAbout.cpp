@@ -92,6 +92,7 @@ void winAbout::ShowModalWithin(QWidget *parent)
             setParent(parent ? parent->window() : nullptr, windowFlags());
             move(place);
         }
+        fw::makeDialogOf(this, parent);
         setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
     }
     show();

@@ -171,8 +171,9 @@ public:
     void uservoice_Canvas_MouseUp(int x, int y);
 
     // The key of a press in the category tree or the snippet list: Insert gives Chr(5) (new),
-    // F2 Chr(201) (modify or edit), Delete Chr(127); a typed character with one of those codes
-    // ("É" is 201) gives nothing, so typing never acts as these keys; else fw::keyString.
+    // F2 Chr(201) (modify or edit), Delete Chr(127), each only without a modifier held (with
+    // one, nothing); a typed character with one of those codes ("É" is 201) gives nothing, so
+    // typing never acts as these keys; else fw::keyString.
     static QString listKeyString(const QKeyEvent &event);
 
     // Opens a page of the product's sites (an encoded address) in the system's browser.

@@ -151,8 +151,9 @@ bool winMain::HelpAboutKolvane()
 
 bool winMain::mnuCheckForUpdate()
 {
-    // The check always reports here; the user's own setting is put back however the check
-    // ends, so what is written at quit is always theirs.
+    // The check always reports here: it takes the setting as it is asked for and runs on
+    // from the event loop, and the user's own setting is back before anything else runs, so
+    // what is written at quit is always theirs. Chosen while a check is under way, nothing.
     const bool silent = modSetari::Setari.SilentUpdate;
     modSetari::Setari.SilentUpdate = false;
     try {

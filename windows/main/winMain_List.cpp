@@ -109,9 +109,10 @@ void deleteShownSnippet(winMain &w)
 {
     if (!shownSnippetIsSelected(w))
         return;
-    SnippetListbox *list = w.lstContinutFolder();
+    // The question is modal, and a quit meanwhile can close the window with its list.
+    const QPointer<SnippetListbox> list = w.lstContinutFolder();
     const int row = list->ListIndex();
-    if (!modBazaDeDate::DeleteSnippet(mSnippet::Snippet.SnipID))
+    if (!modBazaDeDate::DeleteSnippet(mSnippet::Snippet.SnipID) || !list)
         return;
     delete list->rowItem(row);
     // The row that took the deleted one's place (else the new last row) is selected and
@@ -252,10 +253,14 @@ bool winMain::lstContinutFolder_KeyDown(const QString &key)
 
 QString winMain::listKeyString(const QKeyEvent &event)
 {
+    // Only the bare keys: Shift+Delete, Ctrl+Insert and Shift+Insert are cut, copy and paste,
+    // and no held modifier turns a key into one of these commands. The keypad's own flag is
+    // no modifier the user holds.
+    const bool bare = (event.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
     switch (event.key()) {
-    case Qt::Key_Insert: return QString(QChar(5));
-    case Qt::Key_F2: return QString(QChar(201));
-    case Qt::Key_Delete: return QString(QChar(127));
+    case Qt::Key_Insert: return bare ? QString(QChar(5)) : QString();
+    case Qt::Key_F2: return bare ? QString(QChar(201)) : QString();
+    case Qt::Key_Delete: return bare ? QString(QChar(127)) : QString();
     default: break;
     }
     const QString key = fw::keyString(event);

@@ -417,7 +417,9 @@ void winMain::mDeleteCategory()
 {
     if (!isCategoryRow(selectedCategoryText()))
         return;
-    if (!modExtra::ConfirmaStergere(QStringLiteral("category")))
+    // The question is modal, and a quit meanwhile can close this window.
+    const QPointer<winMain> self(this);
+    if (!modExtra::ConfirmaStergere(QStringLiteral("category")) || !self)
         return;
     Database &db = database();
     if (!db.connect()) {

@@ -17,15 +17,43 @@
 #include "windows/tools/winKMonitor.h"
 #include "windows/tools/winKSearch.h"
 #include "windows/tools/winPreferences.h"
+#include "online/clsAutoUpdate.h"
+#include "tests/support/EventLoop.h"
+#include "tests/support/HostileHttpServer.h"
 #include "tests/support/LoopbackHttpServer.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QEnterEvent>
 #include <QFileInfo>
+#include <QMenu>
 #include <QNetworkProxy>
 
+#if defined(__SANITIZE_ADDRESS__)
+// Qt's own code is not instrumented: its reads of a freed widget go unseen unless freed memory
+// is overwritten, which makes them fail here as they do without the sanitizer.
+extern "C" const char *__asan_default_options()
+{
+    return "max_free_fill_size=65536:free_fill_byte=190";
+}
+#endif
+
 namespace {
+
+// Runs action once, from the event loop, as soon as ready() holds; never nests a loop of its
+// own, so a loop a handler runs stays the innermost.
+void whenReady(std::function<bool()> ready, std::function<void()> action)
+{
+    auto *poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, ready, action] {
+        if (!ready())
+            return;
+        poll->stop();
+        poll->deleteLater();
+        action();
+    });
+    poll->start(5);
+}
 
 const QString kTwitter = QStringLiteral(
     "https://twitter.com/?status=I%27m%20using%20Kolvane%20to%20store%20and%20manage%20my%20code%20snippets%20-%20"
@@ -72,6 +100,13 @@ class TestMainCommands : public QObject {
     bool command(const char *name) { return fw::menuItemAction(w, QString::fromLatin1(name)); }
 
 private slots:
+    void initTestCase()
+    {
+        // A quit a case asks for closes the windows; the last one closed must not ask for
+        // another, which would end a later case's loops.
+        QApplication::setQuitOnLastWindowClosed(false);
+    }
+
     void init()
     {
         f.setUp({.database = false, .bundledResources = true});
@@ -93,6 +128,7 @@ private slots:
 
     void cleanup()
     {
+        clsAutoUpdate::limits() = {};
         // Each goes when closed.
         for (QWidget *window : QList<QWidget *>{winKSearch::existing(), winKMonitor::existing(), winNewEditSnippet::existing(),
                                                 winPreferences::existing(), winAbout::existing(), winNewCategory::existing()}) {
@@ -265,8 +301,9 @@ private slots:
         UpdateSite site("<version>" + modExtra::GetAppVersion().toUtf8() + "</version>");
         modSetari::Setari.SilentUpdate = silent;
         QVERIFY(command("mnuCheckForUpdate"));
+        QCOMPARE(modSetari::Setari.SilentUpdate, silent);
+        QTRY_COMPARE_WITH_TIMEOUT(f.dialogs->shown.size(), 1, 10000);
         QCOMPARE(site.server.requests.size(), 1);
-        QCOMPARE(f.dialogs->shown.size(), 1);
         QCOMPARE(f.dialogs->shown[0].message, QStringLiteral("You already have the latest version of Kolvane"));
         QCOMPARE(modSetari::Setari.SilentUpdate, silent);
     }
@@ -276,8 +313,8 @@ private slots:
     {
         UpdateSite site("<html><body>Service unavailable</body></html>");
         QVERIFY(command("mnuCheckForUpdate"));
+        QTRY_COMPARE_WITH_TIMEOUT(f.dialogs->shown.size(), 1, 10000);
         QCOMPARE(site.server.requests.size(), 1);
-        QCOMPARE(f.dialogs->shown.size(), 1);
         QCOMPARE(f.dialogs->shown[0].message, QStringLiteral("Kolvane could not check for updates. Please try again later."));
     }
 
@@ -294,6 +331,74 @@ private slots:
         QTRY_VERIFY(atQuit.has_value());
         QCOMPARE(*atQuit, true);
         QCOMPARE(f.desktop->openedUrls.size(), 1);
+    }
+
+    // Help > Check for updates... chosen by its keys (Alt+H, C) while the site takes the
+    // request and never answers. The command returns at once and the main window goes on;
+    // chosen again meanwhile, it asks nothing more; closing the main window, or quitting,
+    // cancels the check: the request is dropped and nothing is said, also past the time-out.
+    void checkForUpdatesWhileTheSiteWaits_data()
+    {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<int>("messages"); // shown in the end
+        QTest::newRow("chosen again") << "choose" << 1;
+        QTest::newRow("main window closed") << "close" << 0;
+        QTest::newRow("quit") << "quit" << 0;
+    }
+    void checkForUpdatesWhileTheSiteWaits()
+    {
+        QFETCH(QString, meanwhile);
+        QFETCH(int, messages);
+        testsupport::HostileHttpServer site(testsupport::HostileHttpServer::Silent);
+        QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
+        EasyPrefs::SetPrefString(QStringLiteral("webSite"), site.url(QString()));
+        const int timeoutMs = 2000;
+        clsAutoUpdate::limits().timeoutMs = timeoutMs;
+        QPointer<winMain> main = w;
+        main->show();
+        main->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(main));
+
+        int chosen = 0;
+        const auto choose = [&] {
+            // The offscreen platform leaves a closed menu the active window, where a window
+            // manager gives activation back: the main window is made active as it would be.
+            QApplication::setActiveWindow(main);
+            QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget *>(main.data()));
+            QTest::keyClick(main, Qt::Key_H, Qt::AltModifier);
+            auto *help = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            QVERIFY(help);
+            QCOMPARE(help->menuAction()->objectName(), QStringLiteral("HelpMenu"));
+            ++chosen;
+            QTest::keyClick(help, Qt::Key_C);
+        };
+        // What the user does once the request has gone out, from the event loop (where the
+        // command is waiting, if it waits).
+        bool done = false;
+        whenReady([&] { return site.requests >= 1; }, [&] {
+            if (meanwhile == QLatin1String("choose")) {
+                choose();
+            } else if (meanwhile == QLatin1String("close")) {
+                main->close();
+            } else {
+                QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+                QCoreApplication::exec();
+            }
+            done = true;
+        });
+        choose();
+        QTRY_VERIFY_WITH_TIMEOUT(done, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!clsAutoUpdate::Checking(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(site.closed, 1, 10000);
+        // Nothing more comes, the time-out passed too.
+        testsupport::spinFor(timeoutMs + 500);
+        QCOMPARE(chosen, meanwhile == QLatin1String("choose") ? 2 : 1);
+        QCOMPARE(site.requests, 1);
+        QCOMPARE(f.dialogs->shown.size(), messages);
+        if (messages)
+            QCOMPARE(f.dialogs->shown[0].message, QStringLiteral("Kolvane could not check for updates. Please try again later."));
+        if (meanwhile != QLatin1String("quit"))
+            QCOMPARE(winMain::existing() != nullptr, meanwhile == QLatin1String("choose"));
     }
 
     // ---- windows -----------------------------------------------------------------------

@@ -338,25 +338,49 @@ private slots:
     {
         QTest::addColumn<bool>("inTree");
         QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("outcome");
         const QString none;
+        const int bare = Qt::NoModifier;
         // In the list: Insert a new snippet, F2 the edited one, Delete asks first.
-        QTest::newRow("list Insert") << false << int(Qt::Key_Insert) << none << "new editor";
-        QTest::newRow("list F2") << false << int(Qt::Key_F2) << none << "edit editor";
-        QTest::newRow("list Delete") << false << int(Qt::Key_Delete) << none << "question";
-        QTest::newRow("list typed É") << false << int(Qt::Key_Eacute) << QStringLiteral("É") << "nothing";
-        QTest::newRow("list F1") << false << int(Qt::Key_F1) << none << "nothing";
+        QTest::newRow("list Insert") << false << int(Qt::Key_Insert) << bare << none << "new editor";
+        QTest::newRow("list F2") << false << int(Qt::Key_F2) << bare << none << "edit editor";
+        QTest::newRow("list Delete") << false << int(Qt::Key_Delete) << bare << none << "question";
+        QTest::newRow("list keypad Delete") << false << int(Qt::Key_Delete) << int(Qt::KeypadModifier) << none
+                                            << "question";
+        QTest::newRow("list typed É") << false << int(Qt::Key_Eacute) << bare << QStringLiteral("É") << "nothing";
+        QTest::newRow("list F1") << false << int(Qt::Key_F1) << bare << none << "nothing";
         // In the tree, on a category: the category sheets, and the delete question.
-        QTest::newRow("tree Insert") << true << int(Qt::Key_Insert) << none << "winNewCategory";
-        QTest::newRow("tree F2") << true << int(Qt::Key_F2) << none << "winEditCategory";
-        QTest::newRow("tree Delete") << true << int(Qt::Key_Delete) << none << "question";
-        QTest::newRow("tree typed É") << true << int(Qt::Key_Eacute) << QStringLiteral("É") << "nothing";
+        QTest::newRow("tree Insert") << true << int(Qt::Key_Insert) << bare << none << "winNewCategory";
+        QTest::newRow("tree F2") << true << int(Qt::Key_F2) << bare << none << "winEditCategory";
+        QTest::newRow("tree Delete") << true << int(Qt::Key_Delete) << bare << none << "question";
+        QTest::newRow("tree typed É") << true << int(Qt::Key_Eacute) << bare << QStringLiteral("É") << "nothing";
+        // With a modifier held none of the three is a command: Shift+Delete, Ctrl+Insert and
+        // Shift+Insert are cut, copy and paste.
+        const struct {
+            const char *name;
+            Qt::Key key;
+            Qt::KeyboardModifiers modifiers;
+        } held[] = {{"Shift+Delete", Qt::Key_Delete, Qt::ShiftModifier},
+                    {"Ctrl+Delete", Qt::Key_Delete, Qt::ControlModifier},
+                    {"Ctrl+Insert", Qt::Key_Insert, Qt::ControlModifier},
+                    {"Shift+Insert", Qt::Key_Insert, Qt::ShiftModifier},
+                    {"Alt+Insert", Qt::Key_Insert, Qt::AltModifier},
+                    {"Shift+F2", Qt::Key_F2, Qt::ShiftModifier},
+                    {"Ctrl+Shift+F2", Qt::Key_F2, Qt::ControlModifier | Qt::ShiftModifier}};
+        for (const auto &h : held) {
+            for (const bool tree : {false, true}) {
+                QTest::addRow("%s %s", tree ? "tree" : "list", h.name)
+                    << tree << int(h.key) << int(h.modifiers.toInt()) << none << "nothing";
+            }
+        }
     }
     void listAndTreeKeys()
     {
         QFETCH(bool, inTree);
         QFETCH(int, key);
+        QFETCH(int, modifiers);
         QFETCH(QString, text);
         QFETCH(QString, outcome);
         openWithThree();
@@ -368,10 +392,9 @@ private slots:
             clickRow(w->lstContinutFolder(), rowOfTitle(QStringLiteral("Beta")));
         target->setFocus();
         SheetWatcher sheets;
-        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
-        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
-        QApplication::sendEvent(target, &press);
-        QApplication::sendEvent(target, &release);
+        const auto held = Qt::KeyboardModifiers::fromInt(modifiers);
+        QTest::sendKeyEvent(QTest::Press, target, Qt::Key(key), text, held);
+        QTest::sendKeyEvent(QTest::Release, target, Qt::Key(key), text, held);
         settle();
 
         winNewEditSnippet *editor = winNewEditSnippet::existing();

@@ -3,6 +3,7 @@
 // and the clipboard, and the service's errors shown nowhere.
 
 #include "../../support/EventLoop.h"
+#include "../../support/HostileHttpServer.h"
 #include "../../support/LoopbackHttpServer.h"
 
 #include "WinMainFixture.h"
@@ -12,6 +13,7 @@
 #include "controls/editor_container/CustomScrollableEditField.h"
 
 #include <QComboBox>
+#include "online/Client.h"
 #include "online/ErrWin.h"
 #include "online/Snipplr.h"
 #include "windows/main/ccSnipDetails.h"
@@ -104,6 +106,11 @@ class TestWinMainSnipplr : public QObject {
     }
 
 private slots:
+    void initTestCase()
+    {
+        // A case's quit must not leave a quit behind for the next case's loops.
+        QApplication::setQuitOnLastWindowClosed(false);
+    }
     void init()
     {
         f.setUp({.snipplrKey = QStringLiteral("K"), .database = false, .bundledResources = true});
@@ -117,6 +124,7 @@ private slots:
     }
     void cleanup()
     {
+        XMLRPC::Client::limits() = {};
         delete winMain::existing();
         delete ErrWin::existing();
         modErr::setReportWindow({});
@@ -253,6 +261,30 @@ private slots:
         QVERIFY(testsupport::spinUntil([&] { return server->requests.size() == 1; }));
         testsupport::spinFor(100);
         QCOMPARE(rowsOf(list()), (QList<QStringList>{{"1", "local", "C"}}));
+    }
+
+    // The favourites asked for while the program quits: the call is dropped at quit (the
+    // service sees the connection end) instead of waiting on to its time-out, and nothing
+    // of it shows.
+    void callPendingAtQuitIsCancelled()
+    {
+        XMLRPC::Client::limits().idleMs = 120 * 1000;
+        testsupport::HostileHttpServer silent(testsupport::HostileHttpServer::Silent);
+        EasyPrefs::SetPrefString(QStringLiteral("snipplrServer"), silent.url(QStringLiteral("/xml-rpc.php")));
+        int errors = 0;
+        w->Snipplr()->Error = [&](qint32, const QString &) {
+            ++errors;
+            return true;
+        };
+        selectFavourites();
+        QTRY_COMPARE_WITH_TIMEOUT(silent.requests, 1, 10000);
+        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        QCoreApplication::exec();
+        QTRY_COMPARE_WITH_TIMEOUT(silent.closed, 1, 10000);
+        testsupport::spinFor(100);
+        QCOMPARE(errors, 0);
+        QVERIFY(f.dialogs->shown.isEmpty());
+        QVERIFY(!ErrWin::existing());
     }
 };
 
