@@ -22,6 +22,7 @@
 #include "windows/main/SnippetDrag.h"
 
 #include <QAction>
+#include <algorithm>
 #include <limits>
 #include <QCursor>
 #include <QDropEvent>
@@ -498,7 +499,21 @@ void winMain::lstCategorii_DropObject(const QMimeData &obj, int)
         modExtra::MsgBoxExtra(failure, errorText(db), 1, kTitle);
         return;
     }
-    // The dragged row leaves the list until the next listing.
-    if (QTreeWidgetItem *dragged = lstContinutFolder_->rowItem(lstContinutFolder_->ListIndex()))
-        delete dragged;
+    // The dragged row leaves the list until the next listing. When it was the shown one, the
+    // row that took its place (else the new last row) is selected and shown, as after a
+    // delete: the list's own move of its current row selects nothing.
+    const QString idText = QString::number(snipID);
+    for (int row = 0; row < lstContinutFolder_->ListCount(); ++row) {
+        if (lstContinutFolder_->Cell(row, 0) != idText)
+            continue;
+        const bool shown = lstContinutFolder_->ListIndex() == row;
+        delete lstContinutFolder_->rowItem(row);
+        if (shown) {
+            const int count = lstContinutFolder_->ListCount();
+            lstContinutFolder_->setListIndex(count == 0 ? -1 : std::min(row, count - 1));
+            if (count == 0)
+                lstContinutFolder_Change();
+        }
+        break;
+    }
 }

@@ -8,6 +8,9 @@
 #include "controls/editor_container/CustomScrollableEditField.h"
 #include "editor/field/CustomEditField.h"
 #include "windows/main/SnippetListbox.h"
+#include "windows/main/ccSnipDetails.h"
+#include "controls/IntelliButton.h"
+#include "framework/Label.h"
 
 #include <QAction>
 #include <QApplication>
@@ -65,6 +68,18 @@ QStringList menuOf(winMain *w)
     for (QAction *item : base.actions())
         out << item->objectName() + QLatin1Char('=') + item->text();
     return out;
+}
+
+// A drag entering the tree's rows, moving and dropped, as the platform delivers it: the drop
+// reaches only the widget the drag entered.
+void dropOn(KListbox *tree, const QPoint &point, QMimeData &mime)
+{
+    QDragEnterEvent enter(point, Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(tree->viewport(), &enter);
+    QDragMoveEvent move(point, Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(tree->viewport(), &move);
+    QDropEvent drop(QPointF(point), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(tree->viewport(), &drop);
 }
 
 QStringList listedIds(winMain *w)
@@ -305,6 +320,8 @@ private slots:
         openWith(true);
         KListbox *tree = w->lstCategorii();
         SnippetListbox *list = w->lstContinutFolder();
+        // The opening lists every snippet once its selection change is over.
+        QTRY_VERIFY_WITH_TIMEOUT(listedIds(w).contains("1"), 10000);
         const int dragged = int(listedIds(w).indexOf("1"));
         list->setListIndex(dragged);
         const QStringList before = f.column("SELECT CatID || ' ' || DateCreated || ' ' || DateLastAccess AS v "
@@ -330,6 +347,65 @@ private slots:
         QVERIFY(f.dialogs->shown.isEmpty());
     }
 
+    // A row dragged from the list onto a category, through the tree's drop event: the list,
+    // the details panel and the viewer then show one snippet, the one the commands act on.
+    void aMovedSnippetHandsOverTheView_data()
+    {
+        QTest::addColumn<QString>("category"); // the category whose snippets are listed
+        QTest::addColumn<int>("dragged");      // the row; -1: the last one
+        QTest::addColumn<int>("shownAfter");   // the row shown after the move; -1: none
+        QTest::newRow("first row") << "All Categories" << 0 << 0;
+        QTest::newRow("middle row") << "All Categories" << 2 << 2;
+        QTest::newRow("last row") << "All Categories" << -1 << 4;
+        QTest::newRow("only row") << "A" << 0 << -1;
+    }
+    void aMovedSnippetHandsOverTheView()
+    {
+        QFETCH(QString, category);
+        QFETCH(int, dragged);
+        QFETCH(int, shownAfter);
+        openWith(false);
+        QVERIFY(f.exec("UPDATE tblSnippets SET Content = 'código ' || SnipID || char(13, 10) || 'ž', "
+                       "Name = 'título ' || SnipID"));
+        KListbox *tree = w->lstCategorii();
+        SnippetListbox *list = w->lstContinutFolder();
+        QTRY_VERIFY_WITH_TIMEOUT(listedIds(w).size() == 6, 10000);
+        if (category != "All Categories") {
+            QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
+                              tree->visualItemRect(tree->rowItem(rowNamed(tree, category))).center());
+            QTRY_VERIFY_WITH_TIMEOUT(listedIds(w).size() == 1, 10000);
+        }
+        if (dragged < 0)
+            dragged = list->ListCount() - 1;
+        // A later row first, so the moved one is not the first row shown.
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->rowItem(dragged)).center());
+        QCOMPARE(list->ListIndex(), dragged);
+        const QString movedId = list->Cell(dragged, 0);
+        QCOMPARE(QString::number(mSnippet::Snippet.SnipID), movedId);
+
+        QMimeData mime;
+        QVERIFY(w->lstContinutFolder_DragRow(mime, dragged));
+        const QPoint point = tree->visualItemRect(tree->rowItem(rowNamed(tree, "E"))).center();
+        QCursor::setPos(tree->viewport()->mapToGlobal(point));
+        dropOn(tree, point, mime);
+        QCOMPARE(f.column("SELECT CatID AS v FROM tblSnippets WHERE SnipID = " + movedId), QStringList{"5"});
+        QVERIFY(!listedIds(w).contains(movedId));
+
+        QCOMPARE(list->ListIndex(), shownAfter);
+        if (shownAfter < 0) {
+            QCOMPARE(w->SnippetDetails()->lblTitle->text(), QString());
+            QVERIFY(w->cK()->TheEditField()->Text().empty());
+            QVERIFY(!w->SnippetDetails()->btnEditSnippet->isEnabled());
+            return;
+        }
+        const QString id = list->Cell(shownAfter, 0);
+        QCOMPARE(QString::number(mSnippet::Snippet.SnipID), id);
+        // The panel shows titles in capitals.
+        QCOMPARE(w->SnippetDetails()->lblTitle->text(), QStringLiteral("TÍTULO ") + id);
+        QCOMPARE(QString::fromStdU32String(w->cK()->TheEditField()->Text()),
+                 QStringLiteral("código ") + id + QStringLiteral("\r\nž"));
+    }
+
     void dropsFromElsewhereAreRefused()
     {
         openWith(false);
@@ -340,13 +416,11 @@ private slots:
         QMimeData mime;
         mime.setData("text", "1");
         // A drop with no drag of this program behind it (another program's, a synthetic one).
-        QDropEvent drop(QPointF(point), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(tree->viewport(), &drop);
+        dropOn(tree, point, mime);
         QCOMPARE(f.column("SELECT CatID AS v FROM tblSnippets WHERE SnipID = 1"), QStringList{"1"});
         // A mark that is not this run's own.
         mime.setData("application/x-kolvane-own-drag", "00112233445566778899aabbccddeeff");
-        QDropEvent marked(QPointF(point), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(tree->viewport(), &marked);
+        dropOn(tree, point, mime);
         QCOMPARE(f.column("SELECT CatID AS v FROM tblSnippets WHERE SnipID = 1"), QStringList{"1"});
 
         // While the list shows the service's favourites, its rows are no local snippets.
