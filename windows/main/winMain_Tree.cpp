@@ -360,6 +360,47 @@ void winMain::selectAllCategories()
     mSnippet::LoadSnippets(lstContinutFolder_);
 }
 
+qint64 winMain::selectedCategoryId()
+{
+    return tagOf(lstCategorii_->rowItem(lstCategorii_->ListIndex()));
+}
+
+void winMain::selectCategoryById(qint64 id)
+{
+    // The ids from the top folder down to the category: a folder's rows are read when it
+    // opens, so each folder on the way is opened in turn.
+    QList<qint64> path{id};
+    Database &db = database();
+    if (id > 0 && db.connect()) {
+        for (qint64 at = id;;) {
+            std::shared_ptr<RecordSet> rows =
+                db.select(QStringLiteral("SELECT sID FROM tblCategories WHERE CatID = ?"), {at});
+            if (!rows || rows->eof() || rows->field(QStringLiteral("sID")).isNull())
+                break;
+            at = rows->field(QStringLiteral("sID")).integerValue();
+            // A loop in the parent links ends the way up.
+            if (path.contains(at))
+                break;
+            path.prepend(at);
+        }
+    }
+    QTreeWidgetItem *found = nullptr;
+    for (int i = 0; i < lstCategorii_->topLevelItemCount() && !found; ++i) {
+        if (tagOf(lstCategorii_->topLevelItem(i)) == path.first())
+            found = lstCategorii_->topLevelItem(i);
+    }
+    for (qsizetype step = 1; found && step < path.size(); ++step) {
+        found->setExpanded(true);
+        QTreeWidgetItem *folder = found;
+        found = nullptr;
+        for (int i = 0; i < folder->childCount() && !found; ++i) {
+            if (tagOf(folder->child(i)) == path[step])
+                found = folder->child(i);
+        }
+    }
+    setCategoryListIndex(found ? lstCategorii_->rowOf(found) : -1);
+}
+
 bool winMain::lstCategorii_CellClick(int row, int, int, int)
 {
     if (QTreeWidgetItem *item = lstCategorii_->rowItem(row))

@@ -442,15 +442,16 @@ void winPreferences::UpDownActiveEdgesMargin_Down()
 void winPreferences::OKCancelControl1_OKButtonClicked()
 {
     MainWindowHost &main = MainWindowHost::instance();
-    const int category = main.categoryListIndex();
-    int snippet = main.snippetListIndex();
-    // The row is found again by the snippet's id: listed by last access, the snippet just
-    // shown has moved to the top since it was selected.
-    const QString snippetId = main.lstContinutFolder()->cell(snippet, 0);
+    // The category and the snippet are found again by their ids: the rebuilt tree has every
+    // folder closed, so a sub-category's row index names another row or none; listed by last
+    // access, the snippet just shown has moved to the top since it was selected.
+    const qint64 category = main.selectedCategoryId();
+    const QString snippetId = main.lstContinutFolder()->cell(main.snippetListIndex(), 0);
     modSetari::Setari.setSnipplrApi(txtAPIKey->text());
     main.RefreshCategorii();
-    main.setCategoryListIndex(category);
+    main.selectCategoryById(category);
     const SnippetList &list = *main.lstContinutFolder();
+    int snippet = -1;
     for (int row = 0; !snippetId.isEmpty() && row < list.rowCount(); ++row)
         if (list.cell(row, 0) == snippetId) {
             snippet = row;

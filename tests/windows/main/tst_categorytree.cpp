@@ -7,7 +7,9 @@
 #include "controls/KListbox.h"
 #include "controls/editor_container/CustomScrollableEditField.h"
 #include "editor/field/CustomEditField.h"
+#include "framework/Menus.h"
 #include "windows/main/SnippetListbox.h"
+#include "windows/tools/winPreferences.h"
 #include "windows/main/ccSnipDetails.h"
 #include "controls/IntelliButton.h"
 #include "framework/Label.h"
@@ -18,6 +20,7 @@
 #include <QDropEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QPointer>
 
 namespace {
 
@@ -80,6 +83,14 @@ void dropOn(KListbox *tree, const QPoint &point, QMimeData &mime)
     QApplication::sendEvent(tree->viewport(), &move);
     QDropEvent drop(QPointF(point), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(tree->viewport(), &drop);
+}
+
+QStringList titles(SnippetListbox *list)
+{
+    QStringList out;
+    for (int row = 0; row < list->rowCount(); ++row)
+        out << list->cell(row, 1);
+    return out;
 }
 
 QStringList listedIds(winMain *w)
@@ -404,6 +415,55 @@ private slots:
         QCOMPARE(w->SnippetDetails()->lblTitle->text(), QStringLiteral("TÍTULO ") + id);
         QCOMPARE(QString::fromStdU32String(w->cK()->TheEditField()->Text()),
                  QStringLiteral("código ") + id + QStringLiteral("\r\nž"));
+    }
+
+    // Preferences OK rebuilds the tree with every folder closed: the same category, opened
+    // down to, and the same snippet are shown again.
+    void preferencesOkKeepsThePlace_data()
+    {
+        QTest::addColumn<QStringList>("path"); // the folders opened, then the category clicked
+        QTest::addColumn<QString>("snippet");  // the title of the snippet clicked
+        QTest::newRow("sub-sub-category") << QStringList{"A", "B", "C"} << "s3";
+        QTest::newRow("sub-category") << QStringList{"D", "it's"} << "s6";
+        QTest::newRow("top category") << QStringList{"E"} << "s5";
+        QTest::newRow("all categories") << QStringList{"All Categories"} << "s4";
+    }
+    void preferencesOkKeepsThePlace()
+    {
+        QFETCH(QStringList, path);
+        QFETCH(QString, snippet);
+        openWith(false);
+        QVERIFY(f.exec("UPDATE tblSnippets SET Content = 'código ' || Name || char(13, 10) || 'ž'"));
+        KListbox *tree = w->lstCategorii();
+        SnippetListbox *list = w->lstContinutFolder();
+        QTRY_VERIFY_WITH_TIMEOUT(listedIds(w).size() == 6, 10000);
+        for (const QString &name : path) {
+            const int row = rowNamed(tree, name);
+            QVERIFY2(row >= 0, qPrintable(name));
+            QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(tree->rowItem(row)).center());
+            if (&name != &path.last())
+                QTest::keyClick(tree, Qt::Key_Right);
+        }
+        QCOMPARE(w->selectedCategoryText(), path.last());
+        const qint64 category = mSnippet::pIDCategorieSelectata;
+        int row = -1;
+        QTRY_VERIFY_WITH_TIMEOUT((row = titles(list).indexOf(snippet)) >= 0, 10000);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->rowItem(row)).center());
+        const qint32 id = mSnippet::Snippet.SnipID;
+        QCOMPARE(list->Cell(list->ListIndex(), 1), snippet);
+
+        QVERIFY(fw::menuItemAction(w, QStringLiteral("mnuPreferences")));
+        QPointer<winPreferences> prefs = winPreferences::existing();
+        QVERIFY(prefs);
+        QTest::keyClick(prefs, Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(prefs.isNull(), 10000);
+
+        QCOMPARE(w->selectedCategoryText(), path.last());
+        QCOMPARE(mSnippet::pIDCategorieSelectata, category);
+        QCOMPARE(list->Cell(list->ListIndex(), 1), snippet);
+        QCOMPARE(mSnippet::Snippet.SnipID, id);
+        QCOMPARE(QString::fromStdU32String(w->cK()->TheEditField()->Text()),
+                 QStringLiteral("código ") + snippet + QStringLiteral("\r\nž"));
     }
 
     void dropsFromElsewhereAreRefused()
