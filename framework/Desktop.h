@@ -60,6 +60,7 @@ public:
     int beeps = 0;
     qint64 tickCount = 0;
     QList<QUrl> openedUrls;
+    bool openUrlAnswer = true; // what openUrl answers: false, no program takes the URL
 
     QSize mainScreenSize() override { return screen; }
     QPoint mainScreenOrigin() override { return origin; }
@@ -71,7 +72,11 @@ public:
     QPoint pointerPosition() override { return pointer; }
     void beep() override { ++beeps; }
     qint64 ticks() override { return tickCount; }
-    bool openUrl(const QUrl &url) override { openedUrls << url; return true; }
+    bool openUrl(const QUrl &url) override
+    {
+        openedUrls << url;
+        return openUrlAnswer;
+    }
 
 private:
     Desktop *previous_;
