@@ -9,6 +9,8 @@
 #include <QUrl>
 #include <QtGlobal>
 
+class QWidget;
+
 namespace fw {
 
 class Desktop {
@@ -32,6 +34,13 @@ public:
 
 // The desktop in use: the real one unless a test installed another.
 Desktop &desktop();
+
+// Screen 0's available area (desktop coordinates), else all of screen 0.
+QRect mainAvailableArea();
+// Where window goes so that its frame of the given client size is centred on area and kept
+// on it where it fits: the frame's top left, as move() takes it. The frame's border counts as
+// far as it is known (not before the window was first shown).
+QPoint centredFrame(const QWidget *window, QSize client, const QRect &area);
 void setDesktop(Desktop *d); // not owned; nullptr restores the real one
 
 class QtDesktop : public Desktop {

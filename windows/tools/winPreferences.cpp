@@ -8,6 +8,7 @@
 #include "controls/editor_container/CustomScrollableEditField.h"
 #include "editor/field/CustomEditField.h"
 #include "framework/ContainerControl.h"
+#include "framework/Desktop.h"
 #include "framework/EventDispatch.h"
 #include "framework/Fonts.h"
 #include "framework/UpDownArrows.h"
@@ -265,8 +266,19 @@ void winPreferences::ShowWithin(QWidget *parent)
     if (parent && parentWidget() != parent->window())
         setParent(parent->window(), windowFlags() | Qt::Window);
     if (parent) {
+        // Centred on the parent's frame, the frame kept on the available area of the parent's
+        // screen (not always at 0,0, and without its panels).
         const QRect over = parent->window()->frameGeometry();
-        move(over.x() + (over.width() - width()) / 2, over.y() + (over.height() - height()) / 2);
+        QRect area = fw::mainAvailableArea();
+        for (const QRect &screen : fw::desktop().availableScreens())
+            if (screen.contains(over.center()))
+                area = screen;
+        const QRect frame(fw::centredFrame(this, size(), over), frameGeometry().size());
+        const auto keep = [](int start, int size, int areaStart, int areaSize) {
+            return size >= areaSize ? areaStart : std::clamp(start, areaStart, areaStart + areaSize - size);
+        };
+        move(keep(frame.x(), frame.width(), area.x(), area.width()),
+             keep(frame.y(), frame.height(), area.y(), area.height()));
     }
     show();
     raise();
