@@ -57,4 +57,10 @@ public:
     virtual void setCategoryListIndex(int row) = 0;
     virtual int snippetListIndex() = 0;
     virtual void setSnippetListIndex(int row) = 0;
+    // The selected category row's id (CatID; -1 "All Categories", -2 the Snipplr favourites);
+    // 0 when none is selected.
+    virtual qint64 selectedCategoryId() = 0;
+    // Selects the category with that id, opening the folders above it, and lists its snippets
+    // as setCategoryListIndex does; selects nothing when the category is gone.
+    virtual void selectCategoryById(qint64 id) = 0;
 };

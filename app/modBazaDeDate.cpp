@@ -392,10 +392,19 @@ void StringToData(const QString &fileName, const QByteArray &data, const QString
     }
     if (noLaunch != 0)
         return;
-    if (QFileInfo::exists(target))
-        fw::desktop().openUrl(QUrl::fromLocalFile(target));
-    else
+    if (!QFileInfo::exists(target)) {
         showPlainMessage(kSaveProblem);
+        return;
+    }
+    if (!fw::desktop().openUrl(QUrl::fromLocalFile(target))) {
+        // No program on the desktop takes the file: said, not left to a line on stderr.
+        fw::MessageDialog d;
+        d.message = QStringLiteral("The file \"%1\" could not be opened.").arg(QFileInfo(target).fileName());
+        d.explanation = QStringLiteral("No program on this desktop opens it. It was saved as \"%1\"; use Save To Disk "
+                                       "to keep a copy where you choose.")
+                            .arg(target);
+        fw::dialogs().showMessage(d);
+    }
 }
 
 QString mSanitizeSql(const QString &text)

@@ -80,8 +80,8 @@ winWelcome::winWelcome()
     setWindowTitle(QStringLiteral("Welcome to Kolvane"));
     setMinimumSize(64, 64);
     setMaximumSize(32000, 32000);
-    const QSize screen = fw::desktop().mainScreenSize();
-    setGeometry((screen.width() - 452) / 2, (screen.height() - 281) / 2, 452, 281);
+    resize(452, 281);
+    move(fw::centredFrame(this, size(), fw::mainAvailableArea()));
 
     geometry_ = std::make_unique<fw::WindowGeometry>(this);
     geometry_->place(GroupBox1, {19, 122, 413, 100}, fw::LockNone);

@@ -219,7 +219,8 @@ void CooperativeThread::timerFired()
         return;
     }
     f_->loopLevel = currentLoopLevel();
-    f_->sliceEnd = Clock::now() + std::chrono::milliseconds(std::max(1, Priority));
+    sliceMs_ = std::max(1, Priority);
+    f_->sliceEnd = Clock::now() + std::chrono::milliseconds(sliceMs_);
     if (!f_->body) {
         f_->body = ctx::fiber(std::allocator_arg, BodyStack{.bounds = &f_->stack},
                               [this](ctx::fiber &&caller) {

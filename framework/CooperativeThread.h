@@ -73,6 +73,9 @@ public:
 
     // Length of the thread's time slice in milliseconds; read at the start of each slice.
     int Priority = 5;
+    // Length in milliseconds of the slice under way or last run: Priority as read at its
+    // start, at least 1; 0 before the first.
+    int SliceMs() const { return sliceMs_; }
 
     // The application's unhandled-exception step for exceptions escaping a body.
     static std::function<void(std::exception_ptr)> unhandledExceptionHandler;
@@ -96,6 +99,7 @@ private:
     std::unique_ptr<Fiber> f_;
     bool running_ = false;       // between Run and the body's end (or Kill)
     bool killRequested_ = false;
+    int sliceMs_ = 0;
 };
 
 namespace detail {

@@ -6,6 +6,9 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QWidget>
+
+#include <algorithm>
 
 namespace fw {
 
@@ -22,6 +25,23 @@ Desktop &desktop()
 void setDesktop(Desktop *d)
 {
     current = d;
+}
+
+QRect mainAvailableArea()
+{
+    const QList<QRect> screens = desktop().availableScreens();
+    return screens.isEmpty() ? QRect(desktop().mainScreenOrigin(), desktop().mainScreenSize()) : screens.first();
+}
+
+QPoint centredFrame(const QWidget *window, QSize client, const QRect &area)
+{
+    const QSize border = window->frameGeometry().size() - window->size();
+    const QSize frame = client + QSize(std::max(0, border.width()), std::max(0, border.height()));
+    const auto place = [](int start, int size, int frame) {
+        const int centred = start + (size - frame) / 2;
+        return frame >= size ? start : std::clamp(centred, start, start + size - frame);
+    };
+    return {place(area.x(), area.width(), frame.width()), place(area.y(), area.height(), frame.height())};
 }
 
 QSize QtDesktop::mainScreenSize()

@@ -9,6 +9,8 @@
 #include <QUrl>
 #include <QtGlobal>
 
+class QWidget;
+
 namespace fw {
 
 class Desktop {
@@ -32,6 +34,13 @@ public:
 
 // The desktop in use: the real one unless a test installed another.
 Desktop &desktop();
+
+// Screen 0's available area (desktop coordinates), else all of screen 0.
+QRect mainAvailableArea();
+// Where window goes so that its frame of the given client size is centred on area and kept
+// on it where it fits: the frame's top left, as move() takes it. The frame's border counts as
+// far as it is known (not before the window was first shown).
+QPoint centredFrame(const QWidget *window, QSize client, const QRect &area);
 void setDesktop(Desktop *d); // not owned; nullptr restores the real one
 
 class QtDesktop : public Desktop {
@@ -60,6 +69,7 @@ public:
     int beeps = 0;
     qint64 tickCount = 0;
     QList<QUrl> openedUrls;
+    bool openUrlAnswer = true; // what openUrl answers: false, no program takes the URL
 
     QSize mainScreenSize() override { return screen; }
     QPoint mainScreenOrigin() override { return origin; }
@@ -71,7 +81,11 @@ public:
     QPoint pointerPosition() override { return pointer; }
     void beep() override { ++beeps; }
     qint64 ticks() override { return tickCount; }
-    bool openUrl(const QUrl &url) override { openedUrls << url; return true; }
+    bool openUrl(const QUrl &url) override
+    {
+        openedUrls << url;
+        return openUrlAnswer;
+    }
 
 private:
     Desktop *previous_;

@@ -82,8 +82,8 @@ ErrWin::ErrWin()
     setWindowModality(Qt::ApplicationModal);
     setMinimumSize(64, 64);
     setMaximumSize(32000, 32000);
-    const QSize screen = fw::desktop().mainScreenSize();
-    setGeometry((screen.width() - 595) / 2, (screen.height() - 360) / 2, 595, 360);
+    resize(595, 360);
+    move(fw::centredFrame(this, size(), fw::mainAvailableArea()));
 
     controls().add(IntelliCanvas1, QStringLiteral("IntelliCanvas1"), {0, 0, 595, 63},
                    fw::LockLeft | fw::LockTop | fw::LockRight);

@@ -57,6 +57,7 @@ public:
     QString categoryText;
     int categoryRow = -1;
     int snippetRow = -1;
+    qint64 categoryId = 0;
     QWidget *widget() override { return parentWidget; }
     CustomScrollableEditField *cK() override { return viewer; }
     void RefreshCategorii() override { ++refreshes; }
@@ -65,4 +66,6 @@ public:
     void setCategoryListIndex(int row) override { categoryRow = row; }
     int snippetListIndex() override { return snippetRow; }
     void setSnippetListIndex(int row) override { snippetRow = row; }
+    qint64 selectedCategoryId() override { return categoryId; }
+    void selectCategoryById(qint64 id) override { categoryId = id; }
 };

@@ -62,6 +62,8 @@ public:
     void setCategoryListIndex(int) override {}
     int snippetListIndex() override { return -1; }
     void setSnippetListIndex(int) override {}
+    qint64 selectedCategoryId() override { return 0; }
+    void selectCategoryById(qint64) override {}
     FakeSnippetList list;
 };
 

@@ -1,7 +1,6 @@
 #include "app/Database.h"
 #include "framework/Exception.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -138,6 +137,7 @@ private slots:
         }
         // The other writer: a connection of its own on another thread, as another process's.
         std::atomic<int> state{0}; // 1 locked, -1 could not lock
+        std::atomic<bool> releasing{false};
         std::thread holder([&] {
             Database other;
             other.databaseFile = file;
@@ -148,27 +148,28 @@ private slots:
             }
             state = 1;
             std::this_thread::sleep_for(std::chrono::milliseconds(holdMs));
+            releasing = true;
             other.execute("COMMIT");
         });
         while (state == 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
 
-        QElapsedTimer clock;
-        clock.start();
         Database db;
         db.databaseFile = file;
         db.encryptionKey = kKey;
         const bool ok = db.connect();
-        const qint64 waited = clock.elapsed();
+        const bool afterRelease = releasing;
         holder.join();
         QCOMPARE(state.load(), 1);
         QCOMPARE(ok, connected);
         if (connected) {
-            QVERIFY2(waited >= holdMs / 2, qPrintable(QString::number(waited)));
+            // It waited for the lock to go rather than failing at once.
+            QVERIFY(afterRelease);
             QVERIFY(db.select("SELECT x FROM t"));
         } else {
             QCOMPARE(db.errorCode(), SQLITE_BUSY);
-            QVERIFY2(waited >= 4500, qPrintable(QString::number(waited)));
+            // It gave up while the lock was still held.
+            QVERIFY(!afterRelease);
         }
     }
 

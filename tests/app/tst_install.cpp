@@ -62,7 +62,7 @@ private slots:
         const QList<QByteArray> lines = file.readAll().split('\n');
         QCOMPARE(lines.first(), QByteArray("[Desktop Entry]"));
         for (const char *line : {"Type=Application", "Name=Kolvane", "Exec=kolvane", "Icon=org.kolvane.Kolvane",
-                                 "Categories=Development;Utility;", "StartupWMClass=Kolvane"})
+                                 "Categories=Development;", "StartupWMClass=Kolvane"})
             QVERIFY2(lines.contains(line), line);
         QVERIFY(std::any_of(lines.begin(), lines.end(), [](const QByteArray &l) { return l.startsWith("Comment=") && l.size() > 8; }));
 
@@ -73,8 +73,8 @@ private slots:
         validate.start(validator, {entry});
         QVERIFY(validate.waitForFinished(30000));
         const QByteArray report = validate.readAll();
-        // Hints (two main categories) are advice; errors and warnings are not.
-        QVERIFY2(validate.exitCode() == 0 && !report.contains("error:") && !report.contains("warning:"), report.constData());
+        // Hints too: two main categories, for one, may list the program twice in a menu.
+        QVERIFY2(validate.exitCode() == 0 && report.trimmed().isEmpty(), report.constData());
     }
 
     // The installed program opens its main window on a prepared database and shows a C++

@@ -108,11 +108,33 @@ private slots:
         root.reset();
     }
 
+    // Centred on the main screen's available area, which need not start at 0,0.
+    void centredOnTheAvailableArea_data()
+    {
+        QTest::addColumn<QRect>("area");
+        QTest::addColumn<QPoint>("place");
+        QTest::newRow("whole screen") << QRect(0, 0, 1440, 900) << QPoint((1440 - 452) / 2, (900 - 281) / 2);
+        QTest::newRow("left of and above the origin")
+            << QRect(-1280, -200, 1280, 976) << QPoint(-1280 + (1280 - 452) / 2, -200 + (976 - 281) / 2);
+        QTest::newRow("panel at the top") << QRect(0, 40, 1440, 860) << QPoint((1440 - 452) / 2, 40 + (860 - 281) / 2);
+    }
+    void centredOnTheAvailableArea()
+    {
+        QFETCH(QRect, area);
+        QFETCH(QPoint, place);
+        desktop->available = {area};
+        winWelcome *w = open(QString());
+        // move() places the frame.
+        QCOMPARE(w->frameGeometry().topLeft(), place);
+        QCOMPARE(w->size(), QSize(452, 281));
+    }
+
     void windowAndControls()
     {
         winWelcome *w = open(QString());
         QCOMPARE(w->windowTitle(), QStringLiteral("Welcome to Kolvane"));
-        QCOMPARE(w->geometry(), QRect((1440 - 452) / 2, (900 - 281) / 2, 452, 281));
+        QCOMPARE(w->frameGeometry().topLeft(), QPoint((1440 - 452) / 2, (900 - 281) / 2));
+        QCOMPARE(w->size(), QSize(452, 281));
         QCOMPARE(w->minimumSize(), QSize(64, 64));
         QCOMPARE(w->maximumSize(), QSize(32000, 32000));
         QCOMPARE(w->GroupBox1->title(), QStringLiteral("Database Location"));

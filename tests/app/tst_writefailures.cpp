@@ -20,6 +20,9 @@
 #include <QTextStream>
 #include <QtTest>
 
+#include <cerrno>
+#include <cstring>
+
 namespace {
 
 int runChild(const QStringList &args)
@@ -98,7 +101,8 @@ private slots:
             return;
         }
         QVERIFY2(shown.startsWith("message: There was a problem saving the file to disk!\n"), qPrintable(shown));
-        QVERIFY2(shown.contains("explanation: \"" + target + "\" could not be written: File too large"), qPrintable(shown));
+        QVERIFY2(shown.contains("explanation: \"" + target + "\" could not be written: " + QString::fromLocal8Bit(std::strerror(EFBIG))),
+                 qPrintable(shown));
         QVERIFY(!shown.contains("opened:"));
         if (mode == "save")
             QCOMPARE(contentOf(target), old);

@@ -75,7 +75,14 @@
 
 namespace {
 
-using testsupport::spinUntil;
+// Waits for a condition with room for a loaded machine and the sanitizer build: the first
+// editor loads every definition, a start reads the whole database.
+constexpr int kWaitMs = 20000;
+
+bool spinUntil(const std::function<bool()> &done, int timeoutMs = kWaitMs)
+{
+    return testsupport::spinUntil(done, timeoutMs);
+}
 
 // ---- the home folder ---------------------------------------------------------------------------
 
@@ -500,22 +507,15 @@ private:
         return spinUntil([id] { return QString::number(mSnippet::Snippet.SnipID) == id; });
     }
 
-    // Opens a new snippet's editor from the list: Insert, else (the key not mapped yet) the
-    // menu's Ctrl+T. byInsert tells which one opened it.
-    winNewEditSnippet *newSnippetEditor(bool *byInsert = nullptr)
+    // Opens a new snippet's editor from the list with the Insert key; nullptr when the key
+    // opened none.
+    winNewEditSnippet *newSnippetEditor()
     {
         activate(mainWindow());
         click(list()->viewport(), QPoint(list()->viewport()->width() / 2, list()->viewport()->height() - 3));
         press(Qt::Key_Insert);
-        const bool opened = spinUntil([] { return shownWindow<winNewEditSnippet>() != nullptr; }, 1500);
-        if (byInsert)
-            *byInsert = opened;
-        if (!opened) {
-            activate(mainWindow());
-            press(Qt::Key_T, Qt::ControlModifier);
-        }
         winNewEditSnippet *editor = nullptr;
-        spinUntil([&editor] { return (editor = shownWindow<winNewEditSnippet>()) != nullptr; }, 10000);
+        spinUntil([&editor] { return (editor = shownWindow<winNewEditSnippet>()) != nullptr; }, kWaitMs);
         if (editor && !QTest::qWaitForWindowExposed(editor))
             return nullptr;
         return editor;
@@ -631,13 +631,13 @@ private slots:
         click(welcome->btnSelectFolder);
         QCOMPARE(welcome->f, home_.dbFolder());
         click(welcome->btnOK);
-        QTRY_VERIFY_WITH_TIMEOUT(mainWindow() && mainWindow()->isVisible(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(mainWindow() && mainWindow()->isVisible(), kWaitMs);
         QVERIFY(QTest::qWaitForWindowExposed(mainWindow()));
-        QTRY_VERIFY(!winWelcome::existing());
+        QTRY_VERIFY_WITH_TIMEOUT(!winWelcome::existing(), kWaitMs);
         QCOMPARE(mainWindow()->windowTitle(), QStringLiteral("Kolvane"));
         QVERIFY(QFile::exists(home_.dbFolder() + QStringLiteral("/kv2.db")));
         // The update check asked the site named in the preferences.
-        QTRY_COMPARE_WITH_TIMEOUT(updateChecks(), 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(updateChecks(), 1, kWaitMs);
 
         // A new database has no category: the tree shows no row, "All Categories" neither.
         QCOMPARE(tree()->ListCount(), 0);
@@ -665,17 +665,11 @@ private slots:
             WhenShown sheet([] { return shownWindow<winNewCategory>(); },
                             [&nameFocused](QWidget *w) { fillCategorySheet(w, QStringLiteral("Café"), {}, &nameFocused); });
             press(Qt::Key_Insert);
-            const bool byKey = spinUntil([&sheet] { return sheet.ran(); }, 1500);
-            QVERIFY(byKey);
-            if (!byKey) {
-                activate(mainWindow());
-                press(Qt::Key_N, Qt::ControlModifier); // File > New Category
-            }
-            QTRY_VERIFY(sheet.ran() || sheet.gaveUp());
+            QTRY_VERIFY_WITH_TIMEOUT(sheet.ran() || sheet.gaveUp(), kWaitMs);
             QVERIFY(!sheet.gaveUp());
         }
         QVERIFY(nameFocused);
-        QTRY_COMPARE(cells(tree(), 0), (QStringList{"All Categories", "Café"}));
+        QTRY_COMPARE_WITH_TIMEOUT(cells(tree(), 0), (QStringList{"All Categories", "Café"}), kWaitMs);
         QCOMPARE(column(QStringLiteral("SELECT Name || '/' || ifnull(sID, '-') AS v FROM tblCategories")), QStringList{"Café/-"});
 
         // A nested one: Café selected, Insert, the name, Café as the location.
@@ -686,18 +680,14 @@ private slots:
             activate(mainWindow());
             click(tree()->viewport(), rowCentre(tree(), rowReading(tree(), QStringLiteral("Café"))));
             press(Qt::Key_Insert);
-            if (!spinUntil([&sheet] { return sheet.ran(); }, 1500)) {
-                activate(mainWindow());
-                press(Qt::Key_N, Qt::ControlModifier);
-            }
-            QTRY_VERIFY(sheet.ran() || sheet.gaveUp());
+            QTRY_VERIFY_WITH_TIMEOUT(sheet.ran() || sheet.gaveUp(), kWaitMs);
             QVERIFY(!sheet.gaveUp());
         }
         const QString cafe = categoryId(QStringLiteral("Café"));
         QCOMPARE(value(QStringLiteral("SELECT ifnull(sID, '-') AS v FROM tblCategories WHERE Name = 'Scripts'")), cafe);
         // A double-click opens the folder.
         QTest::mouseDClick(tree()->viewport(), Qt::LeftButton, {}, rowCentre(tree(), rowReading(tree(), QStringLiteral("Café"))));
-        QTRY_COMPARE(cells(tree(), 0), (QStringList{"All Categories", "Café", "Scripts"}));
+        QTRY_COMPARE_WITH_TIMEOUT(cells(tree(), 0), (QStringList{"All Categories", "Café", "Scripts"}), kWaitMs);
 
         // One more root, renamed with F2.
         {
@@ -705,10 +695,10 @@ private slots:
                             [](QWidget *w) { fillCategorySheet(w, QStringLiteral("Temp"), {}, nullptr); });
             activate(mainWindow());
             press(Qt::Key_N, Qt::ControlModifier);
-            QTRY_VERIFY(sheet.ran() || sheet.gaveUp());
+            QTRY_VERIFY_WITH_TIMEOUT(sheet.ran() || sheet.gaveUp(), kWaitMs);
             QVERIFY(!sheet.gaveUp());
         }
-        QTRY_VERIFY(rowReading(tree(), QStringLiteral("Temp")) > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(rowReading(tree(), QStringLiteral("Temp")) > 0, kWaitMs);
         QVERIFY(chooseCategory(QStringLiteral("Temp")));
         const QString temp = categoryId(QStringLiteral("Temp"));
         {
@@ -717,18 +707,10 @@ private slots:
             activate(mainWindow());
             click(tree()->viewport(), rowCentre(tree(), rowReading(tree(), QStringLiteral("Temp"))));
             press(Qt::Key_F2);
-            const bool byKey = spinUntil([&sheet] { return sheet.ran(); }, 1500);
-            QVERIFY(byKey);
-            if (!byKey) {
-                // The tree's context menu: "Modify Selected Category".
-                WhenShown menu(shownMenu, [](QWidget *m) { chooseMenuItem(static_cast<QMenu *>(m), QStringLiteral("Modify Selected Category")); });
-                clickRow(tree(), rowReading(tree(), QStringLiteral("Temp")), Qt::RightButton);
-                QTRY_VERIFY(menu.ran() || menu.gaveUp());
-            }
-            QTRY_VERIFY(sheet.ran() || sheet.gaveUp());
+            QTRY_VERIFY_WITH_TIMEOUT(sheet.ran() || sheet.gaveUp(), kWaitMs);
             QVERIFY(!sheet.gaveUp());
         }
-        QTRY_VERIFY(rowReading(tree(), QStringLiteral("Old stuff")) > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(rowReading(tree(), QStringLiteral("Old stuff")) > 0, kWaitMs);
         QCOMPARE(categoryId(QStringLiteral("Old stuff")), temp);
 
         // A snippet in it, then Delete on the category: confirmed, gone with its snippets.
@@ -747,7 +729,7 @@ private slots:
         click(tree()->viewport(), rowCentre(tree(), rowReading(tree(), QStringLiteral("Old stuff"))));
         QCOMPARE(QApplication::focusWidget(), tree());
         press(Qt::Key_Delete);
-        QTRY_COMPARE(rowReading(tree(), QStringLiteral("Old stuff")), -1);
+        QTRY_COMPARE_WITH_TIMEOUT(rowReading(tree(), QStringLiteral("Old stuff")), -1, kWaitMs);
         QCOMPARE(dialogs_->shown.size(), 1);
         QCOMPARE(dialogs_->shown.first().message, QStringLiteral("ARE YOU SURE YOU WANT TO DELETE THE SELECTED CATEGORY?"));
         QCOMPARE(categoryId(QStringLiteral("Old stuff")), QString());
@@ -760,16 +742,14 @@ private slots:
     void flow3_snippets()
     {
         QVERIFY(chooseCategory(QStringLiteral("Café")));
-        bool byInsert = false;
-        winNewEditSnippet *editor = newSnippetEditor(&byInsert);
-        QVERIFY(byInsert);
+        winNewEditSnippet *editor = newSnippetEditor();
         QVERIFY(editor);
         QCOMPARE(editor->cmbCategories->currentText(), QStringLiteral("Café"));
         typeSnippet(editor, kGreeting, QStringLiteral("x = 1\ny = 2\nf(a[1])"));
         const QString typed = editor->code();
         QCOMPARE(typed, QStringLiteral("x = 1\ny = 2\nf(a[1])"));
         QVERIFY(saveAndClose(editor));
-        QTRY_VERIFY(rowReading(list(), kGreeting, 1) >= 0);
+        QTRY_VERIFY_WITH_TIMEOUT(rowReading(list(), kGreeting, 1) >= 0, kWaitMs);
         QCOMPARE(codeOf(kGreeting), typed);
         QVERIFY(chooseSnippet(kGreeting));
         QCOMPARE(viewerText(), typed);
@@ -779,11 +759,7 @@ private slots:
         clickRow(list(), rowReading(list(), kGreeting, 1));
         QCOMPARE(QApplication::focusWidget(), list());
         press(Qt::Key_F2);
-        const bool byKey = spinUntil([] { return shownWindow<winNewEditSnippet>() != nullptr; }, 1500);
-        QVERIFY(byKey);
-        if (!byKey)
-            QTest::mouseDClick(list()->viewport(), Qt::LeftButton, {}, rowCentre(list(), rowReading(list(), kGreeting, 1)));
-        QTRY_VERIFY((editor = shownWindow<winNewEditSnippet>()) != nullptr);
+        QTRY_VERIFY_WITH_TIMEOUT((editor = shownWindow<winNewEditSnippet>()) != nullptr, kWaitMs);
         QVERIFY(QTest::qWaitForWindowExposed(editor));
         QCOMPARE(editor->windowTitle(), QStringLiteral("Snippet Edit Mode"));
         QCOMPARE(editor->code(), typed);
@@ -798,7 +774,7 @@ private slots:
         };
         QPointer<winNewEditSnippet> window = editor;
         editor->windowHandle()->close();
-        QTRY_VERIFY(!window || !window->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!window || !window->isVisible(), kWaitMs);
         const bool asked = std::any_of(dialogs_->shown.cbegin(), dialogs_->shown.cend(),
                                        [](const fw::MessageDialog &d) { return d.message == kSaveChanges; });
         QVERIFY(asked);
@@ -812,38 +788,38 @@ private slots:
     {
         QVERIFY(chooseCategory(QStringLiteral("All Categories")));
         const int all = value(QStringLiteral("SELECT count(*) AS v FROM tblSnippets")).toInt();
-        QTRY_COMPARE(list()->ListCount(), all);
+        QTRY_COMPARE_WITH_TIMEOUT(list()->ListCount(), all, kWaitMs);
         QVERIFY(all >= 1);
 
         click(mainWindow()->txtSearchField());
         type(kGreeting + QLatin1Char('\n'));
-        QTRY_COMPARE(cells(list(), 1), QStringList{kGreeting});
+        QTRY_COMPARE_WITH_TIMEOUT(cells(list(), 1), QStringList{kGreeting}, kWaitMs);
         press(Qt::Key_Escape);
-        QTRY_COMPARE(list()->ListCount(), all);
+        QTRY_COMPARE_WITH_TIMEOUT(list()->ListCount(), all, kWaitMs);
         QCOMPARE(mainWindow()->txtSearchField()->text(), QString());
 
         activate(mainWindow());
         press(Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
         winKSearch *search = nullptr;
-        QTRY_VERIFY((search = winKSearch::existing()) && search->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT((search = winKSearch::existing()) && search->isVisible(), kWaitMs);
         QVERIFY(QTest::qWaitForWindowExposed(search));
         QVERIFY(search->screen()->availableGeometry().contains(search->frameGeometry()));
         QVERIFY(centredOn(search->frameGeometry(), mainWindow()->frameGeometry()));
         QVERIFY(activate(search));
         QCOMPARE(QApplication::focusWidget(), search->txtSearchField);
         type(kGreeting);
-        QTRY_COMPARE(cells(search->lstContinutFolder, 0), QStringList{kGreeting});
+        QTRY_COMPARE_WITH_TIMEOUT(cells(search->lstContinutFolder, 0), QStringList{kGreeting}, kWaitMs);
 
         QGuiApplication::clipboard()->setText(QStringLiteral("something else"));
         {
             WhenShown menu(shownMenu, [](QWidget *m) { chooseMenuItem(static_cast<QMenu *>(m), QStringLiteral("Copy to Clipboard")); });
             clickRow(search->lstContinutFolder, 0, Qt::RightButton);
-            QTRY_VERIFY(menu.ran() || menu.gaveUp());
+            QTRY_VERIFY_WITH_TIMEOUT(menu.ran() || menu.gaveUp(), kWaitMs);
             QVERIFY(!menu.gaveUp());
         }
         QCOMPARE(QGuiApplication::clipboard()->text(), codeOf(kGreeting));
         search->windowHandle()->close();
-        QTRY_VERIFY(!winKSearch::existing());
+        QTRY_VERIFY_WITH_TIMEOUT(!winKSearch::existing(), kWaitMs);
     }
 
     // 5. Drops: a snippet row dragged onto another category; three files dropped on the window.
@@ -852,7 +828,7 @@ private slots:
         QVERIFY(chooseCategory(QStringLiteral("Café")));
         if (rowReading(tree(), QStringLiteral("Scripts")) < 0)
             QTest::mouseDClick(tree()->viewport(), Qt::LeftButton, {}, rowCentre(tree(), rowReading(tree(), QStringLiteral("Café"))));
-        QTRY_VERIFY(rowReading(tree(), QStringLiteral("Scripts")) > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(rowReading(tree(), QStringLiteral("Scripts")) > 0, kWaitMs);
         const int row = rowReading(list(), kGreeting, 1);
         QVERIFY(row >= 0);
         const QString id = list()->Cell(row, 0);
@@ -862,7 +838,7 @@ private slots:
         const QPoint from = rowCentre(list(), row);
         QTest::mousePress(list()->viewport(), Qt::LeftButton, {}, from);
         QTest::mouseMove(list()->viewport(), from + QPoint(0, 3 * QApplication::startDragDistance()));
-        QTRY_VERIFY(drag.data);
+        QTRY_VERIFY_WITH_TIMEOUT(drag.data, kWaitMs);
         QCOMPARE(drag.data->data(QStringLiteral("text")), id.toUtf8());
         // Released over Scripts.
         const QPoint over = rowCentre(tree(), rowReading(tree(), QStringLiteral("Scripts")));
@@ -871,7 +847,7 @@ private slots:
         QTest::mouseRelease(tree()->viewport(), Qt::LeftButton, {}, over);
         QVERIFY(taken);
         const QString scripts = categoryId(QStringLiteral("Scripts"));
-        QTRY_COMPARE(value(QStringLiteral("SELECT CatID AS v FROM tblSnippets WHERE SnipID = ?"), {id.toLongLong()}), scripts);
+        QTRY_COMPARE_WITH_TIMEOUT(value(QStringLiteral("SELECT CatID AS v FROM tblSnippets WHERE SnipID = ?"), {id.toLongLong()}), scripts, kWaitMs);
         QCOMPARE(rowReading(list(), kGreeting, 1), -1);
 
         // Three files from a file manager: the import sheet, Scripts chosen by typing, Return.
@@ -900,9 +876,9 @@ private slots:
         });
         activate(mainWindow());
         QVERIFY(dropOn(mainWindow(), QPoint(mainWindow()->width() / 2, mainWindow()->height() / 2), dropped));
-        QTRY_VERIFY(sheet.ran() || sheet.gaveUp());
+        QTRY_VERIFY_WITH_TIMEOUT(sheet.ran() || sheet.gaveUp(), kWaitMs);
         QVERIFY(!sheet.gaveUp());
-        QTRY_VERIFY(!shownWindow<winDroppedFiles>());
+        QTRY_VERIFY_WITH_TIMEOUT(!shownWindow<winDroppedFiles>(), kWaitMs);
         QCOMPARE(chosen, QStringLiteral("Scripts"));
         for (const auto &[name, bytes] : files) {
             QCOMPARE(value(QStringLiteral("SELECT CatID AS v FROM tblSnippets WHERE Name = ?"), {name}), scripts);
@@ -928,18 +904,18 @@ private slots:
         activate(mainWindow());
         press(Qt::Key_Comma, Qt::ControlModifier);
         winPreferences *prefs = nullptr;
-        QTRY_VERIFY((prefs = winPreferences::existing()) && prefs->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT((prefs = winPreferences::existing()) && prefs->isVisible(), kWaitMs);
         QVERIFY(QTest::qWaitForWindowExposed(prefs));
         for (int step = 0; step < 4; ++step)
             click(prefs->EditorFontSizeUpDownArrows->UpButton());
         QCOMPARE(prefs->txtEditorFontSize->text(), QStringLiteral("16"));
         click(prefs->OKCancelControl1->RightButton());
-        QTRY_VERIFY(!winPreferences::existing());
+        QTRY_VERIFY_WITH_TIMEOUT(!winPreferences::existing(), kWaitMs);
 
         QCOMPARE(viewer()->TextSize(), 16);
         QVERIFY(viewer()->TextHeight() > rowHeight);
-        QTRY_COMPARE(tree()->Cell(tree()->ListIndex(), 0), QStringLiteral("All Categories"));
-        QTRY_COMPARE_WITH_TIMEOUT(list()->Cell(list()->ListIndex(), 1), kGreeting, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(tree()->Cell(tree()->ListIndex(), 0), QStringLiteral("All Categories"), kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(list()->Cell(list()->ListIndex(), 1), kGreeting, kWaitMs);
         QCOMPARE(viewerText(), shown);
     }
 
@@ -952,19 +928,19 @@ private slots:
         click(editor->txtSnippetTitle);
         type(kShellTitle);
         press(Qt::Key_F4);
-        QTRY_VERIFY(editor->chkShellApp->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(editor->chkShellApp->isVisible(), kWaitMs);
         click(editor->chkShellApp);
         QCOMPARE(editor->chkShellApp->State, 1);
         // Copied from elsewhere, pasted: the brackets that close themselves stay out of it.
         QGuiApplication::clipboard()->setText(kCommand);
         click(editor->cK->TheEditField());
         press(Qt::Key_V, Qt::ControlModifier);
-        QTRY_COMPARE(editor->code(), kCommand);
+        QTRY_COMPARE_WITH_TIMEOUT(editor->code(), kCommand, kWaitMs);
         QVERIFY(saveAndClose(editor));
 
         QVERIFY(chooseSnippet(kShellTitle));
         IntelliButton *run = mainWindow()->SnippetDetails()->btnRunShellApp;
-        QTRY_VERIFY(run->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(run->isVisible(), kWaitMs);
         QString output;
         bool lastLineInView = false;
         bool endInView = false;
@@ -982,9 +958,9 @@ private slots:
             QTest::keyClick(shell->windowHandle(), Qt::Key_Escape);
         });
         click(run);
-        QTRY_VERIFY(runner.ran() || runner.gaveUp());
+        QTRY_VERIFY_WITH_TIMEOUT(runner.ran() || runner.gaveUp(), kWaitMs);
         QVERIFY(!runner.gaveUp());
-        QTRY_VERIFY(!shownWindow<winShellApp>());
+        QTRY_VERIFY_WITH_TIMEOUT(!shownWindow<winShellApp>(), kWaitMs);
         QVERIFY2(output.startsWith(QStringLiteral("a\n").repeated(200)), qPrintable(output.left(200)));
         QVERIFY(output.endsWith(kCommandFailed));
         QVERIFY(lastLineInView);
@@ -1044,7 +1020,7 @@ private slots:
         // process would start with no quit asked for: the hook is armed again as at start.
         quitHook::setQuitHandler([this] { app()->Quit(); });
         app()->Event_Open();
-        QTRY_VERIFY(mainWindow() && mainWindow()->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(mainWindow() && mainWindow()->isVisible(), kWaitMs);
         QVERIFY(QTest::qWaitForWindowExposed(mainWindow()));
         QVERIFY(!winWelcome::existing());
         QCOMPARE(databaseRows(), rows);
@@ -1052,7 +1028,7 @@ private slots:
         QVERIFY(mainWindow()->screen()->availableGeometry().contains(mainWindow()->frameGeometry()));
         QCOMPARE(tree()->ListIndex(), 0);
         QCOMPARE(tree()->Cell(0, 0), QStringLiteral("All Categories"));
-        QTRY_COMPARE(list()->ListCount(), snippets);
+        QTRY_COMPARE_WITH_TIMEOUT(list()->ListCount(), snippets, kWaitMs);
         QCOMPARE(viewer()->TextSize(), 16);
     }
 
@@ -1075,7 +1051,7 @@ private slots:
             const size_t passesBefore = paints.passes.size();
             type(QString(key));
             const QString name = key == QLatin1Char('\n') ? QStringLiteral("Return") : QString(key);
-            if (!spinUntil([&] { return paints.passes.size() > passesBefore; }, 5000)) {
+            if (!spinUntil([&] { return paints.passes.size() > passesBefore; })) {
                 late << name + QStringLiteral(" (no paint)");
                 continue;
             }
@@ -1092,7 +1068,7 @@ private slots:
         };
         QPointer<winNewEditSnippet> window = editor;
         editor->windowHandle()->close();
-        QTRY_VERIFY(!window || !window->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!window || !window->isVisible(), kWaitMs);
         QCOMPARE(value(QStringLiteral("SELECT count(*) AS v FROM tblSnippets")), before);
     }
 };

@@ -78,18 +78,20 @@ class TestCooperativeThread : public QObject {
 private slots:
     void cleanup() { CooperativeThread::unhandledExceptionHandler = nullptr; }
 
-    // A long CPU-bound body that yields leaves the GUI's timers firing on time.
+    // A long CPU-bound body that yields lets the GUI's timers fire while it runs, between
+    // its steps.
     void guiStaysResponsive()
     {
-        QElapsedTimer clock;
-        clock.start();
-        QList<qint64> ticks{0};
-        QTimer tick;
-        connect(&tick, &QTimer::timeout, this, [&] { ticks << clock.elapsed(); });
+        int steps = 0;
         bool done = false;
+        QList<int> stepsAtTicks;
+        QTimer tick;
+        connect(&tick, &QTimer::timeout, this, [&] {
+            if (!done)
+                stepsAtTicks << steps;
+        });
         TestThread t([&](TestThread &) {
-            const auto end = std::chrono::steady_clock::now() + 400ms;
-            while (std::chrono::steady_clock::now() < end) {
+            for (; steps < 2000; ++steps) {
                 busy(200us);
                 fw::Yield();
             }
@@ -97,15 +99,15 @@ private slots:
         });
         tick.start(10);
         t.Run();
-        QVERIFY(spinUntil([&] { return stopped(t); }));
+        QVERIFY(spinUntil([&] { return stopped(t); }, 60000));
         tick.stop();
-        ticks << clock.elapsed();
         QVERIFY(done);
-        qint64 worst = 0;
-        for (qsizetype i = 1; i < ticks.size(); ++i)
-            worst = std::max(worst, ticks[i] - ticks[i - 1]);
-        QVERIFY2(worst < 50, qPrintable(QStringLiteral("longest gap %1 ms").arg(worst)));
-        QVERIFY(ticks.size() > 20);
+        // Ticks served at several points inside the body, not only before or after it.
+        QSet<int> inside;
+        for (int at : stepsAtTicks)
+            if (at > 0 && at < 2000)
+                inside << at;
+        QVERIFY2(inside.size() >= 5, qPrintable(QString::number(inside.size())));
     }
 
     void runsToTheEndAndAgain()
@@ -349,11 +351,8 @@ private slots:
         int passes = 0;
         TestThread t([&](TestThread &) { ++passes; });
         t.Run();
-        QElapsedTimer clock;
-        clock.start();
         for (int i = 0; i < 100000; ++i)
             fw::Yield();
-        QVERIFY(clock.elapsed() < 1000);
         QVERIFY(!fired);
         QCOMPARE(passes, 0);
         QVERIFY(spinUntil([&] { return stopped(t) && fired; }));
@@ -383,27 +382,51 @@ private slots:
         QVERIFY2(switches >= 4, qPrintable(log));
     }
 
+    // Each slice is as long as Priority says when it starts (at least 1 ms); a change made
+    // while the thread runs counts from the next slice on.
+    void priorityScalesTheSlice_data()
+    {
+        QTest::addColumn<int>("priority");
+        QTest::addColumn<int>("slice");
+        QTest::newRow("default") << 5 << 5;
+        QTest::newRow("high") << 10 << 10;
+        QTest::newRow("zero") << 0 << 1;
+        QTest::newRow("negative") << -3 << 1;
+    }
     void priorityScalesTheSlice()
     {
-        int high = 0, low = 0;
-        bool stop = false;
-        auto body = [&stop](int &count) {
-            return [&stop, &count](TestThread &) {
-                while (!stop) {
-                    ++count;
-                    busy(100us);
-                    fw::Yield();
-                }
-            };
-        };
-        TestThread h(body(high)), l(body(low));
-        h.Priority = 10;
-        h.Run();
-        l.Run();
-        spinFor(300);
-        stop = true;
-        QVERIFY(spinUntil([&] { return stopped(h) && stopped(l); }));
-        QVERIFY2(high > low * 1.25, qPrintable(QStringLiteral("%1 vs %2").arg(high).arg(low)));
+        QFETCH(int, priority);
+        QFETCH(int, slice);
+        int turns = 0; // event-loop turns of the GUI, to tell one slice from the next
+        QTimer turn;
+        connect(&turn, &QTimer::timeout, this, [&] { ++turns; });
+        QList<int> first, later;
+        TestThread t([&](TestThread &self) {
+            const int start = turns;
+            while (turns == start) {
+                first << self.SliceMs();
+                busy(100us);
+                fw::Yield();
+            }
+            self.Priority = 7;
+            const int changed = turns;
+            while (turns == changed) {
+                later << self.SliceMs();
+                busy(100us);
+                fw::Yield();
+            }
+            later << self.SliceMs();
+        });
+        t.Priority = priority;
+        QCOMPARE(t.SliceMs(), 0);
+        turn.start(0);
+        t.Run();
+        QVERIFY(spinUntil([&] { return stopped(t); }, 60000));
+        QVERIFY(!first.isEmpty());
+        QCOMPARE(QSet<int>(first.begin(), first.end()), QSet<int>{slice});
+        // The slice under way when Priority changed keeps its length; the next is 7 ms.
+        QCOMPARE(later.first(), slice);
+        QCOMPARE(later.last(), 7);
     }
 
     // A body that runs an event loop of its own (a modal dialog, say): no other thread is

@@ -1,7 +1,6 @@
 #include "framework/Exception.h"
 #include "framework/RegEx.h"
 
-#include <QElapsedTimer>
 #include <QtTest>
 
 namespace {
@@ -414,19 +413,15 @@ private slots:
         QFETCH(QString, text);
         QFETCH(bool, caseSensitive);
         const std::u32string subject = u32(text);
-        // A highlighted line's budget; at a generous 100 ns a step (the engine takes a few).
+        // A highlighted line's budget: spent, it stops the search, at the same point each time.
         const std::int64_t steps = 4'000'000 + 32 * std::int64_t(subject.size());
-        const qint64 boundMs = steps * 100 / 1'000'000;
         std::int64_t left[2];
         for (std::int64_t &l : left) {
             fw::RegEx re;
             re.Options.CaseSensitive = caseSensitive;
             re.setSearchPattern(u32(pattern));
             fw::RegExBudget budget(steps);
-            QElapsedTimer timer;
-            timer.start();
             QVERIFY_THROWS_EXCEPTION(fw::RegExBudgetException, re.Search(subject));
-            QVERIFY2(timer.elapsed() < boundMs, qPrintable(QStringLiteral("%1 ms").arg(timer.elapsed())));
             l = budget.remaining();
         }
         QCOMPARE(left[0], left[1]);

@@ -148,7 +148,9 @@ void winDroppedFiles::OKCancelControl1_OKButtonClicked()
 
 void winDroppedFiles::importFiles()
 {
+    // Both read once: the pop-ups stay usable while the import yields between files.
     const QVariant category = popCategories->currentData();
+    const QString syntax = popSyntaxes->currentText();
     if (!modBazaDeDate::KolvaneDB)
         throw fw::NilObjectException(QStringLiteral("The database connection does not exist."));
     Database &db = *modBazaDeDate::KolvaneDB;
@@ -174,7 +176,7 @@ void winDroppedFiles::importFiles()
         modBazaDeDate::dr->setInteger(QStringLiteral("CatID"), category.toLongLong());
         modBazaDeDate::dr->setText(QStringLiteral("Name"), name);
         modBazaDeDate::dr->setText(QStringLiteral("Content"), code);
-        modBazaDeDate::dr->setText(QStringLiteral("Syntax"), popSyntaxes->currentText());
+        modBazaDeDate::dr->setText(QStringLiteral("Syntax"), syntax);
         modBazaDeDate::dr->setDate(QStringLiteral("DateCreated"), now);
         modBazaDeDate::dr->setDate(QStringLiteral("DateLastAccess"), now);
         db.insertRecord(QStringLiteral("tblSnippets"), *modBazaDeDate::dr);

@@ -345,6 +345,8 @@ void winNewEditSnippet::Event_Open()
     txtComments->setFont(notesFont);
 
     ShowHideSnippetDetails();
+    // The first field of the tab order; the code editor, made first, would take it otherwise.
+    txtSnippetTitle->setFocus(Qt::OtherFocusReason);
 }
 
 winNewEditSnippet::FormState winNewEditSnippet::formState() const

@@ -63,8 +63,7 @@ winAbout::winAbout()
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("About Kolvane"));
     setFixedSize(282, 245);
-    const QSize screen = fw::desktop().mainScreenSize();
-    move((screen.width() - width()) / 2, (screen.height() - height()) / 2);
+    move(fw::centredFrame(this, size(), fw::mainAvailableArea()));
 
     controls().add(IntelliLinkLabel1, QStringLiteral("IntelliLinkLabel1"), {20, 203, 242, 22});
     controls().add(Label2, QStringLiteral("Label2"), {20, 182, 242, 22});

@@ -208,6 +208,8 @@ public:
     void setCategoryListIndex(int row) override;
     int snippetListIndex() override;
     void setSnippetListIndex(int row) override;
+    qint64 selectedCategoryId() override;
+    void selectCategoryById(qint64 id) override;
 
 protected:
     void Event_Open() override;

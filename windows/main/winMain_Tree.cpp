@@ -22,6 +22,7 @@
 #include "windows/main/SnippetDrag.h"
 
 #include <QAction>
+#include <algorithm>
 #include <limits>
 #include <QCursor>
 #include <QDropEvent>
@@ -359,6 +360,47 @@ void winMain::selectAllCategories()
     mSnippet::LoadSnippets(lstContinutFolder_);
 }
 
+qint64 winMain::selectedCategoryId()
+{
+    return tagOf(lstCategorii_->rowItem(lstCategorii_->ListIndex()));
+}
+
+void winMain::selectCategoryById(qint64 id)
+{
+    // The ids from the top folder down to the category: a folder's rows are read when it
+    // opens, so each folder on the way is opened in turn.
+    QList<qint64> path{id};
+    Database &db = database();
+    if (id > 0 && db.connect()) {
+        for (qint64 at = id;;) {
+            std::shared_ptr<RecordSet> rows =
+                db.select(QStringLiteral("SELECT sID FROM tblCategories WHERE CatID = ?"), {at});
+            if (!rows || rows->eof() || rows->field(QStringLiteral("sID")).isNull())
+                break;
+            at = rows->field(QStringLiteral("sID")).integerValue();
+            // A loop in the parent links ends the way up.
+            if (path.contains(at))
+                break;
+            path.prepend(at);
+        }
+    }
+    QTreeWidgetItem *found = nullptr;
+    for (int i = 0; i < lstCategorii_->topLevelItemCount() && !found; ++i) {
+        if (tagOf(lstCategorii_->topLevelItem(i)) == path.first())
+            found = lstCategorii_->topLevelItem(i);
+    }
+    for (qsizetype step = 1; found && step < path.size(); ++step) {
+        found->setExpanded(true);
+        QTreeWidgetItem *folder = found;
+        found = nullptr;
+        for (int i = 0; i < folder->childCount() && !found; ++i) {
+            if (tagOf(folder->child(i)) == path[step])
+                found = folder->child(i);
+        }
+    }
+    setCategoryListIndex(found ? lstCategorii_->rowOf(found) : -1);
+}
+
 bool winMain::lstCategorii_CellClick(int row, int, int, int)
 {
     if (QTreeWidgetItem *item = lstCategorii_->rowItem(row))
@@ -500,7 +542,21 @@ void winMain::lstCategorii_DropObject(const QMimeData &obj, int)
         modExtra::MsgBoxExtra(failure, errorText(db), 1, kTitle);
         return;
     }
-    // The dragged row leaves the list until the next listing.
-    if (QTreeWidgetItem *dragged = lstContinutFolder_->rowItem(lstContinutFolder_->ListIndex()))
-        delete dragged;
+    // The dragged row leaves the list until the next listing. When it was the shown one, the
+    // row that took its place (else the new last row) is selected and shown, as after a
+    // delete: the list's own move of its current row selects nothing.
+    const QString idText = QString::number(snipID);
+    for (int row = 0; row < lstContinutFolder_->ListCount(); ++row) {
+        if (lstContinutFolder_->Cell(row, 0) != idText)
+            continue;
+        const bool shown = lstContinutFolder_->ListIndex() == row;
+        delete lstContinutFolder_->rowItem(row);
+        if (shown) {
+            const int count = lstContinutFolder_->ListCount();
+            lstContinutFolder_->setListIndex(count == 0 ? -1 : std::min(row, count - 1));
+            if (count == 0)
+                lstContinutFolder_Change();
+        }
+        break;
+    }
 }

@@ -8,6 +8,7 @@
 #include "controls/editor_container/CustomScrollableEditField.h"
 #include "editor/field/CustomEditField.h"
 #include "framework/ContainerControl.h"
+#include "framework/Desktop.h"
 #include "framework/EventDispatch.h"
 #include "framework/Fonts.h"
 #include "framework/UpDownArrows.h"
@@ -265,8 +266,19 @@ void winPreferences::ShowWithin(QWidget *parent)
     if (parent && parentWidget() != parent->window())
         setParent(parent->window(), windowFlags() | Qt::Window);
     if (parent) {
+        // Centred on the parent's frame, the frame kept on the available area of the parent's
+        // screen (not always at 0,0, and without its panels).
         const QRect over = parent->window()->frameGeometry();
-        move(over.x() + (over.width() - width()) / 2, over.y() + (over.height() - height()) / 2);
+        QRect area = fw::mainAvailableArea();
+        for (const QRect &screen : fw::desktop().availableScreens())
+            if (screen.contains(over.center()))
+                area = screen;
+        const QRect frame(fw::centredFrame(this, size(), over), frameGeometry().size());
+        const auto keep = [](int start, int size, int areaStart, int areaSize) {
+            return size >= areaSize ? areaStart : std::clamp(start, areaStart, areaStart + areaSize - size);
+        };
+        move(keep(frame.x(), frame.width(), area.x(), area.width()),
+             keep(frame.y(), frame.height(), area.y(), area.height()));
     }
     show();
     raise();
@@ -442,15 +454,16 @@ void winPreferences::UpDownActiveEdgesMargin_Down()
 void winPreferences::OKCancelControl1_OKButtonClicked()
 {
     MainWindowHost &main = MainWindowHost::instance();
-    const int category = main.categoryListIndex();
-    int snippet = main.snippetListIndex();
-    // The row is found again by the snippet's id: listed by last access, the snippet just
-    // shown has moved to the top since it was selected.
-    const QString snippetId = main.lstContinutFolder()->cell(snippet, 0);
+    // The category and the snippet are found again by their ids: the rebuilt tree has every
+    // folder closed, so a sub-category's row index names another row or none; listed by last
+    // access, the snippet just shown has moved to the top since it was selected.
+    const qint64 category = main.selectedCategoryId();
+    const QString snippetId = main.lstContinutFolder()->cell(main.snippetListIndex(), 0);
     modSetari::Setari.setSnipplrApi(txtAPIKey->text());
     main.RefreshCategorii();
-    main.setCategoryListIndex(category);
+    main.selectCategoryById(category);
     const SnippetList &list = *main.lstContinutFolder();
+    int snippet = -1;
     for (int row = 0; !snippetId.isEmpty() && row < list.rowCount(); ++row)
         if (list.cell(row, 0) == snippetId) {
             snippet = row;

@@ -4,6 +4,7 @@
 #include "app/modSetari.h"
 #include "controls/IntelliCanvas.h"
 #include "controls/LabelButton.h"
+#include "framework/Fonts.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -164,8 +165,11 @@ winShellApp::winShellApp()
     txtResult->setPalette(text);
     controls().setOpen(txtResult, [this] {
         QFont font = txtResult->font();
-        if (!modSetari::Setari.EditorFont().isEmpty())
-            font.setFamily(modSetari::Setari.EditorFont());
+        // The viewer's font, with its fixed-width stand-in when that is not installed: a
+        // family that is missing would become a proportional one.
+        const QString family = fw::installedFontOrFixed(modSetari::Setari.EditorFont());
+        if (family.compare(QLatin1String("System"), Qt::CaseInsensitive) != 0)
+            font.setFamily(family);
         if (modSetari::Setari.EditorFontSize > 0)
             font.setPixelSize(modSetari::Setari.EditorFontSize);
         txtResult->setFont(font);

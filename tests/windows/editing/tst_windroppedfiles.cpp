@@ -264,6 +264,29 @@ private slots:
         QVERIFY(messages().isEmpty());
     }
 
+    // The pop-ups changed while the import runs: every file keeps what OK was pressed with.
+    void popupsChangedDuringTheImportChangeNothing()
+    {
+        const int count = 200;
+        for (int i = 0; i < count; ++i)
+            modExtra::arDroppedFiles << file(QStringLiteral("f%1.txt").arg(i), "x\r\n");
+        QPointer<winDroppedFiles> w = winDroppedFiles::instance();
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        modExtra::PopupSetText(w->popSyntaxes, QStringLiteral("Python"));
+        clickOK(w);
+        QVERIFY(testsupport::spinUntil([] { return snippetCount() > 0; }, 30000));
+        QVERIFY(w->importing());
+        QTest::keyClick(w->popSyntaxes, Qt::Key_Down);
+        QTest::keyClick(w->popCategories, Qt::Key_Down);
+        QVERIFY(w->popSyntaxes->currentText() != QStringLiteral("Python"));
+        QCOMPARE(w->popCategories->currentText(), QStringLiteral("Two"));
+        QVERIFY(w->importing());
+        QVERIFY(testsupport::spinUntil([&] { return !w || !w->importing(); }, 120000));
+        QCOMPARE(snippetCount(), count);
+        QCOMPARE(testsupport::SnippetDatabase::count("tblSnippets WHERE Syntax = 'Python' AND CatID = 1"), count);
+    }
+
     // Cancel while the import runs stops it between two files: what was stored stays.
     void cancelStopsARunningImport()
     {

@@ -7,7 +7,12 @@
 #include "controls/KListbox.h"
 #include "controls/editor_container/CustomScrollableEditField.h"
 #include "editor/field/CustomEditField.h"
+#include "framework/Menus.h"
 #include "windows/main/SnippetListbox.h"
+#include "windows/tools/winPreferences.h"
+#include "windows/main/ccSnipDetails.h"
+#include "controls/IntelliButton.h"
+#include "framework/Label.h"
 
 #include <QAction>
 #include <QApplication>
@@ -15,6 +20,7 @@
 #include <QDropEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QPointer>
 
 namespace {
 
@@ -64,6 +70,26 @@ QStringList menuOf(winMain *w)
     QStringList out;
     for (QAction *item : base.actions())
         out << item->objectName() + QLatin1Char('=') + item->text();
+    return out;
+}
+
+// A drag entering the tree's rows, moving and dropped, as the platform delivers it: the drop
+// reaches only the widget the drag entered.
+void dropOn(KListbox *tree, const QPoint &point, QMimeData &mime)
+{
+    QDragEnterEvent enter(point, Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(tree->viewport(), &enter);
+    QDragMoveEvent move(point, Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(tree->viewport(), &move);
+    QDropEvent drop(QPointF(point), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(tree->viewport(), &drop);
+}
+
+QStringList titles(SnippetListbox *list)
+{
+    QStringList out;
+    for (int row = 0; row < list->rowCount(); ++row)
+        out << list->cell(row, 1);
     return out;
 }
 
@@ -305,6 +331,8 @@ private slots:
         openWith(true);
         KListbox *tree = w->lstCategorii();
         SnippetListbox *list = w->lstContinutFolder();
+        // The opening lists every snippet once its selection change is over.
+        QTRY_VERIFY_WITH_TIMEOUT(listedIds(w).contains("1"), 10000);
         const int dragged = int(listedIds(w).indexOf("1"));
         list->setListIndex(dragged);
         const QStringList before = f.column("SELECT CatID || ' ' || DateCreated || ' ' || DateLastAccess AS v "
@@ -330,6 +358,114 @@ private slots:
         QVERIFY(f.dialogs->shown.isEmpty());
     }
 
+    // A row dragged from the list onto a category, through the tree's drop event: the list,
+    // the details panel and the viewer then show one snippet, the one the commands act on.
+    void aMovedSnippetHandsOverTheView_data()
+    {
+        QTest::addColumn<QString>("category"); // the category whose snippets are listed
+        QTest::addColumn<int>("dragged");      // the row; -1: the last one
+        QTest::addColumn<int>("shownAfter");   // the row shown after the move; -1: none
+        QTest::newRow("first row") << "All Categories" << 0 << 0;
+        QTest::newRow("middle row") << "All Categories" << 2 << 2;
+        QTest::newRow("last row") << "All Categories" << -1 << 4;
+        QTest::newRow("only row") << "A" << 0 << -1;
+    }
+    void aMovedSnippetHandsOverTheView()
+    {
+        QFETCH(QString, category);
+        QFETCH(int, dragged);
+        QFETCH(int, shownAfter);
+        openWith(false);
+        QVERIFY(f.exec("UPDATE tblSnippets SET Content = 'código ' || SnipID || char(13, 10) || 'ž', "
+                       "Name = 'título ' || SnipID"));
+        KListbox *tree = w->lstCategorii();
+        SnippetListbox *list = w->lstContinutFolder();
+        QTRY_VERIFY_WITH_TIMEOUT(listedIds(w).size() == 6, 10000);
+        if (category != "All Categories") {
+            QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
+                              tree->visualItemRect(tree->rowItem(rowNamed(tree, category))).center());
+            QTRY_VERIFY_WITH_TIMEOUT(listedIds(w).size() == 1, 10000);
+        }
+        if (dragged < 0)
+            dragged = list->ListCount() - 1;
+        // A later row first, so the moved one is not the first row shown.
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->rowItem(dragged)).center());
+        QCOMPARE(list->ListIndex(), dragged);
+        const QString movedId = list->Cell(dragged, 0);
+        QCOMPARE(QString::number(mSnippet::Snippet.SnipID), movedId);
+
+        QMimeData mime;
+        QVERIFY(w->lstContinutFolder_DragRow(mime, dragged));
+        const QPoint point = tree->visualItemRect(tree->rowItem(rowNamed(tree, "E"))).center();
+        QCursor::setPos(tree->viewport()->mapToGlobal(point));
+        dropOn(tree, point, mime);
+        QCOMPARE(f.column("SELECT CatID AS v FROM tblSnippets WHERE SnipID = " + movedId), QStringList{"5"});
+        QVERIFY(!listedIds(w).contains(movedId));
+
+        QCOMPARE(list->ListIndex(), shownAfter);
+        if (shownAfter < 0) {
+            QCOMPARE(w->SnippetDetails()->lblTitle->text(), QString());
+            QVERIFY(w->cK()->TheEditField()->Text().empty());
+            QVERIFY(!w->SnippetDetails()->btnEditSnippet->isEnabled());
+            return;
+        }
+        const QString id = list->Cell(shownAfter, 0);
+        QCOMPARE(QString::number(mSnippet::Snippet.SnipID), id);
+        // The panel shows titles in capitals.
+        QCOMPARE(w->SnippetDetails()->lblTitle->text(), QStringLiteral("TÍTULO ") + id);
+        QCOMPARE(QString::fromStdU32String(w->cK()->TheEditField()->Text()),
+                 QStringLiteral("código ") + id + QStringLiteral("\r\nž"));
+    }
+
+    // Preferences OK rebuilds the tree with every folder closed: the same category, opened
+    // down to, and the same snippet are shown again.
+    void preferencesOkKeepsThePlace_data()
+    {
+        QTest::addColumn<QStringList>("path"); // the folders opened, then the category clicked
+        QTest::addColumn<QString>("snippet");  // the title of the snippet clicked
+        QTest::newRow("sub-sub-category") << QStringList{"A", "B", "C"} << "s3";
+        QTest::newRow("sub-category") << QStringList{"D", "it's"} << "s6";
+        QTest::newRow("top category") << QStringList{"E"} << "s5";
+        QTest::newRow("all categories") << QStringList{"All Categories"} << "s4";
+    }
+    void preferencesOkKeepsThePlace()
+    {
+        QFETCH(QStringList, path);
+        QFETCH(QString, snippet);
+        openWith(false);
+        QVERIFY(f.exec("UPDATE tblSnippets SET Content = 'código ' || Name || char(13, 10) || 'ž'"));
+        KListbox *tree = w->lstCategorii();
+        SnippetListbox *list = w->lstContinutFolder();
+        QTRY_VERIFY_WITH_TIMEOUT(listedIds(w).size() == 6, 10000);
+        for (const QString &name : path) {
+            const int row = rowNamed(tree, name);
+            QVERIFY2(row >= 0, qPrintable(name));
+            QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(tree->rowItem(row)).center());
+            if (&name != &path.last())
+                QTest::keyClick(tree, Qt::Key_Right);
+        }
+        QCOMPARE(w->selectedCategoryText(), path.last());
+        const qint64 category = mSnippet::pIDCategorieSelectata;
+        int row = -1;
+        QTRY_VERIFY_WITH_TIMEOUT((row = titles(list).indexOf(snippet)) >= 0, 10000);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->rowItem(row)).center());
+        const qint32 id = mSnippet::Snippet.SnipID;
+        QCOMPARE(list->Cell(list->ListIndex(), 1), snippet);
+
+        QVERIFY(fw::menuItemAction(w, QStringLiteral("mnuPreferences")));
+        QPointer<winPreferences> prefs = winPreferences::existing();
+        QVERIFY(prefs);
+        QTest::keyClick(prefs, Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(prefs.isNull(), 10000);
+
+        QCOMPARE(w->selectedCategoryText(), path.last());
+        QCOMPARE(mSnippet::pIDCategorieSelectata, category);
+        QCOMPARE(list->Cell(list->ListIndex(), 1), snippet);
+        QCOMPARE(mSnippet::Snippet.SnipID, id);
+        QCOMPARE(QString::fromStdU32String(w->cK()->TheEditField()->Text()),
+                 QStringLiteral("código ") + snippet + QStringLiteral("\r\nž"));
+    }
+
     void dropsFromElsewhereAreRefused()
     {
         openWith(false);
@@ -340,13 +476,11 @@ private slots:
         QMimeData mime;
         mime.setData("text", "1");
         // A drop with no drag of this program behind it (another program's, a synthetic one).
-        QDropEvent drop(QPointF(point), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(tree->viewport(), &drop);
+        dropOn(tree, point, mime);
         QCOMPARE(f.column("SELECT CatID AS v FROM tblSnippets WHERE SnipID = 1"), QStringList{"1"});
         // A mark that is not this run's own.
         mime.setData("application/x-kolvane-own-drag", "00112233445566778899aabbccddeeff");
-        QDropEvent marked(QPointF(point), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(tree->viewport(), &marked);
+        dropOn(tree, point, mime);
         QCOMPARE(f.column("SELECT CatID AS v FROM tblSnippets WHERE SnipID = 1"), QStringList{"1"});
 
         // While the list shows the service's favourites, its rows are no local snippets.

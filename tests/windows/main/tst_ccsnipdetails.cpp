@@ -351,6 +351,20 @@ private slots:
         QVERIFY(f.dialogs->shown.isEmpty());
     }
 
+    // A file no program on the desktop takes: a message names it.
+    void openFileNobodyTakesIsSaid()
+    {
+        showSnippet("code", {}, "Übersicht.xyz", "bytes\r\n");
+        f.desktop->openUrlAnswer = false;
+        chooseAttachmentItem("Open File");
+        const QString path = privateFolder() + QStringLiteral("/Übersicht.xyz");
+        QCOMPARE(f.desktop->openedUrls, (QList<QUrl>{QUrl::fromLocalFile(path)}));
+        QCOMPARE(f.dialogs->shown.size(), 1);
+        QCOMPARE(f.dialogs->shown.first().message, QStringLiteral("The file \"Übersicht.xyz\" could not be opened."));
+        QVERIFY(f.dialogs->shown.first().explanation.contains(path));
+        QCOMPARE(fileBytes(path), QByteArray("bytes\r\n"));
+    }
+
     void saveToDiskAsksAndWrites()
     {
         showSnippet("code", {}, "a.txt", "saved bytes");

@@ -13,6 +13,9 @@
 #include "windows/editing/winNewEditSnippet.h"
 #include "windows/main/SnippetListbox.h"
 #include "windows/main/TopBarControls.h"
+#include "windows/main/ccSnipDetails.h"
+#include "controls/IntelliButton.h"
+#include "editor/field/CustomEditField.h"
 #include "windows/main/winAbout.h"
 #include "windows/tools/winKMonitor.h"
 #include "windows/tools/winKSearch.h"
@@ -424,6 +427,40 @@ private slots:
         QVERIFY(!mSnippet::pSnippetEditMode);
         QVERIFY(command("FileNewSnippet"));
         QCOMPARE(winNewEditSnippet::existing(), editor.data());
+    }
+
+    // The keys typed into a new snippet's editor go to its first field, the title.
+    void newEditorStartsAtTheTitle_data()
+    {
+        QTest::addColumn<bool>("editMode");
+        QTest::newRow("new snippet") << false;
+        QTest::newRow("edited snippet") << true;
+    }
+    void newEditorStartsAtTheTitle()
+    {
+        QFETCH(bool, editMode);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        w->activateWindow();
+        QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeWindow() == w, 10000);
+        if (editMode) {
+            w->lstContinutFolder()->setListIndex(1);
+            QTRY_VERIFY_WITH_TIMEOUT(w->SnippetDetails()->btnEditSnippet->isEnabled(), 10000);
+            QTest::mouseClick(w->SnippetDetails()->btnEditSnippet, Qt::LeftButton);
+        } else {
+            QTest::keyClick(w->windowHandle(), Qt::Key_T, Qt::ControlModifier);
+        }
+        QPointer<winNewEditSnippet> editor;
+        QTRY_VERIFY_WITH_TIMEOUT((editor = winNewEditSnippet::existing()) && editor->isActiveWindow(), 10000);
+        QCOMPARE(mSnippet::pSnippetEditMode, editMode);
+        QCOMPARE(QApplication::focusWidget(), editor->txtSnippetTitle);
+        const QString before = editor->txtSnippetTitle->text();
+        const std::u32string code = editor->cK->TheEditField()->Text();
+        for (char c : {'N', 'e', 'w'})
+            QTest::keyClick(editor->windowHandle(), c);
+        QCOMPARE(editor->txtSnippetTitle->text(), before + QStringLiteral("New"));
+        QVERIFY(editor->cK->TheEditField()->Text() == code);
+        f.dialogs->messageAnswers = {QStringLiteral("Discard")};
     }
 
     void newCategorySheet()

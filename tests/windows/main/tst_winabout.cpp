@@ -48,6 +48,28 @@ private slots:
         f.tearDown();
     }
 
+    // Centred on the main screen's available area, which need not start at 0,0; a frame
+    // larger than the area starts at its top left corner.
+    void centredOnTheAvailableArea_data()
+    {
+        QTest::addColumn<QRect>("area");
+        QTest::addColumn<QPoint>("place");
+        QTest::newRow("whole screen") << QRect(0, 0, 1440, 900) << QPoint((1440 - 282) / 2, (900 - 245) / 2);
+        QTest::newRow("left of and above the origin, panels off")
+            << QRect(-1280, -200, 1280, 976) << QPoint(-1280 + (1280 - 282) / 2, -200 + (976 - 245) / 2);
+        QTest::newRow("panel at the top") << QRect(0, 40, 1440, 860) << QPoint((1440 - 282) / 2, 40 + (860 - 245) / 2);
+        QTest::newRow("smaller than the window") << QRect(10, 20, 200, 100) << QPoint(10, 20);
+    }
+    void centredOnTheAvailableArea()
+    {
+        QFETCH(QRect, area);
+        QFETCH(QPoint, place);
+        f.desktop->available = {area, QRect(2000, 0, 800, 600)};
+        winAbout *w = winAbout::instance();
+        QCOMPARE(w->pos(), place);
+        closeAbout();
+    }
+
     void windowAsDesigned()
     {
         winAbout *w = winAbout::instance();

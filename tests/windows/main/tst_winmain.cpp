@@ -34,7 +34,40 @@
 #include <QMenu>
 #include <QNetworkProxy>
 
+#include <linux/capability.h>
+#include <sys/syscall.h>
 #include <unistd.h>
+
+// While it lives, the calling thread (the GUI thread, where the database is opened) has no
+// power to read or write past file permissions, as for any user: the superuser's
+// CAP_DAC_OVERRIDE and CAP_DAC_READ_SEARCH leave its effective set and come back after.
+class NoPermissionOverride {
+public:
+    NoPermissionOverride()
+    {
+        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+        if (::syscall(SYS_capget, &header, saved_) != 0)
+            return;
+        __user_cap_data_struct less[2] = {saved_[0], saved_[1]};
+        for (unsigned cap : {unsigned(CAP_DAC_OVERRIDE), unsigned(CAP_DAC_READ_SEARCH)})
+            less[CAP_TO_INDEX(cap)].effective &= ~CAP_TO_MASK(cap);
+        header = {_LINUX_CAPABILITY_VERSION_3, 0};
+        dropped_ = ::syscall(SYS_capset, &header, less) == 0;
+    }
+    ~NoPermissionOverride()
+    {
+        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+        if (dropped_)
+            ::syscall(SYS_capset, &header, saved_);
+    }
+    NoPermissionOverride(const NoPermissionOverride &) = delete;
+    NoPermissionOverride &operator=(const NoPermissionOverride &) = delete;
+    bool dropped() const { return dropped_; }
+
+private:
+    __user_cap_data_struct saved_[2]{};
+    bool dropped_ = false;
+};
 
 // Counts the paint events a widget receives.
 class PaintCounter : public QObject {
@@ -157,8 +190,6 @@ private slots:
         if (kind == "folder") {
             QVERIFY(QDir().mkdir(file));
         } else {
-            if (::geteuid() == 0)
-                QSKIP("the superuser writes to a read-only file");
             Database db;
             db.databaseFile = file;
             db.encryptionKey = modBazaDeDate::databaseKey();
@@ -167,6 +198,10 @@ private slots:
             db.close();
             QVERIFY(QFile::setPermissions(file, QFile::ReadOwner));
         }
+        // The superuser writes to a read-only file unless this thread gives up that power.
+        NoPermissionOverride asAnyUser;
+        if (::geteuid() == 0 && !asAnyUser.dropped())
+            QSKIP("the superuser's power to write past permissions cannot be dropped here");
         winMain *w = winMain::instance();
         w->show();
         QCOMPARE(f.dialogs->shown.size(), 1);

@@ -59,6 +59,23 @@ public:
         FakeMainWindow::setSnippetListIndex(row);
         log << QStringLiteral("snippet %1").arg(row);
     }
+    // The rows' ids: "All Categories" -1, the favourites -2, a category its CatID.
+    qint64 idOf(int row) const
+    {
+        if (row < 0 || row >= tree.size())
+            return 0;
+        return row == 0 ? -1 : tree[row] == QStringLiteral("Snipplr Favorites") ? -2 : row;
+    }
+    qint64 selectedCategoryId() override { return idOf(categoryRow); }
+    void selectCategoryById(qint64 id) override
+    {
+        int row = -1;
+        for (int i = 0; i < tree.size(); ++i)
+            if (id != 0 && idOf(i) == id)
+                row = i;
+        FakeMainWindow::setCategoryListIndex(row);
+        log << QStringLiteral("category id %1").arg(id);
+    }
 };
 
 const QString kKeyName = QStringLiteral("snipplrApiKey");
@@ -509,29 +526,37 @@ private slots:
     {
         QTest::addColumn<int>("category");
         QTest::addColumn<int>("snippet");
+        QTest::addColumn<qint64>("categoryId");
         QTest::addColumn<int>("categoryAfter");
-        QTest::newRow("rows") << 1 << 3 << 1;
-        QTest::newRow("none") << -1 << -1 << -1;
-        QTest::newRow("favorites row gone") << 2 << 0 << -1;
+        QTest::addColumn<int>("snippetAfter");
+        QTest::newRow("rows") << 1 << 3 << qint64(1) << 1 << 3;
+        QTest::newRow("all categories") << 0 << 0 << qint64(-1) << 0 << 0;
+        QTest::newRow("none") << -1 << -1 << qint64(0) << -1 << -1;
+        QTest::newRow("favorites row gone") << 2 << 0 << qint64(-2) << -1 << 0;
     }
     void okSelectsRowsAgain()
     {
         QFETCH(int, category);
         QFETCH(int, snippet);
+        QFETCH(qint64, categoryId);
         QFETCH(int, categoryAfter);
+        QFETCH(int, snippetAfter);
         loadSettings(QStringLiteral("abc"));
         main->RefreshCategorii();
         main->log.clear();
         main->categoryRow = category;
         main->snippetRow = snippet;
+        for (const char *id : {"7", "8", "9", "10"})
+            main->list.addRow(QString::fromLatin1(id), QStringLiteral("t"), QStringLiteral("C"));
 
         winPreferences *w = open();
         w->txtAPIKey->clear();
         QTest::keyClick(w, Qt::Key_Return);
         settle();
         QVERIFY(!winPreferences::existing());
-        QCOMPARE(main->log, (QStringList{QStringLiteral("refresh"), QStringLiteral("category %1").arg(category),
-                                         QStringLiteral("snippet %1").arg(snippet)}));
+        // Found again by their ids, not by their old row numbers.
+        QCOMPARE(main->log, (QStringList{QStringLiteral("refresh"), QStringLiteral("category id %1").arg(categoryId),
+                                         QStringLiteral("snippet %1").arg(snippetAfter)}));
         QCOMPARE(main->categoryRow, categoryAfter);
     }
 

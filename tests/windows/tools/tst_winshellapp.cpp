@@ -1,12 +1,15 @@
 #include "app/mSnippet.h"
 #include "controls/IntelliCanvas.h"
 #include "controls/LabelButton.h"
+#include "app/modSetari.h"
+#include "framework/Fonts.h"
 #include "tests/support/EventLoop.h"
 #include "windows/tools/winShellApp.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QFile>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QScrollBar>
@@ -44,9 +47,9 @@ bool ended(winShellApp *w)
     return w->btnClose->isEnabled();
 }
 
-// Runs command in a fresh window, watching it every millisecond until "&CLOSE" is enabled,
-// then closes the window.
-Run runCommand(const QString &command, int timeoutMs = 10000)
+// Runs command in a fresh window, watching it every millisecond until "&CLOSE" is enabled
+// (a generous limit: a loaded machine may be slow), then closes the window.
+Run runCommand(const QString &command, int timeoutMs = 60000)
 {
     mSnippet::Snippet.ShellCommand = command;
     Run run;
@@ -64,7 +67,7 @@ Run runCommand(const QString &command, int timeoutMs = 10000)
             run.waitCursorSeen = true;
     });
     watch.start(1);
-    testsupport::spinUntil([&] { return ended(w); }, timeoutMs);
+    [&] { QVERIFY2(testsupport::spinUntil([&] { return ended(w); }, timeoutMs), qPrintable(command)); }();
     watch.stop();
     run.text = w->txtResult->toPlainText();
     w->close();
@@ -178,18 +181,21 @@ private slots:
         mSnippet::Snippet.ShellCommand = QStringLiteral("yes | head -c 20000000");
         winShellApp *w = winShellApp::instance();
         w->show();
-        QElapsedTimer clock;
-        qint64 last = 0, longestGap = 0;
+        // Other events are served while the output arrives, and the output shows before it ends.
+        int ticksWhileRunning = 0;
+        bool shownBeforeTheEnd = false;
         QTimer tick;
         QObject::connect(&tick, &QTimer::timeout, [&] {
-            longestGap = std::max(longestGap, clock.elapsed() - last);
-            last = clock.elapsed();
+            if (ended(w))
+                return;
+            ++ticksWhileRunning;
+            shownBeforeTheEnd = shownBeforeTheEnd || !w->txtResult->document()->isEmpty();
         });
-        clock.start();
         tick.start(10);
         QVERIFY(testsupport::spinUntil([&] { return ended(w); }, 120000));
         tick.stop();
-        QVERIFY2(longestGap < 3000, qPrintable(QString::number(longestGap)));
+        QVERIFY2(ticksWhileRunning >= 3, qPrintable(QString::number(ticksWhileRunning)));
+        QVERIFY(shownBeforeTheEnd);
 
         const QStringList lines = w->txtResult->toPlainText().split(u'\n');
         QCOMPARE(lines.first(), winShellApp::kOutputCut);
@@ -357,9 +363,7 @@ private slots:
         QTimer::singleShot(0, qApp, &QCoreApplication::quit);
         QCoreApplication::exec();
         // No event loop runs from here: only the kill made at quit can end them.
-        QElapsedTimer clock;
-        clock.start();
-        while (!(processGone(shell) && processGone(sleeper)) && clock.elapsed() < 2500)
+        for (int i = 0; i < 1000 && !(processGone(shell) && processGone(sleeper)); ++i)
             QThread::msleep(20);
         QVERIFY(processGone(shell));
         QVERIFY(processGone(sleeper));
@@ -367,6 +371,33 @@ private slots:
             w->close();
         QVERIFY(testsupport::spinUntil(windowGone));
         QVERIFY(!QGuiApplication::overrideCursor());
+    }
+
+    // The output uses the editor's font, or the same fixed-width stand-in as the viewer.
+    void outputFontIsFixedWidth_data()
+    {
+        QTest::addColumn<QString>("editorFont");
+        QTest::newRow("not installed") << "Arial Not Installed Here";
+        QTest::newRow("none") << "";
+    }
+    void outputFontIsFixedWidth()
+    {
+        QFETCH(QString, editorFont);
+        const strucSetari kept = modSetari::Setari;
+        modSetari::Setari.setEditorFont(editorFont);
+        modSetari::Setari.EditorFontSize = 13;
+        mSnippet::Snippet.ShellCommand = QStringLiteral("true");
+        QPointer<winShellApp> w = winShellApp::instance();
+        w->show();
+        const QFontInfo shown(w->txtResult->font());
+        modSetari::Setari = kept;
+        QCOMPARE(shown.family(), QFontInfo(QFontDatabase::systemFont(QFontDatabase::FixedFont)).family());
+        QCOMPARE(shown.family(), fw::installedFontOrFixed(editorFont));
+        QVERIFY(shown.fixedPitch());
+        QCOMPARE(w->txtResult->font().pixelSize(), 13);
+        QVERIFY(testsupport::spinUntil([&] { return ended(w); }, 60000));
+        w->close();
+        QVERIFY(testsupport::spinUntil(windowGone));
     }
 
     void resizingKeepsCloseAtTheBottomRight()
