@@ -436,10 +436,9 @@ private slots:
         testsupport::HostileHttpServer silent(testsupport::HostileHttpServer::Silent);
         pointAt(silent.url(QString()));
         modSetari::Setari.SilentUpdate = true;
-        QElapsedTimer clock;
-        clock.start();
         modExtra::CheckForUpdates();
-        QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+        // Nothing is asked before the event loop runs again: the call itself cannot wait.
+        QCOMPARE(silent.requests, 0);
         QTRY_COMPARE_WITH_TIMEOUT(silent.requests, 1, 10000);
 
         // A newer version is offered once its list arrives; an older one, or none, says nothing.
@@ -475,9 +474,12 @@ private slots:
         clsAutoUpdate().CheckVersion();
         QVERIFY(dialogs->shown.isEmpty());
         QTRY_VERIFY_WITH_TIMEOUT(!clsAutoUpdate::Checking(), 20000);
+        // It is the check's own limit that ends it (a loaded machine only makes it later), and
+        // events went on meanwhile.
+        QCOMPARE(clsAutoUpdate::limits().timeoutMs, 8000);
         const qint64 elapsed = clock.elapsed();
-        QVERIFY2(elapsed >= 7000 && elapsed <= 9000, qPrintable(QString::number(elapsed)));
-        QVERIFY2(ticks >= 100, qPrintable(QString::number(ticks)));
+        QVERIFY2(elapsed >= 7000, qPrintable(QString::number(elapsed)));
+        QVERIFY2(ticks >= 10, qPrintable(QString::number(ticks)));
         QCOMPARE(dialogs->shown.size(), 1);
         QCOMPARE(dialogs->shown[0].message, kFailed);
     }

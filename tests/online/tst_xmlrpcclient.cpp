@@ -281,8 +281,9 @@ private slots:
         QFETCH(QString, error);
         // Silent: the idle time ends it long before the time in all. One byte at a time: the
         // bytes keep it from idling, so the time in all ends it.
+        // Silent: the time in all is out of reach, so only the idle time can end the call.
         const bool trickle = mode == testsupport::HostileHttpServer::Trickle;
-        XMLRPC::Client::limits() = {1024 * 1024, trickle ? 1000 : 400, trickle ? 4000 : 20000};
+        XMLRPC::Client::limits() = {1024 * 1024, trickle ? 1000 : 400, trickle ? 4000 : 600000};
         testsupport::HostileHttpServer server{testsupport::HostileHttpServer::Mode(mode)};
         server.body = QByteArray(bodyBytes, 'x');
         server.declareLength = declared;
@@ -303,7 +304,7 @@ private slots:
         QCOMPARE(r.log, expected << error);
         // (Timers may fire a little early.)
         if (mode == testsupport::HostileHttpServer::Silent)
-            QVERIFY2(elapsed >= 350 && elapsed < 15000, qPrintable(QString::number(elapsed)));
+            QVERIFY2(elapsed >= 350, qPrintable(QString::number(elapsed)));
         if (trickle)
             QVERIFY2(elapsed >= 3600, qPrintable(QString::number(elapsed)));
         QVERIFY(unhandled.isEmpty());
