@@ -22,7 +22,7 @@
 // "fieldwhitespace" context first, the placeholder context last). subExpressionIndex holds the
 // wrapping group number of each, counted with syntaxMatching::countCaptureGroups. The scanner
 // runs it in the form made of the nested contexts' searchFormRegEx, which finds the same,
-// while each nested expression is one sequence (syntaxMatching::isOneSequence).
+// while each nested expression stays in its group (syntaxMatching::staysInItsGroup).
 //
 // Offsets are characters (code points): the engine works on UTF-32 text, so the engine's
 // positions need no conversion.
@@ -135,7 +135,7 @@ public:
     // The combined expression of the nested contexts and its bookkeeping, read-only.
     const std::u32string &searchPattern() const { return searchPattern_; }
     // The form the scanner runs searchPattern in; empty when it runs it as written (a nested
-    // expression that is not one sequence could carry an option past its own group, and the
+    // expression that does not stay in its group could carry an option past it, and the
     // forms after it would then be searched under it).
     std::u32string searchForm() const { return formsApart_ ? searchForm_ : std::u32string(); }
     const std::vector<int> &subExpressionIndex() const { return subExpressionIndex_; }
@@ -174,7 +174,7 @@ private:
     int subExpressionCount_ = 0;
     std::u32string searchPattern_;
     std::u32string searchForm_; // searchPattern_ from the nested contexts' search forms
-    bool formsApart_ = true;    // every nested context's expression is one sequence
+    bool formsApart_ = true;    // every nested context's expression stays in its group
     fw::RegEx scanner_;    // searchPattern_ over the covered text, run as searchForm_
     fw::RegEx endScanner_; // EndRegEx, with the caller's options
     mutable std::u32string _contextRegEx;

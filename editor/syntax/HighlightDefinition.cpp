@@ -51,7 +51,7 @@ void HighlightDefinition::addContext(std::shared_ptr<HighlightContext> context)
     if (!caseSensitiveForm_.empty())
         caseSensitiveForm_ += U'|';
     caseSensitiveForm_ += U'(' + context->searchFormRegEx(true) + U')';
-    formsApart_ = formsApart_ && isOneSequence(expression);
+    formsApart_ = formsApart_ && staysInItsGroup(expression);
     scanner_.setSearchPattern(searchPattern_, searchForm());
 }
 

@@ -201,7 +201,7 @@ private:
     // searchPattern_ from the contexts' search forms with case; the scanner runs it while
     // CaseSensitive holds.
     std::u32string caseSensitiveForm_;
-    bool formsApart_ = true; // every context's expression is one sequence
+    bool formsApart_ = true; // every context's expression stays in its group
     fw::RegEx scanner_; // searchPattern_ over each line; its pattern never changes otherwise
     std::vector<std::shared_ptr<SymbolsDefinition>> Symbols_;
     std::u32string symbolPattern_;

@@ -302,7 +302,11 @@ std::u32string wordTree(std::vector<std::u32string> words)
     return out;
 }
 
-bool isOneSequence(std::u32string_view expression)
+namespace {
+
+// The scan behind staysInItsGroup and isOneSequence; alternatives: a "|" at the top level is
+// allowed.
+bool scanGroupContent(std::u32string_view expression, bool alternatives)
 {
     int depth = 0;
     size_t i = 0;
@@ -351,13 +355,25 @@ bool isOneSequence(std::u32string_view expression)
             if (--depth < 0)
                 return false;
             ++i;
-        } else if (c == U'|' && depth == 0) {
+        } else if (c == U'|' && depth == 0 && !alternatives) {
             return false;
         } else {
             ++i;
         }
     }
     return depth == 0;
+}
+
+} // namespace
+
+bool staysInItsGroup(std::u32string_view expression)
+{
+    return scanGroupContent(expression, true);
+}
+
+bool isOneSequence(std::u32string_view expression)
+{
+    return scanGroupContent(expression, false);
 }
 
 std::u32string alternationWithSharedStart(const std::vector<std::u32string> &expressions)

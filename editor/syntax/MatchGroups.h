@@ -45,11 +45,14 @@ void appendAlternative(std::u32string &pattern, std::vector<int> &wrappingGroups
 // start. Empty when a word is not plain.
 std::u32string wordTree(std::vector<std::u32string> words);
 
-// Whether expression, put in a group next to other alternatives, stays a part of its own: no
-// "|" at its top level, every parenthesis it opens closed within it and none closed that it
-// did not open, no quote or escape left open at its end, and nothing the scan does not follow
-// (the x option, whose # comments hide what they hold; verbs, recursion, conditions). Options
-// it sets then end with its group. A plain scan, cautious where it cannot tell: false.
+// Whether expression, put in a group of its own next to other alternatives, stays inside that
+// group: every parenthesis it opens closed within it and none closed that it did not open, no
+// quote or escape left open at its end, and nothing the scan does not follow (the x option,
+// whose # comments hide what they hold; verbs, recursion, conditions). Options it sets then
+// end with its group. A plain scan, cautious where it cannot tell: false.
+bool staysInItsGroup(std::u32string_view expression);
+// The same, and without a "|" at its top level: one sequence, which a part put before it
+// applies to as a whole.
 bool isOneSequence(std::u32string_view expression);
 
 // The alternation that appendAlternative builds from expressions, in a form that matches the

@@ -205,6 +205,7 @@ private slots:
         QTest::addColumn<QStringList>("expressions"); // "keywords:" + words makes a keyword context
         QTest::addColumn<bool>("formed");
         QTest::newRow("apart") << QStringList{"x(?i)y", "keywords:k kk kb", "(a|b)c"} << true;
+        QTest::newRow("alternatives inside") << QStringList{"x|(?i)y", "keywords:k kk kb", "a|\\Q)\\E"} << true;
         QTest::newRow("option leaking") << QStringList{"x)(?i)(y", "keywords:k kk kb"} << false;
         QTest::newRow("alternative leaking") << QStringList{"x)|(?i)(y", "keywords:k kk kb"} << false;
     }
@@ -255,7 +256,11 @@ private slots:
         for (const QString &file : QDir(kResources).entryList({QStringLiteral("*.lst")}, QDir::Files, QDir::Name)) {
             HighlightDefinition d;
             QVERIFY2(d.LoadFromXml(QFileInfo(kResources + QLatin1Char('/') + file)), qPrintable(file));
+            // Every bundled file is searched in its cheaper forms.
+            d.setCaseSensitive(true);
+            QVERIFY2(!d.searchForm().empty(), qPrintable(file));
             for (const auto &c : d.Contexts()) {
+                QVERIFY2(c->Contexts().empty() || !c->searchForm().empty(), qPrintable(file + QLatin1Char('/') + QString::fromStdU32String(c->Name)));
                 addKeywordContexts(*c, true, file, contexts);
                 // Without case the form is the expression as written.
                 QCOMPARE(c->searchFormRegEx(false), c->ContextRegEx());
