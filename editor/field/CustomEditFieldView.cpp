@@ -198,6 +198,16 @@ void CustomEditField::receiveMessage(const std::shared_ptr<Message> &msg)
         }
         case 3: onMaxLineLengthChanged(infoInt(*msg, 2)); break;
         case 4: LineSymbolsRemoved(msg->Info(2)); break;
+        case 5: {
+            // The waiting dirty runs, and the one a running pass works, go on naming the same
+            // lines; the edited lines are queued next (code 2).
+            const int32_t after = infoInt(*msg, 2);
+            const int32_t delta = infoInt(*msg, 3);
+            modifiedLines()->linesMoved(after, delta);
+            if (mHighlighter)
+                mHighlighter->linesMoved(after, delta);
+            break;
+        }
         default: break;
         }
         return;

@@ -12,6 +12,7 @@ namespace {
 
 constexpr int32_t kLineCountChanged = 1;
 constexpr int32_t kLinesChanged = 2;
+constexpr int32_t kLinesMoved = 5;
 constexpr int32_t kLongestLineChanged = 3;
 constexpr int32_t kLineSymbolsRemoved = 4;
 
@@ -84,6 +85,12 @@ void LineManager::NotifyLineCountChanged()
 void LineManager::NotifyLineChangedRange(int32_t first, int32_t count)
 {
     send(kLinesChanged, first, count);
+}
+
+void LineManager::NotifyLinesMoved(int32_t after, int32_t delta)
+{
+    if (delta != 0)
+        send(kLinesMoved, after, delta);
 }
 
 void LineManager::NotifyMaxLineLengthChanged(int32_t index)
@@ -313,14 +320,13 @@ int32_t LineManager::createLines(int32_t index, int32_t offset, int32_t length, 
     // callers rebuilding lines in the middle pass ranges that end with a delimiter.
     if (Count() - 1 < index + made)
         add(offset + start, length - start, 0);
-    NotifyLineChangedRange(index, made);
     return made;
 }
 
 void LineManager::setText(int32_t length)
 {
     clear();
-    createLines(0, 0, length, 0, -1);
+    NotifyLineChangedRange(0, createLines(0, 0, length, 0, -1));
     NotifyLineCountChanged();
     NotifyMaxLineLengthChanged(longestLineIndex);
 }
@@ -407,6 +413,9 @@ void LineManager::replace(int32_t offset, int32_t length, std::u32string_view te
     const bool deleting = !typing && length == 1 && n == 0 && !removesLineEnd && !joinsCR;
     // The lines whose text the edit touches; more than one only for the general path.
     const int32_t number = length > 0 ? getNumberOfAffectedLines(line, offset, length) : 1;
+    // The first line after those, as numbered before the edit: it and the lines after it
+    // only move.
+    const int32_t after = line + number;
     // One character typed or deleted is no new text: the delimiter the editor inserts stays.
     const bool singleCharacter = length <= 1 && n <= 1;
     const std::u32string keptLineEnding = singleCharacter ? lineEnding : std::u32string();
@@ -477,13 +486,16 @@ void LineManager::replace(int32_t offset, int32_t length, std::u32string_view te
         if (newLength != 0)
             fixOffsets(line + made, lines.endOf(std::max(line + made - 1, 0)));
         // The last rebuilt line ends where the old lines ended: it takes the context that was
-        // open there, so the highlighter sees whether the line after it must follow. For a
-        // removal the editor is told once more, as before.
-        if (carried && made > 0) {
+        // open there, so the highlighter sees whether the line after it must follow.
+        if (carried && made > 0)
             lines[line + made - 1]->Context = carried;
-            if (length > 0)
-                NotifyLineChangedRange(line + made - 1, 1);
-        }
+        // Told once the table is whole again: the editor may have the caret's line
+        // highlighted at once, and the lines after the edit must stand where they are.
+        NotifyLinesMoved(after, Count() - countBefore);
+        NotifyLineChangedRange(line, made);
+        // For a removal the editor is told once more about the line that took the context.
+        if (carried && made > 0 && length > 0)
+            NotifyLineChangedRange(line + made - 1, 1);
         if (singleCharacter)
             lineEnding = keptLineEnding;
     }
@@ -537,6 +549,7 @@ void LineManager::joinLines(int32_t first, int32_t last, int32_t removed)
     }
     lines[first + made - 1]->Context = carried;
     fixOffsets(first + made, offset);
+    NotifyLinesMoved(last + 1, made - (last - first + 1));
     NotifyLineChangedRange(first, made);
     for (int32_t k = 0; k < made && !needsLongestRescan; ++k) {
         if (lines.lengthOf(first + k) > longestLineLength) {

@@ -16,7 +16,14 @@
 //   4  line symbols removed   Info(2) = a dictionary whose keys are the lines (TextLine
 //                             objects) that carried symbols; sent at once for at most 3
 //                             examined lines, through the queue for more
-// Codes 1 to 3 are always sent at once, on the caller's thread.
+//   5  lines moved            Info(2) = the first line after the lines an edit rebuilt, as
+//                             numbered before the edit; Info(3) = how far it and every line
+//                             after it moved (the change of Count). Sent only when the count
+//                             changed, just before the code 2 of the rebuilt lines, so that
+//                             the editor can move what it keeps by line number (the dirty
+//                             runs, and the one the highlighter works) before it adds them.
+// Codes 1 to 3 and 5 are always sent at once, on the caller's thread. An edit sends its code
+// 2 once the table is whole again (offsets and carried context in place).
 //
 // The lines live in a LineList: runs of lines whose offsets an edit moves lazily (each line's
 // StartOffset adds the shift pending for its run), so an edit costs the same on a text of any
@@ -166,8 +173,8 @@ protected:
     // Sends code 4 for the lines first .. last that carry symbols (none: no message).
     void RemoveLineSymbols(int32_t first, int32_t last);
     // Builds lines for offset .. offset + length - 1 of the buffer from index on; the text
-    // after the last delimiter becomes a line only when no line follows. Sends code 2
-    // (index, made) and returns made.
+    // after the last delimiter becomes a line only when no line follows. Returns how many it
+    // made; the caller reports them.
     int32_t createLines(int32_t index, int32_t offset, int32_t length, int32_t indent, int32_t continuedFromLine);
     // Moves the lines from index on so that the first starts at start (they keep their places
     // relative to each other). Lazy: the store applies the move to one run of lines and keeps
@@ -184,6 +191,8 @@ protected:
 
     void NotifyLineCountChanged();
     void NotifyLineChangedRange(int32_t first, int32_t count);
+    // Code 5, when delta is not 0.
+    void NotifyLinesMoved(int32_t after, int32_t delta);
     void NotifyMaxLineLengthChanged(int32_t index);
 
     int32_t TextLength() const;

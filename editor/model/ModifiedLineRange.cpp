@@ -2,6 +2,8 @@
 
 #include "editor/model/RangeOverlap.h"
 
+#include <algorithm>
+
 int32_t ModifiedLineRange::CurrentIndex()
 {
     if (NeedsReset > 0) {
@@ -15,6 +17,30 @@ int32_t ModifiedLineRange::CurrentIndex()
     if (int64_t(Offset) + Length() <= mCurrentIndex)
         mCurrentIndex = -1;
     return result;
+}
+
+void ModifiedLineRange::linesMoved(int32_t after, int32_t delta)
+{
+    if (delta == 0)
+        return;
+    // A line after the edit moves; one inside it stays, or ends up at the last rebuilt line
+    // when fewer remain. Monotonic, so the run stays a run and the cursor inside it.
+    const auto map = [&](int32_t line) {
+        return line >= after ? line + delta : std::min(line, after + delta - 1);
+    };
+    if (mCurrentIndex >= 0)
+        mCurrentIndex = map(mCurrentIndex);
+    if (Length() <= 0) {
+        Offset = map(Offset);
+        return;
+    }
+    const int32_t first = map(Offset);
+    const int32_t last = map(EndOffset() - 1);
+    Offset = first;
+    // Not a change of the lines to walk: the cursor keeps its place.
+    const int32_t pending = NeedsReset;
+    setLength(last - first + 1);
+    NeedsReset = pending;
 }
 
 int32_t ModifiedLineRange::OverlapsRange(const ModifiedLineRange &other) const

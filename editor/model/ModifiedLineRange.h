@@ -31,6 +31,11 @@ public:
     int32_t OverlapsRange(const ModifiedLineRange &other) const;
     // The next CurrentIndex starts again at Offset.
     void ResetIndex() { ++NeedsReset; }
+    // An edit rebuilt the lines before after (as numbered before it) and moved after and every
+    // line after it by delta (the change of the line count): the run and its cursor go on
+    // naming the same lines, without a restart. Of the rebuilt lines it keeps those that are
+    // still there; the editor queues them anyway.
+    void linesMoved(int32_t after, int32_t delta);
 
 protected:
     void LengthChanged() override { ++NeedsReset; }

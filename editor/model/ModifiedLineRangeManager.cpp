@@ -47,6 +47,12 @@ bool ModifiedLineRangeManager::containsLine(int32_t line) const
                        [line](const auto &r) { return r->InRange(line); });
 }
 
+void ModifiedLineRangeManager::linesMoved(int32_t after, int32_t delta)
+{
+    for (const auto &run : Ranges)
+        run->linesMoved(after, delta);
+}
+
 std::shared_ptr<ModifiedLineRange> ModifiedLineRangeManager::NextRange()
 {
     if (Ranges.empty())

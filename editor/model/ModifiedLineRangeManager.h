@@ -23,6 +23,9 @@ public:
     void Clear() { Ranges.clear(); }
     // True when one of the runs holds line.
     bool containsLine(int32_t line) const;
+    // Every stored run follows an edit that moved the lines from after on by delta
+    // (ModifiedLineRange::linesMoved).
+    void linesMoved(int32_t after, int32_t delta);
     // Removes and returns the most recently appended run. Raises OutOfBoundsException when
     // there is none: callers test RangeCount first.
     std::shared_ptr<ModifiedLineRange> NextRange();

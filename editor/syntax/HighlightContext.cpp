@@ -64,8 +64,9 @@ void HighlightContext::addSubContext(std::shared_ptr<HighlightContext> context)
     if (!searchForm_.empty())
         searchForm_ += U'|';
     searchForm_ += U'(' + context->searchFormRegEx(scanner_.Options.CaseSensitive) + U')';
+    formsApart_ = formsApart_ && staysInItsGroup(expression);
     // Set once here: highlighting never changes this scanner's pattern.
-    scanner_.setSearchPattern(searchPattern_, searchForm_);
+    scanner_.setSearchPattern(searchPattern_, searchForm());
 }
 
 void HighlightContext::fixSubExpressionCount(const std::u32string &expression)

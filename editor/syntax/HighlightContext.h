@@ -21,7 +21,8 @@
 // context's expression in a capture group, joined by "|", in the order added (the
 // "fieldwhitespace" context first, the placeholder context last). subExpressionIndex holds the
 // wrapping group number of each, counted with syntaxMatching::countCaptureGroups. The scanner
-// runs it in the form made of the nested contexts' searchFormRegEx, which finds the same.
+// runs it in the form made of the nested contexts' searchFormRegEx, which finds the same,
+// while each nested expression stays in its group (syntaxMatching::staysInItsGroup).
 //
 // Offsets are characters (code points): the engine works on UTF-32 text, so the engine's
 // positions need no conversion.
@@ -133,6 +134,10 @@ public:
 
     // The combined expression of the nested contexts and its bookkeeping, read-only.
     const std::u32string &searchPattern() const { return searchPattern_; }
+    // The form the scanner runs searchPattern in; empty when it runs it as written (a nested
+    // expression that does not stay in its group could carry an option past it, and the
+    // forms after it would then be searched under it).
+    std::u32string searchForm() const { return formsApart_ ? searchForm_ : std::u32string(); }
     const std::vector<int> &subExpressionIndex() const { return subExpressionIndex_; }
     int subExpressionCount() const { return subExpressionCount_; }
     const std::vector<std::u32string> &keywords() const { return keywords_; }
@@ -169,6 +174,7 @@ private:
     int subExpressionCount_ = 0;
     std::u32string searchPattern_;
     std::u32string searchForm_; // searchPattern_ from the nested contexts' search forms
+    bool formsApart_ = true;    // every nested context's expression stays in its group
     fw::RegEx scanner_;    // searchPattern_ over the covered text, run as searchForm_
     fw::RegEx endScanner_; // EndRegEx, with the caller's options
     mutable std::u32string _contextRegEx;

@@ -35,7 +35,7 @@ void HighlightDefinition::setCaseSensitive(bool value)
 {
     _caseSensitive = value;
     scanner_.Options.CaseSensitive = value;
-    scanner_.setSearchPattern(searchPattern_, value ? caseSensitiveForm_ : std::u32string());
+    scanner_.setSearchPattern(searchPattern_, searchForm());
 }
 
 void HighlightDefinition::addContext(std::shared_ptr<HighlightContext> context)
@@ -51,7 +51,8 @@ void HighlightDefinition::addContext(std::shared_ptr<HighlightContext> context)
     if (!caseSensitiveForm_.empty())
         caseSensitiveForm_ += U'|';
     caseSensitiveForm_ += U'(' + context->searchFormRegEx(true) + U')';
-    scanner_.setSearchPattern(searchPattern_, _caseSensitive ? caseSensitiveForm_ : std::u32string());
+    formsApart_ = formsApart_ && staysInItsGroup(expression);
+    scanner_.setSearchPattern(searchPattern_, searchForm());
 }
 
 void HighlightDefinition::addSymbol(std::shared_ptr<SymbolsDefinition> kind)

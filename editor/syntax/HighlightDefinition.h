@@ -159,6 +159,8 @@ public:
 
     // The combined expressions and their bookkeeping, read-only.
     const std::u32string &searchPattern() const { return searchPattern_; }
+    // The form the scanner runs searchPattern in; empty when it runs it as written.
+    std::u32string searchForm() const { return _caseSensitive ? caseSensitiveForm() : std::u32string(); }
     const std::vector<int> &subExpressionIndex() const { return subExpressionIndex_; }
     const std::vector<std::shared_ptr<SymbolsDefinition>> &Symbols() const { return Symbols_; }
     const std::u32string &symbolPattern() const { return symbolPattern_; }
@@ -171,6 +173,9 @@ private:
     void readContexts(const fw::XmlNode &node);
 
     void fixSubExpressionCount(const std::u32string &expression);
+    // caseSensitiveForm_, or empty when a context's expression could carry something past its
+    // own group (an option that would then apply to the forms after it).
+    std::u32string caseSensitiveForm() const { return formsApart_ ? caseSensitiveForm_ : std::u32string(); }
     void fixSymbolCount(const std::u32string &expression);
     void appendTextSegment(Segments &segments, int offset, int length) const;
     // Highlight without its budget.
@@ -196,6 +201,7 @@ private:
     // searchPattern_ from the contexts' search forms with case; the scanner runs it while
     // CaseSensitive holds.
     std::u32string caseSensitiveForm_;
+    bool formsApart_ = true; // every context's expression stays in its group
     fw::RegEx scanner_; // searchPattern_ over each line; its pattern never changes otherwise
     std::vector<std::shared_ptr<SymbolsDefinition>> Symbols_;
     std::u32string symbolPattern_;

@@ -235,6 +235,18 @@ void LineHighlighter::HighlightLine(int32_t index, DoneSet *done)
     }
 }
 
+void LineHighlighter::linesMoved(int32_t after, int32_t delta)
+{
+    if (delta == 0)
+        return;
+    if (workedRun_)
+        workedRun_->linesMoved(after, delta);
+    if (workedDone_)
+        workedDone_->linesMoved(after, delta);
+    if (workedLine_ >= 0)
+        workedLine_ = workedLine_ >= after ? workedLine_ + delta : std::min(workedLine_, after + delta - 1);
+}
+
 void LineHighlighter::queueLine(int32_t line, const DoneSet *done)
 {
     const ModifiedLineRange *run = workedRun_;

@@ -15,6 +15,9 @@
 // messages whose type is the highlighter, and runs it again (when it is not running) after
 // every edit. A pass ends when no dirty run is left.
 //
+// The editor tells it of every edit that changes the line count (linesMoved), before it
+// queues the edited lines.
+//
 // Messages: type and sender are both the highlighter (a plain reference: the editor
 // unregisters before it drops the highlighter); the code is in Info(1).
 //   0  pass done              queued; not made while one waits in the queue
@@ -80,6 +83,13 @@ public:
     // main thread).
     virtual void HighlightLine(int32_t index, DoneSet *done);
 
+    // An edit moved the lines from after on (as numbered before it) by delta (the line
+    // table's code 5): the run a pass is working, its cursor and the lines it has done follow
+    // them, as the editor's waiting runs do. Without this a pass that an edit interrupts goes
+    // on at the old numbers: the lines that moved past the run's end, or under lines it has
+    // done, are left as they were.
+    void linesMoved(int32_t after, int32_t delta);
+
 protected:
     void Event_Run() override;
 
@@ -117,7 +127,7 @@ private:
     fw::Variant self; // type and sender of the messages
     // The run Event_Run works and the last line it handed out (-1 before the first); nobody
     // else holds a run once it is taken, so its cursor stands just after that line.
-    const ModifiedLineRange *workedRun_ = nullptr;
+    ModifiedLineRange *workedRun_ = nullptr;
     int32_t workedLine_ = -1;
-    const DoneSet *workedDone_ = nullptr;
+    DoneSet *workedDone_ = nullptr;
 };

@@ -46,6 +46,31 @@ public:
         runs_.insert(after, Run{line, line + 1});
     }
 
+    // An edit rebuilt the lines before after (as numbered before it) and moved after and every
+    // line after it by delta: the lines after it move along, and when lines went away, the
+    // rebuilt lines that no longer stand where they stood are taken out.
+    void linesMoved(int32_t after, int32_t delta)
+    {
+        if (delta == 0)
+            return;
+        const int32_t keptEnd = delta < 0 ? after + delta : after;
+        std::vector<Run> moved;
+        moved.reserve(runs_.size() + 1);
+        const auto add = [&](int32_t first, int32_t end) {
+            if (first >= end)
+                return;
+            if (!moved.empty() && moved.back().end >= first)
+                moved.back().end = std::max(moved.back().end, end);
+            else
+                moved.push_back(Run{first, end});
+        };
+        for (const Run &r : runs_) {
+            add(r.first, std::min(r.end, keptEnd));
+            add(std::max(r.first, after) + delta, r.end + delta);
+        }
+        runs_ = std::move(moved);
+    }
+
 private:
     struct Run {
         int32_t first;

@@ -152,8 +152,60 @@ void appendTree(std::u32string &out, const std::vector<std::u32string> &words, s
         out += optional ? U")?" : U")";
 }
 
+// The end of the \Q quote whose text starts at i: just after its \E, or npos when the quote
+// runs to the end of expression.
+size_t afterQuote(std::u32string_view expression, size_t i)
+{
+    const size_t end = expression.find(U"\\E", i);
+    return end == std::u32string_view::npos ? end : end + 2;
+}
+
+// Where the braces of an escape such as \x{41} or \p{L} that opens at i end (just after the
+// "}"); npos when they do not close.
+size_t afterBraces(std::u32string_view expression, size_t i)
+{
+    const size_t end = expression.find(U'}', i);
+    return end == std::u32string_view::npos ? end : end + 1;
+}
+
+// Just after the character class that opens at i (a "["), or npos when it does not close or
+// holds what this scan does not follow.
+size_t afterClass(std::u32string_view expression, size_t i)
+{
+    size_t j = i + 1;
+    // A ] right after the opening bracket (or its ^) is a member.
+    if (j < expression.size() && expression[j] == U'^')
+        ++j;
+    if (j < expression.size() && expression[j] == U']')
+        ++j;
+    while (j < expression.size()) {
+        const char32_t c = expression[j];
+        if (c == U']')
+            return j + 1;
+        if (c == U'\\') {
+            if (j + 1 >= expression.size())
+                return std::u32string_view::npos;
+            if (expression[j + 1] == U'Q') {
+                j = afterQuote(expression, j + 2);
+                if (j == std::u32string_view::npos)
+                    return j;
+                continue;
+            }
+            j += 2;
+            continue;
+        }
+        if (c == U'[' && j + 1 < expression.size()
+            && (expression[j + 1] == U':' || expression[j + 1] == U'.' || expression[j + 1] == U'='))
+            return std::u32string_view::npos; // a POSIX class name or collating element
+        ++j;
+    }
+    return std::u32string_view::npos;
+}
+
 // The length of the look-around that expression begins with, without groups or other
-// parentheses inside; 0 when it begins otherwise.
+// parentheses inside, and without anything that refers to a group (a back-reference) or to
+// the match (\K, \G): such a look-around reads the same before the alternatives as at the
+// start of each. 0 when it begins otherwise.
 size_t leadingLookaround(std::u32string_view expression)
 {
     size_t i;
@@ -163,33 +215,75 @@ size_t leadingLookaround(std::u32string_view expression)
         i = 4;
     else
         return 0;
-    bool inClass = false;
-    for (; i < expression.size(); ++i) {
+    while (i < expression.size()) {
         const char32_t c = expression[i];
         if (c == U'\\') {
-            // Quoting runs to \E, past what this scan follows.
-            if (i + 1 >= expression.size() || expression[i + 1] == U'Q')
+            if (i + 1 >= expression.size())
                 return 0;
-            ++i;
-        } else if (inClass) {
-            if (c == U'[' && i + 1 < expression.size() && expression[i + 1] == U':')
-                return 0; // a POSIX class name
-            if (c == U']')
-                inClass = false;
+            const char32_t d = expression[i + 1];
+            // Quoting, group references, control escapes (\c takes any character) and match
+            // resets are past what this scan follows.
+            if ((d >= U'0' && d <= U'9') || std::u32string_view(U"QEcgkKGRX").find(d) != std::u32string_view::npos)
+                return 0;
+            if (i + 2 < expression.size() && expression[i + 2] == U'{') {
+                i = afterBraces(expression, i + 3);
+                if (i == std::u32string_view::npos)
+                    return 0;
+                continue;
+            }
+            i += 2;
         } else if (c == U'[') {
-            inClass = true;
-            // A ] right after the opening bracket (or its ^) is a member.
-            if (i + 1 < expression.size() && expression[i + 1] == U'^')
-                ++i;
-            if (i + 1 < expression.size() && expression[i + 1] == U']')
-                ++i;
+            i = afterClass(expression, i);
+            if (i == std::u32string_view::npos)
+                return 0;
         } else if (c == U'(') {
             return 0;
         } else if (c == U')') {
             return i + 1;
+        } else {
+            ++i;
         }
     }
     return 0;
+}
+
+// Just after the "(?" construct that opens at i when it is a group or an option setting that
+// the sequence scan follows (non-capturing, named, atomic, look-around, comment, options
+// other than x); npos otherwise (recursion, conditions, callouts, branch reset, the x option
+// that makes # start a comment). opensGroup tells whether a ")" closes it later.
+size_t afterGroupOpening(std::u32string_view expression, size_t i, bool &opensGroup)
+{
+    const auto at = [&](size_t k) { return k < expression.size() ? expression[k] : U'\0'; };
+    size_t k = i + 2;
+    opensGroup = true;
+    const char32_t c = at(k);
+    if (c == U':' || c == U'=' || c == U'!' || c == U'>')
+        return k + 1;
+    if (c == U'<' && (at(k + 1) == U'=' || at(k + 1) == U'!'))
+        return k + 2;
+    const auto nameStart = [](char32_t n) { return (n >= U'a' && n <= U'z') || (n >= U'A' && n <= U'Z') || n == U'_'; };
+    if ((c == U'<' || c == U'\'') && nameStart(at(k + 1)))
+        return k + 1;
+    if (c == U'P' && at(k + 1) == U'<' && nameStart(at(k + 2)))
+        return k + 2;
+    if (c == U'#') {
+        opensGroup = false;
+        const size_t end = expression.find(U')', k);
+        return end == std::u32string_view::npos ? end : end + 1;
+    }
+    // Options: (?i), (?-i), (?^), or a group with them, (?i:...).
+    for (; k < expression.size(); ++k) {
+        const char32_t f = expression[k];
+        if (f == U')') {
+            opensGroup = false;
+            return k + 1;
+        }
+        if (f == U':')
+            return k + 1;
+        if (std::u32string_view(U"imnsJU-^").find(f) == std::u32string_view::npos)
+            return std::u32string_view::npos;
+    }
+    return std::u32string_view::npos;
 }
 
 } // namespace
@@ -208,6 +302,80 @@ std::u32string wordTree(std::vector<std::u32string> words)
     return out;
 }
 
+namespace {
+
+// The scan behind staysInItsGroup and isOneSequence; alternatives: a "|" at the top level is
+// allowed.
+bool scanGroupContent(std::u32string_view expression, bool alternatives)
+{
+    int depth = 0;
+    size_t i = 0;
+    while (i < expression.size()) {
+        const char32_t c = expression[i];
+        if (c == U'\\') {
+            // A backslash at the end would escape the parenthesis that closes the group.
+            if (i + 1 >= expression.size())
+                return false;
+            const char32_t d = expression[i + 1];
+            if (d == U'Q') {
+                // A quote open at the end would take in what follows.
+                i = afterQuote(expression, i + 2);
+                if (i == std::u32string_view::npos)
+                    return false;
+                continue;
+            }
+            // \c takes any character; \g<1> and \g'1' call a group, \g<0> the whole pattern.
+            if (d == U'c' || (d == U'g' && i + 2 < expression.size() && (expression[i + 2] == U'<' || expression[i + 2] == U'\'')))
+                return false;
+            if (i + 2 < expression.size() && expression[i + 2] == U'{') {
+                i = afterBraces(expression, i + 3);
+                if (i == std::u32string_view::npos)
+                    return false;
+                continue;
+            }
+            i += 2;
+        } else if (c == U'[') {
+            i = afterClass(expression, i);
+            if (i == std::u32string_view::npos)
+                return false;
+        } else if (c == U'(') {
+            if (i + 1 < expression.size() && expression[i + 1] == U'*')
+                return false; // a verb or an option of the whole pattern
+            if (i + 1 < expression.size() && expression[i + 1] == U'?') {
+                bool opensGroup = false;
+                i = afterGroupOpening(expression, i, opensGroup);
+                if (i == std::u32string_view::npos)
+                    return false;
+                depth += opensGroup;
+                continue;
+            }
+            ++depth;
+            ++i;
+        } else if (c == U')') {
+            if (--depth < 0)
+                return false;
+            ++i;
+        } else if (c == U'|' && depth == 0 && !alternatives) {
+            return false;
+        } else {
+            ++i;
+        }
+    }
+    return depth == 0;
+}
+
+} // namespace
+
+bool staysInItsGroup(std::u32string_view expression)
+{
+    return scanGroupContent(expression, true);
+}
+
+bool isOneSequence(std::u32string_view expression)
+{
+    return scanGroupContent(expression, false);
+}
+
 std::u32string alternationWithSharedStart(const std::vector<std::u32string> &expressions)
 {
     if (expressions.empty())
@@ -216,9 +384,16 @@ std::u32string alternationWithSharedStart(const std::vector<std::u32string> &exp
     if (length == 0)
         return {};
     const std::u32string_view start = std::u32string_view(expressions.front()).substr(0, length);
-    for (const std::u32string &e : expressions)
+    for (const std::u32string &e : expressions) {
         if (!e.starts_with(start))
             return {};
+        // The look-around must start the whole expression, not only its first alternative,
+        // and nothing after it may quantify it.
+        const std::u32string_view rest = std::u32string_view(e).substr(length);
+        if (!isOneSequence(rest)
+            || (!rest.empty() && std::u32string_view(U"*+?{").find(rest.front()) != std::u32string_view::npos))
+            return {};
+    }
     std::u32string out(start);
     out += U"(?:";
     for (size_t i = 0; i < expressions.size(); ++i) {

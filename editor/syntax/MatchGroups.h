@@ -45,10 +45,22 @@ void appendAlternative(std::u32string &pattern, std::vector<int> &wrappingGroups
 // start. Empty when a word is not plain.
 std::u32string wordTree(std::vector<std::u32string> words);
 
+// Whether expression, put in a group of its own next to other alternatives, stays inside that
+// group: every parenthesis it opens closed within it and none closed that it did not open, no
+// quote or escape left open at its end, and nothing the scan does not follow (the x option,
+// whose # comments hide what they hold; verbs, recursion, conditions). Options it sets then
+// end with its group. A plain scan, cautious where it cannot tell: false.
+bool staysInItsGroup(std::u32string_view expression);
+// The same, and without a "|" at its top level: one sequence, which a part put before it
+// applies to as a whole.
+bool isOneSequence(std::u32string_view expression);
+
 // The alternation that appendAlternative builds from expressions, in a form that matches the
-// same texts with the same groups: a look-around without groups that every expression begins
-// with is tested once before the alternatives, not once per alternative at every position.
-// Empty when there is no such look-around.
+// same texts with the same groups: a look-around without groups or references that every
+// expression begins with is tested once before the alternatives, not once per alternative at
+// every position. Only when what follows the look-around in each expression is one sequence
+// (isOneSequence) that does not begin with a quantifier; empty otherwise, or when there is no
+// such look-around.
 std::u32string alternationWithSharedStart(const std::vector<std::u32string> &expressions);
 
 // Position of group in the ascending list of wrapping groups, -1 when it is none of them.

@@ -206,7 +206,7 @@ private slots:
         e.recorder.log.clear();
         e.edit(5, 0, e.table.lineEnding);
         QCOMPARE(e.layout(), QStringLiteral("0,4,1|4,2,1|6,2,1|8,1,0"));
-        QCOMPARE(e.recorder.log, (QStringList{"2(1,2)", "1(4)"}));
+        QCOMPARE(e.recorder.log, (QStringList{"5(2,1)", "2(1,2)", "1(4)"}));
         for (int i : {1, 2}) {
             QCOMPARE(e.table.getLine(i)->indent, 16);
             QCOMPARE(e.table.getLine(i)->isContinuedFromLine, 0);
@@ -222,7 +222,7 @@ private slots:
         e.edit(2, 1, U""); // the LF of line 0
         QCOMPARE(e.layout(), QStringLiteral("0,5,1|5,2,0"));
         // The joined line is the longest now, and the line count drops.
-        QCOMPARE(e.recorder.log, (QStringList{"2(0,1)", "3(0)", "1(2)"}));
+        QCOMPARE(e.recorder.log, (QStringList{"5(2,-1)", "2(0,1)", "3(0)", "1(2)"}));
     }
 
     // Backspace at a line start or Delete at a line end joins two lines into the first: its
@@ -386,7 +386,7 @@ private slots:
         e.edit(14, 7, U"");
         QCOMPARE(e.layout(), QStringLiteral("0,8,1|8,2,1|10,2,1|12,6,1|18,1,0"));
         QCOMPARE(e.table.getLine(3)->Context, syntax.comment);
-        QCOMPARE(e.recorder.log, (QStringList{"2(3,1)", "2(3,1)", "1(5)"}));
+        QCOMPARE(e.recorder.log, (QStringList{"5(6,-2)", "2(3,1)", "2(3,1)", "1(5)"}));
 
         // A pure insertion carries nothing over.
         e.edit(12, 0, U"q\n");
@@ -438,7 +438,7 @@ private slots:
             QCOMPARE(msg->MessageType(), fw::Variant(&e.table));
             seen << QStringLiteral("%1(%2,%3)").arg(msg->Info(1).toInteger()).arg(msg->Info(2).toInteger()).arg(msg->Info(3).toString());
         }
-        QCOMPARE(seen, (QStringList{"2(0,1)", "3(0,)", "2(1,1)", "2(0,2)", "3(1,)", "1(3,)"}));
+        QCOMPARE(seen, (QStringList{"2(0,1)", "3(0,)", "2(1,1)", "5(1,1)", "2(0,2)", "3(1,)", "1(3,)"}));
     }
 
     // Lines far below an edit move with it (their runs' pending shift), and a line that

@@ -12,10 +12,17 @@
 
 namespace {
 
-// Everything a line holds that packing keeps, as one text.
+// Reads the flag that tells painting to take the segments' colours.
+struct HighlightedFlag : TextLine {
+    static bool of(const TextLine &line) { return line.*(&HighlightedFlag::highlighted); }
+};
+
+// Everything a line holds that packing keeps or decides on, as one text: a flag lost on the
+// way paints the line in other colours, or shows or hides it.
 QString stateOf(const TextLine &line)
 {
-    QString s = QStringLiteral("%1,%2,%3 ctx=%4 marks=%5%6 dirty=%7 sym=%8 |")
+    QString s = QStringLiteral("%1,%2,%3 ctx=%4 marks=%5%6 dirty=%7 sym=%8 lit=%9 shown=%10 folded=%11 "
+                               "indent=%12 cont=%13 |")
                     .arg(line.StartOffset())
                     .arg(line.Length())
                     .arg(line.delimiterLength)
@@ -23,7 +30,12 @@ QString stateOf(const TextLine &line)
                     .arg(int(line.isBlockStart))
                     .arg(int(line.isBlockEnd))
                     .arg(int(line.isDirty))
-                    .arg(line.LineSymbols ? line.LineSymbols->count() : 0);
+                    .arg(line.LineSymbols ? line.LineSymbols->count() : 0)
+                    .arg(int(HighlightedFlag::of(line)))
+                    .arg(int(line.visible))
+                    .arg(int(line.folded))
+                    .arg(line.indent)
+                    .arg(line.isContinuedFromLine);
     const TextSegments &w = line.segments();
     for (int32_t k = 0; k < w.size(); ++k)
         s += QStringLiteral(" %1+%2:%3/%4/%5/%6%7%8%9%10")
@@ -298,6 +310,12 @@ private slots:
             const int32_t last = line + int32_t(rng.bounded(6));
             packed.highlight(syntax, first, last);
             plain.highlight(syntax, first, last);
+            if (rng.bounded(6) == 0) {
+                // A block folded or unfolded: hidden lines and folded starts keep their objects,
+                // and the lines shown again may be packed once more.
+                const int32_t at = int32_t(rng.bounded(packed.table.Count()));
+                QCOMPARE(packed.table.toggleLineFolding(at), plain.table.toggleLineFolding(at));
+            }
             if (rng.bounded(4) == 0) {
                 packed.table.clearDirtyLines();
                 plain.table.clearDirtyLines();

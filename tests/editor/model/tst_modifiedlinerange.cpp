@@ -150,6 +150,15 @@ private slots:
                                              << QList<int>{10, 11, 12, -1};
         // Moving the run alone does not restart the cursor.
         QTest::newRow("offset moved alone") << 4 << 3 << 1 << "offset 1" << QList<int>{5, -1};
+        // An edit that moved the lines from A on by D ("moved A D"): the run and its cursor
+        // name the same lines, without a restart.
+        QTest::newRow("lines added above") << 10 << 10 << 3 << "moved 5 2" << QList<int>{15, 16, 17, 18, 19, 20, 21, -1};
+        QTest::newRow("lines removed above") << 10 << 10 << 3 << "moved 5 -3" << QList<int>{10, 11, 12, 13, 14, 15, 16, -1};
+        QTest::newRow("lines added past the cursor") << 10 << 10 << 3 << "moved 16 2"
+                                                     << QList<int>{13, 14, 15, 16, 17, 18, 19, 20, 21, -1};
+        QTest::newRow("lines removed around the cursor") << 10 << 10 << 5 << "moved 17 -4" << QList<int>{12, 13, 14, 15, -1};
+        QTest::newRow("lines added below") << 10 << 10 << 3 << "moved 25 3" << QList<int>{13, 14, 15, 16, 17, 18, 19, -1};
+        QTest::newRow("walked run moved") << 4 << 3 << 3 << "moved 0 5" << QList<int>{-1};
     }
     void cursor()
     {
@@ -167,6 +176,8 @@ private slots:
                 r.setLength(words[1].toInt());
             else if (words[0] == QLatin1String("offset"))
                 r.Offset = words[1].toInt();
+            else if (words[0] == QLatin1String("moved"))
+                r.linesMoved(words[1].toInt(), words[2].toInt());
             else
                 r.ResetIndex();
         }

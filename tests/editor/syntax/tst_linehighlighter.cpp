@@ -58,6 +58,20 @@ std::shared_ptr<HighlightDefinition> cDefinition()
     return definition;
 }
 
+// cDefinition with strings between double quotes that, like the comments, run on over lines
+// until closed.
+std::shared_ptr<HighlightDefinition> cDefinitionWithStrings()
+{
+    auto definition = cDefinition();
+    auto string = std::make_shared<HighlightContext>(false, true);
+    string->Name = U"string";
+    string->HighlightColor = 0x800000;
+    string->StartRegEx = U"\"";
+    string->EndRegEx = U"\"";
+    definition->addContext(string);
+    return definition;
+}
+
 std::shared_ptr<HighlightContext> commentOf(const HighlightDefinition &definition)
 {
     for (const auto &c : definition.Contexts())
@@ -76,26 +90,6 @@ std::u32string numberedLines(int n)
     }
     return text;
 }
-
-// Dirty runs that follow the lines they name: an edit that replaced lines first .. last by
-// lines first .. last + delta moves the runs after them, as the editor has to for the runs
-// the highlighter has not taken yet.
-class MovingRuns : public ModifiedLineRangeManager {
-public:
-    void linesMoved(int32_t first, int32_t last, int32_t delta)
-    {
-        if (delta == 0)
-            return;
-        auto map = [&](int32_t line) { return line > last ? line + delta : std::min(line, std::max(first, last + delta)); };
-        for (const auto &run : Ranges) {
-            const int32_t start = map(run->Offset);
-            const int32_t end = map(run->EndOffset() - 1);
-            run->Offset = start;
-            run->setLength(std::max(end - start + 1, 1));
-            run->ResetIndex();
-        }
-    }
-};
 
 // What the editor control does for its highlighter, and a log of the highlighter's messages:
 // "1(5)" for code 1 with line 5, "2", "0", "3(4,9)".
@@ -136,18 +130,8 @@ public:
     // An edit as the control makes it: buffer, line table, then highlighting.
     void edit(int32_t offset, int32_t length, const std::u32string &text)
     {
-        const int32_t first = std::max(lines->getLineNumberForOffset(offset, 0) - 1, 0);
-        const int32_t last = lines->getLineNumberForOffset(offset + length, 0);
-        const int32_t count = lines->Count();
         buffer->replace(offset, length, text);
-        // The runs of the edit are added once the older ones have moved.
-        holdRuns = true;
         lines->replace(offset, length, text);
-        holdRuns = false;
-        changed->linesMoved(first, last, lines->Count() - count);
-        for (const auto &run : held)
-            changed->AddRange(run);
-        held.clear();
         Highlight();
     }
     int32_t lineStart(int i) const { return lines->getLine(i)->StartOffset(); }
@@ -173,13 +157,14 @@ public:
     {
         const int code = int(msg->Info(1).toInteger());
         if (msg->Sender() == fw::Variant(lines.get())) {
-            if (code == 2) {
-                auto run = std::make_shared<ModifiedLineRange>(int32_t(msg->Info(2).toInteger()),
-                                                               int32_t(msg->Info(3).toInteger()));
-                if (holdRuns)
-                    held.push_back(run);
-                else
-                    changed->AddRange(run);
+            const auto a = int32_t(msg->Info(2).toInteger());
+            const auto b = int32_t(msg->Info(3).toInteger());
+            if (code == 5) {
+                changed->linesMoved(a, b);
+                if (hl)
+                    hl->linesMoved(a, b);
+            } else if (code == 2) {
+                changed->AddRange(std::make_shared<ModifiedLineRange>(a, b));
             }
             return;
         }
@@ -197,9 +182,7 @@ public:
 
     std::shared_ptr<GapBuffer> buffer = std::make_shared<GapBuffer>();
     std::shared_ptr<LineManager> lines = std::make_shared<LineManager>(buffer, 4);
-    std::shared_ptr<MovingRuns> changed = std::make_shared<MovingRuns>();
-    bool holdRuns = false;
-    std::vector<std::shared_ptr<ModifiedLineRange>> held;
+    std::shared_ptr<ModifiedLineRangeManager> changed = std::make_shared<ModifiedLineRangeManager>();
     std::shared_ptr<ModifiedLineRange> screen = std::make_shared<ModifiedLineRange>();
     std::shared_ptr<HighlightDefinition> definition;
     std::unique_ptr<LineHighlighter> hl;
@@ -633,6 +616,115 @@ private slots:
             default:
                 break;
             }
+        }
+    }
+
+    // Edits while a pass runs, with the loop turning between them: lines added and removed
+    // before the line the pass has reached, at it and after it, comments and strings opened,
+    // closed and split. Once the highlighter is idle every line is what a fresh highlighting
+    // gives: the run being worked, its cursor and the lines it has done follow the edits. With
+    // packing, and with every line held as an object.
+    void editsDuringAPassMatchAFreshHighlighting_data()
+    {
+        QTest::addColumn<bool>("holdLines");
+        QTest::newRow("packing") << false;
+        QTest::newRow("every line held") << true;
+    }
+    void editsDuringAPassMatchAFreshHighlighting()
+    {
+        QFETCH(bool, holdLines);
+        const quint32 seed = qEnvironmentVariableIsSet("KOLVANE_TEST_SEED")
+            ? quint32(qEnvironmentVariableIntValue("KOLVANE_TEST_SEED")) : 55u;
+        QRandomGenerator rng(seed);
+        const std::vector<std::u32string> lineTexts{
+            U"int a = 1; /* open", U"  inside \u00e9t\u00e9 \"q", U"  still */ b {", U"\"str\u00dfe\" }", U"x { \"a\" }",
+            U"while (b) /* c */ x;", U"}", U"", U"\tint \"open", U"  closed\" ; */", U"return q;"};
+        const auto newText = [&] {
+            std::u32string text;
+            for (int i = 0; i < 5000; ++i)
+                text += (i ? (i % 3 ? U"\n" : U"\r\n") : U"") + lineTexts[rng.bounded(int(lineTexts.size()))];
+            return text + U"int z;";
+        };
+        const std::vector<std::u32string> inserts{U"\n", U"\r\n", U"/*", U"*/", U"\"", U"a\nb /* c\n", U"}\n\"s\n",
+                                                  U"int\n\n\n", U"x */ \" \n{\n"};
+        FakeEditor e(newText(), cDefinitionWithStrings());
+        // Short slices: the loop turns, and edits come, many times in a pass.
+        e.highLighter().Priority = 1;
+        std::vector<std::shared_ptr<TextLine>> held;
+        const auto hold = [&] {
+            held.clear();
+            if (holdLines)
+                for (int32_t i = 0; i < e.lines->Count(); ++i)
+                    held.push_back(e.lines->getLine(i));
+        };
+        int reached = 0;  // the last line the pass highlighted
+        int messages = 0; // lines highlighted so far
+        e.onMessage = [&](int code, int line) {
+            if (code == 1) {
+                reached = line;
+                ++messages;
+            }
+        };
+        QVERIFY(e.waitDone());
+        hold();
+        for (int round = 0; round < 12; ++round) {
+            QStringList done;
+            int during = 0; // edits made while the pass ran
+            // A new text, all of it waiting for its first pass, as the control sets one.
+            e.hl->Kill();
+            e.changed->Clear();
+            const std::u32string text = newText();
+            e.buffer->setText(text);
+            e.lines->setText(e.buffer->Length());
+            hold();
+            e.Highlight();
+            for (int k = 0; k < 8; ++k) {
+                // The pass goes on for a while, then an edit comes before it, at it or after it.
+                const int target = messages + 1 + int(rng.bounded(400));
+                spinUntil([&] { return messages >= target || e.idle(); });
+                during += !e.idle();
+                const int count = e.lines->Count();
+                int line = reached;
+                switch (rng.bounded(3)) {
+                case 0: line = int(rng.bounded(std::max(reached, 1))); break;
+                case 1: line = std::clamp(reached + int(rng.bounded(3)) - 1, 0, count - 1); break;
+                default: line = std::min(reached + 1 + int(rng.bounded(std::max(count - reached, 1))), count - 1);
+                }
+                const int start = e.lineStart(line);
+                const int end = e.lineEnd(line);
+                const int at = start + int(rng.bounded(end - start + 1));
+                int remove = 0;
+                std::u32string insert;
+                switch (rng.bounded(4)) {
+                case 0: { // whole lines cut
+                    const int last = std::min(line + int(rng.bounded(12)), count - 1);
+                    remove = (last + 1 < count ? e.lineStart(last + 1) : e.buffer->Length()) - start;
+                    e.edit(start, remove, {});
+                    done << QStringLiteral("cut lines %1-%2").arg(line).arg(last);
+                    hold();
+                    continue;
+                }
+                case 1: // a line end taken out
+                    remove = end < e.buffer->Length() ? 1 : 0;
+                    e.edit(end, remove, {});
+                    done << QStringLiteral("join at %1").arg(end);
+                    hold();
+                    continue;
+                default:
+                    insert = inserts[rng.bounded(int(inserts.size()))];
+                }
+                e.edit(at, 0, insert);
+                done << QStringLiteral("insert \"%1\" at %2 (line %3, pass at %4)")
+                            .arg(QString::fromStdU32String(insert).replace(u'\n', QStringLiteral("\\n")).replace(u'\r', QStringLiteral("\\r")))
+                            .arg(at).arg(line).arg(reached);
+                hold();
+            }
+            QVERIFY(during > 0);
+            if (!spinUntil([&] { return e.idle() && e.changed->RangeCount() == 0; }, 30000))
+                QFAIL(qPrintable(QStringLiteral("seed %1, round %2: the highlighter did not finish").arg(seed).arg(round)));
+            const QString trouble = differenceFromFresh(e);
+            if (!trouble.isEmpty())
+                QFAIL(qPrintable(QStringLiteral("seed %1, round %2 (%3):\n%4").arg(seed).arg(round).arg(done.join(QStringLiteral("; ")), trouble)));
         }
     }
 

@@ -59,6 +59,15 @@ void addKeywordContexts(const HighlightContext &c, bool caseSensitive, const QSt
             addKeywordContexts(*nested, caseSensitive, file, out);
 }
 
+// Texts where the shapes of writtenPatterns differ: words after spaces and at line starts,
+// repeated letters, brackets and bars, in several spellings, CR LF and non-ASCII.
+const QStringList kPatternTexts = {
+    QStringLiteral("class Foo\r\n def bar\r\nDef x CLASS Baz  cl cd\r\n"),
+    QStringLiteral("hi b] i a{0}a x{0}b xa a ab bc c aa bb abb AB Ab\r\n| |a ) [ d|) d\\|\\)"),
+    QStringLiteral("\u00e9t\u00e9 caf\u00e9 \u212Aa \u00c9cole a\u00e9\r\n\r\n b\rc\n"),
+    QString(),
+};
+
 } // namespace
 
 class TestSearchForms : public QObject {
@@ -130,6 +139,115 @@ private slots:
             QCOMPARE(matchesOf(form, u32(text), false), matchesOf(written, u32(text), false));
     }
 
+    // Written alternations of the shapes a definition's symbol kinds can take, the hoisted
+    // form (when there is one) searched against the pattern as written over texts where the
+    // shapes differ, with case and without.
+    void writtenPatterns_data()
+    {
+        QTest::addColumn<QStringList>("expressions");
+        QTest::addColumn<bool>("hoisted");
+        const auto row = [](const char *name, QStringList expressions, bool hoisted) {
+            QTest::newRow(name) << expressions << hoisted;
+        };
+        row("top-level alternative after the look-around", {"(?<= )def \\w+|^class \\w+", "(?<= )x"}, false);
+        row("top-level alternative in a later expression", {"(?<= )a", "(?<= )b|c"}, false);
+        row("top-level empty alternative", {"(?<= )a|", "(?<= )b"}, false);
+        row("nested alternatives", {"(?<= )(?:def|class) \\w+", "(?<= )(a|b)c", "(?<= )(?:|a)b"}, true);
+        row("alternatives inside the look-around", {"(?<=^|\\s)def \\w+", "(?<=^|\\s)(class) \\w+"}, true);
+        row("look-arounds further in", {"(?<= )(?=d)\\w+", "(?<= )c(?!l)\\w", "(?<= )\\w(?<=b)"}, true);
+        row("anchors", {"(?<!\\w)^\\w+", "(?<!\\w)\\w+$", "(?<!\\w)\\b\\w\\B"}, true);
+        row("case options", {"(?<= )(?i)CLASS \\w+", "(?<= )(?-i)Def", "(?<= )(?i:A)b"}, true);
+        row("back-references after the look-around", {"(?<= )(\\w)\\1", "(?<= )(a)b\\2", "(?<= )(?<n>\\w)\\k<n>"}, true);
+        row("back-reference in the look-around", {"(?=\\1)a", "(?=\\1)b"}, false);
+        row("match reset in the look-around", {"(?=\\K)a", "(?=\\K)b"}, false);
+        row("empty after the look-around", {"(?<= )", "(?<= )a"}, true);
+        row("quantified look-around", {"(?<=x){0}a", "(?<=x){0}b"}, false);
+        row("optional look-around", {"(?<=x)?a", "(?<=x)?b"}, false);
+        row("parentheses closed across expressions", {"(?<= )a)|(b", "(?<= )c"}, false);
+        row("| and ) quoted, in a class or escaped",
+            {"(?<= )\\Q|)\\Ea", "(?<= )[|)]b", "(?<= )[]|]c", "(?<= )d\\|\\)", "(?<= )a(?#(|)b"}, true);
+        row("quote open at the end", {"(?<= )\\Qa", "(?<= )b"}, false);
+        row("control escape taking a parenthesis", {"(?<= )\\c(|\\c)", "(?<= )a"}, false);
+        row("x option with a comment", {"(?<= )(?x) a # [\n|b]", "(?<= )c"}, false);
+        row("verb", {"(?<= )a(*SKIP)b", "(?<= )a"}, false);
+        row("recursion", {"(?<= )a(?R)?b", "(?<= )c"}, false);
+        row("group call", {"(?<= )(a)\\g<1>", "(?<= )c"}, false);
+        row("different look-arounds", {"(?<= )a", "(?<=\t)b"}, false);
+    }
+    void writtenPatterns()
+    {
+        QFETCH(QStringList, expressions);
+        QFETCH(bool, hoisted);
+        std::vector<std::u32string> list;
+        std::u32string written;
+        std::vector<int> wrapping;
+        int groups = 0;
+        for (const QString &e : expressions) {
+            list.push_back(u32(e));
+            syntaxMatching::appendAlternative(written, wrapping, groups, list.back());
+            groups += syntaxMatching::countCaptureGroups(list.back());
+        }
+        const std::u32string form = syntaxMatching::alternationWithSharedStart(list);
+        QCOMPARE(!form.empty(), hoisted);
+        if (form.empty())
+            return;
+        for (const QString &text : kPatternTexts)
+            for (const bool caseSensitive : {false, true})
+                QCOMPARE(matchesOf(form, u32(text), caseSensitive), matchesOf(written, u32(text), caseSensitive));
+    }
+
+    // A context's nested expressions joined in their forms (keyword trees): only while every
+    // expression keeps what it sets inside its own group. An option that leaks out of one would
+    // search the words after it without case, where a tree and the list part ("k" also matches
+    // the Kelvin sign, which is no word character).
+    void joinedForms_data()
+    {
+        QTest::addColumn<QStringList>("expressions"); // "keywords:" + words makes a keyword context
+        QTest::addColumn<bool>("formed");
+        QTest::newRow("apart") << QStringList{"x(?i)y", "keywords:k kk kb", "(a|b)c"} << true;
+        QTest::newRow("alternatives inside") << QStringList{"x|(?i)y", "keywords:k kk kb", "a|\\Q)\\E"} << true;
+        QTest::newRow("option leaking") << QStringList{"x)(?i)(y", "keywords:k kk kb"} << false;
+        QTest::newRow("alternative leaking") << QStringList{"x)|(?i)(y", "keywords:k kk kb"} << false;
+    }
+    void joinedForms()
+    {
+        QFETCH(QStringList, expressions);
+        QFETCH(bool, formed);
+        HighlightContext context(true);
+        HighlightDefinition definition;
+        definition.setCaseSensitive(true);
+        for (const QString &e : expressions) {
+            auto nested = std::make_shared<HighlightContext>(true);
+            if (e.startsWith(QLatin1String("keywords:"))) {
+                for (const QString &w : e.mid(9).split(QLatin1Char(' ')))
+                    nested->addKeyword(u32(w));
+            } else {
+                nested->EntryRegEx = u32(e);
+            }
+            context.addSubContext(nested);
+            definition.addContext(nested);
+        }
+        QCOMPARE(!context.searchForm().empty(), formed);
+        QCOMPARE(!definition.searchForm().empty(), formed);
+        const std::u32string text = U"x\u212Ak x\u212Ab xk y kb \u00e9k\r\nk";
+        for (const auto &[pattern, form] : {std::pair{context.searchPattern(), context.searchForm()},
+                                            std::pair{definition.searchPattern(), definition.searchForm()}}) {
+            if (!form.empty())
+                QCOMPARE(matchesOf(form, text, true), matchesOf(pattern, text, true));
+        }
+        // What a tree would have found where the option leaks: not the same.
+        if (!formed) {
+            std::u32string tree;
+            for (const auto &[pattern, form] : {std::pair{context.searchPattern(), context.searchForm()}}) {
+                tree = pattern;
+                const size_t at = tree.find(U"k|kk|kb");
+                QVERIFY(at != std::u32string::npos);
+                tree.replace(at, 7, U"k(?:b|k)?");
+                QVERIFY(matchesOf(tree, text, true) != matchesOf(pattern, text, true));
+            }
+        }
+    }
+
     // Every keyword context of every bundled file, in the form searched with case and without.
     void bundledKeywordForms()
     {
@@ -138,7 +256,11 @@ private slots:
         for (const QString &file : QDir(kResources).entryList({QStringLiteral("*.lst")}, QDir::Files, QDir::Name)) {
             HighlightDefinition d;
             QVERIFY2(d.LoadFromXml(QFileInfo(kResources + QLatin1Char('/') + file)), qPrintable(file));
+            // Every bundled file is searched in its cheaper forms.
+            d.setCaseSensitive(true);
+            QVERIFY2(!d.searchForm().empty(), qPrintable(file));
             for (const auto &c : d.Contexts()) {
+                QVERIFY2(c->Contexts().empty() || !c->searchForm().empty(), qPrintable(file + QLatin1Char('/') + QString::fromStdU32String(c->Name)));
                 addKeywordContexts(*c, true, file, contexts);
                 // Without case the form is the expression as written.
                 QCOMPARE(c->searchFormRegEx(false), c->ContextRegEx());

@@ -1,0 +1,212 @@
+// Keys typed while the highlighter's first pass over a long C++ text is under way, on a shown
+// control: once the highlighter is idle, every line has the segments, end context and block
+// marks that a fresh highlighting of the same text gives. The modifier keys held are faked,
+// as the control reads them at handling time.
+
+#include "editor/field/CustomEditField.h"
+#include "editor/model/GapBuffer.h"
+#include "editor/model/LineManager.h"
+#include "editor/model/Message.h"
+#include "editor/model/TextLine.h"
+#include "editor/syntax/HighlightDefinition.h"
+#include "editor/syntax/LineHighlighter.h"
+#include "framework/Desktop.h"
+#include "framework/SpecialFolders.h"
+#include "framework/SystemSettings.h"
+
+#include "../../support/EventLoop.h"
+
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+
+using testsupport::spinUntil;
+
+std::shared_ptr<HighlightDefinition> cppDefinition()
+{
+    auto definition = std::make_shared<HighlightDefinition>();
+    if (!definition->LoadFromXml(QFileInfo(QStringLiteral(KOLVANE_SOURCE_DIR "/resources/CPP.lst"))))
+        return nullptr;
+    return definition;
+}
+
+// A shown control that notes the last line its highlighter reported, and lets the test read
+// its text model.
+class Field : public CustomEditField {
+public:
+    using CustomEditField::lines;
+
+    int reached = -1;
+    int keysHandled = 0;
+
+    bool highLighterRunning()
+    {
+        LineHighlighter *h = highLighter();
+        return h && h->State() != fw::CooperativeThread::NotRunning;
+    }
+
+    void receiveMessage(const std::shared_ptr<Message> &msg) override
+    {
+        if (msg && mHighlighterSends(*msg) && msg->Info(1).toInteger() == LineHighlighter::kLineHighlighted)
+            reached = int(msg->Info(2).toInteger());
+        CustomEditField::receiveMessage(msg);
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        CustomEditField::keyPressEvent(event);
+        ++keysHandled;
+    }
+
+private:
+    bool mHighlighterSends(const Message &msg)
+    {
+        LineHighlighter *h = highLighter();
+        return h && msg.Sender() == fw::Variant(static_cast<fw::Object *>(h));
+    }
+};
+
+// Reads a line's segments, which are its own.
+struct Words : TextLine {
+    static const TextSegments &of(const TextLine &line) { return line.*(&Words::words); }
+};
+
+QString stateOf(const TextLine &line)
+{
+    QString out;
+    const TextSegments &w = Words::of(line);
+    for (int32_t k = 0; k < w.size(); ++k)
+        out += QStringLiteral("%1+%2:%3:%4 ").arg(w.Offset(k)).arg(w.Length(k)).arg(w.Type(k)).arg(w.TextColor(k), 0, 16);
+    return out + QStringLiteral("| %1 %2%3")
+                     .arg(line.Context ? QString::fromStdU32String(line.Context->Name) : QStringLiteral("-"))
+                     .arg(int(line.isBlockStart))
+                     .arg(int(line.isBlockEnd));
+}
+
+// The first line whose highlighting differs from a fresh one of the same text; empty when
+// none does.
+QString differenceFromFresh(Field &field)
+{
+    const std::shared_ptr<HighlightDefinition> definition = field.SyntaxDefinition();
+    auto buffer = std::make_shared<GapBuffer>();
+    buffer->setText(field.Text());
+    LineManager fresh(buffer, 4);
+    fresh.setText(buffer->Length());
+    const LineManager &have = *field.lines();
+    if (fresh.Count() != have.Count())
+        return QStringLiteral("%1 lines, fresh %2").arg(have.Count()).arg(fresh.Count());
+    std::shared_ptr<HighlightContext> open;
+    for (int i = 0; i < fresh.Count(); ++i) {
+        const auto line = fresh.getLine(i);
+        line->Highlight(definition.get(), *buffer, open, 0);
+        open = line->Context;
+        const QString want = stateOf(*line);
+        const QString got = stateOf(*have.getLine(i));
+        if (want != got)
+            return QStringLiteral("line %1 of %2 \"%3\"\n  have  %4\n  fresh %5")
+                .arg(i).arg(fresh.Count())
+                .arg(QString::fromStdU32String(buffer->getText(line->StartOffset(), line->Length())), got, want);
+    }
+    return {};
+}
+
+// 20,001 lines of C++ with comments over lines, strings and blocks, CR LF, letters beyond ASCII.
+std::u32string longCpp()
+{
+    std::u32string text;
+    for (int i = 0; i < 4000; ++i) {
+        const std::u32string n = QString::number(i).toStdU32String();
+        text += U"int f" + n + U"(int a) {\r\n"
+                U"    /* Kommentar \u00fcber\r\n"
+                U"       zwei Zeilen */\r\n"
+                U"    return a + 1; // \u00e4\u00f6\u00fc \"x\"\r\n"
+                U"}\r\n";
+    }
+    // The last line has text: a pass that misses it leaves it uncoloured.
+    return text + U"int ende = 0; /* \u00fc */";
+}
+
+} // namespace
+
+class TestEditFieldHighlightPass : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<fw::FakeDesktop> desktop;
+    std::unique_ptr<fw::FakeSystemSettings> system;
+
+private slots:
+    void init()
+    {
+        fw::setSpecialFolder(fw::SpecialFolder::Resources, KOLVANE_SOURCE_DIR "/resources");
+        desktop = std::make_unique<fw::FakeDesktop>();
+        desktop->tickCount = 5000;
+        system = std::make_unique<fw::FakeSystemSettings>();
+    }
+    void cleanup()
+    {
+        system.reset();
+        desktop.reset();
+    }
+
+    // One key handled while the first pass runs, well past the lines it changes; the caret or
+    // selection is placed before the pass starts.
+    void keyDuringTheFirstPass_data()
+    {
+        QTest::addColumn<int>("line");   // where the caret goes
+        QTest::addColumn<int>("column"); // -1: the line's end (before its CR LF)
+        QTest::addColumn<int>("selectedLines");
+        QTest::addColumn<int>("key");
+        QTest::newRow("Return near the top") << 3 << 4 << 0 << int(Qt::Key_Return);
+        QTest::newRow("first 10 lines cut") << 0 << 0 << 10 << int(Qt::Key_Delete);
+        QTest::newRow("Return inside an opened comment") << 1 << -1 << 0 << int(Qt::Key_Return);
+    }
+    void keyDuringTheFirstPass()
+    {
+        QFETCH(int, line);
+        QFETCH(int, column);
+        QFETCH(int, selectedLines);
+        QFETCH(int, key);
+        Field field;
+        field.setTextFont(QStringLiteral("DejaVu Sans Mono"));
+        field.setTextSize(12);
+        field.resize(500, 300);
+        field.show();
+        field.activateWindow();
+        field.setFocus();
+        QVERIFY(QTest::qWaitForWindowExposed(&field));
+        const std::u32string text = longCpp();
+        field.setText(text);
+        QCOMPARE(field.LineCount(), 20001);
+        const int32_t start = field.CharPosAtLineNum(line);
+        if (selectedLines > 0) {
+            field.setSelStart(start);
+            field.setSelLength(field.CharPosAtLineNum(line + selectedLines) - start);
+        } else {
+            const int32_t end = field.CharPosAtLineNum(line + 1) - 2;
+            field.setSelStart(column < 0 ? end : start + column);
+        }
+        QSignalSpy complete(&field, &CustomEditField::HighlightingComplete);
+        field.setSyntaxDefinition(cppDefinition());
+        QVERIFY(field.SyntaxDefinition());
+        // The pass is under way, some lines past the top.
+        QVERIFY(spinUntil([&] { return field.reached >= 200 || complete.count() > 0; }, 20000));
+        QVERIFY2(complete.count() == 0, "the pass ended before the key could come");
+
+        const QString typed = key == Qt::Key_Return ? QStringLiteral("\r") : QStringLiteral("\x7f");
+        QCoreApplication::postEvent(&field, new QKeyEvent(QEvent::KeyPress, key, {}, typed));
+        QCoreApplication::postEvent(&field, new QKeyEvent(QEvent::KeyRelease, key, {}, typed));
+        QVERIFY(spinUntil([&] { return field.keysHandled > 0; }, 10000));
+        QVERIFY2(complete.count() == 0, "the pass ended before the key was handled");
+        QVERIFY(field.Text() != text);
+
+        QVERIFY(spinUntil([&] { return complete.count() > 0 && !field.highLighterRunning(); }, 60000));
+        QCOMPARE(differenceFromFresh(field), QString());
+    }
+};
+
+QTEST_MAIN(TestEditFieldHighlightPass)
+#include "tst_editfield_highlightpass.moc"
