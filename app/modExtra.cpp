@@ -1,6 +1,7 @@
 #include "app/modExtra.h"
 
 #include "app/AppVersion.h"
+#include "app/FileText.h"
 #include "app/QuitHook.h"
 #include "app/modBazaDeDate.h"
 #include "editor/syntax/HighlightDefinition.h"
@@ -14,6 +15,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
+#include <QStringDecoder>
 #include <QWidget>
 
 namespace modExtra {
@@ -40,6 +42,27 @@ bool sameTag(const QVariant &tag, const QVariant &value)
         return tag.toString().compare(value.toString(), Qt::CaseInsensitive) == 0;
     return tag == value;
 }
+// A definition file that is a FIFO, a device or huge must not hold the window up: it is read
+// like a dropped file, and refused with a message naming it.
+std::shared_ptr<HighlightDefinition> loadSyntaxDefinition(const QString &path)
+{
+    QByteArray bytes;
+    try {
+        bytes = fileText::readBytes(path, kMaxSyntaxDefinitionBytes);
+    } catch (const fileText::ReadError &error) {
+        fw::MessageDialog message;
+        message.message = QStringLiteral("The syntax definition %1 was not loaded: %2.")
+                              .arg(QDir::toNativeSeparators(path), error.reason());
+        fw::dialogs().showMessage(message);
+        return nullptr;
+    }
+    QStringDecoder utf8(QStringDecoder::Utf8); // drops a byte-order mark
+    auto definition = std::make_shared<HighlightDefinition>();
+    if (!definition->LoadFromXml(QString(utf8(bytes))))
+        return nullptr;
+    return definition;
+}
+
 } // namespace
 
 void MsgBoxExtra(const QString &message, const QString &explanation, int icon, const QString &title)
@@ -173,8 +196,7 @@ void forEachSyntaxDefinition(const std::function<void(std::shared_ptr<HighlightD
         const QFileInfoList items = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden, QDir::Name);
         for (const QFileInfo &item : items) {
             if (item.fileName().endsWith(QLatin1String(".lst"), Qt::CaseInsensitive)) {
-                auto definition = std::make_shared<HighlightDefinition>();
-                if (definition->LoadFromXml(item))
+                if (auto definition = loadSyntaxDefinition(item.filePath()))
                     use(std::move(definition));
             }
             fw::Yield();

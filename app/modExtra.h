@@ -49,8 +49,10 @@ void LoadSyntaxes(QComboBox *popup);
 // Loads every ".lst" file (extension in any case) of the Resources folder, then of the
 // folder "Kolvane" in the user's Documents folder, each folder in file-name order, into a
 // new definition and hands each one that loads to use; files that do not load are skipped
-// without a message, a missing folder adds nothing. Other cooperative threads get a turn
-// after each file. The syntax pop-ups of the windows fill themselves through this too.
+// without a message, a missing folder adds nothing. A file that is not a regular file or is
+// larger than kMaxSyntaxDefinitionBytes is not read: a message names it. Other cooperative
+// threads get a turn after each file. The syntax pop-ups of the windows fill themselves through this too.
+inline constexpr qint64 kMaxSyntaxDefinitionBytes = qint64(4) * 1024 * 1024;
 void forEachSyntaxDefinition(const std::function<void(std::shared_ptr<HighlightDefinition>)> &use);
 
 // Windows. Left and top are those of the window's client area (QWidget::geometry).

@@ -20,6 +20,8 @@
 #include <QGuiApplication>
 #include <QPlainTextEdit>
 
+#include <sys/stat.h>
+
 namespace {
 
 const char *const kOldAccess = "2001-02-03 04:05:06";
@@ -303,6 +305,55 @@ private slots:
         QCOMPARE(popup->currentIndex() == popup->count() - 1, fromUserFolder);
         QCOMPARE(w->cK()->TheEditField()->SyntaxDefinition(),
                  popup->currentData().value<std::shared_ptr<HighlightDefinition>>());
+    }
+
+    // A definition that is no regular file of at most 4 MB is skipped with a message naming
+    // it; the others load and selecting goes on. A hang or a runaway read shows as a timeout.
+    void refusedDefinitionFiles_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("named"); // a message names it (a FIFO or a folder is not even listed)
+        QTest::newRow("FIFO") << "FIFO" << false;
+        QTest::newRow("link to FIFO") << "link to FIFO" << true;
+        QTest::newRow("link to /dev/zero") << "link to /dev/zero" << true;
+        QTest::newRow("link to a folder") << "link to a folder" << false;
+        QTest::newRow("larger than 4 MB") << "larger than 4 MB" << true;
+    }
+    void refusedDefinitionFiles()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, named);
+        QFile bundled(f.resources->filePath("C.lst"));
+        QVERIFY(bundled.open(QIODevice::ReadOnly));
+        QByteArray mine = bundled.readAll();
+        mine.replace("<name>C</name>", "<name>Mine \xC3\xA9</name>");
+        const QString folder = f.documents->path() + "/Kolvane";
+        writeFile(folder + "/mine.lst", mine);
+        const QString bad = folder + "/bad.lst";
+        const QString fifo = f.documents->filePath("fifo");
+        QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+        if (kind == "FIFO")
+            QVERIFY(::mkfifo(QFile::encodeName(bad).constData(), 0600) == 0);
+        else if (kind == "link to FIFO")
+            QVERIFY(QFile::link(fifo, bad));
+        else if (kind == "link to /dev/zero")
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), bad));
+        else if (kind == "link to a folder")
+            QVERIFY(QFile::link(f.documents->path(), bad));
+        else // well-formed up to the cap, so only the size refuses it
+            writeFile(bad, QByteArray(mine).replace("<name>", QByteArray(4 * 1024 * 1024, ' ') + "<name>"));
+
+        openWindow();
+        select("1");
+        select("2");
+        select("1");
+        QCOMPARE(viewerText(w), QStringLiteral("line1\r\nline2\rline3"));
+        QComboBox *popup = w->cmbSyntaxHighlight();
+        QCOMPARE(popupRows(popup), (QStringList{"None", "C", "Python", "SQL", QString::fromUtf8("Mine \xC3\xA9")}));
+        QCOMPARE(popup->currentText(), QStringLiteral("C"));
+        QVERIFY(!f.dialogs->shown.isEmpty() || !named);
+        for (const fw::MessageDialog &shown : f.dialogs->shown)
+            QVERIFY2(named && shown.message.contains(bad), qPrintable(shown.message));
     }
 };
 
