@@ -351,9 +351,60 @@ private slots:
         QComboBox *popup = w->cmbSyntaxHighlight();
         QCOMPARE(popupRows(popup), (QStringList{"None", "C", "Python", "SQL", QString::fromUtf8("Mine \xC3\xA9")}));
         QCOMPARE(popup->currentText(), QStringLiteral("C"));
-        QVERIFY(!f.dialogs->shown.isEmpty() || !named);
-        for (const fw::MessageDialog &shown : f.dialogs->shown)
-            QVERIFY2(named && shown.message.contains(bad), qPrintable(shown.message));
+        // Once, not at every selection: the refused file has not changed.
+        QCOMPARE(f.dialogs->shown.size(), named ? 1 : 0);
+        if (named)
+            QVERIFY2(f.dialogs->shown.first().message.contains(bad), qPrintable(f.dialogs->shown.first().message));
+    }
+
+    // Selecting reads no definition file again; a file added, changed (in size, or only in
+    // its time) or removed is seen at the next selection, and only that file is read.
+    void definitionsAreReadOnlyWhenTheyChange()
+    {
+        QFile bundled(f.resources->filePath("C.lst"));
+        QVERIFY(bundled.open(QIODevice::ReadOnly));
+        const QByteArray c = bundled.readAll();
+        const auto named = [&c](const char *name) {
+            return QByteArray(c).replace("<name>C</name>", QByteArray("<name>") + name + "</name>");
+        };
+        const QString folder = f.documents->path() + "/Kolvane";
+        const QString mine = folder + "/mine.lst";
+        writeFile(mine, named("Eins"));
+        openWindow();
+        QComboBox *popup = w->cmbSyntaxHighlight();
+        select("1");
+        const auto shown = w->cK()->TheEditField()->SyntaxDefinition();
+        QVERIFY(shown);
+        int reads = modExtra::syntaxDefinitionReads();
+        for (int i = 0; i < 3; ++i) {
+            select("2");
+            select("1");
+        }
+        QCOMPARE(modExtra::syntaxDefinitionReads(), reads);
+        QCOMPARE(w->cK()->TheEditField()->SyntaxDefinition(), shown); // the same definition
+        QCOMPARE(popupRows(popup), (QStringList{"None", "C", "Python", "SQL", "Eins"}));
+
+        const auto step = [&](const std::function<void()> &change, const QStringList &rows, int read) {
+            change();
+            select(mSnippet::Snippet.SnipID == 1 ? "2" : "1");
+            QCOMPARE(popupRows(popup), rows);
+            QCOMPARE(modExtra::syntaxDefinitionReads(), reads + read);
+            reads = modExtra::syntaxDefinitionReads();
+        };
+        step([&] { writeFile(mine, named("Zwei \xC3\xBC")); },
+             {"None", "C", "Python", "SQL", QString::fromUtf8("Zwei \xC3\xBC")}, 1);
+        step([&] {
+            // Same size, an hour older: only the time tells.
+            const QDateTime before = QFileInfo(mine).lastModified();
+            writeFile(mine, named("Drei \xC3\xBC"));
+            QFile file(mine);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(before.addSecs(-3600), QFileDevice::FileModificationTime));
+        }, {"None", "C", "Python", "SQL", QString::fromUtf8("Drei \xC3\xBC")}, 1);
+        step([&] { writeFile(folder + "/more.lst", named("Vier")); },
+             {"None", "C", "Python", "SQL", QString::fromUtf8("Drei \xC3\xBC"), "Vier"}, 1);
+        step([&] { QVERIFY(QFile::remove(mine)); }, {"None", "C", "Python", "SQL", "Vier"}, 0);
+        step([] {}, {"None", "C", "Python", "SQL", "Vier"}, 0);
     }
 };
 
