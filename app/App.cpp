@@ -72,6 +72,10 @@ void App::Event_Open()
         QDir().mkpath(QDir(documents).filePath(QStringLiteral("Kolvane")));
 
     EasyPrefs::InitPrefFile();
+    if (!EasyPrefs::prefFileRefusal.isEmpty())
+        std::fprintf(stderr, "Kolvane: the preferences in %s were not read (%s); the defaults are used.\n",
+                     QFile::encodeName(EasyPrefs::prefFile).constData(),
+                     EasyPrefs::prefFileRefusal.toLocal8Bit().constData());
     modSetari::LoadSettings();
 
     if (fw::desktop().shiftKeyDown()) {

@@ -21,6 +21,10 @@ namespace databaseDetail {
 
 struct Connection {
     sqlite3 *handle = nullptr;
+    // The last open waited out its time for another connection's lock: the next ones do not
+    // wait again, so one held lock costs one wait, not one per try.
+    bool lockedOut = false;
+    int lockWaits = 0;
     bool error = false;
     int code = 0;
     QString message;
@@ -333,9 +337,15 @@ bool Database::open(bool create)
     }
     // Another process may hold a lock for a moment (a backup, a second copy of the program
     // saving): wait for it rather than fail at once.
-    sqlite3_busy_timeout(h, kBusyTimeoutMs);
+    const int wait = c.lockedOut ? 0 : kBusyTimeoutMs;
+    sqlite3_busy_timeout(h, wait);
     auto fail = [&] {
         c.failFrom(h);
+        if ((c.code & 0xff) == SQLITE_BUSY) {
+            c.lockedOut = true;
+            if (wait > 0)
+                ++c.lockWaits;
+        }
         sqlite3_close_v2(h);
         // A file made here and left behind would later pass for an empty database.
         if (made)
@@ -372,6 +382,9 @@ bool Database::open(bool create)
     // transaction commits, so an interrupted creation leaves an empty file, never half a one.
     if (sqlite3_exec(h, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK)
         return fail();
+    // Later statements wait for a lock again.
+    sqlite3_busy_timeout(h, kBusyTimeoutMs);
+    c.lockedOut = false;
     c.handle = h;
     return true;
 }
@@ -400,6 +413,11 @@ void Database::close()
         sqlite3_close_v2(c.handle);
         c.handle = nullptr;
     }
+}
+
+int Database::lockWaits() const
+{
+    return connection_->lockWaits;
 }
 
 bool Database::isConnected() const

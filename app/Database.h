@@ -16,7 +16,8 @@
 //   sorts in time order (an invalid date is NULL).
 // - One statement per call: text after the first statement is refused.
 // - A lock held by another connection (another process) is waited for up to 5 s before a
-//   statement, the key check included, fails with "database is locked".
+//   statement, the key check included, fails with "database is locked". After a connect
+//   that failed so, the next connects try once without waiting, until one succeeds.
 
 #include <QByteArray>
 #include <QDateTime>
@@ -192,6 +193,8 @@ public:
     bool createDatabaseFile();
     void close();
     bool isConnected() const;
+    // How many connects waited the whole time for a lock and failed.
+    int lockWaits() const;
 
     // Runs one statement, stepping over any rows it returns.
     bool execute(const QString &sql, const QVariantList &params = {});

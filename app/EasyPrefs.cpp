@@ -1,5 +1,7 @@
 #include "app/EasyPrefs.h"
 
+#include "app/FileText.h"
+
 #include "framework/Convert.h"
 #include "framework/Desktop.h"
 #include "framework/Exception.h"
@@ -19,6 +21,7 @@ namespace EasyPrefs {
 QStringList prefNames;
 QStringList prefItems;
 QString prefFile;
+QString prefFileRefusal;
 
 namespace {
 
@@ -98,16 +101,22 @@ void InitPrefFolderFileMac(const QString &fileName)
 {
     prefNames.clear();
     prefItems.clear();
+    prefFileRefusal.clear();
     const QString name = fileName.isEmpty() ? QString::fromLatin1(kBundleIdentifier) : fileName;
     const QString folder = fw::specialFolder(fw::SpecialFolder::Preferences);
     prefFile = QDir(folder).filePath(name);
 
     QFile file(prefFile);
     if (file.exists()) {
-        // An unreadable file reads as an empty list; quit then tries to replace it.
-        if (!file.open(QIODevice::ReadOnly))
+        // A FIFO, a device or a huge file in its place would hold the start up for good.
+        QByteArray bytes;
+        try {
+            bytes = fileText::readBytes(prefFile, kMaxPrefFileBytes);
+        } catch (const fileText::ReadError &error) {
+            prefFileRefusal = error.reason();
             return;
-        for (const QString &line : splitLines(QString::fromUtf8(file.readAll()))) {
+        }
+        for (const QString &line : splitLines(QString::fromUtf8(bytes))) {
             const qsizetype eq = line.indexOf(u'=');
             if (eq < 0) {
                 prefNames << line;
@@ -232,6 +241,10 @@ bool WritePrefFile(QString *failure)
     };
     if (prefFile.isEmpty())
         return fail(QStringLiteral("No preference file was loaded."));
+    // What the user put there (a FIFO, a folder, a huge file) is theirs: never replaced by
+    // the defaults of a run that could not read it.
+    if (!prefFileRefusal.isEmpty())
+        return fail(QStringLiteral("it was not read at start (%1) and is left as it is").arg(prefFileRefusal));
     QString text;
     for (int i = 0; i < prefNames.size(); ++i)
         text += prefNames.at(i) + u'=' + prefItems.at(i) + u'\n';

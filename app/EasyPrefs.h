@@ -18,11 +18,18 @@ inline constexpr char kBundleIdentifier[] = "org.kolvane.Kolvane";
 extern QStringList prefNames; // entry names, in file order, new names appended
 extern QStringList prefItems; // entry values, parallel to prefNames
 extern QString prefFile;      // absolute path of the preference file
+// Why the preference file was not read at start (empty when it was read or made): it is not
+// a regular file, is larger than kMaxPrefFileBytes, or cannot be read. The program then runs
+// with the defaults, and WritePrefFile leaves that file as it is.
+extern QString prefFileRefusal;
+inline constexpr qint64 kMaxPrefFileBytes = qint64(1) * 1024 * 1024;
 
 // Loads the file named by the bundle identifier from the preferences folder.
 void InitPrefFile();
 // Empties the lists and loads the file of that name (empty: the bundle identifier) from
-// the preferences folder; a missing file is created empty, readable by its owner only.
+// the preferences folder; a missing file is created empty, readable by its owner only. The
+// file is opened without waiting and read only when it is a regular file of at most
+// kMaxPrefFileBytes (see prefFileRefusal).
 void InitPrefFolderFileMac(const QString &fileName);
 
 // Value of the first entry of that name, even when empty; def when there is none.
@@ -54,7 +61,8 @@ void DeletePref(const QString &name);
 
 // Replaces the file by the list, atomically, readable by its owner only. Returns false
 // when the file could not be written (the old file then stays as it was), with the
-// system's reason in failure when one is given.
+// system's reason in failure when one is given; also when the file was refused at start,
+// which is then left untouched.
 bool WritePrefFile(QString *failure = nullptr);
 
 } // namespace EasyPrefs

@@ -33,6 +33,7 @@ struct Descriptor {
 
 ReadError::ReadError(const QString &path, const QString &reason, bool tooLarge)
     : fw::IOException(QStringLiteral("Cannot read \"") + path + QStringLiteral("\": ") + reason),
+      reason_(reason),
       userMessage_(tooLarge ? QStringLiteral("%1 is larger than 20 MB and was not imported.").arg(QFileInfo(path).fileName())
                             : QStringLiteral("%1 could not be read (%2) and was not imported.")
                                   .arg(QFileInfo(path).fileName(), reason)),
@@ -52,6 +53,12 @@ QString decode(const QByteArray &bytes)
 
 QString read(const QString &path)
 {
+    return decode(readBytes(path, kMaxBytes));
+}
+
+QByteArray readBytes(const QString &path, qint64 maxBytes)
+{
+    const QString tooLarge = QStringLiteral("larger than %1 MB").arg(maxBytes / (1024 * 1024));
     const QByteArray native = QFile::encodeName(path);
     // Never waits in open(): a FIFO without a writer would block it for good.
     const Descriptor file{::open(native.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)};
@@ -62,8 +69,8 @@ QString read(const QString &path)
         throw ReadError(path, systemReason(errno), false);
     if (!S_ISREG(st.st_mode))
         throw ReadError(path, QStringLiteral("not a regular file"), false);
-    if (st.st_size > kMaxBytes)
-        throw ReadError(path, QString(), true);
+    if (st.st_size > maxBytes)
+        throw ReadError(path, tooLarge, true);
     QByteArray bytes;
     bytes.reserve(qsizetype(st.st_size));
     char buffer[65536];
@@ -77,11 +84,11 @@ QString read(const QString &path)
         if (n == 0)
             break;
         // It may grow while it is read.
-        if (bytes.size() + n > kMaxBytes)
-            throw ReadError(path, QString(), true);
+        if (bytes.size() + n > maxBytes)
+            throw ReadError(path, tooLarge, true);
         bytes.append(buffer, n);
     }
-    return decode(bytes);
+    return bytes;
 }
 
 } // namespace fileText

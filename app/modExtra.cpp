@@ -1,6 +1,7 @@
 #include "app/modExtra.h"
 
 #include "app/AppVersion.h"
+#include "app/FileText.h"
 #include "app/QuitHook.h"
 #include "app/modBazaDeDate.h"
 #include "editor/syntax/HighlightDefinition.h"
@@ -12,9 +13,14 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QStringDecoder>
 #include <QWidget>
+
+#include <map>
+#include <sys/stat.h>
 
 namespace modExtra {
 
@@ -40,6 +46,27 @@ bool sameTag(const QVariant &tag, const QVariant &value)
         return tag.toString().compare(value.toString(), Qt::CaseInsensitive) == 0;
     return tag == value;
 }
+// A definition file that is a FIFO, a device or huge must not hold the window up: it is read
+// like a dropped file, and refused with a message naming it.
+std::shared_ptr<HighlightDefinition> loadSyntaxDefinition(const QString &path)
+{
+    QByteArray bytes;
+    try {
+        bytes = fileText::readBytes(path, kMaxSyntaxDefinitionBytes);
+    } catch (const fileText::ReadError &error) {
+        fw::MessageDialog message;
+        message.message = QStringLiteral("The syntax definition %1 was not loaded: %2.")
+                              .arg(QDir::toNativeSeparators(path), error.reason());
+        fw::dialogs().showMessage(message);
+        return nullptr;
+    }
+    QStringDecoder utf8(QStringDecoder::Utf8); // drops a byte-order mark
+    auto definition = std::make_shared<HighlightDefinition>();
+    if (!definition->LoadFromXml(QString(utf8(bytes))))
+        return nullptr;
+    return definition;
+}
+
 } // namespace
 
 void MsgBoxExtra(const QString &message, const QString &explanation, int icon, const QString &title)
@@ -162,24 +189,79 @@ void LoadCategories(QComboBox *popup)
     popup->setCurrentIndex(0);
 }
 
+namespace {
+
+// A definition file as it was when it was last read: a change of any of these reads it again.
+struct DefinitionFile {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+    timespec changed{};
+    std::shared_ptr<HighlightDefinition> definition; // null: refused or not loadable
+
+    bool sameAs(const struct stat &st) const
+    {
+        return device == st.st_dev && inode == st.st_ino && size == st.st_size
+               && modified.tv_sec == st.st_mtim.tv_sec && modified.tv_nsec == st.st_mtim.tv_nsec
+               && changed.tv_sec == st.st_ctim.tv_sec && changed.tv_nsec == st.st_ctim.tv_nsec;
+    }
+};
+
+// Every definition file of the last listing, by path.
+std::map<QString, DefinitionFile> loadedDefinitions;
+int definitionReads = 0;
+
+} // namespace
+
+int syntaxDefinitionReads()
+{
+    return definitionReads;
+}
+
 void forEachSyntaxDefinition(const std::function<void(std::shared_ptr<HighlightDefinition>)> &use)
 {
     const QString folders[] = {
         fw::specialFolder(fw::SpecialFolder::Resources),
         QDir(fw::specialFolder(fw::SpecialFolder::Documents)).filePath(QStringLiteral("Kolvane")),
     };
+    // Parsing a large definition takes seconds: only a new or changed file is read; files no
+    // longer listed are forgotten.
+    std::map<QString, DefinitionFile> listed;
     for (const QString &folder : folders) {
         // Name order, so that of two definitions of one name the same one always comes first.
         const QFileInfoList items = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden, QDir::Name);
         for (const QFileInfo &item : items) {
-            if (item.fileName().endsWith(QLatin1String(".lst"), Qt::CaseInsensitive)) {
-                auto definition = std::make_shared<HighlightDefinition>();
-                if (definition->LoadFromXml(item))
-                    use(std::move(definition));
+            if (!item.fileName().endsWith(QLatin1String(".lst"), Qt::CaseInsensitive))
+                continue;
+            const QString path = item.absoluteFilePath();
+            struct stat st {};
+            const bool known = ::stat(QFile::encodeName(path).constData(), &st) == 0;
+            DefinitionFile entry;
+            const auto earlier = loadedDefinitions.find(path);
+            if (known && earlier != loadedDefinitions.end() && earlier->second.sameAs(st)) {
+                entry = earlier->second;
+            } else {
+                ++definitionReads;
+                entry.definition = loadSyntaxDefinition(path);
+                if (known) {
+                    entry.device = st.st_dev;
+                    entry.inode = st.st_ino;
+                    entry.size = st.st_size;
+                    entry.modified = st.st_mtim;
+                    entry.changed = st.st_ctim;
+                }
+                fw::Yield();
             }
-            fw::Yield();
+            std::shared_ptr<HighlightDefinition> definition = entry.definition;
+            // A file that could not be looked at is read again next time.
+            if (known)
+                listed[path] = std::move(entry);
+            if (definition)
+                use(std::move(definition));
         }
     }
+    loadedDefinitions = std::move(listed);
 }
 
 void LoadSyntaxes(QComboBox *popup)

@@ -42,16 +42,22 @@ void SetPopupMenuSelection(QComboBox *popup, const QVariant &value);
 void LoadCategories(QComboBox *popup);
 // Fills the pop-up with "None" (no tag) and every syntax definition that loads (see
 // forEachSyntaxDefinition), each row showing the definition's Name with the definition
-// itself as tag, and selects row 0. Each call loads definitions of its own. The tag holds a
+// itself as tag, and selects row 0. The tag holds a
 // std::shared_ptr<HighlightDefinition>:
 //     popup->itemData(row).value<std::shared_ptr<HighlightDefinition>>()
 void LoadSyntaxes(QComboBox *popup);
 // Loads every ".lst" file (extension in any case) of the Resources folder, then of the
 // folder "Kolvane" in the user's Documents folder, each folder in file-name order, into a
 // new definition and hands each one that loads to use; files that do not load are skipped
-// without a message, a missing folder adds nothing. Other cooperative threads get a turn
-// after each file. The syntax pop-ups of the windows fill themselves through this too.
+// without a message, a missing folder adds nothing. A file that is not a regular file or is
+// larger than kMaxSyntaxDefinitionBytes is not read: a message names it. A file is read only
+// when it is new or its size, times or inode changed since the last call; otherwise the
+// definition of that reading is handed on again (shared by every caller, never changed
+// after its load). Other cooperative threads get a turn after each file read. The syntax pop-ups of the windows fill themselves through this too.
+inline constexpr qint64 kMaxSyntaxDefinitionBytes = qint64(4) * 1024 * 1024;
 void forEachSyntaxDefinition(const std::function<void(std::shared_ptr<HighlightDefinition>)> &use);
+// How many definition files forEachSyntaxDefinition has read so far.
+int syntaxDefinitionReads();
 
 // Windows. Left and top are those of the window's client area (QWidget::geometry).
 // Note the argument order: top before left.

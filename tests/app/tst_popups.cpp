@@ -110,11 +110,11 @@ private slots:
         QCOMPARE(definitionAt(popup, 2)->Contexts().size(), size_t(1));
         QCOMPARE(definitionAt(popup, 3)->Contexts().size(), size_t(0));
 
-        // Each pop-up loads definitions of its own.
+        // Unchanged files are not read again: a second pop-up shares the loaded definitions.
         QComboBox other;
         modExtra::LoadSyntaxes(&other);
         QCOMPARE(rows(other), rows(popup));
-        QVERIFY(definitionAt(other, 1) != definitionAt(popup, 1));
+        QCOMPARE(definitionAt(other, 1), definitionAt(popup, 1));
         // The tag is found again by the pop-up helper.
         modExtra::SetPopupMenuSelection(&popup, popup.itemData(4));
         QCOMPARE(popup.currentIndex(), 4);

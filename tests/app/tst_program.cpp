@@ -14,6 +14,7 @@
 #include <QtTest>
 
 #include <signal.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -112,6 +113,65 @@ private slots:
         QCOMPARE(ours.size(), 1);
         QVERIFY2(ours.first().contains(home.prefs) && ours.first().endsWith(": File too large"), qPrintable(ours.first()));
         QCOMPARE(QDir(home.config).entryList(QDir::Files | QDir::Hidden), QStringList{EasyPrefs::kBundleIdentifier});
+    }
+
+    // A preference file that is no regular file of at most 1 MB is not read: the program
+    // starts with the defaults, says which file it left alone, and leaves it so at quit.
+    void refusedPreferenceFileIsLeftAlone_data()
+    {
+        QTest::addColumn<QString>("kind");
+        for (const char *kind : {"FIFO", "link to FIFO", "link to /dev/zero", "folder", "larger than 1 MB"})
+            QTest::newRow(kind) << QString::fromLatin1(kind);
+    }
+    void refusedPreferenceFileIsLeftAlone()
+    {
+        QFETCH(QString, kind);
+        Home home;
+        const QByteArray fifo = QFile::encodeName(home.dir.filePath("fifo"));
+        QVERIFY(::mkfifo(fifo.constData(), 0600) == 0);
+        QByteArray large(1024 * 1024 + 1, 'x');
+        large.prepend("sortType=false\r\n");
+        if (kind == "FIFO")
+            QVERIFY(::mkfifo(QFile::encodeName(home.prefs).constData(), 0600) == 0);
+        else if (kind == "link to FIFO")
+            QVERIFY(QFile::link(QString::fromLocal8Bit(fifo), home.prefs));
+        else if (kind == "link to /dev/zero")
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), home.prefs));
+        else if (kind == "folder")
+            QVERIFY(QDir().mkpath(home.prefs));
+        else
+            home.writePrefs(large);
+
+        QProcess program;
+        program.setProcessEnvironment(home.environment());
+        program.start(QStringLiteral(KOLVANE_EXECUTABLE), {});
+        QVERIFY(program.waitForStarted());
+        // The documents folder is made just before the preferences are read.
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(home.dir.filePath("Documents/Kolvane")).isDir(), 10000);
+        QTest::qWait(500);
+        // A start held up in the file never gets to the event loop that ends it in order.
+        testsupport::endWithSignal(program, SIGTERM);
+        if (QTest::currentTestFailed())
+            return;
+        QStringList ours;
+        for (const QString &line : QString::fromLocal8Bit(program.readAllStandardError()).split('\n'))
+            if (line.startsWith("Kolvane: "))
+                ours << line;
+        QCOMPARE(ours.size(), 2); // at start, and at quit
+        QVERIFY2(ours.first().contains(home.prefs) && ours.first().contains("defaults"), qPrintable(ours.first()));
+        QVERIFY2(ours.last().contains(home.prefs), qPrintable(ours.last()));
+
+        const QFileInfo after(home.prefs);
+        struct stat st {};
+        QVERIFY(::lstat(QFile::encodeName(home.prefs).constData(), &st) == 0);
+        if (kind == "FIFO")
+            QVERIFY(S_ISFIFO(st.st_mode));
+        else if (kind.startsWith("link to"))
+            QVERIFY(after.isSymLink());
+        else if (kind == "folder")
+            QVERIFY(after.isDir() && QDir(home.prefs).isEmpty());
+        else
+            QCOMPARE(home.prefsText(), large);
     }
 
     void startsAndKeepsRunning_data()

@@ -20,6 +20,8 @@
 #include <QGuiApplication>
 #include <QPlainTextEdit>
 
+#include <sys/stat.h>
+
 namespace {
 
 const char *const kOldAccess = "2001-02-03 04:05:06";
@@ -327,6 +329,106 @@ private slots:
         QCOMPARE(popup->currentIndex() == popup->count() - 1, fromUserFolder);
         QCOMPARE(w->cK()->TheEditField()->SyntaxDefinition(),
                  popup->currentData().value<std::shared_ptr<HighlightDefinition>>());
+    }
+
+    // A definition that is no regular file of at most 4 MB is skipped with a message naming
+    // it; the others load and selecting goes on. A hang or a runaway read shows as a timeout.
+    void refusedDefinitionFiles_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("named"); // a message names it (a FIFO or a folder is not even listed)
+        QTest::newRow("FIFO") << "FIFO" << false;
+        QTest::newRow("link to FIFO") << "link to FIFO" << true;
+        QTest::newRow("link to /dev/zero") << "link to /dev/zero" << true;
+        QTest::newRow("link to a folder") << "link to a folder" << false;
+        QTest::newRow("larger than 4 MB") << "larger than 4 MB" << true;
+    }
+    void refusedDefinitionFiles()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, named);
+        QFile bundled(f.resources->filePath("C.lst"));
+        QVERIFY(bundled.open(QIODevice::ReadOnly));
+        QByteArray mine = bundled.readAll();
+        mine.replace("<name>C</name>", "<name>Mine \xC3\xA9</name>");
+        const QString folder = f.documents->path() + "/Kolvane";
+        writeFile(folder + "/mine.lst", mine);
+        const QString bad = folder + "/bad.lst";
+        const QString fifo = f.documents->filePath("fifo");
+        QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+        if (kind == "FIFO")
+            QVERIFY(::mkfifo(QFile::encodeName(bad).constData(), 0600) == 0);
+        else if (kind == "link to FIFO")
+            QVERIFY(QFile::link(fifo, bad));
+        else if (kind == "link to /dev/zero")
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), bad));
+        else if (kind == "link to a folder")
+            QVERIFY(QFile::link(f.documents->path(), bad));
+        else // well-formed up to the cap, so only the size refuses it
+            writeFile(bad, QByteArray(mine).replace("<name>", QByteArray(4 * 1024 * 1024, ' ') + "<name>"));
+
+        openWindow();
+        select("1");
+        select("2");
+        select("1");
+        QCOMPARE(viewerText(w), QStringLiteral("line1\r\nline2\rline3"));
+        QComboBox *popup = w->cmbSyntaxHighlight();
+        QCOMPARE(popupRows(popup), (QStringList{"None", "C", "Python", "SQL", QString::fromUtf8("Mine \xC3\xA9")}));
+        QCOMPARE(popup->currentText(), QStringLiteral("C"));
+        // Once, not at every selection: the refused file has not changed.
+        QCOMPARE(f.dialogs->shown.size(), named ? 1 : 0);
+        if (named)
+            QVERIFY2(f.dialogs->shown.first().message.contains(bad), qPrintable(f.dialogs->shown.first().message));
+    }
+
+    // Selecting reads no definition file again; a file added, changed (in size, or only in
+    // its time) or removed is seen at the next selection, and only that file is read.
+    void definitionsAreReadOnlyWhenTheyChange()
+    {
+        QFile bundled(f.resources->filePath("C.lst"));
+        QVERIFY(bundled.open(QIODevice::ReadOnly));
+        const QByteArray c = bundled.readAll();
+        const auto named = [&c](const char *name) {
+            return QByteArray(c).replace("<name>C</name>", QByteArray("<name>") + name + "</name>");
+        };
+        const QString folder = f.documents->path() + "/Kolvane";
+        const QString mine = folder + "/mine.lst";
+        writeFile(mine, named("Eins"));
+        openWindow();
+        QComboBox *popup = w->cmbSyntaxHighlight();
+        select("1");
+        const auto shown = w->cK()->TheEditField()->SyntaxDefinition();
+        QVERIFY(shown);
+        int reads = modExtra::syntaxDefinitionReads();
+        for (int i = 0; i < 3; ++i) {
+            select("2");
+            select("1");
+        }
+        QCOMPARE(modExtra::syntaxDefinitionReads(), reads);
+        QCOMPARE(w->cK()->TheEditField()->SyntaxDefinition(), shown); // the same definition
+        QCOMPARE(popupRows(popup), (QStringList{"None", "C", "Python", "SQL", "Eins"}));
+
+        const auto step = [&](const std::function<void()> &change, const QStringList &rows, int read) {
+            change();
+            select(mSnippet::Snippet.SnipID == 1 ? "2" : "1");
+            QCOMPARE(popupRows(popup), rows);
+            QCOMPARE(modExtra::syntaxDefinitionReads(), reads + read);
+            reads = modExtra::syntaxDefinitionReads();
+        };
+        step([&] { writeFile(mine, named("Zwei \xC3\xBC")); },
+             {"None", "C", "Python", "SQL", QString::fromUtf8("Zwei \xC3\xBC")}, 1);
+        step([&] {
+            // Same size, an hour older: only the time tells.
+            const QDateTime before = QFileInfo(mine).lastModified();
+            writeFile(mine, named("Drei \xC3\xBC"));
+            QFile file(mine);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(before.addSecs(-3600), QFileDevice::FileModificationTime));
+        }, {"None", "C", "Python", "SQL", QString::fromUtf8("Drei \xC3\xBC")}, 1);
+        step([&] { writeFile(folder + "/more.lst", named("Vier")); },
+             {"None", "C", "Python", "SQL", QString::fromUtf8("Drei \xC3\xBC"), "Vier"}, 1);
+        step([&] { QVERIFY(QFile::remove(mine)); }, {"None", "C", "Python", "SQL", "Vier"}, 0);
+        step([] {}, {"None", "C", "Python", "SQL", "Vier"}, 0);
     }
 };
 

@@ -27,6 +27,7 @@
 #include "tests/support/LoopbackHttpServer.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -36,6 +37,9 @@
 
 #include <linux/capability.h>
 #include <sys/syscall.h>
+
+#include <atomic>
+#include <thread>
 #include <unistd.h>
 
 // While it lives, the calling thread (the GUI thread, where the database is opened) has no
@@ -210,6 +214,50 @@ private slots:
         QVERIFY(f.quits >= 1);
         QTest::qWait(50);
         QCOMPARE(f.dialogs->shown.size(), 1);
+    }
+
+    // A lock another connection holds through the start is waited for once, then the one
+    // message names it and the program quits: the listing's own try does not wait again.
+    void lockedDatabaseIsWaitedForOnce()
+    {
+        const QString file = f.dir->filePath(QStringLiteral("kv2.db"));
+        {
+            Database db;
+            db.databaseFile = file;
+            db.encryptionKey = modBazaDeDate::databaseKey();
+            QVERIFY(db.createDatabaseFile());
+            QVERIFY(db.execute(QStringLiteral("CREATE TABLE t (x)")));
+        }
+        // The other holder: a connection of its own on a thread, as another process's.
+        std::atomic<int> state{0}; // 1 locked, -1 could not lock
+        std::atomic<bool> release{false};
+        std::thread holder([&] {
+            Database other;
+            other.databaseFile = file;
+            other.encryptionKey = modBazaDeDate::databaseKey();
+            if (!other.connect() || !other.execute(QStringLiteral("BEGIN EXCLUSIVE"))) {
+                state = -1;
+                return;
+            }
+            state = 1;
+            while (!release)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            other.execute(QStringLiteral("COMMIT"));
+        });
+        while (state == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        winMain *w = winMain::instance();
+        w->show();
+        QCoreApplication::processEvents();
+        const int waits = modBazaDeDate::KolvaneDB ? modBazaDeDate::KolvaneDB->lockWaits() : -1;
+        const QList<fw::MessageDialog> shown = f.dialogs->shown;
+        release = true;
+        holder.join();
+        QCOMPARE(state.load(), 1);
+        QCOMPARE(waits, 1);
+        QCOMPARE(shown.size(), 1);
+        QVERIFY2(shown.first().explanation.contains(QStringLiteral("locked")), qPrintable(shown.first().explanation));
+        QVERIFY(f.quits >= 1);
     }
 
     void titleByBuildStage_data()
