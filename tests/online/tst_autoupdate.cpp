@@ -313,7 +313,7 @@ private slots:
                 return HttpResponse::redirect(hop % 2 ? 302 : 301, "/hop/" + QByteArray::number(hop + 1));
             return HttpResponse::plain(200, "<version>1.6.10</version>");
         };
-        clsAutoUpdate().CheckVersion();
+        runCheck();
         QCOMPARE(dialogs->shown.size(), 1);
         QCOMPARE(dialogs->shown[0].message, message);
         QCOMPARE(server->requests.size(), qMin(redirects, 5) + 1);
@@ -354,7 +354,7 @@ private slots:
         const testsupport::MemoryGrowth growth;
         testsupport::TurnGaps turns;
         if (caller == QLatin1String("update list")) {
-            clsAutoUpdate().CheckVersion();
+            runCheck();
             QCOMPARE(dialogs->shown.size(), 1);
             QCOMPARE(dialogs->shown[0].message, kFailed);
         } else if (caller == QLatin1String("check at start")) {
