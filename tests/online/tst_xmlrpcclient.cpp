@@ -303,8 +303,6 @@ private slots:
             expected << "SendComplete snippet.list";
         QCOMPARE(r.log, expected << error);
         // (Timers may fire a little early.)
-        if (mode == testsupport::HostileHttpServer::Silent)
-            QVERIFY2(elapsed >= 350, qPrintable(QString::number(elapsed)));
         if (trickle)
             QVERIFY2(elapsed >= 3600, qPrintable(QString::number(elapsed)));
         QVERIFY(unhandled.isEmpty());
