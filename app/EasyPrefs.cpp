@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QSaveFile>
 #include <QWidget>
 
@@ -157,19 +158,24 @@ void GetPrefWindow(const QString &name, QWidget *window, const QWidget *centreOn
     const int i = indexOf(name);
     if (i < 0) {
         // Nothing stored: the window keeps its size, and a place where its title bar shows.
-        const QSize frame = window->frameGeometry().size();
-        QRect around;
-        if (centreOn && centreOn != window && centreOn->isVisible())
-            around = centreOn->frameGeometry();
-        else {
-            const QList<QRect> screens = fw::desktop().availableScreens();
-            around = screens.isEmpty() ? QRect(QPoint(0, 0), fw::desktop().mainScreenSize()) : screens.first();
-        }
-        const QPoint centred(around.x() + (around.width() - frame.width()) / 2,
-                             around.y() + (around.height() - frame.height()) / 2);
-        const QRect placed = onAvailableScreen(centred.x(), centred.y(), window->width(), window->height(), window);
-        window->move(placed.topLeft());
-        window->resize(placed.size());
+        const QPointer<const QWidget> owner = centreOn;
+        const auto centre = [window, owner] {
+            const QSize frame = window->frameGeometry().size();
+            QRect around;
+            if (owner && owner != window && owner->isVisible())
+                around = owner->frameGeometry();
+            else {
+                const QList<QRect> screens = fw::desktop().availableScreens();
+                around = screens.isEmpty() ? QRect(QPoint(0, 0), fw::desktop().mainScreenSize()) : screens.first();
+            }
+            const QPoint centred(around.x() + (around.width() - frame.width()) / 2,
+                                 around.y() + (around.height() - frame.height()) / 2);
+            const QRect placed = onAvailableScreen(centred.x(), centred.y(), window->width(), window->height(), window);
+            window->move(placed.topLeft());
+            window->resize(placed.size());
+        };
+        centre();
+        fw::placeAgainWhenFramed(window, centre);
         return;
     }
     const QStringList fields = prefItems.at(i).split(u',');
@@ -184,9 +190,13 @@ void GetPrefWindow(const QString &name, QWidget *window, const QWidget *centreOn
     if (left < -3000)
         left = 300;
     // move() places the frame and resize() sizes the client area: what SetPrefWindow stores.
-    const QRect placed = onAvailableScreen(left, top, width, height, window);
-    window->move(placed.topLeft());
-    window->resize(placed.size());
+    const auto keep = [window, left, top, width, height] {
+        const QRect placed = onAvailableScreen(left, top, width, height, window);
+        window->move(placed.topLeft());
+        window->resize(placed.size());
+    };
+    keep();
+    fw::placeAgainWhenFramed(window, keep);
 }
 
 void SetPrefString(const QString &name, const QString &value)

@@ -81,7 +81,9 @@ winWelcome::winWelcome()
     setMinimumSize(64, 64);
     setMaximumSize(32000, 32000);
     resize(452, 281);
-    move(fw::centredFrame(this, size(), fw::mainAvailableArea()));
+    const auto centre = [this] { move(fw::centredFrame(this, size(), fw::mainAvailableArea())); };
+    centre();
+    fw::placeAgainWhenFramed(this, centre);
 
     geometry_ = std::make_unique<fw::WindowGeometry>(this);
     geometry_->place(GroupBox1, {19, 122, 413, 100}, fw::LockNone);

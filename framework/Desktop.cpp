@@ -4,6 +4,7 @@
 #include <QCursor>
 #include <QDesktopServices>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
@@ -42,6 +43,50 @@ QPoint centredFrame(const QWidget *window, QSize client, const QRect &area)
         return frame >= size ? start : std::clamp(centred, start, start + size - frame);
     };
     return {place(area.x(), area.width(), frame.width()), place(area.y(), area.height(), frame.height())};
+}
+
+namespace {
+class FramePlacer : public QObject {
+public:
+    FramePlacer(QWidget *window, std::function<void()> place) : QObject(window), window_(window), place_(std::move(place))
+    {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched != window_)
+            return false;
+        // Some platforms know the border when the window is shown, others (an X window manager)
+        // tell it with the first move after; the user cannot have moved the window before that.
+        const auto type = event->type();
+        if (type == QEvent::Hide) {
+            done();
+        } else if ((type == QEvent::Show || type == QEvent::Move || type == QEvent::Resize) && window_->isVisible()
+                   && window_->frameGeometry().size() != window_->size()) {
+            done();
+            place_();
+        }
+        return false;
+    }
+
+private:
+    void done()
+    {
+        window_->removeEventFilter(this);
+        deleteLater();
+    }
+    QWidget *window_;
+    std::function<void()> place_;
+};
+} // namespace
+
+void placeAgainWhenFramed(QWidget *window, std::function<void()> place)
+{
+    if (!window || (window->isVisible() && window->frameGeometry().size() != window->size()))
+        return;
+    new FramePlacer(window, std::move(place));
 }
 
 QSize QtDesktop::mainScreenSize()

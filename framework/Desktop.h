@@ -9,6 +9,8 @@
 #include <QUrl>
 #include <QtGlobal>
 
+#include <functional>
+
 class QWidget;
 
 namespace fw {
@@ -41,6 +43,10 @@ QRect mainAvailableArea();
 // on it where it fits: the frame's top left, as move() takes it. The frame's border counts as
 // far as it is known (not before the window was first shown).
 QPoint centredFrame(const QWidget *window, QSize client, const QRect &area);
+// A window manager tells a window's border only after the window is first shown. place runs
+// again, once, when the border becomes known, so that centring and keeping on the screen count
+// the whole frame. Nothing more happens when it is known already or the window is hidden first.
+void placeAgainWhenFramed(QWidget *window, std::function<void()> place);
 void setDesktop(Desktop *d); // not owned; nullptr restores the real one
 
 class QtDesktop : public Desktop {

@@ -83,7 +83,9 @@ ErrWin::ErrWin()
     setMinimumSize(64, 64);
     setMaximumSize(32000, 32000);
     resize(595, 360);
-    move(fw::centredFrame(this, size(), fw::mainAvailableArea()));
+    const auto centre = [this] { move(fw::centredFrame(this, size(), fw::mainAvailableArea())); };
+    centre();
+    fw::placeAgainWhenFramed(this, centre);
 
     controls().add(IntelliCanvas1, QStringLiteral("IntelliCanvas1"), {0, 0, 595, 63},
                    fw::LockLeft | fw::LockTop | fw::LockRight);

@@ -55,6 +55,13 @@ class TestWinWelcome : public QObject {
         return root->filePath(name);
     }
 
+    // Where a frame of the window's size (its border included) is centred on area.
+    static QPoint centredFrame(const QWidget *w, const QRect &area)
+    {
+        const QSize frame = w->frameGeometry().size();
+        return {area.x() + (area.width() - frame.width()) / 2, area.y() + (area.height() - frame.height()) / 2};
+    }
+
     winWelcome *open(const QString &location)
     {
         modSetari::Setari.setLocatieDB(location);
@@ -108,24 +115,24 @@ private slots:
         root.reset();
     }
 
-    // Centred on the main screen's available area, which need not start at 0,0.
+    // The frame centred on the main screen's available area, which need not start at 0,0.
     void centredOnTheAvailableArea_data()
     {
         QTest::addColumn<QRect>("area");
-        QTest::addColumn<QPoint>("place");
-        QTest::newRow("whole screen") << QRect(0, 0, 1440, 900) << QPoint((1440 - 452) / 2, (900 - 281) / 2);
-        QTest::newRow("left of and above the origin")
-            << QRect(-1280, -200, 1280, 976) << QPoint(-1280 + (1280 - 452) / 2, -200 + (976 - 281) / 2);
-        QTest::newRow("panel at the top") << QRect(0, 40, 1440, 860) << QPoint((1440 - 452) / 2, 40 + (860 - 281) / 2);
+        QTest::newRow("whole screen") << QRect(0, 0, 1440, 900);
+        QTest::newRow("left of and above the origin") << QRect(-1280, -200, 1280, 976);
+        QTest::newRow("panel at the top") << QRect(0, 40, 1440, 860);
     }
     void centredOnTheAvailableArea()
     {
         QFETCH(QRect, area);
-        QFETCH(QPoint, place);
         desktop->available = {area};
         winWelcome *w = open(QString());
-        // move() places the frame.
-        QCOMPARE(w->frameGeometry().topLeft(), place);
+        // The offscreen platform shifts a frame left of its origin by its 2 px border.
+        const QPoint place = centredFrame(w, area);
+        QCOMPARE(w->frameGeometry().y(), place.y());
+        QVERIFY2(std::abs(w->frameGeometry().x() - place.x()) <= (place.x() < 0 ? 2 : 0),
+                 qPrintable(QStringLiteral("x %1, centred %2").arg(w->frameGeometry().x()).arg(place.x())));
         QCOMPARE(w->size(), QSize(452, 281));
     }
 
@@ -133,7 +140,7 @@ private slots:
     {
         winWelcome *w = open(QString());
         QCOMPARE(w->windowTitle(), QStringLiteral("Welcome to Kolvane"));
-        QCOMPARE(w->frameGeometry().topLeft(), QPoint((1440 - 452) / 2, (900 - 281) / 2));
+        QCOMPARE(w->frameGeometry().topLeft(), centredFrame(w, QRect(0, 0, 1440, 900)));
         QCOMPARE(w->size(), QSize(452, 281));
         QCOMPARE(w->minimumSize(), QSize(64, 64));
         QCOMPARE(w->maximumSize(), QSize(32000, 32000));

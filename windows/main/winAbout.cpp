@@ -63,7 +63,9 @@ winAbout::winAbout()
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("About Kolvane"));
     setFixedSize(282, 245);
-    move(fw::centredFrame(this, size(), fw::mainAvailableArea()));
+    const auto centre = [this] { move(fw::centredFrame(this, size(), fw::mainAvailableArea())); };
+    centre();
+    fw::placeAgainWhenFramed(this, centre);
 
     controls().add(IntelliLinkLabel1, QStringLiteral("IntelliLinkLabel1"), {20, 203, 242, 22});
     controls().add(Label2, QStringLiteral("Label2"), {20, 182, 242, 22});

@@ -268,21 +268,32 @@ void winPreferences::ShowWithin(QWidget *parent)
     if (parent) {
         // Centred on the parent's frame, the frame kept on the available area of the parent's
         // screen (not always at 0,0, and without its panels).
-        const QRect over = parent->window()->frameGeometry();
-        QRect area = fw::mainAvailableArea();
-        for (const QRect &screen : fw::desktop().availableScreens())
-            if (screen.contains(over.center()))
-                area = screen;
-        const QRect frame(fw::centredFrame(this, size(), over), frameGeometry().size());
-        const auto keep = [](int start, int size, int areaStart, int areaSize) {
-            return size >= areaSize ? areaStart : std::clamp(start, areaStart, areaStart + areaSize - size);
+        const QPointer<QWidget> owner = parent->window();
+        const auto centre = [this, owner] {
+            if (owner)
+                centreOn(owner);
         };
-        move(keep(frame.x(), frame.width(), area.x(), area.width()),
-             keep(frame.y(), frame.height(), area.y(), area.height()));
+        centre();
+        fw::placeAgainWhenFramed(this, centre);
     }
     show();
     raise();
     activateWindow();
+}
+
+void winPreferences::centreOn(const QWidget *owner)
+{
+    const QRect over = owner->frameGeometry();
+    QRect area = fw::mainAvailableArea();
+    for (const QRect &screen : fw::desktop().availableScreens())
+        if (screen.contains(over.center()))
+            area = screen;
+    const QRect frame(fw::centredFrame(this, size(), over), frameGeometry().size());
+    const auto keep = [](int start, int size, int areaStart, int areaSize) {
+        return size >= areaSize ? areaStart : std::clamp(start, areaStart, areaStart + areaSize - size);
+    };
+    move(keep(frame.x(), frame.width(), area.x(), area.width()),
+         keep(frame.y(), frame.height(), area.y(), area.height()));
 }
 
 void winPreferences::setContentHeight(int height)

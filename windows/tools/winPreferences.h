@@ -116,6 +116,7 @@ private:
     winPreferences();
     // Shows the content at that height below the toolbar.
     void setContentHeight(int height);
+    void centreOn(const QWidget *owner); // centred on owner's frame, kept on its screen
     // Gives the viewer its new font size and the setting.
     void applyFontSize();
 };
