@@ -119,6 +119,8 @@ public:
     // or plain, see LineManagerLines.h), and the room of the packed segments in bytes.
     int32_t ObjectCount() const { return lines.objectCount(); }
     int64_t PackedBytes() const { return lines.packedBytes(); }
+    // The line objects the table made so far, the ones made again for packed lines included.
+    int64_t ObjectsMade() const { return lines.objectsMade(); }
     // The packed segments are being moved into fresh chunks a slice at a time, and the most
     // segments one slice moved so far (see LineManagerLines.h).
     bool PackedCompacting() const { return lines.compacting(); }

@@ -31,6 +31,7 @@ const std::shared_ptr<TextLine> &LineList::operator[](int32_t i) const
         if (slot.packed())
             unpackInto(slot, *slot.line);
         run->fresh = true;
+        ++made;
         schedulePacking();
     }
     return slot.line;

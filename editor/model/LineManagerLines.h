@@ -104,6 +104,8 @@ public:
     // lines that have an object.
     int64_t packedBytes() const { return pool.used() * int64_t(sizeof(uint32_t)); }
     int32_t objectCount() const;
+    // The objects made for lines so far.
+    int64_t objectsMade() const { return made; }
     // Moving the packed segments into fresh chunks: whether it is under way, and the most
     // segments one slice moved since the table was made (or the figure was last reset).
     bool compacting() const { return compactingPool; }
@@ -237,4 +239,5 @@ private:
     mutable bool compactionQueued = false;
     mutable std::size_t compactRun = 0;
     mutable int32_t mostMoved = 0;
+    mutable int64_t made = 0;
 };
