@@ -364,7 +364,7 @@ private slots:
         e.foldings = foldings;
         QVERIFY(e.waitDone());
         QCOMPARE(differenceFromFresh(e), QString());
-        QVERIFY(linesEndIn(e, 0, e.lines->Count() - 1, comment));
+        QVERIFY(linesEndIn(e, 0, n, comment)); // the empty last line ends in none
         QVERIFY2(e.lines->ObjectsMade() <= 3 * e.lines->Count(), qPrintable(QString::number(e.lines->ObjectsMade())));
 
         for (int pass = 0; pass < 2; ++pass) {
@@ -379,14 +379,15 @@ private slots:
             QCOMPARE(differenceFromFresh(e), QString());
         }
 
-        // Typed into at the top, the comment still open: the edited line alone is done again,
-        // the others are passed over without being made.
+        // Typed into at the top, the comment still open: the edited line is done again and
+        // the others are passed over without being made, up to the empty last line, which
+        // ends in no context.
         e.log.clear();
         const int64_t before = e.lines->ObjectsMade();
         e.edit(e.lineEnd(0), 0, U" x");
         QVERIFY(e.waitDone());
-        QCOMPARE(e.log, highlighted(0, 0) << QStringLiteral("0"));
-        QVERIFY2(e.lines->ObjectsMade() - before <= 3, qPrintable(QString::number(e.lines->ObjectsMade() - before)));
+        QCOMPARE(e.log, highlighted(0, 0) << highlighted(n + 1, n + 1) << QStringLiteral("0"));
+        QVERIFY2(e.lines->ObjectsMade() - before <= 4, qPrintable(QString::number(e.lines->ObjectsMade() - before)));
         QCOMPARE(differenceFromFresh(e), QString());
     }
 
