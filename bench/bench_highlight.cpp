@@ -28,6 +28,14 @@
 //   table then holds per line.
 // - warm pass: every line highlighted again through the same highlighter (all lines marked
 //   changed), segments and contexts replacing those of the first pass.
+// - event-loop turns: the longest time between two firings of a 0 ms timer (so the longest
+//   turn of the event loop) while the 10 MB text is highlighted ("first_ms"), and while,
+//   after a line is typed at its top, it is highlighted again, every line marked changed
+//   ("again_ms"), up to the end of the packing that follows; "moved_per_slice" is the most
+//   packed segments one turn moved while the pool was made compact again.
+// - unclosed context: resources/HTML.lst over the 10 MB text whose first line is "<!--",
+//   which never closes: the comment is carried over every line. First pass and a warm pass,
+//   CPU time, beside the same on the text without that line ("ratio" = unclosed / normal).
 //
 // Before timing, one first pass is checked: every line must be reported highlighted, its
 // segments must cover it in order without gaps and be those (and the open context that) the
@@ -54,6 +62,8 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
+#include <QTimer>
 
 #include <malloc.h>
 
@@ -176,6 +186,52 @@ const QByteArray &textOfSize(qint64 minimum)
 
 using bench::cppDefinition;
 
+std::shared_ptr<HighlightDefinition> htmlDefinition()
+{
+    static std::shared_ptr<HighlightDefinition> definition = [] {
+        auto d = std::make_shared<HighlightDefinition>();
+        if (!d->LoadFromXml(QFileInfo(QStringLiteral(KOLVANE_SOURCE_DIR "/resources/HTML.lst"))))
+            d.reset();
+        return d;
+    }();
+    return definition;
+}
+
+// The longest turn of the event loop while it watches: the longest time between two firings
+// of a 0 ms timer, which fires once in every turn.
+class TurnWatch {
+public:
+    TurnWatch()
+    {
+        timer.setInterval(0);
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            const auto now = std::chrono::steady_clock::now();
+            if (watching)
+                longest = std::max(longest, std::chrono::duration<double, std::milli>(now - last).count());
+            last = now;
+            watching = true;
+        });
+    }
+    // Starts again from now.
+    void start()
+    {
+        longest = 0;
+        watching = false;
+        timer.start();
+    }
+    double stop()
+    {
+        timer.stop();
+        return longest;
+    }
+
+private:
+    QTimer timer;
+    std::chrono::steady_clock::time_point last;
+    double longest = 0;
+    bool watching = false;
+};
+
 // ---- The editor's part ---------------------------------------------------------------------
 
 // What the editor control does when a text is opened: the line table's changed lines become
@@ -232,6 +288,11 @@ public:
     {
         const int64_t code = msg->Info(1).toInteger();
         if (msg->Sender() == fw::Variant(lines.get())) {
+            if (code == 5) {
+                changed->linesMoved(int32_t(msg->Info(2).toInteger()), int32_t(msg->Info(3).toInteger()));
+                if (highlighter)
+                    highlighter->linesMoved(int32_t(msg->Info(2).toInteger()), int32_t(msg->Info(3).toInteger()));
+            }
             if (code == 2)
                 changed->AddRange(std::make_shared<ModifiedLineRange>(int32_t(msg->Info(2).toInteger()),
                                                                       int32_t(msg->Info(3).toInteger())));
@@ -247,6 +308,20 @@ public:
             done = true;
             loop.quit();
         }
+    }
+
+    // An edit as the editor makes it: buffer, line table, then highlighting.
+    void edit(int32_t offset, int32_t length, const std::u32string &text)
+    {
+        buffer->replace(offset, length, text);
+        lines->replace(offset, length, text);
+    }
+    // Runs the loop until the packing that follows a pass is over.
+    void settle()
+    {
+        do
+            QCoreApplication::processEvents();
+        while (lines->PackedCompacting());
     }
 
     std::shared_ptr<HighlightDefinition> definition;
@@ -455,6 +530,77 @@ int passProbe(const QString &path)
     return 0;
 }
 
+void BM_EventLoopTurns(benchmark::State &state)
+{
+    const QByteArray &utf8 = textOfSize(kLargeBytes);
+    if (!ready(state, utf8))
+        return;
+    const std::u32string text = QString::fromUtf8(utf8).toStdU32String();
+    double first = 0;
+    double again = 0;
+    int32_t moved = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        Editor e(cppDefinition());
+        e.buffer->setText(text);
+        e.lines->setText(e.buffer->Length());
+        TurnWatch watch;
+        watch.start();
+        e.highlight();
+        e.settle();
+        first = watch.stop();
+        watch.start();
+        e.edit(0, 0, U"// éditée\r\n");
+        e.lines->MarkAllLinesAsChanged();
+        e.highlight();
+        e.settle();
+        again = watch.stop();
+        moved = e.lines->MostPackedMovedInASlice();
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    state.counters["MB"] = double(utf8.size()) / 1e6;
+    state.counters["first_ms"] = first;
+    state.counters["again_ms"] = again;
+    state.counters["moved_per_slice"] = moved;
+}
+
+// CPU time of a first and a warm pass of the HTML definition over text.
+double htmlPasses(const std::u32string &text)
+{
+    Editor e(htmlDefinition());
+    const double cpu0 = bench::processCpuMs();
+    e.open(text);
+    e.settle();
+    e.lines->MarkAllLinesAsChanged();
+    e.highlight();
+    e.settle();
+    return bench::processCpuMs() - cpu0;
+}
+
+void BM_UnclosedContext(benchmark::State &state)
+{
+    const QByteArray &utf8 = textOfSize(kLargeBytes);
+    if (!ready(state, utf8))
+        return;
+    if (!htmlDefinition()) {
+        state.SkipWithError("resources/HTML.lst does not load");
+        return;
+    }
+    const std::u32string normal = QString::fromUtf8(utf8).toStdU32String();
+    const std::u32string unclosed = U"<!--\r\n" + normal;
+    double plainMs = 0;
+    double openMs = 0;
+    for (auto _ : state) {
+        plainMs = htmlPasses(normal);
+        openMs = htmlPasses(unclosed);
+        state.SetIterationTime(openMs / 1e3);
+    }
+    state.counters["MB"] = double(utf8.size()) / 1e6;
+    state.counters["normal_ms"] = plainMs;
+    state.counters["unclosed_ms"] = openMs;
+    state.counters["ratio"] = plainMs > 0 ? openMs / plainMs : 0;
+}
+
 void BM_FirstPassFresh(benchmark::State &state)
 {
     if (!ready(state, textOfSize(kLargeBytes)))
@@ -486,6 +632,8 @@ void BM_FirstPassFresh(benchmark::State &state)
 } // namespace
 
 BENCHMARK(BM_FirstPassFresh)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EventLoopTurns)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UnclosedContext)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FirstPass)->Arg(0)->Arg(kLargeBytes)->ArgName("min_bytes")->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(BM_WarmPass)->Arg(0)->ArgName("min_bytes")->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
 

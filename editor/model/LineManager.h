@@ -97,6 +97,12 @@ public:
 
     // The line at index; null outside the table.
     std::shared_ptr<TextLine> getLine(int32_t index) const;
+    // The context open at the end of the line at index, read without making the line's
+    // object; null outside the table.
+    std::shared_ptr<HighlightContext> contextOf(int32_t index) const
+    {
+        return index < 0 || index >= Count() ? nullptr : lines.contextOf(index);
+    }
     // The line holding the character offset: a line's start, inside it or on its delimiter
     // gives that line. 0 for offset 0; for offset = adjust + the text's length the last line
     // (Count when it had a delimiter, 0 for an empty table); -1 for a negative offset.
@@ -113,6 +119,12 @@ public:
     // or plain, see LineManagerLines.h), and the room of the packed segments in bytes.
     int32_t ObjectCount() const { return lines.objectCount(); }
     int64_t PackedBytes() const { return lines.packedBytes(); }
+    // The line objects the table made so far, the ones made again for packed lines included.
+    int64_t ObjectsMade() const { return lines.objectsMade(); }
+    // The packed segments are being moved into fresh chunks a slice at a time, and the most
+    // segments one slice moved so far (see LineManagerLines.h).
+    bool PackedCompacting() const { return lines.compacting(); }
+    int32_t MostPackedMovedInASlice() const { return lines.mostMovedInASlice(); }
 
     // Sends code 2 (0, Count), so every line is highlighted again.
     void MarkAllLinesAsChanged();

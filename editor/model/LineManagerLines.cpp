@@ -31,6 +31,7 @@ const std::shared_ptr<TextLine> &LineList::operator[](int32_t i) const
         if (slot.packed())
             unpackInto(slot, *slot.line);
         run->fresh = true;
+        ++made;
         schedulePacking();
     }
     return slot.line;
@@ -53,26 +54,85 @@ LineList::Marks LineList::peek(int32_t i) const
     return {true, false, (slot.flags & kBlockStart) != 0, (slot.flags & kBlockEnd) != 0};
 }
 
+const std::shared_ptr<HighlightContext> &LineList::contextOf(int32_t i) const
+{
+    static const std::shared_ptr<HighlightContext> none;
+    const auto [run, k] = locate(i);
+    if (run->made.empty())
+        return none;
+    const Slot &slot = run->made[k];
+    if (slot.line)
+        return slot.line->Context;
+    return slot.context ? contexts[slot.context - 1] : none;
+}
+
 // ---- Packing ---------------------------------------------------------------------------------
 
 uint32_t LineList::Pool::allocate(uint32_t n)
 {
-    if (chunks.empty() || fill + n > kChunk) {
+    if (fill + n > kChunk) {
+        if (freed.empty()) {
+            current = uint32_t(chunks.size());
+            chunks.emplace_back();
+        } else {
+            current = freed.back();
+            freed.pop_back();
+        }
         // Left uninitialised: a page costs memory only once it is written.
-        chunks.emplace_back(new uint32_t[kChunk]);
+        chunks[current].data.reset(new uint32_t[kChunk]);
+        ++inUse;
         fill = 0;
     }
-    const uint32_t where = uint32_t(chunks.size() - 1) * kChunk + fill;
+    const uint32_t where = current * kChunk + fill;
     fill += n;
+    chunks[current].live += n;
     live += n;
     return where;
 }
 
+void LineList::Pool::release(uint32_t where, uint32_t n)
+{
+    if (n == 0)
+        return;
+    const uint32_t c = where / kChunk;
+    Chunk &chunk = chunks[c];
+    chunk.live -= n;
+    live -= n;
+    if (chunk.live != 0)
+        return;
+    if (c == current && fill < kChunk) {
+        // The chunk being filled starts again from its beginning.
+        fill = 0;
+        return;
+    }
+    chunk.data.reset();
+    --inUse;
+    if (chunk.old) {
+        chunk.old = false;
+        --oldChunks;
+    }
+    freed.push_back(c);
+}
+
+void LineList::Pool::markOld()
+{
+    oldChunks = 0;
+    for (Chunk &chunk : chunks) {
+        chunk.old = chunk.data != nullptr;
+        oldChunks += chunk.old ? 1 : 0;
+    }
+    fill = kChunk;
+}
+
 void LineList::Pool::clear()
 {
-    std::vector<std::unique_ptr<uint32_t[]>>().swap(chunks);
+    std::vector<Chunk>().swap(chunks);
+    std::vector<uint32_t>().swap(freed);
+    current = 0;
     fill = kChunk;
     live = 0;
+    inUse = 0;
+    oldChunks = 0;
 }
 
 void LineList::schedulePacking() const
@@ -121,8 +181,12 @@ int32_t LineList::packIdle()
         if (!kept)
             std::vector<Slot>().swap(run->made);
     }
-    if (pool.wasteful())
-        rebuildPool();
+    if (!compactingPool && pool.wasteful()) {
+        pool.markOld();
+        compactingPool = true;
+        compactRun = 0;
+        scheduleCompaction();
+    }
     return dropped;
 }
 
@@ -217,26 +281,60 @@ void LineList::unpackInto(Slot &slot, TextLine &line) const
 void LineList::dropPacked(Slot &slot) const
 {
     if (slot.packed())
-        pool.release(slot.segmentCount);
+        pool.release(slot.segments, slot.segmentCount);
     slot.segments = 0;
     slot.segmentCount = 0;
     slot.context = 0;
     slot.flags = 0;
 }
 
-void LineList::rebuildPool() const
+bool LineList::compactSlice() const
 {
-    Pool fresh;
-    for (const auto &run : runs) {
-        for (Slot &slot : run->made) {
-            if (!slot.packed() || slot.segmentCount == 0)
+    if (!compactingPool)
+        return true;
+    int32_t moved = 0;
+    // At most one sweep of the runs per slice: the runs before the cursor have nothing old
+    // left, unless an edit joined an unswept run to one of them (then it is swept again).
+    for (std::size_t visited = 0; moved < kMovesPerSlice && pool.oldLeft() > 0 && visited < runs.size(); ++visited) {
+        if (compactRun >= runs.size())
+            compactRun = 0;
+        for (Slot &slot : runs[compactRun]->made) {
+            if (!slot.packed() || slot.segmentCount == 0 || !pool.isOld(slot.segments))
                 continue;
-            const uint32_t where = fresh.allocate(slot.segmentCount);
-            std::copy_n(pool.at(slot.segments), slot.segmentCount, fresh.at(where));
+            const uint32_t where = pool.allocate(slot.segmentCount);
+            std::copy_n(pool.at(slot.segments), slot.segmentCount, pool.at(where));
+            pool.release(slot.segments, slot.segmentCount);
             slot.segments = where;
+            moved += int32_t(slot.segmentCount);
         }
+        ++compactRun;
     }
-    pool = std::move(fresh);
+    mostMoved = std::max(mostMoved, moved);
+    if (pool.oldLeft() > 0)
+        return false;
+    compactingPool = false;
+    return true;
+}
+
+void LineList::scheduleCompaction() const
+{
+    if (compactionQueued)
+        return;
+    if (!QCoreApplication::instance()) {
+        while (!compactSlice()) {
+        }
+        return;
+    }
+    compactionQueued = true;
+    auto *self = const_cast<LineList *>(this);
+    QMetaObject::invokeMethod(
+        packer.get(),
+        [self] {
+            self->compactionQueued = false;
+            if (!self->compactSlice())
+                self->scheduleCompaction();
+        },
+        Qt::QueuedConnection);
 }
 
 int32_t LineList::objectCount() const
@@ -297,6 +395,8 @@ void LineList::addRun(std::size_t at, int32_t first, int32_t shift)
     run->lengths.reserve(kRun);
     run->delimiters.reserve(kRun);
     runs.insert(runs.begin() + static_cast<std::ptrdiff_t>(at), std::move(run));
+    if (compactingPool && at < compactRun)
+        ++compactRun;
     firsts.insert(firsts.begin() + static_cast<std::ptrdiff_t>(at), first);
     shifts.insert(shifts.begin() + static_cast<std::ptrdiff_t>(at), shift);
     longest.insert(longest.begin() + static_cast<std::ptrdiff_t>(at), -1);
@@ -412,6 +512,8 @@ void LineList::clear()
     std::vector<int32_t>().swap(shifts);
     std::vector<int32_t>().swap(longest);
     pool.clear();
+    compactingPool = false;
+    compactRun = 0;
     std::vector<std::pair<uint32_t, uint32_t>>().swap(styles);
     std::unordered_map<uint64_t, uint16_t>().swap(styleNumbers);
     styleCache = {};
@@ -571,6 +673,9 @@ void LineList::joinRun(int32_t r)
 void LineList::removeRun(int32_t r)
 {
     runs.erase(runs.begin() + r);
+    // The run before the cursor is swept again: it may have taken in the removed run's lines.
+    if (compactingPool && std::size_t(r) <= compactRun && compactRun > 0)
+        --compactRun;
     firsts.erase(firsts.begin() + r);
     shifts.erase(shifts.begin() + r);
     longest.erase(longest.begin() + r);

@@ -10,7 +10,8 @@
 //   but what a highlighting pass leaves (its segments, open context, block marks) is packed
 //   into its slot and dropped: the segments go to the table's pool as 4 bytes each (length
 //   and a style number from the table's palette), the context becomes a number. Asking for
-//   the line again makes an object with the same state. Lines that were drawn or carry other
+//   the line again makes an object with the same state; contextOf reads a line's open
+//   context from either without making one. Lines that were drawn or carry other
 //   state (icon, folding, symbols, placeholders, dirty, indent) keep their objects. A line
 //   with neither object nor packed state is visible, unfolded, clean and unmarked; peek
 //   reads the marks of both kinds without making objects.
@@ -21,6 +22,10 @@
 //   (an object knows its run through TextLine::run). An object that leaves the store takes
 //   its offset as it is then, and keeps it.
 // - Each run knows its longest line, so the longest line of the text is found from the runs.
+// - The pool counts what is in use in each of its chunks and frees a chunk as soon as nothing
+//   in it is: a text highlighted again gives the old segments' room back as it goes. What is
+//   left scattered is moved into fresh chunks a slice at a time, one slice per event-loop
+//   turn, so that no turn copies the whole pool.
 //
 // Index look-ups are a binary search over the runs, and O(1) for the run of the last look-up
 // or the one after it, so walking the lines in order costs no search.
@@ -57,6 +62,9 @@ public:
         bool isBlockEnd = false;
     };
     Marks peek(int32_t i) const;
+    // The context open at the end of the line at i, from its object or its packed state,
+    // making no object; null when none.
+    const std::shared_ptr<HighlightContext> &contextOf(int32_t i) const;
 
     // The range of the line at i, read without making its object.
     int32_t startOf(int32_t i) const;
@@ -96,6 +104,15 @@ public:
     // lines that have an object.
     int64_t packedBytes() const { return pool.used() * int64_t(sizeof(uint32_t)); }
     int32_t objectCount() const;
+    // The objects made for lines so far.
+    int64_t objectsMade() const { return made; }
+    // Moving the packed segments into fresh chunks: whether it is under way, and the most
+    // segments one slice moved since the table was made (or the figure was last reset).
+    bool compacting() const { return compactingPool; }
+    int32_t mostMovedInASlice() const { return mostMoved; }
+    void resetMostMoved() { mostMoved = 0; }
+    // Segments a slice moves at most, besides those of the run it stops in.
+    static constexpr int32_t kMovesPerSlice = 1 << 15;
 
 private:
     // A line's object, or its packed state while it has none.
@@ -113,24 +130,40 @@ private:
     static constexpr uint8_t kBlockEnd = 8;
 
     // The packed segments of all lines: each a 16-bit length and a 16-bit style number, in
-    // chunks that are never moved; a line's segments lie in one chunk. What lines give back
-    // is counted and, once it outweighs what is in use, the pool is built again.
+    // chunks that are never moved; a line's segments lie in one chunk. Each chunk counts its
+    // entries in use and is freed when none is left (its number is given out again). When
+    // what lines gave back still outweighs what is in use, the chunks of the time are marked
+    // old and their segments moved to new ones in slices (see compactSlice).
     class Pool {
     public:
         static constexpr uint32_t kChunk = 1u << 16;
         uint32_t allocate(uint32_t n);
-        uint32_t *at(uint32_t where) { return chunks[where / kChunk].get() + where % kChunk; }
-        const uint32_t *at(uint32_t where) const { return chunks[where / kChunk].get() + where % kChunk; }
-        void release(uint32_t n) { live -= n; }
-        int64_t used() const { return int64_t(chunks.size()) * kChunk; }
+        uint32_t *at(uint32_t where) { return chunks[where / kChunk].data.get() + where % kChunk; }
+        const uint32_t *at(uint32_t where) const { return chunks[where / kChunk].data.get() + where % kChunk; }
+        void release(uint32_t where, uint32_t n);
+        int64_t used() const { return int64_t(inUse) * kChunk; }
         // What lines gave back is more than half of what they use.
         bool wasteful() const { return used() > 4 * int64_t(kChunk) && 2 * used() > 3 * live; }
+        // Marks every chunk old; what is allocated from now on goes to new ones.
+        void markOld();
+        bool isOld(uint32_t where) const { return chunks[where / kChunk].old; }
+        // Old chunks not freed yet.
+        int32_t oldLeft() const { return oldChunks; }
         void clear();
 
     private:
-        std::vector<std::unique_ptr<uint32_t[]>> chunks;
-        uint32_t fill = kChunk; // used entries of the last chunk
+        struct Chunk {
+            std::unique_ptr<uint32_t[]> data; // null once freed
+            uint32_t live = 0;
+            bool old = false;
+        };
+        std::vector<Chunk> chunks;
+        std::vector<uint32_t> freed; // numbers of freed chunks, given out again
+        uint32_t current = 0; // the chunk being filled, while fill < kChunk
+        uint32_t fill = kChunk; // used entries of it
         int64_t live = 0;
+        int32_t inUse = 0;
+        int32_t oldChunks = 0;
     };
 
     struct Run {
@@ -169,7 +202,10 @@ private:
     // someone else holds it (Held).
     enum class Packing { Dropped, Kept, Held };
     Packing pack(Slot &slot) const;
-    void rebuildPool() const;
+    // Moves the segments of old chunks into new ones, run after run, for about
+    // kMovesPerSlice segments; returns true when no old chunk is left.
+    bool compactSlice() const;
+    void scheduleCompaction() const;
     // The packing runs from the event loop once objects were made.
     void schedulePacking() const;
 
@@ -198,4 +234,10 @@ private:
     // Receives the queued packing; gone with the table, and the call with it.
     std::unique_ptr<QObject> packer;
     mutable bool packingQueued = false;
+    // The sliced moving of the pool: the run the next slice starts at.
+    mutable bool compactingPool = false;
+    mutable bool compactionQueued = false;
+    mutable std::size_t compactRun = 0;
+    mutable int32_t mostMoved = 0;
+    mutable int64_t made = 0;
 };

@@ -139,15 +139,13 @@ void LineHighlighter::HighlightLine(int32_t index, DoneSet *done)
     const std::shared_ptr<LineManager> lines = mLines.lock();
     if (!lines)
         return;
+    // Looked at before the line's object is made: a line done or outside costs nothing.
+    if (index < 0 || index >= lines->Count() || (done && done->contains(index)))
+        return;
     std::shared_ptr<TextLine> line = lines->getLine(index);
-    if (!line)
-        return;
-    if (done && done->contains(index))
-        return;
 
-    std::shared_ptr<HighlightContext> carried;
-    if (const auto previous = lines->getLine(index - 1))
-        carried = previous->Context;
+    // The line above is read as it is held: a packed line gets no object just for this.
+    std::shared_ptr<HighlightContext> carried = lines->contextOf(index - 1);
     const std::shared_ptr<HighlightContext> oldEnd = line->Context;
     carried = highlightAt(*lines, index, *line, carried);
     if (done)
@@ -174,65 +172,86 @@ void LineHighlighter::HighlightLine(int32_t index, DoneSet *done)
     }
     LineHighlighted(index);
 
-    // The walks below yield after each line; the editor may edit the table meanwhile. The
-    // next line to look at is then found again by its object: gone means an edit rebuilt it,
-    // and the rebuilt lines are highlighted on their own, the last of them ending in the
-    // context the old lines ended in.
+    // The walks below yield after each line; the editor may edit the table meanwhile. The line
+    // last looked at is followed through the line moves the editor reports (linesMoved); one
+    // that an edit took away ends the walk, the rebuilt lines being highlighted on their own,
+    // the last of them ending in the context the old lines ended in. The lines passed over
+    // are read without making their objects.
     if (carried) {
         // The line now ends inside a context: carry it on until a line closes it. A line that
         // already ends inside the carried context is passed over (the walk goes on) when it
         // also starts in the context it was highlighted in; one whose start changed is done
-        // again even so.
+        // again even so. A line that the run being worked hands out later in this pass stops
+        // the walk: it starts then in the context its line above ends in, and carries it on
+        // itself. Walking on from every line of a run to the end of an unclosed context would
+        // cost the square of the lines.
         std::shared_ptr<HighlightContext> before = oldEnd; // where the next line started
-        std::shared_ptr<TextLine> next = lines->getLine(++index);
-        while (next) {
-            const std::shared_ptr<HighlightContext> nextOld = next->Context;
+        ++index;
+        while (index < lines->Count() && !handedOutLater(index, done)) {
+            const std::shared_ptr<HighlightContext> nextOld = lines->contextOf(index);
             if (nextOld != carried || before != carried) {
+                const std::shared_ptr<TextLine> next = lines->getLine(index);
                 carried = highlightAt(*lines, index, *next, carried);
                 LineHighlighted(index);
                 if (done)
                     done->insert(index);
             }
             before = nextOld;
-            next = lines->getLine(index + 1);
-            const int32_t count = lines->Count();
-            fw::Yield();
-            const int32_t at = next ? find(*lines, next.get(), index + 1, count) : -1;
+            const int32_t at = yieldFollowing(index);
+            if (at < 0)
+                break;
             if (!carried) {
                 // The context is closed here: the line after it started in the old one.
-                if (at >= 0) {
+                if (at + 1 < lines->Count()) {
                     if (LineHighlighterOwner *e = owner())
-                        e->InvalidateLine(at);
-                    queueLine(at, done);
+                        e->InvalidateLine(at + 1);
+                    queueLine(at + 1, done);
                 }
                 break;
             }
-            if (at < 0)
-                break;
-            index = at;
+            index = at + 1;
         }
     } else if (oldEnd) {
         // The line used to end inside a context and no longer does: the lines that ended
         // inside it only because of this one follow.
-        std::shared_ptr<TextLine> next = lines->getLine(++index);
-        while (next && next->Context == oldEnd) {
+        ++index;
+        while (index < lines->Count() && lines->contextOf(index) == oldEnd) {
             if (done)
                 done->insert(index);
+            const std::shared_ptr<TextLine> next = lines->getLine(index);
             carried = highlightAt(*lines, index, *next, carried);
             LineHighlighted(index);
-            next = lines->getLine(index + 1);
-            const int32_t count = lines->Count();
-            fw::Yield();
-            index = next ? find(*lines, next.get(), index + 1, count) : -1;
+            const int32_t at = yieldFollowing(index);
+            index = at < 0 ? -1 : at + 1;
             if (index < 0)
-                next = nullptr;
+                break;
         }
-        if (next) {
+        if (index >= 0 && index < lines->Count()) {
             queueLine(index, done);
             if (LineHighlighterOwner *e = owner())
                 e->InvalidateLine(index);
         }
     }
+}
+
+int32_t LineHighlighter::yieldFollowing(int32_t line)
+{
+    // Registered while the body is away, so that linesMoved moves it along.
+    int32_t at = line;
+    walked_.push_back(&at);
+    struct Unregister {
+        std::vector<int32_t *> &walked;
+        ~Unregister() { walked.pop_back(); }
+    } unregister{walked_};
+    fw::Yield();
+    return at;
+}
+
+bool LineHighlighter::handedOutLater(int32_t line, const DoneSet *done) const
+{
+    const ModifiedLineRange *run = workedRun_;
+    return run && done == workedDone_ && workedLine_ >= 0 && line > workedLine_ && line < run->EndOffset()
+        && run->NextIndex() && !done->contains(line);
 }
 
 void LineHighlighter::linesMoved(int32_t after, int32_t delta)
@@ -245,29 +264,16 @@ void LineHighlighter::linesMoved(int32_t after, int32_t delta)
         workedDone_->linesMoved(after, delta);
     if (workedLine_ >= 0)
         workedLine_ = workedLine_ >= after ? workedLine_ + delta : std::min(workedLine_, after + delta - 1);
+    // A walked line that lines went away under is gone.
+    for (int32_t *at : walked_)
+        if (*at >= 0)
+            *at = *at >= after ? *at + delta : (delta < 0 && *at >= after + delta ? -1 : *at);
 }
 
 void LineHighlighter::queueLine(int32_t line, const DoneSet *done)
 {
-    const ModifiedLineRange *run = workedRun_;
-    if (run && done == workedDone_ && workedLine_ >= 0 && line > workedLine_ && line < run->EndOffset()
-        && run->NextIndex() && !done->contains(line))
-        return;
-    changedLines->AddRange(std::make_shared<ModifiedLineRange>(line, 1));
-}
-
-int32_t LineHighlighter::find(const LineManager &lines, const TextLine *line, int32_t expected, int32_t countBefore)
-{
-    if (lines.getLine(expected).get() == line)
-        return expected;
-    // Lines added or removed above it moved it by the change of the count.
-    const int32_t moved = expected + lines.Count() - countBefore;
-    if (lines.getLine(moved).get() == line)
-        return moved;
-    for (int32_t i = 0; i < lines.Count(); ++i)
-        if (lines.getLine(i).get() == line)
-            return i;
-    return -1;
+    if (!handedOutLater(line, done))
+        changedLines->AddRange(std::make_shared<ModifiedLineRange>(line, 1));
 }
 
 std::shared_ptr<HighlightContext> LineHighlighter::highlightAt(LineManager &lines, int32_t index, TextLine &line,

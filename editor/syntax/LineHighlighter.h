@@ -43,6 +43,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class GapBuffer;
 class HighlightContext;
@@ -99,9 +100,12 @@ private:
     // they changed.
     std::shared_ptr<HighlightContext> highlightAt(LineManager &lines, int32_t index, TextLine &line,
                                                   const std::shared_ptr<HighlightContext> &open);
-    // The index of line, expected at expected when the table held countBefore lines; -1 when
-    // it has left the table.
-    static int32_t find(const LineManager &lines, const TextLine *line, int32_t expected, int32_t countBefore);
+    // Yields, following line through the edits made meanwhile: its index then, or -1 when an
+    // edit took it away.
+    int32_t yieldFollowing(int32_t line);
+    // The run being worked (with done as its done lines) still hands line out in this pass:
+    // it lies ahead of the run's cursor and is not done yet.
+    bool handedOutLater(int32_t line, const DoneSet *done) const;
     // The line's Highlight; when the engine fails, the plain split instead (see above). A line
     // without text, or without a definition, ends in no context and has no block marks.
     std::shared_ptr<HighlightContext> highlightText(TextLine &line,
@@ -130,4 +134,6 @@ private:
     ModifiedLineRange *workedRun_ = nullptr;
     int32_t workedLine_ = -1;
     DoneSet *workedDone_ = nullptr;
+    // The lines the walks of HighlightLine stand at while they yield.
+    std::vector<int32_t *> walked_;
 };

@@ -262,6 +262,106 @@ private slots:
         QCOMPARE(statesOf(d.table), before);
     }
 
+    // The highlighter reads the context a line ends in without making its object: packed or
+    // not, it is the one the object has.
+    void contextReadWithoutTheObject()
+    {
+        FakeLineSyntax syntax;
+        Document d(sampleText(2000));
+        d.highlight(syntax, 0, d.table.Count() - 1);
+        settle();
+        std::vector<std::shared_ptr<HighlightContext>> read;
+        const int64_t made = d.table.ObjectsMade();
+        int open = 0;
+        for (int32_t i = 0; i < d.table.Count(); ++i) {
+            read.push_back(d.table.contextOf(i));
+            open += read.back() ? 1 : 0;
+        }
+        QCOMPARE(d.table.ObjectsMade(), made);
+        QVERIFY(open >= d.table.Count() / 9); // the lines inside the comments
+        QVERIFY(!d.table.contextOf(-1));
+        QVERIFY(!d.table.contextOf(d.table.Count()));
+        for (int32_t i = 0; i < d.table.Count(); ++i)
+            QVERIFY2(d.table.getLine(i)->Context == read[size_t(i)], qPrintable(QString::number(i)));
+        // And from the objects, before they are packed again.
+        for (int32_t i = 0; i < d.table.Count(); ++i)
+            QCOMPARE(d.table.contextOf(i), d.table.getLine(i)->Context);
+    }
+
+    // Lines made again leave their old segments scattered over the pool; they are moved into
+    // fresh chunks a slice per event-loop turn, and edits between the slices (lines added,
+    // runs split and joined, lines typed into and highlighted again) leave every line as a
+    // table that holds all its objects has it.
+    void poolMovedInSlicesAcrossEdits()
+    {
+        FakeLineSyntax syntax;
+        const std::u32string start = sampleText(60000);
+        Document packed(start);
+        Document plain(start);
+        std::vector<std::shared_ptr<TextLine>> holding;
+        const auto holdAll = [&] {
+            holding.clear();
+            for (int32_t i = 0; i < plain.table.Count(); ++i)
+                holding.push_back(plain.table.getLine(i));
+        };
+        packed.highlight(syntax, 0, packed.table.Count() - 1);
+        plain.highlight(syntax, 0, plain.table.Count() - 1);
+        holdAll();
+        settle();
+        QVERIFY(!packed.table.PackedCompacting());
+        // Two lines of three made again and packed anew: a third of each old chunk stays in use.
+        for (int32_t i = 0; i < packed.table.Count(); ++i)
+            if (i % 3)
+                packed.table.getLine(i);
+        settle();
+        const int64_t scattered = packed.table.PackedBytes();
+        QVERIFY(packed.table.PackedCompacting());
+
+        int slices = 0;
+        for (int step = 0; packed.table.PackedCompacting(); ++step) {
+            QVERIFY2(slices < 10000, "the pool is never done");
+            const int32_t lines = packed.table.Count();
+            int offset = 0;
+            int remove = 0;
+            std::u32string insert;
+            switch (step % 4) {
+            case 0: // lines pasted: a run split
+                offset = packed.table.getLine(lines / 2 + step)->StartOffset();
+                for (int n = 0; n < 300; ++n)
+                    insert += n % 2 ? U"pasted { é\n" : U"x */ }\r\n";
+                break;
+            case 1: // lines removed: runs joined
+                offset = packed.table.getLine(lines / 3 + step)->StartOffset();
+                remove = packed.table.getLine(lines / 3 + step + 400)->StartOffset() - offset;
+                break;
+            case 2: // a comment opened at the top
+                insert = U"/* ";
+                break;
+            default: // and closed again
+                remove = 3;
+            }
+            packed.edit(offset, remove, insert);
+            plain.edit(offset, remove, insert);
+            const int32_t line = packed.table.getLineNumberForOffset(offset, 0);
+            packed.highlight(syntax, line - 1, line + 5);
+            plain.highlight(syntax, line - 1, line + 5);
+            holdAll();
+            settle();
+            ++slices;
+        }
+        QVERIFY2(slices > 3, qPrintable(QString::number(slices)));
+        const int32_t most = packed.table.MostPackedMovedInASlice();
+        // A slice stops after the run in which it has moved its share: one run's lines more.
+        QVERIFY2(most > 0 && most <= LineList::kMovesPerSlice + 2 * 256 * 16, qPrintable(QString::number(most)));
+        QVERIFY2(packed.table.PackedBytes() < scattered, qPrintable(QString::number(packed.table.PackedBytes())));
+        const QStringList have = statesOf(packed.table);
+        const QStringList want = statesOf(plain.table);
+        for (int i = 0; i < std::min(have.size(), want.size()); ++i)
+            if (have[i] != want[i])
+                QFAIL(qPrintable(QStringLiteral("line %1:\n  packed %2\n  object %3").arg(i).arg(have[i], want[i])));
+        QCOMPARE(have.size(), want.size());
+    }
+
     // The same edits and highlighting on two tables, one of which holds every line (so
     // nothing of it is packed): they must agree line by line throughout.
     void randomEditsAgreeWithUnpackedLines_data()

@@ -340,6 +340,57 @@ private slots:
         QCOMPARE(e.changed->RangeCount(), 0);
     }
 
+    // An opener that never closes, carried over every line: the first pass, and a pass over
+    // every line again, give what a fresh highlighting gives, and make each line's object a
+    // bounded number of times. Walking on from each line of the run to the end of the comment
+    // would make the square of the lines; so would making an object for every line the walk
+    // passes over or reads the context of.
+    void unclosedCommentHighlightedAgain_data()
+    {
+        QTest::addColumn<bool>("foldings");
+        QTest::newRow("plain") << false;
+        QTest::newRow("foldings") << true;
+    }
+    void unclosedCommentHighlightedAgain()
+    {
+        QFETCH(bool, foldings);
+        const auto definition = cDefinition();
+        const auto comment = commentOf(*definition);
+        const int n = 3000;
+        std::u32string text = U"<!-- /* never closed é\r\n";
+        for (int i = 0; i < n; ++i)
+            text += i % 7 ? U"  int x = 1; // ü\r\n" : U"if (x) {\n";
+        FakeEditor e(text, definition);
+        e.foldings = foldings;
+        QVERIFY(e.waitDone());
+        QCOMPARE(differenceFromFresh(e), QString());
+        QVERIFY(linesEndIn(e, 0, n, comment)); // the empty last line ends in none
+        QVERIFY2(e.lines->ObjectsMade() <= 3 * e.lines->Count(), qPrintable(QString::number(e.lines->ObjectsMade())));
+
+        for (int pass = 0; pass < 2; ++pass) {
+            e.log.clear();
+            const int64_t before = e.lines->ObjectsMade();
+            e.lines->MarkAllLinesAsChanged();
+            e.Highlight();
+            QVERIFY(e.waitDone());
+            QCOMPARE(e.log, highlighted(0, e.lines->Count() - 1) << QStringLiteral("0"));
+            const int64_t made = e.lines->ObjectsMade() - before;
+            QVERIFY2(made <= 3 * e.lines->Count(), qPrintable(QString::number(made)));
+            QCOMPARE(differenceFromFresh(e), QString());
+        }
+
+        // Typed into at the top, the comment still open: the edited line is done again and
+        // the others are passed over without being made, up to the empty last line, which
+        // ends in no context.
+        e.log.clear();
+        const int64_t before = e.lines->ObjectsMade();
+        e.edit(e.lineEnd(0), 0, U" x");
+        QVERIFY(e.waitDone());
+        QCOMPARE(e.log, highlighted(0, 0) << highlighted(n + 1, n + 1) << QStringLiteral("0"));
+        QVERIFY2(e.lines->ObjectsMade() - before <= 4, qPrintable(QString::number(e.lines->ObjectsMade() - before)));
+        QCOMPARE(differenceFromFresh(e), QString());
+    }
+
     // Before each line of a dirty run the highlighter finishes the lines on screen, read
     // afresh at every step, and a redraw (code 2) follows each batch.
     void linesOnScreenFirst()
