@@ -95,6 +95,8 @@ double wordWidth(const GapBuffer &buffer, fw::Graphics &g, int32_t start, int32_
     double sum = 0;
     while (start < end) {
         const std::u32string piece = pieceAt(buffer, start, end);
+        if (piece.empty())
+            break; // segments behind a shorter text
         sum += g.StringWidth(piece);
         start += int32_t(piece.size());
     }
@@ -177,6 +179,8 @@ public:
         double sum = 0;
         for (int32_t p = start + std::max(from, words.Offset(i)); p < end;) {
             const std::u32string piece = pieceAt(buffer, p, end);
+            if (piece.empty())
+                break; // segments behind a shorter text
             const double w = g.StringWidth(piece);
             if (x + w >= 0 && x < g.Width() && y >= 0 && y <= g.Height() + g.TextHeight())
                 g.DrawString(piece, x, y);
@@ -459,6 +463,8 @@ double TextLine::widthUpTo(const GapBuffer &buffer, fw::Graphics &g, bool showIn
                 double sum = 0;
                 for (int32_t p = std::max(from, offset); p < end;) {
                     const std::u32string piece = pieceAt(buffer, lineStart + p, lineStart + end);
+                    if (piece.empty())
+                        break; // segments behind a shorter text
                     const int32_t next = p + int32_t(piece.size());
                     if (upTo < next)
                         return x + g.StringWidth(std::u32string_view(piece).substr(0, std::size_t(upTo - p)));
