@@ -522,10 +522,9 @@ protected:
     // The line with segments for its present text: a line typed or deleted on since its last
     // colouring is coloured now, so that positions on it are those the next paint shows.
     std::shared_ptr<TextLine> currentLine(int32_t index);
-    // The longest line as last measured (with lastLongestLineLength, and its text and
-    // segments in short); empty when it must be measured again.
+    // The longest line as last measured (with lastLongestLineLength); empty when it must be
+    // measured again.
     std::weak_ptr<TextLine> lastLongestLine;
-    std::size_t lastLongestLineShape = 0;
     // Tick count of the last vertical step while a selection was dragged past an edge.
     qint64 lastDragTicks = 0;
 

@@ -36,21 +36,6 @@ bool segmentsBehind(const TextLine &line)
     return words.Offset(last) + words.Length(last) != line.Length();
 }
 
-// What a measure of the line depends on besides the font: its text, and where its segments
-// lie, of which kinds and styles. Far cheaper to find than the measure itself.
-std::size_t measuredShape(const TextLine &line, const GapBuffer &buffer)
-{
-    const std::u32string text = buffer.getText(line.StartOffset(), line.Length());
-    std::size_t h = std::hash<std::u32string_view>{}(text);
-    const auto mix = [&h](std::size_t v) { h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2); };
-    const TextSegments &words = line.segments();
-    for (int32_t i = 0; i < words.size(); ++i) {
-        mix(std::size_t(words.Offset(i)));
-        mix(std::size_t(words.Length(i)) << 8 | std::size_t(words.Type(i)) << 3 | std::size_t(words.Bold(i)) << 2
-            | std::size_t(words.Italic(i)) << 1 | std::size_t(words.Underline(i)));
-    }
-    return h;
-}
 } // namespace
 
 
@@ -347,14 +332,11 @@ void CustomEditField::onMaxLineLengthChanged(int32_t lineIndex)
     // to come measures it. Measured as it is now: nothing to do.
     if (segmentsBehind(*item))
         return;
-    const std::size_t shape = measuredShape(*item, *TextStorage());
-    if (item == lastLongestLine.lock() && item->Length() == lastLongestLineLength && shape == lastLongestLineShape)
-        return;
     lastLongestLine = item;
     lastLongestLineLength = item->Length();
-    lastLongestLineShape = shape;
     // The whole line, however long: an estimate from a part of it falls short when the rest
-    // is wider (tabs, wide letters), and the end of the line could never be scrolled to.
+    // is wider (tabs, wide letters), and the end of the line could never be scrolled to. The
+    // line's width marks keep this to the part from the last change on.
     const float width = item->TextWidth(*TextStorage(), tmpPicture(), mDisplayInvisibleCharacters, item->Length())
         + float(item->indent);
     if (width == lastLongestLinePixels)

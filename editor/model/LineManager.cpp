@@ -452,6 +452,7 @@ void LineManager::replace(int32_t offset, int32_t length, std::u32string_view te
     if (typing) {
         // Typing one character: the line grows by one.
         RemoveLineSymbols(line, line);
+        first->textChangedFrom(offset - first->StartOffset());
         setLineLength(line, first->Length() + 1);
         fixOffsets(line + 1, first->EndOffset());
         NotifyLineChangedRange(line, 1);
@@ -463,6 +464,7 @@ void LineManager::replace(int32_t offset, int32_t length, std::u32string_view te
     } else if (deleting) {
         // Deleting one character that is not a line end: the line shrinks by one.
         RemoveLineSymbols(line, line);
+        first->textChangedFrom(offset - first->StartOffset());
         setLineLength(line, first->Length() - 1);
         fixOffsets(line + 1, first->EndOffset());
         NotifyLineChangedRange(line, 1);
@@ -519,6 +521,8 @@ void LineManager::joinLines(int32_t first, int32_t last, int32_t removed)
 {
     unfoldForRebuild(first, last);
     TextLine &kept = *lines[first];
+    // The removed line break lies at or after the kept line's own line end.
+    kept.textChangedFrom(kept.Length() - kept.delimiterLength);
     const TextLine &end = *lines[last];
     const int32_t start = kept.StartOffset();
     const std::shared_ptr<HighlightContext> carried = end.Context;

@@ -197,7 +197,7 @@ LineList::Packing LineList::pack(Slot &slot) const
     if (l.folded || !l.visible || l.isDirty || l.LineSymbols || l.indent != 0 || l.isContinuedFromLine != -1
         || l.mIcon || l.mTabWidth != std::max(tabWidth, 0) || l.showInvisible || l.widthPartial || l.Width != 0
         || l.BackgroundColor != 0 || l.TextColor != 0 || l.Type != TextSegment::TypeText || l.Bold
-        || l.HasBackgroundColor || l.Italic || l.Underline || !(l.measuredWith == MeasuredFont()) || !l.ID.empty())
+        || l.HasBackgroundColor || l.Italic || l.Underline || !(l.measuredWith == MeasuredFont()) || !l.ID.empty() || l.widthMarks)
         return Packing::Kept;
     const TextSegments &words = l.words;
     const int32_t n = words.size();

@@ -27,6 +27,7 @@ void TextLine::LengthChanged()
 void TextLine::setTabWidth(int32_t n)
 {
     mTabWidth = std::max(n, 0);
+    widthMarks.reset();
     // By index, read afresh each pass: another thread may rebuild the line at a yield. A
     // segment never measured has no cache to clear.
     for (int32_t i = 0; i < words.size(); ++i) {
@@ -69,6 +70,15 @@ void TextLine::addWord(int32_t offset, int32_t length, int32_t type, Color colou
 }
 
 void TextLine::ParseLine(const GapBuffer &buffer, Color colour)
+{
+    TextSegments old;
+    if (widthMarks && !words.empty())
+        old = words;
+    splitPlainly(buffer, colour);
+    segmentsRebuilt(old);
+}
+
+void TextLine::splitPlainly(const GapBuffer &buffer, Color colour)
 {
     words.clearSegments();
     const std::u32string text = buffer.getText(StartOffset(), Length());
@@ -115,13 +125,20 @@ std::shared_ptr<HighlightContext> TextLine::Highlight(LineSyntax *definition, co
                                                       const std::shared_ptr<HighlightContext> &openContext,
                                                       Color defaultColor)
 {
+    // The old segments tell which width marks still hold.
+    TextSegments old;
+    if (widthMarks)
+        old = std::move(words);
     words.clear();
     LineSymbols = nullptr;
     highlighted = false;
-    if (Length() == 0)
+    if (Length() == 0) {
+        segmentsRebuilt(old);
         return nullptr;
+    }
     if (!definition) {
-        ParseLine(buffer, defaultColor);
+        splitPlainly(buffer, defaultColor);
+        segmentsRebuilt(old);
         return nullptr;
     }
     // One text, the line and the CR, handed over shared, so the definition searches it without
@@ -150,6 +167,7 @@ std::shared_ptr<HighlightContext> TextLine::Highlight(LineSyntax *definition, co
     // The definition always ends with the segment of the CR added above.
     scratch.removeLast();
     words.takeFrom(scratch);
+    segmentsRebuilt(old);
     isBlockStart = definition->IsBlockStart(text) != 0;
     isBlockEnd = definition->IsBlockEnd(text);
     LineSymbols = definition->ScanSymbols(shared, int32_t(text.size()));

@@ -27,6 +27,7 @@
 #include <QImage>
 #include <QString>
 
+#include <climits>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -153,6 +154,22 @@ public:
     // holding the position counts whole.
     float TextWidth(const GapBuffer &buffer, fw::Graphics &g, bool showInvisibles, int32_t upTo);
 
+    // A long line keeps marks along its text: every kMarkEvery characters or so, where a
+    // segment or a piece of a long word starts, the x measured up to there. A position's x is
+    // then measured from the mark before it, and painting starts at the mark left of the view.
+    // A word longer than kPiece characters is measured and drawn in pieces of about kPiece
+    // characters from its start (a piece boundary is never put before a combining mark or
+    // next to a joiner), so that no part of it needs measuring from the word's start. The sums
+    // are kept in double precision: a line of millions of pixels would drift in single.
+    static constexpr int32_t kPiece = 256;
+    static constexpr int32_t kMarkEvery = 512;
+    // Lines up to this long keep no marks.
+    static constexpr int32_t kMarksFrom = 2048;
+
+    // The text from offset (relative to the line start) on changed: the marks from there on
+    // are forgotten, and none are made there until the segments are built again.
+    void textChangedFrom(int32_t offset);
+
     // What stands for the character at index (relative to the line start) when measuring:
     // a space " ", a tab TABCHAR, CR or LF "¶" while invisibles are shown (else ""), any
     // other character itself.
@@ -195,9 +212,38 @@ private:
     // The run of the line table holding the line; null outside a table.
     const RunShift *run = nullptr;
 
+    // ParseLine's split, without the bookkeeping of the width marks.
+    void splitPlainly(const GapBuffer &buffer, Color colour);
+
     // Appends a segment made with these arguments unless it is empty.
     void addWord(int32_t offset, int32_t length, int32_t type, Color colour);
 
     int32_t mTabWidth = 0;
     std::unique_ptr<QImage> mIcon;
+
+    // A mark: where a segment or a piece of a word starts (relative offset), the index of the
+    // segment holding it, and the x up to there.
+    struct WidthMark {
+        int32_t offset;
+        int32_t segment;
+        double x;
+    };
+    struct WidthMarks {
+        MeasuredFont font;
+        std::vector<WidthMark> marks; // in line order, the first at offset 0
+    };
+    std::unique_ptr<WidthMarks> widthMarks;
+    // The text changed from here on since the segments were last built (INT32_MAX: nothing).
+    int32_t changedFrom = INT32_MAX;
+
+    // Width (double sum) of the first upTo characters, by the rules of TextWidth, from the
+    // mark before upTo; marks are added as the walk goes past the last one.
+    double widthUpTo(const GapBuffer &buffer, fw::Graphics &g, bool showInvisibles, int32_t upTo,
+                     const MeasuredFont &font);
+    // The marks of this font, made when the line is long enough; null otherwise.
+    WidthMarks *marksFor(const MeasuredFont &font);
+    // After the segments were built anew from old: keeps the marks that still hold.
+    void segmentsRebuilt(const TextSegments &old);
+    // The last mark whose x is at most x, the marks made up to there first; null without marks.
+    const WidthMark *markBeforeX(const GapBuffer &buffer, fw::Graphics &g, double x);
 };

@@ -52,6 +52,57 @@ QString paddedLabel(const GapBuffer &buffer, int32_t lineOffset, const TextSegme
     return QStringLiteral("  ") + label + QStringLiteral("  ");
 }
 
+bool isWord(int32_t type)
+{
+    return !isBlankType(type) && type != TextSegment::TypePlaceholder;
+}
+
+// c belongs to the cluster of the character before it: a combining mark, a joiner or a
+// variation selector, or anything after a joiner. No piece boundary goes before it.
+bool joinsPrevious(char32_t c, char32_t before)
+{
+    if (before == 0x200D || c == 0x200D || c == 0x200C || (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0xE0100 && c <= 0xE01EF)
+        || (c >= 0x1F3FB && c <= 0x1F3FF))
+        return true;
+    switch (QChar::category(c)) {
+    case QChar::Mark_NonSpacing:
+    case QChar::Mark_SpacingCombining:
+    case QChar::Mark_Enclosing:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The piece of the word [start, end) (absolute offsets) that starts at start: the whole rest
+// when it is short, else about TextLine::kPiece characters, the boundary moved past what
+// joins the character before it (a long run of marks is cut after 32 more).
+std::u32string pieceAt(const GapBuffer &buffer, int32_t start, int32_t end)
+{
+    if (end - start <= TextLine::kPiece)
+        return buffer.getText(start, end - start);
+    std::u32string text = buffer.getText(start, std::min(end - start, TextLine::kPiece + 32));
+    std::size_t b = TextLine::kPiece;
+    while (b < text.size() && joinsPrevious(text[b], text[b - 1]))
+        ++b;
+    text.resize(b);
+    return text;
+}
+
+// The width of the word [start, end) (absolute), in g's current styles: its pieces added up.
+double wordWidth(const GapBuffer &buffer, fw::Graphics &g, int32_t start, int32_t end)
+{
+    double sum = 0;
+    while (start < end) {
+        const std::u32string piece = pieceAt(buffer, start, end);
+        if (piece.empty())
+            break; // segments behind a shorter text
+        sum += g.StringWidth(piece);
+        start += int32_t(piece.size());
+    }
+    return sum;
+}
+
 // The per-segment steps that painting and printing share, on segment i of a list: colour and
 // styles, the width cache, the visibility test and the drawing itself.
 class SegmentPainter {
@@ -92,14 +143,59 @@ public:
     // Sets colour and styles for segment i and makes sure its Width is current.
     void prepare(int32_t i)
     {
+        style(i);
+        if (invisiblesChanged || !words.measuredWith(i).sameAs(font))
+            words.setWidth(i, -1);
+        if (words.Width(i) < 0) {
+            const int32_t start = line.StartOffset() + words.Offset(i);
+            words.setWidth(i, longWord(i) ? wordWidth(buffer, g, start, start + words.Length(i))
+                                          : g.StringWidth(measuredText(i)));
+        }
+    }
+
+    // Sets colour and styles for segment i.
+    void style(int32_t i)
+    {
         g.ForeColor = isBlankType(words.Type(i)) ? shade : toQColor(highlighted ? words.TextColor(i) : textColor);
         g.Bold = words.Bold(i) || line.Bold;
         g.Underline = words.Underline(i) || line.Underline;
         g.Italic = words.Italic(i) || line.Italic;
-        if (invisiblesChanged || !words.measuredWith(i).sameAs(font))
-            words.setWidth(i, -1);
-        if (words.Width(i) < 0)
-            words.setWidth(i, g.StringWidth(measuredText(i)));
+    }
+
+    // Segment i is a word measured and drawn in pieces.
+    bool longWord(int32_t i) const
+    {
+        return words.Length(i) > TextLine::kPiece && isWord(words.Type(i)) && !words.placeholderAt(i);
+    }
+
+    // Draws the word i from offset from (relative, a piece boundary) at x, piece by piece, up
+    // to the right edge; x and width grow by what was processed. True when it got to the end.
+    bool drawPieces(int32_t i, int32_t from, double &x, double y, double &width)
+    {
+        style(i);
+        const int32_t start = line.StartOffset();
+        const int32_t end = start + words.EndOffset(i);
+        const bool whole = from <= words.Offset(i);
+        double sum = 0;
+        for (int32_t p = start + std::max(from, words.Offset(i)); p < end;) {
+            const std::u32string piece = pieceAt(buffer, p, end);
+            if (piece.empty())
+                break; // segments behind a shorter text
+            const double w = g.StringWidth(piece);
+            if (x + w >= 0 && x < g.Width() && y >= 0 && y <= g.Height() + g.TextHeight())
+                g.DrawString(piece, x, y);
+            x += w;
+            width += w;
+            sum += w;
+            p += int32_t(piece.size());
+            if (x >= g.Width() && p < end)
+                return false;
+        }
+        if (whole) {
+            words.setWidth(i, sum);
+            done(i);
+        }
+        return true;
     }
 
     // Blanks are drawn only as shown invisibles; nothing is drawn off the drawing area
@@ -186,12 +282,34 @@ void TextLine::Paint(const GapBuffer &buffer, fw::Graphics &g, double x, double 
     SegmentPainter painter(buffer, g, *this, TABCHAR(), words, highlighted, textColor, showInvisibles,
                            showInvisible != showInvisibles);
     bool seenText = false;
-    for (int32_t i = 0; i < words.size(); ++i) {
+    // What lies left of the drawing area is passed over from the mark before its left edge.
+    int32_t first = 0;
+    int32_t from = 0;
+    if (x < 0 && drawLeadingBlanks && !Bold && !Italic && !Underline) {
+        if (const WidthMark *mark = markBeforeX(buffer, g, -x)) {
+            first = mark->segment;
+            from = mark->offset;
+            x += mark->x;
+            Width = mark->x;
+        }
+    }
+    for (int32_t i = first; i < words.size(); ++i) {
         const bool blank = isBlankType(words.Type(i));
         if (blank && !drawLeadingBlanks && !seenText)
             continue; // takes no room at all
         if (!blank)
             seenText = true;
+        if (painter.longWord(i)) {
+            if (!painter.drawPieces(i, from, x, y, Width)) {
+                widthPartial = true;
+                break;
+            }
+            if (x >= g.Width() && i + 1 < words.size()) {
+                widthPartial = true;
+                break;
+            }
+            continue;
+        }
         painter.prepare(i);
         if (painter.onScreen(i, x, y)) {
             const int64_t start = int64_t(StartOffset()) + words.Offset(i);
@@ -291,21 +409,77 @@ float TextLine::TextWidth(const GapBuffer &buffer, fw::Graphics &g, bool showInv
         if (words.empty())
             return float(g.StringWidth(buffer.getText(StartOffset(), Length())));
     }
-    const QString tab = TABCHAR();
-    float sum = 0;
-    for (int32_t i = 0; i < words.size(); ++i) {
+    return float(widthUpTo(buffer, g, showInvisibles, upTo, font));
+}
+
+double TextLine::widthUpTo(const GapBuffer &buffer, fw::Graphics &g, bool showInvisibles, int32_t upTo,
+                           const MeasuredFont &font)
+{
+    WidthMarks *marks = marksFor(font);
+    int32_t first = 0;
+    int32_t from = 0;
+    double x = 0;
+    bool extending = false;
+    if (marks) {
+        // The last mark at or before upTo (the first one is at 0).
+        auto it = std::upper_bound(marks->marks.begin(), marks->marks.end(), upTo,
+                                   [](int32_t v, const WidthMark &m) { return v < m.offset; });
+        --it;
+        if (it->offset == upTo)
+            return it->x;
+        first = it->segment;
+        from = it->offset;
+        x = it->x;
+        extending = it + 1 == marks->marks.end();
+    }
+    int32_t lastMark = from;
+    // A mark where a segment or piece starts, when the walk goes on past the last one.
+    const auto note = [&](int32_t offset, int32_t segment) {
+        if (extending && offset - lastMark >= kMarkEvery && offset < changedFrom && offset < Length()) {
+            marks->marks.push_back({offset, segment, x});
+            lastMark = offset;
+        }
+    };
+    const int32_t lineStart = StartOffset();
+    for (int32_t i = first; i < words.size(); ++i) {
         const int32_t offset = words.Offset(i);
         const int32_t length = words.Length(i);
+        const int32_t end = offset + length;
         const int32_t type = words.Type(i);
-        int32_t n = length;
-        const bool word = type != TypeSpace && type != TypeTab && type != TypeLineEnd && type != TypePlaceholder;
-        if (word && upTo < int64_t(offset) + length)
-            n = upTo - offset;
         if (!words.measuredWith(i).sameAs(font))
             words.setWidth(i, -1);
         const double cached = words.Width(i);
-        if (cached >= 0 && n == length) {
-            sum += float(cached);
+        // Only the segment's own styles: the line's are added by painting alone.
+        g.Bold = words.Bold(i);
+        g.Italic = words.Italic(i);
+        g.Underline = words.Underline(i);
+        words.setMeasuredWith(i, font);
+        if (isWord(type) && !words.placeholderAt(i)) {
+            const bool whole = from <= offset;
+            if (whole && cached >= 0 && end <= upTo && (length <= kPiece || !extending)) {
+                x += cached;
+            } else {
+                // Piece by piece; only the piece holding upTo is measured in part.
+                double sum = 0;
+                for (int32_t p = std::max(from, offset); p < end;) {
+                    const std::u32string piece = pieceAt(buffer, lineStart + p, lineStart + end);
+                    if (piece.empty())
+                        break; // segments behind a shorter text
+                    const int32_t next = p + int32_t(piece.size());
+                    if (upTo < next)
+                        return x + g.StringWidth(std::u32string_view(piece).substr(0, std::size_t(upTo - p)));
+                    const double w = g.StringWidth(piece);
+                    x += w;
+                    sum += w;
+                    p = next;
+                    if (p < end)
+                        note(p, i);
+                }
+                if (whole)
+                    words.setWidth(i, sum);
+            }
+        } else if (cached >= 0) {
+            x += cached;
         } else {
             QString t;
             switch (type) {
@@ -313,34 +487,107 @@ float TextLine::TextWidth(const GapBuffer &buffer, fw::Graphics &g, bool showInv
                 t = QStringLiteral(" ");
                 break;
             case TypeTab:
-                t = tab;
+                t = TABCHAR();
                 break;
             case TypeLineEnd:
                 if (showInvisibles)
                     t = QStringLiteral(" ");
                 break;
-            case TypePlaceholder:
-                t = paddedLabel(buffer, StartOffset(), words, i);
-                break;
             default:
-                t = toQString(buffer.getText(StartOffset() + offset, n));
+                t = paddedLabel(buffer, lineStart, words, i);
             }
-            // Only the segment's own styles: the line's are added by painting alone.
-            g.Bold = words.Bold(i);
-            g.Italic = words.Italic(i);
-            g.Underline = words.Underline(i);
             const double width = g.StringWidth(t);
-            sum += float(width);
-            // A whole word or blank keeps its width, as painting would measure it: a long
-            // line is measured once, not again for every position asked for on it.
-            if (n == length && (word || type == TypeSpace || type == TypeTab))
+            x += width;
+            // A blank keeps its width, as painting would measure it.
+            if (type == TypeSpace || type == TypeTab)
                 words.setWidth(i, width);
         }
-        words.setMeasuredWith(i, font);
-        if (int64_t(offset) + length >= upTo)
+        if (end >= upTo)
             break;
+        note(end, i + 1);
     }
-    return sum;
+    return x;
+}
+
+TextLine::WidthMarks *TextLine::marksFor(const MeasuredFont &font)
+{
+    if (Length() <= kMarksFrom) {
+        widthMarks.reset();
+        return nullptr;
+    }
+    if (!widthMarks || !widthMarks->font.sameAs(font)) {
+        widthMarks = std::make_unique<WidthMarks>();
+        widthMarks->font = font;
+        widthMarks->marks.push_back({0, 0, 0.0});
+    }
+    return widthMarks.get();
+}
+
+const TextLine::WidthMark *TextLine::markBeforeX(const GapBuffer &buffer, fw::Graphics &g, double x)
+{
+    const MeasuredFont font(g.TextFont, g.TextSize);
+    WidthMarks *marks = marksFor(font);
+    if (!marks || words.empty())
+        return nullptr;
+    // The marks reach the place first (once: later passes find them made).
+    if (marks->marks.back().x < x) {
+        const bool bold = g.Bold, italic = g.Italic, underline = g.Underline;
+        widthUpTo(buffer, g, false, Length(), font);
+        g.Bold = bold;
+        g.Italic = italic;
+        g.Underline = underline;
+    }
+    auto it = std::upper_bound(marks->marks.begin(), marks->marks.end(), x,
+                               [](double v, const WidthMark &m) { return v < m.x; });
+    return &*(it - 1);
+}
+
+void TextLine::textChangedFrom(int32_t offset)
+{
+    changedFrom = std::min(changedFrom, std::max(offset, 0));
+    if (!widthMarks)
+        return;
+    auto &marks = widthMarks->marks;
+    marks.erase(std::upper_bound(marks.begin() + 1, marks.end(), changedFrom - 1,
+                                 [](int32_t v, const WidthMark &m) { return v < m.offset; }),
+                marks.end());
+}
+
+void TextLine::segmentsRebuilt(const TextSegments &old)
+{
+    const int32_t changed = changedFrom;
+    changedFrom = INT32_MAX;
+    if (!widthMarks)
+        return;
+    if (Length() <= kMarksFrom || words.empty()) {
+        widthMarks.reset();
+        return;
+    }
+    // The first segment that is not measured as before.
+    const int32_t common = std::min(old.size(), words.size());
+    int32_t d = 0;
+    while (d < common && words.measuresAs(d, old, d))
+        ++d;
+    // A word that only got longer or shorter keeps its pieces up to the shorter end: they are
+    // cut from its start.
+    int32_t keepInside = -1;
+    if (d < common && !old.placeholderAt(d) && !words.placeholderAt(d) && old.Offset(d) == words.Offset(d)
+        && old.Type(d) == words.Type(d) && isWord(words.Type(d)) && old.Bold(d) == words.Bold(d)
+        && old.Italic(d) == words.Italic(d) && old.Underline(d) == words.Underline(d))
+        keepInside = words.Offset(d) + std::min(old.Length(d), words.Length(d));
+    auto &marks = widthMarks->marks;
+    const auto stale = [&](const WidthMark &m) {
+        if (m.offset == 0)
+            return false;
+        if (m.offset >= changed)
+            return true;
+        if (m.segment < d)
+            return false;
+        if (m.segment > d || d >= common)
+            return true;
+        return !(m.offset == words.Offset(d) && old.Offset(d) == words.Offset(d)) && m.offset >= keepInside;
+    };
+    marks.erase(std::find_if(marks.begin(), marks.end(), stale), marks.end());
 }
 
 QString TextLine::CharToDisplayAt(const GapBuffer &buffer, int32_t index, bool showInvisibles) const

@@ -118,6 +118,16 @@ public:
     // Segment i's style (colours, kind, styles) as two words; of a plain segment only.
     uint32_t styleWord(int32_t i) const { return records_[size_t(i)].text; }
     uint32_t backgroundWord(int32_t i) const { return records_[size_t(i)].back; }
+    // Segment i here and segment j of other are plain and measure alike: the same range, kind
+    // and styles (colours aside).
+    bool measuresAs(int32_t i, const TextSegments &other, int32_t j) const
+    {
+        constexpr uint32_t shape = kTypeBits << kTypeShift | kBold | kItalic | kUnderline | kPlaceholder;
+        const Record &a = records_[size_t(i)];
+        const Record &b = other.records_[size_t(j)];
+        return !(a.text & kPlaceholder) && a.offset == b.offset && a.length == b.length
+            && (a.text & shape) == (b.text & shape);
+    }
     // Appends a plain segment with the style words that styleWord and backgroundWord gave.
     void appendStyled(int32_t offset, int32_t length, uint32_t style, uint32_t background)
     {

@@ -1,6 +1,7 @@
 #include "FakeLineSyntax.h"
 
 #include "editor/model/GapBuffer.h"
+#include "editor/model/LineManager.h"
 #include "editor/model/TextLine.h"
 #include "framework/Graphics.h"
 
@@ -80,9 +81,172 @@ QImage markerPicture(QColor colour = Qt::red)
 
 } // namespace
 
+
+// A long first line in a line table, edited as the editor edits (the buffer, then the
+// table), and coloured again by the stand-in definition afterwards.
+struct LongLine {
+    std::shared_ptr<GapBuffer> buffer = std::make_shared<GapBuffer>();
+    LineManager table{buffer, 4};
+    FakeLineSyntax syntax;
+
+    explicit LongLine(const QString &text)
+    {
+        buffer->setText(text.toStdU32String());
+        table.setText(buffer->Length());
+        colour();
+    }
+    std::shared_ptr<TextLine> line() const { return table.getLine(0); }
+    void colour() { line()->Highlight(&syntax, *buffer, nullptr, 0); }
+    void edit(int32_t offset, int32_t length, const std::u32string &text)
+    {
+        buffer->replace(offset, length, text);
+        table.replace(offset, length, text);
+    }
+    // The x of upTo as a line that never measured anything finds it.
+    double measuredAfresh(fw::Graphics &g, int32_t upTo) const
+    {
+        const auto l = line();
+        TextLine fresh(l->StartOffset(), l->Length(), l->delimiterLength, 4, 0, -1);
+        FakeLineSyntax definition;
+        fresh.Highlight(&definition, *buffer, nullptr, 0);
+        return fresh.TextWidth(*buffer, g, false, upTo);
+    }
+};
+
+// What stands for the line's first upTo characters on screen, as one text.
+QString shownPrefix(const GapBuffer &buffer, const TextLine &line, int32_t upTo)
+{
+    QString out;
+    for (char32_t c : buffer.getText(line.StartOffset(), upTo)) {
+        if (c == U'\t')
+            out += QStringLiteral("    ");
+        else if (c != U'\r' && c != U'\n')
+            out += QString::fromUcs4(&c, 1);
+    }
+    return out;
+}
+
 class TestTextLinePainting : public QObject {
     Q_OBJECT
 private slots:
+    // A long line's positions come from its width marks: they must be what measuring it afresh
+    // gives, before and after edits at its start, middle and end, for every kind of text.
+    void longLineMarks_data()
+    {
+        QTest::addColumn<QString>("font");
+        QTest::addColumn<QString>("unit");
+        QTest::addColumn<bool>("additive"); // the font adds up: pieces measure as the whole
+        const QString mono = QStringLiteral("DejaVu Sans Mono");
+        QTest::newRow("tabs and words") << mono << QStringLiteral("int\tx = f(y);\t\t// é ü ") << true;
+        QTest::newRow("one long word, non-ASCII") << mono << QStringLiteral("ÄöüßéñŁ=e\u0301x") << true;
+        QTest::newRow("wide characters") << mono << QStringLiteral("漢字かな漢字 カタカナ") << true;
+        QTest::newRow("proportional fallback")
+            << QStringLiteral("Kolvane No Such Font") << QStringLiteral("AVAWAYToWaffle\tfi fl Wé AV") << false;
+    }
+    void longLineMarks()
+    {
+        QFETCH(QString, font);
+        QFETCH(QString, unit);
+        QFETCH(bool, additive);
+        QString text;
+        while (text.size() < 2600)
+            text += unit;
+        LongLine f(text + QStringLiteral("\r\nnext"));
+        QImage image(800, 40, QImage::Format_ARGB32);
+        QPainter painter(&image);
+        fw::QPainterGraphics g(painter);
+        g.TextFont = font;
+        g.TextSize = 12;
+        const auto check = [&](const char *step, std::initializer_list<int32_t> near) {
+            const auto line = f.line();
+            const int32_t length = line->Length();
+            QVERIFY2(length > TextLine::kMarksFrom, step);
+            // The whole line first: the marks go all along it.
+            const double width = line->TextWidth(*f.buffer, g, false, length);
+            QCOMPARE(width, f.measuredAfresh(g, length));
+            std::vector<int32_t> offsets;
+            for (int32_t k = 1; k <= length; ++k)
+                if (k % 128 <= 1 || k % 128 == 127 || k % 256 == 0 || k >= length - 3)
+                    offsets.push_back(k);
+            for (int32_t at : near)
+                for (int32_t k = std::max(at - 3, 1); k <= std::min(at + 3, length); ++k)
+                    offsets.push_back(k);
+            for (int32_t k : offsets) {
+                const double x = line->TextWidth(*f.buffer, g, false, k);
+                const QByteArray where = QByteArray(step) + " at " + QByteArray::number(k);
+                QVERIFY2(x == f.measuredAfresh(g, k), where.constData());
+                if (additive && k <= length - line->delimiterLength) {
+                    const QString prefix = shownPrefix(*f.buffer, *line, k);
+                    QVERIFY2(x == float(g.StringWidth(prefix)), where.constData());
+                }
+            }
+        };
+        check("new", {});
+        const auto end = [&] { return f.line()->Length() - f.line()->delimiterLength; };
+        const auto middle = [&] { return f.line()->Length() / 2; };
+        for (int32_t at : {end(), middle(), 0}) {
+            // Typing, then deleting; measured once on the old segments before the colouring.
+            f.edit(at, 0, U"é");
+            f.line()->TextWidth(*f.buffer, g, false, f.line()->Length());
+            f.colour();
+            check("typed", {at});
+            f.edit(at, 1, U"");
+            f.colour();
+            check("deleted", {at});
+        }
+        // A space typed into a word splits it; removed, the word is whole again.
+        const int32_t at = middle() + 1;
+        f.edit(at, 0, U" ");
+        f.colour();
+        check("split", {at});
+        f.edit(at, 1, U"");
+        f.colour();
+        check("joined", {at});
+    }
+
+    // After a key typed at the end of a long line, measuring the line and painting it scrolled
+    // to its end measure only what lies after the last mark, and draw only what is on screen.
+    void longLineAfterTypingMeasuresOnlyTheEnd()
+    {
+        QString text;
+        while (text.size() < 200000)
+            text += QStringLiteral("abcdefghij");
+        text += QStringLiteral(" if (x) { y(); } ");
+        LongLine f(text);
+        fw::RecordingGraphics g;
+        const auto measuredCharacters = [&] {
+            int n = 0;
+            for (const QString &m : g.measured)
+                n += int(m.toUcs4().size());
+            g.measured.clear();
+            return n;
+        };
+        f.line()->TextWidth(*f.buffer, g, false, f.line()->Length());
+        measuredCharacters();
+        const int32_t end = f.line()->Length();
+        f.edit(end, 0, U"z");
+        f.colour();
+        const auto line = f.line();
+        QCOMPARE(double(line->TextWidth(*f.buffer, g, false, line->Length())), 7.0 * line->Length());
+        QVERIFY2(measuredCharacters() < 2 * TextLine::kMarkEvery, "the whole line was measured again");
+
+        const double origin = 800 - 7.0 * line->Length();
+        line->Paint(*f.buffer, g, origin, 20, 0, false, -1, 0, true, nullptr);
+        QVERIFY2(measuredCharacters() < 2 * TextLine::kMarkEvery, "painting measured from the line's start");
+        int drawnCharacters = 0;
+        for (const auto &c : g.calls) {
+            if (c.op != QLatin1String("DrawString"))
+                continue;
+            drawnCharacters += int(c.text.toUcs4().size());
+            // Each text is drawn where its first character is.
+            const int32_t offset = int32_t(std::lround((c.args[0] - origin) / 7.0));
+            QCOMPARE(c.text, QString::fromStdU32String(f.buffer->getText(offset, int32_t(c.text.toUcs4().size()))));
+        }
+        QVERIFY(drawnCharacters > 0);
+        QVERIFY2(drawnCharacters < 4 * 800 / 7, "text far off screen was drawn");
+        QCOMPARE(line->TotalWidth(), int32_t(7 * line->Length()));
+    }
+
     void leadingBlanksLeftOut_data()
     {
         QTest::addColumn<QString>("text");
