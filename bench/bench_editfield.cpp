@@ -24,6 +24,7 @@
 //   "char_p99_ms", "bracket_p99_ms" of the plain characters and of the brackets alone,
 //   "return_p50_ms" and "return_max_ms" of the Returns alone (a changed line count draws every
 //   row anew), medians over the rounds but the max; "rows_per_key" the rows drawn anew per key,
+//   "paints_per_key" the paint events the editor got per key (timed and untimed parts),
 //   "load" the machine's highest load average over the last minute. The targets: p99 <= 16 ms
 //   (one frame at 60 Hz) and <= 1.5 times the peer's, p50 <= the peer's; the closing line says
 //   which were met. A key whose row is not drawn within 100 ms fails the run, and so does a
@@ -246,6 +247,7 @@ public:
     }
 
     int rowsDrawn = 0;
+    int paints = 0;
     QEventLoop *highlightWait = nullptr;
     // Set while a pass draws the caret's row.
     bool caretRowDrawn = false;
@@ -262,6 +264,7 @@ protected:
     }
     void paintEvent(QPaintEvent *event) override
     {
+        ++paints;
         caretRowDrawn = false;
         CustomEditField::paintEvent(event);
         painted(caretRowDrawn);
@@ -569,8 +572,10 @@ int keystrokeProbe(bool peer)
         }
         const auto at = std::size_t(field->SelStart());
         field->rowsDrawn = 0;
+        field->paints = 0;
         round = typeRound(*field);
         bench::report("rows_per_key", double(field->rowsDrawn) / kKeystrokes);
+        bench::report("paints_per_key", double(field->paints) / kKeystrokes);
         std::u32string expected = sourceText();
         expected.insert(at, typed);
         if (withoutBlanks(field->Text()) != withoutBlanks(expected)) {
@@ -673,6 +678,7 @@ void BM_Keystroke(benchmark::State &state)
     const std::vector<double> &returnMax = editor["return_max_ms"];
     state.counters["return_max_ms"] = returnMax.empty() ? 0 : *std::max_element(returnMax.begin(), returnMax.end());
     state.counters["rows_per_key"] = bench::medianOf(editor["rows_per_key"]);
+    state.counters["paints_per_key"] = bench::medianOf(editor["paints_per_key"]);
     state.counters["MB"] = double(QString::fromStdU32String(sourceText()).toUtf8().size()) / 1e6;
     state.counters["load"] = load;
     double late = 0;
@@ -788,6 +794,7 @@ void BM_KeystrokeX11(benchmark::State &state)
     state.counters["peer_p99_ms"] = x11.peerP99;
     state.counters["peer_min_ms"] = x11.peerMin;
     state.counters["rows_per_key"] = bench::medianOf(rounds.editor["rows_per_key"]);
+    state.counters["paints_per_key"] = bench::medianOf(rounds.editor["paints_per_key"]);
     state.counters["load"] = x11.load;
 }
 
