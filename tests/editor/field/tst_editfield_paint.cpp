@@ -304,7 +304,9 @@ private slots:
         const QStringList keys = keyNames(script);
         for (int i = 0; i < keys.size(); ++i) {
             const QString step = QStringLiteral("key %1 (%2)").arg(i).arg(keys[i]);
-            QCOMPARE(press(field, keyFor(keys[i])).size(), 1);
+            // Keys whose colouring takes the highlighter more than one slice may paint again
+            // when it is done; the count is keyPaintsItsRowsOnce's matter, the pixels this one's.
+            QVERIFY2(!press(field, keyFor(keys[i])).isEmpty(), qPrintable(step));
             if (i % 4 == 3) {
                 // A wheel turn down and back up between keys.
                 for (int delta : {-120, 120}) {
