@@ -24,10 +24,19 @@
 //   "char_p99_ms", "bracket_p99_ms" of the plain characters and of the brackets alone,
 //   "return_p50_ms" and "return_max_ms" of the Returns alone (a changed line count draws every
 //   row anew), medians over the rounds but the max; "rows_per_key" the rows drawn anew per key,
+//   "paints_per_key" the paint events the editor got per key (timed and untimed parts),
 //   "load" the machine's highest load average over the last minute. The targets: p99 <= 16 ms
 //   (one frame at 60 Hz) and <= 1.5 times the peer's, p50 <= the peer's; the closing line says
 //   which were met. A key whose row is not drawn within 100 ms fails the run, and so does a
-//   round whose document does not hold what was typed.
+//   round whose document does not hold what was typed. A key counts as shown at the end of
+//   the window's update request that painted it (the frame handed to the platform), or at the
+//   end of the paint when none was under way.
+// - keystroke on X11: the same rounds on the xcb platform, editor and peer on the same X
+//   server: the one DISPLAY names, or else (DISPLAY unset, Xvfb on PATH) an Xvfb that the run
+//   starts on a free display number and ends after it. "median_ms", "p99_ms" and "min_ms" are
+//   the medians over the rounds of each round's median and p99 per key and the least min,
+//   "peer_*" the same of the peer; the target: median <= the peer's. Without an X server the
+//   benchmark is skipped with the reason.
 // - first frame: from setting Text (10 MB: the text repeated) on a shown control that has its
 //   definition to the end of the first synchronous repaint().
 // - open, fresh process: the 10 MB text written to a file as UTF-8, then, in a new process of
@@ -66,6 +75,7 @@
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QScrollBar>
+#include <QStandardPaths>
 #include <QSyntaxHighlighter>
 #include <QTextBlock>
 #include <QTimer>
@@ -80,6 +90,7 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -141,12 +152,43 @@ struct KeyWatch {
     bool keyHandled = false;
     std::optional<std::chrono::steady_clock::time_point> caretRowShown;
     QEventLoop *waiting = nullptr;
+    // Inside the window's update request, which paints and then hands the frame to the
+    // platform: the key counts as shown once that is done.
+    bool updating = false;
+    bool shownInUpdate = false;
+    // The highlighter's pass after the key has ended (the editor's; it may end before the
+    // key's frame, which waits for it).
+    bool highlightingDone = false;
 
     // At the end of a paint pass.
     void painted(bool drewCaretRow)
     {
         if (!keyHandled || !drewCaretRow || caretRowShown)
             return;
+        if (updating) {
+            shownInUpdate = true;
+            return;
+        }
+        shown();
+    }
+    // Around the top-level window's events.
+    template <class Event>
+    bool watchUpdate(QEvent *event, Event &&handle)
+    {
+        const bool update = event->type() == QEvent::UpdateRequest;
+        updating = updating || update;
+        const bool result = handle(event);
+        if (update) {
+            updating = false;
+            if (std::exchange(shownInUpdate, false))
+                shown();
+        }
+        return result;
+    }
+
+private:
+    void shown()
+    {
         caretRowShown = std::chrono::steady_clock::now();
         if (waiting)
             waiting->quit();
@@ -167,6 +209,11 @@ public:
         setDisplayLineNumbers(true);
         setTextSelectionColor(0x3399FF);
         resize(800, 600);
+        connect(this, &CustomEditField::HighlightingComplete, this, [this] {
+            highlightingDone = true;
+            if (highlightWait)
+                highlightWait->quit();
+        });
         connect(this, &CustomEditField::PaintBelowLine, this,
                 [this](int32_t line, fw::Graphics *, int32_t, int32_t, int32_t, int32_t) {
                     ++rowsDrawn;
@@ -200,10 +247,16 @@ public:
     }
 
     int rowsDrawn = 0;
+    int paints = 0;
+    QEventLoop *highlightWait = nullptr;
     // Set while a pass draws the caret's row.
     bool caretRowDrawn = false;
 
 protected:
+    bool event(QEvent *event) override
+    {
+        return watchUpdate(event, [this](QEvent *e) { return CustomEditField::event(e); });
+    }
     void keyPressEvent(QKeyEvent *event) override
     {
         CustomEditField::keyPressEvent(event);
@@ -211,6 +264,7 @@ protected:
     }
     void paintEvent(QPaintEvent *event) override
     {
+        ++paints;
         caretRowDrawn = false;
         CustomEditField::paintEvent(event);
         painted(caretRowDrawn);
@@ -267,6 +321,10 @@ public:
     }
 
 protected:
+    bool event(QEvent *event) override
+    {
+        return watchUpdate(event, [this](QEvent *e) { return QPlainTextEdit::event(e); });
+    }
     void keyPressEvent(QKeyEvent *event) override
     {
         QPlainTextEdit::keyPressEvent(event);
@@ -349,6 +407,7 @@ std::optional<double> keystroke(Control &field, char32_t c)
     const QString text = lineEnd ? QStringLiteral("\r") : QString::fromUcs4(&c, 1);
     field.caretRowShown.reset();
     field.keyHandled = false;
+    field.highlightingDone = false;
     QEventLoop loop;
     QTimer::singleShot(1000, &loop, &QEventLoop::quit);
     field.waiting = &loop;
@@ -366,11 +425,13 @@ std::optional<double> keystroke(Control &field, char32_t c)
 // started is done, as it is at a typist's pace.
 void afterKeystroke(Field &field)
 {
-    QEventLoop loop;
-    const auto c = QObject::connect(&field, &CustomEditField::HighlightingComplete, &loop, &QEventLoop::quit);
-    QTimer::singleShot(2000, &loop, &QEventLoop::quit);
-    loop.exec();
-    QObject::disconnect(c);
+    if (!field.highlightingDone) {
+        QEventLoop loop;
+        field.highlightWait = &loop;
+        QTimer::singleShot(2000, &loop, &QEventLoop::quit);
+        loop.exec();
+        field.highlightWait = nullptr;
+    }
     Field::settle();
 }
 
@@ -511,8 +572,10 @@ int keystrokeProbe(bool peer)
         }
         const auto at = std::size_t(field->SelStart());
         field->rowsDrawn = 0;
+        field->paints = 0;
         round = typeRound(*field);
         bench::report("rows_per_key", double(field->rowsDrawn) / kKeystrokes);
+        bench::report("paints_per_key", double(field->paints) / kKeystrokes);
         std::u32string expected = sourceText();
         expected.insert(at, typed);
         if (withoutBlanks(field->Text()) != withoutBlanks(expected)) {
@@ -532,38 +595,61 @@ int keystrokeProbe(bool peer)
     return 0;
 }
 
-void BM_Keystroke(benchmark::State &state)
+// The rounds of the keystroke figure on one platform: each probe's figures, the editor's and
+// the peer's apart, and the machine's highest load meanwhile.
+struct KeystrokeRounds {
+    std::map<QByteArray, std::vector<double>> editor;
+    std::map<QByteArray, std::vector<double>> peer;
+    double load = 0;
+    QString error;
+};
+
+KeystrokeRounds keystrokeRounds(const QProcessEnvironment &platform)
 {
-    if (!ready(state))
-        return;
     // glibc's default thresholds, pinned: large frees would otherwise raise them as the
     // process goes, and the figure would depend on what ran before it.
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment environment = platform;
     environment.insert(QStringLiteral("MALLOC_MMAP_THRESHOLD_"), QStringLiteral("131072"));
     environment.insert(QStringLiteral("MALLOC_TRIM_THRESHOLD_"), QStringLiteral("131072"));
     QStringList file;
     if (!bench::textFile().isEmpty())
         file << bench::textFile();
+    KeystrokeRounds rounds;
+    for (int round = 0; round < bench::runCount(); ++round) {
+        // The two take turns, each going first in every other round.
+        for (int turn = 0; turn < 2; ++turn) {
+            const bool isPeer = (round + turn) % 2 == 1;
+            rounds.load = std::max(rounds.load, bench::loadAverage());
+            const bench::ProbeResult r = bench::runProbe(
+                QStringList{QString::fromLatin1(kKeystrokeProbe), QString::fromLatin1(isPeer ? "peer" : "editor")} + file,
+                environment);
+            if (!r.error.isEmpty()) {
+                rounds.error = (isPeer ? QStringLiteral("peer: ") : QString()) + r.error;
+                return rounds;
+            }
+            for (const auto &[name, value] : r.values)
+                (isPeer ? rounds.peer : rounds.editor)[name].push_back(value);
+        }
+    }
+    return rounds;
+}
+
+void BM_Keystroke(benchmark::State &state)
+{
+    if (!ready(state))
+        return;
     std::map<QByteArray, std::vector<double>> editor;
     std::map<QByteArray, std::vector<double>> peer;
     double load = 0;
     for (auto _ : state) {
-        for (int round = 0; round < bench::runCount(); ++round) {
-            // The two take turns, each going first in every other round.
-            for (int turn = 0; turn < 2; ++turn) {
-                const bool isPeer = (round + turn) % 2 == 1;
-                load = std::max(load, bench::loadAverage());
-                const bench::ProbeResult r = bench::runProbe(
-                    QStringList{QString::fromLatin1(kKeystrokeProbe), QString::fromLatin1(isPeer ? "peer" : "editor")} + file,
-                    environment);
-                if (!r.error.isEmpty()) {
-                    state.SkipWithError(qPrintable((isPeer ? QStringLiteral("peer: ") : QString()) + r.error));
-                    return;
-                }
-                for (const auto &[name, value] : r.values)
-                    (isPeer ? peer : editor)[name].push_back(value);
-            }
+        KeystrokeRounds rounds = keystrokeRounds(QProcessEnvironment::systemEnvironment());
+        if (!rounds.error.isEmpty()) {
+            state.SkipWithError(qPrintable(rounds.error));
+            return;
         }
+        editor = std::move(rounds.editor);
+        peer = std::move(rounds.peer);
+        load = rounds.load;
         state.SetIterationTime(bench::medianOf(editor["p50_ms"]) / 1e3);
     }
     keystrokes.p50Min = bench::minOf(editor["p50_ms"]);
@@ -592,6 +678,7 @@ void BM_Keystroke(benchmark::State &state)
     const std::vector<double> &returnMax = editor["return_max_ms"];
     state.counters["return_max_ms"] = returnMax.empty() ? 0 : *std::max_element(returnMax.begin(), returnMax.end());
     state.counters["rows_per_key"] = bench::medianOf(editor["rows_per_key"]);
+    state.counters["paints_per_key"] = bench::medianOf(editor["paints_per_key"]);
     state.counters["MB"] = double(QString::fromStdU32String(sourceText()).toUtf8().size()) / 1e6;
     state.counters["load"] = load;
     double late = 0;
@@ -603,6 +690,112 @@ void BM_Keystroke(benchmark::State &state)
                                            .arg(late)
                                            .arg(kKeyDeadlineMs)
                                            .arg(*std::max_element(worst.begin(), worst.end()))));
+}
+
+// An X server for the X11 figure: the one DISPLAY names, or else an Xvfb of this run's own on
+// a free display, ended with the run.
+class XServer {
+public:
+    XServer()
+    {
+        display = qEnvironmentVariable("DISPLAY");
+        if (!display.isEmpty())
+            return;
+        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+        if (xvfb.isEmpty()) {
+            missing = QStringLiteral("no DISPLAY and no Xvfb on PATH");
+            return;
+        }
+        // With -displayfd the server takes the first free display number itself and writes
+        // it on the given descriptor once it accepts connections.
+        server.setProgram(xvfb);
+        server.setArguments({QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                             QStringLiteral("0"), QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
+                             QStringLiteral("tcp")});
+        server.setProcessChannelMode(QProcess::SeparateChannels);
+        server.start();
+        QByteArray number;
+        while (!number.endsWith('\n') && server.waitForReadyRead(30000))
+            number += server.readAllStandardOutput();
+        if (number.trimmed().isEmpty()) {
+            missing = QStringLiteral("Xvfb did not start: %1").arg(QString::fromLocal8Bit(server.readAllStandardError()).trimmed().right(200));
+            return;
+        }
+        display = QStringLiteral(":") + QString::fromLatin1(number.trimmed());
+    }
+    ~XServer()
+    {
+        if (server.state() == QProcess::NotRunning)
+            return;
+        server.terminate();
+        if (!server.waitForFinished(10000)) {
+            server.kill();
+            server.waitForFinished();
+        }
+    }
+    XServer(const XServer &) = delete;
+    XServer &operator=(const XServer &) = delete;
+
+    QString display; // empty when there is none
+    QString missing; // why not
+    bool ownServer() const { return server.state() != QProcess::NotRunning; }
+
+private:
+    QProcess server;
+};
+
+// The X11 figures for the closing line: medians over the rounds of each round's median, p99
+// and min per key, and the least min; median < 0 while not measured.
+struct X11Figures {
+    double median = -1, p99 = -1, min = -1;
+    double peerMedian = -1, peerP99 = -1, peerMin = -1;
+    int rounds = 0;
+    double load = 0;
+    QString display;
+} x11;
+
+// The keystroke figure again on the xcb platform, editor and peer on the same X server: the
+// time runs to the end of the window's update that painted the key and handed the frame to
+// the X server.
+void BM_KeystrokeX11(benchmark::State &state)
+{
+    if (!ready(state))
+        return;
+    XServer server;
+    if (server.display.isEmpty()) {
+        state.SkipWithError(qPrintable(server.missing));
+        return;
+    }
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.insert(QStringLiteral("DISPLAY"), server.display);
+    KeystrokeRounds rounds;
+    for (auto _ : state) {
+        rounds = keystrokeRounds(environment);
+        if (!rounds.error.isEmpty()) {
+            state.SkipWithError(qPrintable(rounds.error));
+            return;
+        }
+        state.SetIterationTime(bench::medianOf(rounds.editor["p50_ms"]) / 1e3);
+    }
+    x11.median = bench::medianOf(rounds.editor["p50_ms"]);
+    x11.p99 = bench::medianOf(rounds.editor["p99_ms"]);
+    x11.min = bench::minOf(rounds.editor["min_ms"]);
+    x11.peerMedian = bench::medianOf(rounds.peer["p50_ms"]);
+    x11.peerP99 = bench::medianOf(rounds.peer["p99_ms"]);
+    x11.peerMin = bench::minOf(rounds.peer["min_ms"]);
+    x11.rounds = int(rounds.editor["p50_ms"].size());
+    x11.load = rounds.load;
+    x11.display = server.display + (server.ownServer() ? QStringLiteral(" (Xvfb of this run)") : QString());
+    state.counters["median_ms"] = x11.median;
+    state.counters["p99_ms"] = x11.p99;
+    state.counters["min_ms"] = x11.min;
+    state.counters["peer_median_ms"] = x11.peerMedian;
+    state.counters["peer_p99_ms"] = x11.peerP99;
+    state.counters["peer_min_ms"] = x11.peerMin;
+    state.counters["rows_per_key"] = bench::medianOf(rounds.editor["rows_per_key"]);
+    state.counters["paints_per_key"] = bench::medianOf(rounds.editor["paints_per_key"]);
+    state.counters["load"] = x11.load;
 }
 
 void BM_FirstFrame(benchmark::State &state)
@@ -758,6 +951,7 @@ void BM_OpenFresh(benchmark::State &state)
 
 BENCHMARK(BM_OpenFresh)->Arg(0)->Arg(1)->ArgName("highlight")->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Keystroke)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KeystrokeX11)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FirstFrame)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Page)->Iterations(2000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -789,6 +983,14 @@ int main(int argc, char **argv)
                     kTargetP99Ms, verdict(keystrokes.p99Median <= kTargetP99Ms), kTargetP99PerPeer,
                     verdict(keystrokes.p99Median <= kTargetP99PerPeer * keystrokes.peerP99Median),
                     verdict(keystrokes.p50Median <= keystrokes.peerP50Median), keystrokes.load);
+    }
+    if (x11.median >= 0) {
+        std::printf("X11 (%s), key to frame, %d fresh rounds each, median of the rounds: median %.2f ms, p99 %.2f ms, "
+                    "min %.2f ms; peer median %.2f ms, p99 %.2f ms, min %.2f ms\n",
+                    qPrintable(x11.display), x11.rounds, x11.median, x11.p99, x11.min, x11.peerMedian, x11.peerP99,
+                    x11.peerMin);
+        std::printf("target, X11: median <= peer's: %s (load %.1f)\n", x11.median <= x11.peerMedian ? "met" : "missed",
+                    x11.load);
     }
     return status;
 }

@@ -23,6 +23,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QWheelEvent>
 
@@ -40,6 +41,9 @@ CustomEditField::CustomEditField(QWidget *parent) : QWidget(parent)
     setMouseTracking(true);
     setAcceptDrops(true);
     mIgnorerepaint = true;
+    heldRepaintTimer.setSingleShot(true);
+    heldRepaintTimer.setInterval(0);
+    connect(&heldRepaintTimer, &QTimer::timeout, this, &CustomEditField::releaseHeldRepaint);
 }
 
 CustomEditField::~CustomEditField()
@@ -384,10 +388,20 @@ void CustomEditField::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
 }
 
-void CustomEditField::paintEvent(QPaintEvent *)
+void CustomEditField::paintEvent(QPaintEvent *event)
 {
-    QPainter painter(this);
-    Event_Paint(painter);
+    eventRegion = event->region();
+    {
+        QPainter painter(this);
+        Event_Paint(painter);
+    }
+    eventRegion.reset();
+    // What the pass changed outside the event's region (rows marked after the request) would
+    // otherwise stay stale on screen.
+    const QRegion missing = passChanged - passRegion;
+    passChanged = QRegion();
+    if (!missing.isEmpty())
+        update(missing);
 }
 
 void CustomEditField::focusInEvent(QFocusEvent *event)

@@ -36,6 +36,8 @@
 
 #include <QImage>
 #include <QPointer>
+#include <QRegion>
+#include <QTimer>
 #include <QWidget>
 
 #include <functional>
@@ -457,7 +459,16 @@ protected:
     std::set<int32_t> &BookmarkTable();
 
     // ---- repaint and metrics ----------------------------------------------------------------
+    // Invalidates the rectangle of the control (without erasing it).
     void redraw_private(int32_t x, int32_t y, int32_t width, int32_t height);
+    // What the next pass changes on the control: the rows it draws anew, the caret and the
+    // matched-bracket mark where they are and where they were; all of it when something drawn
+    // over the whole control changed.
+    QRegion repaintRegion();
+    // Invalidates region. While the highlighter has a slice to run, a request from outside it
+    // waits for that slice, so that a key's row is painted once, in its new colours.
+    void requestRepaint(const QRegion &region);
+    void releaseHeldRepaint();
     // The measuring picture's graphics, set to the editor font, plain.
     fw::Graphics &tmpPicture();
     int32_t LineNumOffset();
@@ -486,6 +497,10 @@ protected:
     // The darkened text area around MouseOverBlock, drawn onto the control.
     void paintMouseOverBlock(QPainter &painter);
     void PaintCaret(int32_t position, fw::Graphics &g);
+    // Where PaintCaret draws the caret for position; empty when it draws none.
+    QRect caretRect(int32_t position);
+    // Where PaintHighlightedBlock draws its mark, with room for the pen.
+    QRect bracketMarkRect();
     void enableBlinker(bool on);
 
     // ---- scrolling --------------------------------------------------------------------------
@@ -725,6 +740,33 @@ protected:
     std::shared_ptr<CharSelection> previouslyDrawnSelection;
     QImage Gutter;
     int32_t lastDrawnTopLine = 0;
+    // What a pass draws over the whole control; when it changes, all of the control is
+    // painted again.
+    struct FrameLook {
+        QSize size;
+        Color back = 0;
+        int32_t gutterWidth = 0;
+        bool border = false;
+        Color borderColor = 0;
+        int32_t marginX = -1; // the right-margin line's x; -1 = none
+        bool overlay = false;
+        bool operator==(const FrameLook &) const = default;
+    };
+    FrameLook frameLook();
+    // The screen as the passes left it: the look, the caret and the bracket mark drawn onto
+    // it (empty = none), the top of the area below the last row.
+    std::optional<FrameLook> drawnLook;
+    QRect drawnCaret;
+    QRect drawnBracket;
+    int32_t drawnBelow = -1;
+    // The paint event's region during a pass; without one a pass shows the whole control.
+    std::optional<QRegion> eventRegion;
+    QRegion passRegion;
+    // What the pass under way changed on the control.
+    QRegion passChanged;
+    // Repaint requests waiting for the highlighter's slice.
+    QRegion heldRepaint;
+    QTimer heldRepaintTimer;
     // Control x of the inline suggestion drawn after the caret (trailingSuggestion).
     int32_t AutocompleteSuggestionInsertionX = 0;
     // The open suggestion window; its messages are told from the line table's and the

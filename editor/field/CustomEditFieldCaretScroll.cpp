@@ -47,11 +47,30 @@ void CustomEditField::PaintCaret(int32_t position, fw::Graphics &g)
         return;
     if (mSelLength > 0 && !DragTextSelection)
         return;
+    const QRect caret = caretRect(position);
+    // A pass that shows only part of the control and misses the caret leaves it on screen as
+    // it is, and its phase with it; one that cuts through it has it drawn whole later.
+    if (eventRegion && !caret.isEmpty() && !(QRegion(caret) - passRegion).isEmpty()) {
+        if (passRegion.intersects(caret))
+            passChanged += caret;
+        return;
+    }
     // Every pass flips the phase, so any repaint blinks as well as the timer's.
     const bool shown = CaretState;
     CaretState = !CaretState;
-    if (!shown)
+    if (!shown || caret.isEmpty())
         return;
+    g.ForeColor = qColor(mCaretColor);
+    g.FillRect(caret.x(), caret.y(), caret.width(), caret.height());
+    drawnCaret = caret;
+}
+
+QRect CustomEditField::caretRect(int32_t position)
+{
+    if (!hasFocus && !DragSource)
+        return {};
+    if (mSelLength > 0 && !DragTextSelection)
+        return {};
     int32_t x = 0;
     int32_t y = 0;
     if (position == mCaretPos)
@@ -59,12 +78,11 @@ void CustomEditField::PaintCaret(int32_t position, fw::Graphics &g)
     else
         XYAtCharPos(position, x, y);
     if (x < 0 || y < 0)
-        return;
+        return {};
     // A vertical line one pixel left of the character over the row but its top pixel; a thick
     // pen hangs to the right of the line.
     const int32_t rowHeight = TextHeight();
-    g.ForeColor = qColor(mCaretColor);
-    g.FillRect(x - 1, y - rowHeight + 1, mThickInsertionPoint ? 2 : 1, rowHeight - 1);
+    return QRect(x - 1, y - rowHeight + 1, mThickInsertionPoint ? 2 : 1, rowHeight - 1);
 }
 
 void CustomEditField::enableBlinker(bool on)
@@ -92,7 +110,7 @@ void CustomEditField::RedrawCaret()
     if (mCaretline < top || mCaretline > top + linesOnScreen)
         return;
     mRedrawCaret = true;
-    redraw_private(0, 0, width(), height());
+    requestRepaint(repaintRegion());
 }
 
 void CustomEditField::Event_GotFocus()

@@ -269,3 +269,12 @@ void CustomEditField::PaintHighlightedBlock(fw::Graphics &g)
     g.PenWidth = 1;
     g.PenHeight = 1;
 }
+
+QRect CustomEditField::bracketMarkRect()
+{
+    // The oval of PaintHighlightedBlock is the editor font's height + 4 across and stands
+    // about half a character left of blockBeginPosX; a margin takes the pen and any wider
+    // character.
+    const int32_t size = TextHeight() + 4;
+    return QRect(blockBeginPosX - size, blockBeginPosY - size - 2, 2 * size, size + 8);
+}

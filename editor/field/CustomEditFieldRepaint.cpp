@@ -4,8 +4,11 @@
 #include "editor/field/CustomEditField.h"
 
 #include "editor/field/EditFieldGlobals.h"
+#include "editor/model/CharSelection.h"
 #include "editor/model/LineManager.h"
 #include "editor/model/ModifiedLineRange.h"
+#include "editor/syntax/LineHighlighter.h"
+#include "framework/CooperativeThread.h"
 #include "framework/Graphics.h"
 #include "framework/SpecialFolders.h"
 #include "framework/SystemSettings.h"
@@ -20,12 +23,95 @@ void CustomEditField::Redraw()
     if (mIgnorerepaint || !isVisible())
         return;
     mRedrawEverything = true;
-    redraw_private(0, 0, width(), height());
+    requestRepaint(repaintRegion());
 }
 
-void CustomEditField::redraw_private(int32_t, int32_t, int32_t, int32_t)
+void CustomEditField::redraw_private(int32_t x, int32_t y, int32_t width, int32_t height)
 {
-    update();
+    update(x, y, width, height);
+}
+
+CustomEditField::FrameLook CustomEditField::frameLook()
+{
+    FrameLook look;
+    look.size = size();
+    look.back = mBackColor;
+    look.gutterWidth = LineNumOffset();
+    look.border = mDrawFrame;
+    look.borderColor = mDrawFrame ? mFrameColor : 0;
+    if (mDisplayrightmarginmarker && RightMarginAtPixel() > 0)
+        look.marginX = RightMarginAtPixel() - mScrollPositionX + mLeftMarginOffset + look.gutterWidth;
+    look.overlay = MouseOverBlock != nullptr;
+    return look;
+}
+
+QRegion CustomEditField::repaintRegion()
+{
+    // A new back buffer, a full refresh, a scroll (the gutter's background), a first pass and
+    // anything drawn across the whole control draw everything.
+    if (backBuffer.isNull() || backBuffer.size() != size() || fullRefresh || mscrollPosition != lastDrawnTopLine
+        || caretIntoViewAtPaint || !drawnLook || *drawnLook != frameLook() || MouseOverBlock)
+        return rect();
+
+    QRegion region;
+    // The rows the pass will draw anew, found as the pass finds them (Event_Paint), gutter
+    // cells included.
+    if (LineManager *table = lines()) {
+        const int32_t count = table->Count();
+        int32_t selectionFirst = -1;
+        int32_t selectionLast = -1;
+        if (mSelLength > 0) {
+            selectionFirst = table->getLineNumberForOffset(mSelStart, 0);
+            selectionLast = table->getLineNumberForOffset(mSelStart + mSelLength, 0);
+        }
+        int32_t first = mscrollPosition;
+        int32_t last = count - 1;
+        if (mEnablelinefoldings)
+            first = table->getNumberOfLinesNeededToView(mscrollPosition);
+        else
+            last = std::min(count - 1, mscrollPosition + MaxVisibleLines());
+        const int32_t pitch = TextHeight();
+        int32_t top = 0;
+        for (int32_t i = first; i <= last; ++i) {
+            const auto line = table->getLine(i);
+            if (!line || !line->visible)
+                continue;
+            if (mInvalidlines.count(i) || (selectionFirst <= i && i <= selectionLast)
+                || (previouslyDrawnSelection && previouslyDrawnSelection->IsLineIndexInRange(i)))
+                region += QRect(0, top, width(), pitch);
+            top += pitch;
+            if (height() < top)
+                break;
+        }
+        if (top != drawnBelow)
+            region += QRect(0, std::min(top, std::max(drawnBelow, 0)), width(), height());
+    }
+    // The caret and the bracket mark: gone from where they were, drawn where they are.
+    region += drawnCaret;
+    region += caretRect(DragSource ? DragTextPos : mCaretPos);
+    region += drawnBracket;
+    if (blockBeginPosX >= 0)
+        region += bracketMarkRect();
+    return region.intersected(rect());
+}
+
+void CustomEditField::requestRepaint(const QRegion &region)
+{
+    heldRepaint += region;
+    if (!fw::insideCooperativeThread() && mHighlighter && mHighlighter->State() == fw::CooperativeThread::Running) {
+        if (!heldRepaintTimer.isActive())
+            heldRepaintTimer.start();
+        return;
+    }
+    releaseHeldRepaint();
+}
+
+void CustomEditField::releaseHeldRepaint()
+{
+    heldRepaintTimer.stop();
+    const QRegion region = std::exchange(heldRepaint, QRegion());
+    for (const QRect &r : region)
+        redraw_private(r.x(), r.y(), r.width(), r.height());
 }
 
 void CustomEditField::InvalidateLine(int32_t line)

@@ -269,6 +269,13 @@ void CustomEditField::DrawContents(QPainter &painter)
         CalculateMaxVerticalSB();
         InvalidateAllLines();
     }
+    // What this pass shows of the control, and what it changes there; a full refresh and a
+    // scroll (which repaints the gutter's background) change everything.
+    passRegion = eventRegion.value_or(QRegion(rect()));
+    passChanged = QRegion();
+    const FrameLook look = frameLook();
+    if (fullRefresh || mscrollPosition != lastDrawnTopLine || drawnLook != look || look.overlay)
+        passChanged = rect();
     const int32_t bufferWidth = backBuffer.width();
     const int32_t bufferHeight = backBuffer.height();
     const int32_t gutterWidth = LineNumOffset();
@@ -324,8 +331,10 @@ void CustomEditField::DrawContents(QPainter &painter)
             continue;
         const bool repaint = mInvalidlines.count(i) || fullRefresh || selection->IsLineIndexInRange(i)
             || (previouslyDrawnSelection && previouslyDrawnSelection->IsLineIndexInRange(i));
-        if (repaint)
+        if (repaint) {
             paintRow(g2, gutter.get(), i, *line, rowBottom, textHeight, ascent, textOrigin, *selection);
+            passChanged += QRect(0, fw::toInt32(rowBottom - textHeight), bufferWidth, pitch);
+        }
         rowBottom += pitch;
         if (bufferHeight < rowBottom - textHeight)
             break;
@@ -345,6 +354,9 @@ void CustomEditField::DrawContents(QPainter &painter)
         g2.ForeColor = qColor(mBackColor);
         g2.FillRect(0, below, bufferWidth, bufferHeight - below);
     }
+    if (below != drawnBelow)
+        passChanged += QRect(0, std::min(below, std::max(drawnBelow, 0)), bufferWidth, bufferHeight);
+    drawnBelow = below;
 
     // 10. The marks are used up; a matched bracket shows for this pass only.
     mInvalidlines.clear();
@@ -367,13 +379,28 @@ void CustomEditField::DrawContents(QPainter &painter)
     }
     bufferPainter.end();
 
-    // 13. Onto the control, then what belongs to this moment only.
+    // 13. Onto the control, only what this pass shows of it; then what belongs to this moment
+    // only. The caret and the bracket mark leave where they were when the copy covers it.
     painter.save();
     painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.drawImage(QRect(0, 0, width(), height()), backBuffer, QRect(0, 0, width(), height()));
+    for (const QRect &r : passRegion.intersected(rect()))
+        painter.drawImage(r.topLeft(), backBuffer, r);
     painter.restore();
+    for (QRect *drawn : {&drawnCaret, &drawnBracket}) {
+        if (drawn->isEmpty())
+            continue;
+        if ((QRegion(*drawn) - passRegion).isEmpty())
+            *drawn = QRect();
+        else if (passRegion.intersects(*drawn))
+            passChanged += *drawn;
+    }
     if (blockBeginPosX >= 0) {
+        const QRect mark = bracketMarkRect().intersected(rect());
         PaintHighlightedBlock(g);
+        if (HighlightMatchingBrackets) {
+            passChanged += mark;
+            drawnBracket = mark;
+        }
         blockBeginPosX = -1;
         blockBeginPosY = -1;
     }
@@ -385,6 +412,7 @@ void CustomEditField::DrawContents(QPainter &painter)
     emit PaintOver(&g);
     if (MouseOverBlock)
         paintMouseOverBlock(painter);
+    drawnLook = look;
     mRedrawEverything = false;
     mRedrawCaret = false;
 }

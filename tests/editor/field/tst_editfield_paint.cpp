@@ -1,0 +1,334 @@
+// What the editor paints on a shown control, as the user drives it: each key is one paint,
+// limited to the rows it changed (gutter cells and caret included), a caret blink paints the
+// caret alone, and however small the paints, the screen always ends up as a full repaint
+// draws it. Keys are posted as press and release to the real event loop; the screen is read
+// back from the window's backing store.
+
+#include "editor/field/CaretBlinker.h"
+#include "editor/field/CustomEditField.h"
+#include "editor/syntax/HighlightDefinition.h"
+#include "editor/syntax/LineHighlighter.h"
+#include "framework/Desktop.h"
+#include "framework/SpecialFolders.h"
+#include "framework/SystemSettings.h"
+
+#include "../../support/EventLoop.h"
+
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QPaintEvent>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QWheelEvent>
+#include <QtTest>
+
+namespace {
+
+using testsupport::spinFor;
+using testsupport::spinUntil;
+
+std::shared_ptr<HighlightDefinition> cppDefinition()
+{
+    auto definition = std::make_shared<HighlightDefinition>();
+    if (!definition->LoadFromXml(QFileInfo(QStringLiteral(KOLVANE_SOURCE_DIR "/resources/CPP.lst"))))
+        return nullptr;
+    return definition;
+}
+
+// A shown control that records the region of every paint event it gets.
+class Field : public CustomEditField {
+public:
+    using CustomEditField::caretBlinker;
+    using CustomEditField::caretRect;
+    using CustomEditField::highLighter;
+
+    Field()
+    {
+        setTextFont(QStringLiteral("DejaVu Sans Mono"));
+        setTextSize(12);
+        setBackColor(0xFFFFFF);
+        setDisplayLineNumbers(true);
+        setGutterBackgroundColor(0xE8E8E8);
+        setLineNumbersColor(0x808080);
+        setTextSelectionColor(0x3399FF);
+        setCaretColor(0xFF0000);
+    }
+
+    QList<QRegion> paints;
+    int keysHandled = 0;
+
+    // The band of the screen row showing line (no folding), gutter cell included.
+    QRect rowBand(int32_t line) { return QRect(0, (line - ScrollPosition()) * TextHeight(), width(), TextHeight()); }
+    QRect caret() { return caretRect(CaretPos()); }
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        paints << event->region();
+        CustomEditField::paintEvent(event);
+    }
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        CustomEditField::keyPressEvent(event);
+        ++keysHandled;
+    }
+};
+
+// Sixty lines with CR LF ends, letters beyond ASCII and brackets.
+std::u32string sampleText()
+{
+    std::u32string text;
+    for (int i = 0; i < 60; ++i) {
+        const std::u32string n = QString::number(i).toStdU32String();
+        text += i % 10 == 3 ? U"if (größe_" + n + U") {\r\n" : U"  int größe_" + n + U" = f(i, a[" + n + U"]); // ü\r\n";
+        if (i % 10 == 6)
+            text += U"}\r\n";
+    }
+    return text;
+}
+
+// What the screen shows of the control, the caret's rectangle blanked (it blinks).
+QImage screenOf(Field &field)
+{
+    QImage image = field.screen()->grabWindow(field.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    QPainter painter(&image);
+    painter.fillRect(field.caretRect(field.CaretPos()), Qt::black);
+    return image;
+}
+
+struct Key {
+    int key = 0;
+    Qt::KeyboardModifiers mods;
+    QString text;
+};
+
+Key keyFor(const QString &name)
+{
+    static const QHash<QString, Key> named{
+        {QStringLiteral("<Left>"), {Qt::Key_Left, {}, {}}},
+        {QStringLiteral("<Up>"), {Qt::Key_Up, {}, {}}},
+        {QStringLiteral("<Down>"), {Qt::Key_Down, {}, {}}},
+        {QStringLiteral("<End>"), {Qt::Key_End, {}, {}}},
+        {QStringLiteral("<Home>"), {Qt::Key_Home, {}, {}}},
+        {QStringLiteral("<BS>"), {Qt::Key_Backspace, {}, QStringLiteral("\b")}},
+        {QStringLiteral("<Del>"), {Qt::Key_Delete, {}, QStringLiteral("\x7f")}},
+        {QStringLiteral("<Ret>"), {Qt::Key_Return, {}, QStringLiteral("\r")}},
+        {QStringLiteral("<PgDn>"), {Qt::Key_PageDown, {}, {}}},
+        {QStringLiteral("<PgUp>"), {Qt::Key_PageUp, {}, {}}},
+        {QStringLiteral("<S-Down>"), {Qt::Key_Down, Qt::ShiftModifier, {}}},
+        {QStringLiteral("<S-Right>"), {Qt::Key_Right, Qt::ShiftModifier, {}}},
+    };
+    if (named.contains(name))
+        return named.value(name);
+    const QChar c = name.at(0);
+    return {c.isLetterOrNumber() && c.unicode() < 0x80 ? c.toUpper().unicode() : c.unicode(), {}, name};
+}
+
+// "ab<Left>": characters, or named keys.
+QStringList keyNames(const QString &script)
+{
+    QStringList names;
+    for (qsizetype i = 0; i < script.size(); ++i) {
+        const qsizetype close = script[i] == QLatin1Char('<') ? script.indexOf(QLatin1Char('>'), i) : i;
+        names << script.mid(i, close - i + 1);
+        i = close;
+    }
+    return names;
+}
+
+} // namespace
+
+class TestEditFieldPaint : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<fw::FakeDesktop> desktop;
+    std::unique_ptr<fw::FakeSystemSettings> system;
+
+    // Shown with the text, coloured to the end, the focus in it, the caret on line 5 after
+    // the indent, and the caret timer too slow to tick during a test unless one asks.
+    bool prepare(Field &field, bool withDefinition)
+    {
+        field.resize(500, 300);
+        field.show();
+        field.activateWindow();
+        field.setFocus();
+        if (!QTest::qWaitForWindowExposed(&field))
+            return false;
+        QSignalSpy complete(&field, &CustomEditField::HighlightingComplete);
+        field.setText(sampleText());
+        if (withDefinition) {
+            auto definition = cppDefinition();
+            if (!definition)
+                return false;
+            field.setSyntaxDefinition(definition);
+        }
+        if (!spinUntil([&] { return complete.count() > 0; }, 20000))
+            return false;
+        // The highlighter walks the lines on screen once after the first paint, at its next
+        // pass; that pass comes now and not with the first key.
+        field.repaint();
+        field.ReHighlight();
+        if (!spinUntil([&] { return complete.count() > 1; }, 20000))
+            return false;
+        field.caretBlinker->setInterval(3600 * 1000);
+        field.caretBlinker->start();
+        field.setSelStart(field.CharPosAtLineNum(5) + 6);
+        settle(field);
+        return true;
+    }
+
+    // The loop runs until the control and its highlighter are done with what came before.
+    static void settle(Field &field)
+    {
+        spinUntil([&] { return field.highLighter()->State() == fw::CooperativeThread::NotRunning; }, 20000);
+        spinFor(20);
+    }
+
+    // One key, handled, with its highlighting and paints done; the paints it caused.
+    QList<QRegion> press(Field &field, const Key &k)
+    {
+        settle(field);
+        field.paints.clear();
+        const int before = field.keysHandled;
+        system->modifiers = k.mods;
+        QCoreApplication::postEvent(&field, new QKeyEvent(QEvent::KeyPress, k.key, k.mods, k.text));
+        QCoreApplication::postEvent(&field, new QKeyEvent(QEvent::KeyRelease, k.key, k.mods, k.text));
+        const bool handled = spinUntil([&] { return field.keysHandled > before; }, 20000);
+        system->modifiers = {};
+        if (!handled)
+            return {};
+        spinUntil([&] { return !field.paints.isEmpty(); }, 20000);
+        settle(field);
+        return field.paints;
+    }
+
+private slots:
+    void init()
+    {
+        fw::setSpecialFolder(fw::SpecialFolder::Resources, KOLVANE_SOURCE_DIR "/resources");
+        desktop = std::make_unique<fw::FakeDesktop>();
+        desktop->tickCount = 5000;
+        system = std::make_unique<fw::FakeSystemSettings>();
+    }
+    void cleanup()
+    {
+        system.reset();
+        desktop.reset();
+    }
+
+    // A key paints once, and only the rows it changed: the caret's row, and the row the caret
+    // left. A changed line count moves every row below, so it paints the whole control, once.
+    void keyPaintsItsRowsOnce_data()
+    {
+        QTest::addColumn<bool>("withDefinition");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QList<int>>("rows"); // from the caret's line before the key; empty = all
+        for (bool definition : {true, false}) {
+            const char *kind = definition ? "C++" : "plain";
+            QTest::addRow("%s, letter", kind) << definition << QStringLiteral("ß") << QList<int>{0};
+            QTest::addRow("%s, bracket", kind) << definition << QStringLiteral("(") << QList<int>{0};
+            QTest::addRow("%s, comment start", kind) << definition << QStringLiteral("/") << QList<int>{0};
+            QTest::addRow("%s, backspace", kind) << definition << QStringLiteral("<BS>") << QList<int>{0};
+            QTest::addRow("%s, delete", kind) << definition << QStringLiteral("<Del>") << QList<int>{0};
+            QTest::addRow("%s, down", kind) << definition << QStringLiteral("<Down>") << QList<int>{0, 1};
+            QTest::addRow("%s, up", kind) << definition << QStringLiteral("<Up>") << QList<int>{-1, 0};
+            QTest::addRow("%s, return", kind) << definition << QStringLiteral("<Ret>") << QList<int>{};
+        }
+    }
+    void keyPaintsItsRowsOnce()
+    {
+        QFETCH(bool, withDefinition);
+        QFETCH(QString, key);
+        QFETCH(QList<int>, rows);
+        Field field;
+        QVERIFY(prepare(field, withDefinition));
+        const int32_t line = field.CaretLine();
+        QRegion allowed;
+        for (int row : rows)
+            allowed += field.rowBand(line + row);
+        if (rows.isEmpty())
+            allowed = field.rect();
+
+        const QList<QRegion> paints = press(field, keyFor(key));
+        QCOMPARE(paints.size(), 1);
+        QVERIFY2((paints.front() - allowed).isEmpty(),
+                 qPrintable(QStringLiteral("painted %1 rects, bounding %2,%3 %4x%5")
+                                .arg(paints.front().rectCount())
+                                .arg(paints.front().boundingRect().x())
+                                .arg(paints.front().boundingRect().y())
+                                .arg(paints.front().boundingRect().width())
+                                .arg(paints.front().boundingRect().height())));
+        // What the key changed is painted: the caret's row, gutter cell and caret included.
+        QVERIFY((QRegion(field.rowBand(field.CaretLine())) - paints.front()).isEmpty());
+        QVERIFY((QRegion(field.caret()) - paints.front()).isEmpty());
+    }
+
+    // The caret timer's tick paints the caret's rectangle and nothing else, and the caret
+    // shows on every other tick.
+    void blinkPaintsOnlyTheCaret()
+    {
+        Field field;
+        QVERIFY(prepare(field, true));
+        const QRect caret = field.caret();
+        QVERIFY(!caret.isEmpty());
+        field.paints.clear();
+        field.caretBlinker->setInterval(CaretBlinker::kPeriodMs);
+        field.caretBlinker->start();
+        QList<bool> shown;
+        for (int tick = 1; tick <= 4; ++tick) {
+            QTRY_VERIFY_WITH_TIMEOUT(field.paints.size() >= tick, 10000);
+            QCOMPARE(field.paints.at(tick - 1), QRegion(caret));
+            const QImage screen = field.screen()->grabWindow(field.winId()).toImage();
+            shown << (screen.pixelColor(caret.center()) == QColor(0xFF, 0, 0));
+        }
+        QVERIFY(shown == (QList<bool>{true, false, true, false}) || shown == (QList<bool>{false, true, false, true}));
+    }
+
+    // However little each key paints, the screen ends up as a full repaint draws it: typing,
+    // line ends made and joined, a matched bracket's flash, selections grown and dropped, and
+    // scrolling by keys and by the wheel.
+    void partialPaintsLeaveNothingStale_data()
+    {
+        QTest::addColumn<bool>("withDefinition");
+        QTest::newRow("C++") << true;
+        QTest::newRow("plain") << false;
+    }
+    void partialPaintsLeaveNothingStale()
+    {
+        QFETCH(bool, withDefinition);
+        Field field;
+        QVERIFY(prepare(field, withDefinition));
+        const QString script = QStringLiteral(
+            "xé/*<Ret>ü<Home><BS><BS><Del><End>)<Down><Down><S-Down><S-Down><S-Right><Up>*/ß<PgDn><PgDn>"
+            "q<Ret><Ret><BS><BS><BS><Up><Up><S-Down><Left><PgUp>}<BS>{w");
+        const QStringList keys = keyNames(script);
+        for (int i = 0; i < keys.size(); ++i) {
+            const QString step = QStringLiteral("key %1 (%2)").arg(i).arg(keys[i]);
+            // Keys whose colouring takes the highlighter more than one slice may paint again
+            // when it is done; the count is keyPaintsItsRowsOnce's matter, the pixels this one's.
+            QVERIFY2(!press(field, keyFor(keys[i])).isEmpty(), qPrintable(step));
+            if (i % 4 == 3) {
+                // A wheel turn down and back up between keys.
+                for (int delta : {-120, 120}) {
+                    const QPoint at(field.width() / 2, field.height() / 2);
+                    QWheelEvent wheel(at, field.mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
+                                      Qt::NoModifier, Qt::NoScrollPhase, false);
+                    QCoreApplication::sendEvent(&field, &wheel);
+                    settle(field);
+                }
+            }
+            // A caret tick in between, as the user sees the screen most of the time.
+            field.caretBlinker->Event_Action();
+            settle(field);
+            const QImage partial = screenOf(field);
+            field.paints.clear();
+            field.InvalidateAllLines();
+            field.repaint();
+            QCOMPARE(field.paints.size(), 1);
+            QVERIFY2(partial == screenOf(field), qPrintable(step));
+        }
+    }
+};
+
+QTEST_MAIN(TestEditFieldPaint)
+#include "tst_editfield_paint.moc"
