@@ -30,8 +30,19 @@ Database &connection();
 // The database error text of the messages: the error message, " (", the code, ")".
 QString errorText(const Database &db);
 
+// Takes the lock "kv2.db.lock" beside the database file in dbFolder, held for the rest of
+// the run; the kernel frees it when the process ends, however it ends. False when another
+// running copy of the program holds it. A folder where no lock can be made is not refused.
+bool lockDatabaseFolder(const QString &dbFolder);
+// Says that another running copy holds the database in dbFolder (a message, and one line
+// on the error stream), and marks the run as refused.
+void reportDatabaseInUse(const QString &dbFolder);
+// The run was refused its database: quitting then writes nothing and removes nothing.
+bool databaseInUseElsewhere();
+
 // Opens "kv2.db" in dbFolder (the database folder setting), or creates it with its schema.
-// A locked file shows a message and asks the program to quit (quitHook). A failure to
+// A folder whose lock another copy holds, or a locked file, shows a message and asks the
+// program to quit (quitHook). A failure to
 // connect or create shows nothing and leaves the connection unconnected. An empty folder
 // throws fw::NilObjectException.
 void DBInit(const QString &dbFolder);
