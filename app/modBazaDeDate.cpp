@@ -338,12 +338,14 @@ void CopySnippetToClipboard(int snipID)
     QGuiApplication::clipboard()->setText(code);
 }
 
-bool Vacuum()
+bool Vacuum(QString *failure)
 {
     try {
         Database &db = connection();
         sql = QStringLiteral("vacuum");
         db.execute(sql);
+        if (db.error() && failure)
+            *failure = errorText(db);
         return !db.error();
     } catch (const std::exception &e) {
         modErr::Display(QStringLiteral("Mod Vacuum"), e, QString());

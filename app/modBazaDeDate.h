@@ -60,8 +60,9 @@ bool DeleteSnippet(int snipID);
 // Puts the snippet's code on the clipboard in display form, every line end an LF. Nothing
 // is copied when connecting fails (a message says why) or no snippet has that id.
 void CopySnippetToClipboard(int snipID);
-// Runs "vacuum"; True when it succeeded. An exception goes to the error report.
-bool Vacuum();
+// Runs "vacuum"; True when it succeeded. A database error (a full disk) leaves its text in
+// *failure when given; an exception goes to the error report.
+bool Vacuum(QString *failure = nullptr);
 
 // The whole content of the file; empty when it is missing, unreadable or no file is given.
 QByteArray DataToString(const QString &file);
