@@ -296,7 +296,8 @@ private slots:
 
         const QStringList lines = prefLines();
         QCOMPARE(lines.first(), QStringLiteral("silentUpdate=") + written);
-        QCOMPARE(lines.size(), 15);
+        QCOMPARE(lines.size(), 16);
+        QVERIFY(lines.contains(QStringLiteral("snipplrKeyStored=true")));
         QCOMPARE(store->secrets.value(QStringLiteral("snipplrApiKey")), QStringLiteral("k3y"));
         QVERIFY(!modBazaDeDate::KolvaneDB->isConnected());
     }
@@ -306,7 +307,7 @@ private slots:
         EasyPrefs::InitPrefFile();
         modSetari::LoadSettings();
         app()->Event_Close(); // quitting from the folder window: nothing was opened
-        QCOMPARE(prefLines().size(), 15);
+        QCOMPARE(prefLines().size(), 16);
     }
 
     // A start-up that ends without a window has shown why, and quits: no process is left
