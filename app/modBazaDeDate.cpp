@@ -299,6 +299,12 @@ void DBClose()
 {
     if (KolvaneDB)
         KolvaneDB->close();
+    // Closed: another copy may have the folder now.
+    if (folderLockFd >= 0) {
+        ::close(folderLockFd);
+        folderLockFd = -1;
+        lockedFolder.clear();
+    }
 }
 
 bool DeleteSnippet(int snipID)

@@ -30,8 +30,8 @@ Database &connection();
 // The database error text of the messages: the error message, " (", the code, ")".
 QString errorText(const Database &db);
 
-// Takes the lock "kv2.db.lock" beside the database file in dbFolder, held for the rest of
-// the run; the kernel frees it when the process ends, however it ends. False when another
+// Takes the lock "kv2.db.lock" beside the database file in dbFolder, held until DBClose;
+// the kernel frees it when the process ends, however it ends. False when another
 // running copy of the program holds it. A folder where no lock can be made is not refused.
 bool lockDatabaseFolder(const QString &dbFolder);
 // Says that another running copy holds the database in dbFolder (a message, and one line
@@ -51,7 +51,7 @@ void DBInit(const QString &dbFolder);
 void CreateDBSchema();
 // Connects the connection again; changes nothing in the schema.
 void UpdateDBSchema();
-// Closes the connection; nothing happens when DBInit never ran.
+// Closes the connection and lets go of the folder's lock; nothing happens when DBInit never ran.
 void DBClose();
 
 // Asks for confirmation, then deletes the snippet in a transaction. False when declined or

@@ -428,6 +428,13 @@ private slots:
         ::close(held);
         QVERIFY(modBazaDeDate::lockDatabaseFolder(dbFolder()));
         QVERIFY(!modBazaDeDate::databaseInUseElsewhere());
+        // Held now by this run, until the database is closed.
+        const int other = ::open(lockPath.constData(), O_RDWR | O_CLOEXEC);
+        QVERIFY(other >= 0);
+        QVERIFY(::flock(other, LOCK_EX | LOCK_NB) != 0);
+        modBazaDeDate::DBClose();
+        QCOMPARE(::flock(other, LOCK_EX | LOCK_NB), 0);
+        ::close(other);
         modBazaDeDate::removeAttachmentCopies();
         fw::setSpecialFolder(fw::SpecialFolder::Runtime, {});
     }

@@ -197,7 +197,8 @@ private slots:
         first.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         first.start(QStringLiteral(KOLVANE_EXECUTABLE), {});
         QVERIFY(first.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(db), 10000);
+        // Started: the database is made, its schema written.
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(db).size() > 0 && !QFile::exists(db + "-journal"), 10000);
         QTest::qWait(500);
         // An attachment the first opened after its start.
         const QString copy = home.runtime + "/Kolvane/Notă.txt";
