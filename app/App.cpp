@@ -49,6 +49,10 @@ App::~App()
 
 void App::Event_Close()
 {
+    // Another copy holds the database: its files, the preferences and the attachment copies
+    // are left to it.
+    if (modBazaDeDate::databaseInUseElsewhere())
+        return;
     modSetari::SaveSettings(StageCode());
     // Quitting goes on: the old file stays whole, and the one line says why it is not new.
     QString failure;
@@ -63,6 +67,23 @@ void App::Event_Close()
 void App::Event_Open()
 {
     setQuitOnLastWindowClosed(true);
+    // Read only: the file is made here only when there is none, so no database is named.
+    EasyPrefs::InitPrefFile();
+    if (!EasyPrefs::prefFileRefusal.isEmpty())
+        std::fprintf(stderr, "Kolvane: the preferences in %s were not read (%s); the defaults are used.\n",
+                     QFile::encodeName(EasyPrefs::prefFile).constData(),
+                     EasyPrefs::prefFileRefusal.toLocal8Bit().constData());
+
+    // A copy already at work on the stored database is told before anything here changes a
+    // file: the attachment copies it has open, its database and the preferences stay as they are.
+    const bool shiftHeld = fw::desktop().shiftKeyDown();
+    const QString location = EasyPrefs::GetPrefString(QStringLiteral("dbLocation"), QString());
+    const QString folder = location.isEmpty() ? QString() : folderPath::fromLocation(location);
+    if (!shiftHeld && !folder.isEmpty() && QFileInfo(folder).isDir() && !modBazaDeDate::lockDatabaseFolder(folder)) {
+        modBazaDeDate::reportDatabaseInUse(folder);
+        return;
+    }
+
     // Copies left behind by a run that did not end in order.
     modBazaDeDate::removeAttachmentCopies();
 
@@ -71,23 +92,16 @@ void App::Event_Open()
     if (!documents.isEmpty())
         QDir().mkpath(QDir(documents).filePath(QStringLiteral("Kolvane")));
 
-    EasyPrefs::InitPrefFile();
-    if (!EasyPrefs::prefFileRefusal.isEmpty())
-        std::fprintf(stderr, "Kolvane: the preferences in %s were not read (%s); the defaults are used.\n",
-                     QFile::encodeName(EasyPrefs::prefFile).constData(),
-                     EasyPrefs::prefFileRefusal.toLocal8Bit().constData());
     modSetari::LoadSettings();
 
-    if (fw::desktop().shiftKeyDown()) {
+    if (shiftHeld) {
         winWelcome::instance()->show();
         return;
     }
-    const QString location = modSetari::Setari.LocatieDB();
     if (location.isEmpty()) {
         winWelcome::instance()->show();
         return;
     }
-    const QString folder = folderPath::fromLocation(location);
     if (!folder.isEmpty() && QFileInfo(folder).isDir()) {
         MainWindowHost::instance().Show();
         return;
@@ -130,7 +144,9 @@ int App::run()
     // already have been handled by a local event loop, and exec() forgets it: ask again.
     if (!windowOpen || quitAsked_)
         Quit();
-    return exec();
+    const int code = exec();
+    // A run refused its database did not start.
+    return modBazaDeDate::databaseInUseElsewhere() ? 1 : code;
 }
 
 void App::Quit()

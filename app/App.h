@@ -27,11 +27,12 @@ public:
 
     // Writes the settings into the preference list ("silentUpdate" as true in builds other
     // than final), writes the preference file, closes the database and removes the
-    // attachment copies.
+    // attachment copies. A run refused its database (another copy holds it) does none of it.
     void Event_Close();
-    // Removes attachment copies left by an earlier run, prepares the user folder
-    // Documents/"Kolvane", reads the preference file into the
-    // settings, and shows the first window: the database-folder window when Shift is held,
+    // Reads the preference file. When another running copy holds the stored database folder
+    // (and Shift is not held), says so and opens no window, changing no file. Otherwise
+    // removes attachment copies left by an earlier run, prepares the user folder
+    // Documents/"Kolvane", reads the preferences into the settings, and shows the first window: the database-folder window when Shift is held,
     // when no location is stored, or (after a message) when the stored folder is missing or
     // is no absolute path; otherwise the main window.
     void Event_Open();
@@ -43,7 +44,8 @@ public:
     int StageCode() const;
 
     // Turns the quit signals on, raises Open (an exception in it goes to the
-    // unhandled-exception step), then runs the event loop; returns its exit code. When Open
+    // unhandled-exception step), then runs the event loop; returns its exit code, 1 for a
+    // run refused its database. When Open
     // left no window open (its failure was reported), the program quits in order at once.
     int run();
     // Quits once the event loop runs (a request made before it starts waits for it).

@@ -18,9 +18,11 @@
 #include <QUrl>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -146,10 +148,81 @@ QByteArray databaseKey()
     return fromEnvironment.isEmpty() ? QByteArray(kDefaultKey) : fromEnvironment;
 }
 
+namespace {
+
+int folderLockFd = -1;
+QString lockedFolder; // canonical path of the folder whose lock is held
+bool refusedDatabase = false;
+
+} // namespace
+
+bool lockDatabaseFolder(const QString &dbFolder)
+{
+    const QString folder = QFileInfo(dbFolder).canonicalFilePath();
+    if (folderLockFd >= 0 && !folder.isEmpty() && folder == lockedFolder) {
+        refusedDatabase = false;
+        return true;
+    }
+    const QByteArray path = QFile::encodeName(QDir(dbFolder).filePath(QStringLiteral("kv2.db.lock")));
+    // Close-on-exec: a program started from the shell runner must not keep the lock alive.
+    const int flags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
+    int fd = ::open(path.constData(), O_RDWR | O_CREAT | flags, 0600);
+    if (fd < 0)
+        fd = ::open(path.constData(), O_RDONLY | flags);
+    struct stat st {};
+    if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+        ::close(fd);
+        fd = -1;
+    }
+    // No lock can be had here (a read-only folder, a lock file that is no file, a file
+    // system without locks): the database's own checks still apply.
+    if (fd < 0) {
+        refusedDatabase = false;
+        return true;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const bool held = errno == EWOULDBLOCK;
+        ::close(fd);
+        refusedDatabase = held;
+        return !held;
+    }
+    if (folderLockFd >= 0)
+        ::close(folderLockFd);
+    folderLockFd = fd;
+    lockedFolder = folder;
+    refusedDatabase = false;
+    return true;
+}
+
+void reportDatabaseInUse(const QString &dbFolder)
+{
+    refusedDatabase = true;
+    const QString message = QStringLiteral("The snippet database is already open in another Kolvane window.");
+    std::fprintf(stderr, "Kolvane: %s (%s)\n", message.toLocal8Bit().constData(),
+                 QFile::encodeName(dbFolder).constData());
+    fw::MessageDialog d;
+    d.icon = 1;
+    d.title = kTitle;
+    d.message = message;
+    d.explanation = QStringLiteral("Use that window, or quit it before opening \"%1\" here.").arg(dbFolder);
+    fw::dialogs().showMessage(d);
+}
+
+bool databaseInUseElsewhere()
+{
+    return refusedDatabase;
+}
+
 void DBInit(const QString &dbFolder)
 {
     if (dbFolder.isEmpty())
         throw fw::NilObjectException(QStringLiteral("No database folder is set."));
+    // Two copies on one file would each overwrite the other's edits without a word.
+    if (!lockDatabaseFolder(dbFolder)) {
+        reportDatabaseInUse(dbFolder);
+        quitHook::quitProgram();
+        return;
+    }
     KolvaneDB = std::make_shared<Database>();
     dbFile = QDir(dbFolder).filePath(QStringLiteral("kv2.db"));
     const bool exists = QFileInfo::exists(dbFile);
@@ -226,6 +299,12 @@ void DBClose()
 {
     if (KolvaneDB)
         KolvaneDB->close();
+    // Closed: another copy may have the folder now.
+    if (folderLockFd >= 0) {
+        ::close(folderLockFd);
+        folderLockFd = -1;
+        lockedFolder.clear();
+    }
 }
 
 bool DeleteSnippet(int snipID)
@@ -265,12 +344,14 @@ void CopySnippetToClipboard(int snipID)
     QGuiApplication::clipboard()->setText(code);
 }
 
-bool Vacuum()
+bool Vacuum(QString *failure)
 {
     try {
         Database &db = connection();
         sql = QStringLiteral("vacuum");
         db.execute(sql);
+        if (db.error() && failure)
+            *failure = errorText(db);
         return !db.error();
     } catch (const std::exception &e) {
         modErr::Display(QStringLiteral("Mod Vacuum"), e, QString());

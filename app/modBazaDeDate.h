@@ -30,8 +30,19 @@ Database &connection();
 // The database error text of the messages: the error message, " (", the code, ")".
 QString errorText(const Database &db);
 
+// Takes the lock "kv2.db.lock" beside the database file in dbFolder, held until DBClose;
+// the kernel frees it when the process ends, however it ends. False when another
+// running copy of the program holds it. A folder where no lock can be made is not refused.
+bool lockDatabaseFolder(const QString &dbFolder);
+// Says that another running copy holds the database in dbFolder (a message, and one line
+// on the error stream), and marks the run as refused.
+void reportDatabaseInUse(const QString &dbFolder);
+// The run was refused its database: quitting then writes nothing and removes nothing.
+bool databaseInUseElsewhere();
+
 // Opens "kv2.db" in dbFolder (the database folder setting), or creates it with its schema.
-// A locked file shows a message and asks the program to quit (quitHook). A failure to
+// A folder whose lock another copy holds, or a locked file, shows a message and asks the
+// program to quit (quitHook). A failure to
 // connect or create shows nothing and leaves the connection unconnected. An empty folder
 // throws fw::NilObjectException.
 void DBInit(const QString &dbFolder);
@@ -40,7 +51,7 @@ void DBInit(const QString &dbFolder);
 void CreateDBSchema();
 // Connects the connection again; changes nothing in the schema.
 void UpdateDBSchema();
-// Closes the connection; nothing happens when DBInit never ran.
+// Closes the connection and lets go of the folder's lock; nothing happens when DBInit never ran.
 void DBClose();
 
 // Asks for confirmation, then deletes the snippet in a transaction. False when declined or
@@ -49,8 +60,9 @@ bool DeleteSnippet(int snipID);
 // Puts the snippet's code on the clipboard in display form, every line end an LF. Nothing
 // is copied when connecting fails (a message says why) or no snippet has that id.
 void CopySnippetToClipboard(int snipID);
-// Runs "vacuum"; True when it succeeded. An exception goes to the error report.
-bool Vacuum();
+// Runs "vacuum"; True when it succeeded. A database error (a full disk) leaves its text in
+// *failure when given; an exception goes to the error report.
+bool Vacuum(QString *failure = nullptr);
 
 // The whole content of the file; empty when it is missing, unreadable or no file is given.
 QByteArray DataToString(const QString &file);

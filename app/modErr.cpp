@@ -39,14 +39,15 @@ bool isStartUpFrame(const QString &frameName)
 }
 
 // The exception's message, lines ending in LF, with the program's secrets (the database key,
-// the Snipplr API key) put out of sight wherever a message carried one.
+// the Snipplr API key) put out of sight wherever a message carried one. A key not read yet
+// cannot be in a message, and the store is not asked for it here.
 QString messageOf(const std::exception &e)
 {
     auto *ours = dynamic_cast<const fw::Exception *>(&e);
     QString message = ours ? ours->message() : QString::fromUtf8(e.what());
     message.replace(QLatin1String("\r\n"), EOL);
     message.replace(QLatin1Char('\r'), EOL);
-    for (const QString &secret : {QString::fromUtf8(modBazaDeDate::databaseKey()), modSetari::Setari.SnipplrApi()})
+    for (const QString &secret : {QString::fromUtf8(modBazaDeDate::databaseKey()), modSetari::Setari.KnownSnipplrApi()})
         if (!secret.isEmpty())
             message.replace(secret, QStringLiteral("(hidden)"));
     return message;

@@ -22,8 +22,13 @@ namespace {
 
 const QString kSnipplrKey = QStringLiteral("snipplrApiKey");
 
-// The key as start-up read it; quit writes only a key that differs from it.
+const QString kSnipplrKeyStored = QStringLiteral("snipplrKeyStored");
+
+// The key as the store gave it; quit writes only a key that differs from it.
 QString loadedSnipplrKey;
+// The store holds a key, as far as the program knows: what the preference list said, then
+// what the store answered or took.
+bool keyInStore = false;
 
 fw::CredentialStore &keyStore()
 {
@@ -60,24 +65,45 @@ void migrateSnipplrKey()
         EasyPrefs::DeletePref(kSnipplrKey);
 }
 
+// The key in the store; a store that cannot be read gives none and leaves keyInStore as it was.
+QString readStoredSnipplrKey()
+{
+    QString key;
+    const fw::CredentialStore::Status status = keyStore().read(kSnipplrKey, key);
+    if (status == fw::CredentialStore::Status::Ok)
+        keyInStore = true;
+    else if (status == fw::CredentialStore::Status::NotFound)
+        keyInStore = false;
+    loadedSnipplrKey = key;
+    return key;
+}
+
 QString readSnipplrKey()
 {
     migrateSnipplrKey();
-    QString key;
-    if (keyStore().read(kSnipplrKey, key) == fw::CredentialStore::Status::Ok)
+    QString key = readStoredSnipplrKey();
+    if (!key.isEmpty())
         return key;
     // The store could not take a key still in the list: use it for this run.
-    return EasyPrefs::GetPrefString(kSnipplrKey, QString());
+    key = EasyPrefs::GetPrefString(kSnipplrKey, QString());
+    loadedSnipplrKey = key;
+    return key;
 }
 
-void writeSnipplrKey(const QString &key)
+void writeSnipplrKey(const strucSetari &settings)
 {
-    // Unchanged: whatever the store holds stays, also when it could not be read at start.
+    // Never read nor set: whatever the store holds stays.
+    if (settings.HasSnipplrApi() && settings.KnownSnipplrApi().isEmpty())
+        return;
+    const QString key = settings.KnownSnipplrApi();
+    // Unchanged: whatever the store holds stays, also when it could not be read.
     if (key == loadedSnipplrKey)
         return;
     // Once the store holds the current key, an older copy in the list has no reason to stay.
-    if (putSnipplrKey(key))
+    if (putSnipplrKey(key)) {
+        keyInStore = !key.isEmpty();
         EasyPrefs::DeletePref(kSnipplrKey);
+    }
 }
 
 } // namespace
@@ -108,6 +134,32 @@ int fontListSize()
 
 } // namespace
 
+namespace {
+
+void loadSnipplrKey()
+{
+    loadedSnipplrKey.clear();
+    // An old list with the key in the clear: it moves to the store now.
+    if (hasPref(kSnipplrKey)) {
+        Setari.setSnipplrApi(readSnipplrKey());
+        return;
+    }
+    if (hasPref(kSnipplrKeyStored)) {
+        keyInStore = EasyPrefs::GetPrefBoolean(kSnipplrKeyStored, false);
+    } else if (!EasyPrefs::prefNames.isEmpty()) {
+        // Written by a version that did not say: the store is asked once.
+        Setari.setSnipplrApi(readStoredSnipplrKey());
+        return;
+    } else {
+        keyInStore = false;
+    }
+    Setari.setSnipplrApi(QString());
+    if (keyInStore)
+        Setari.setSnipplrApiStored();
+}
+
+} // namespace
+
 void LoadSettings()
 {
     using namespace EasyPrefs;
@@ -127,8 +179,7 @@ void LoadSettings()
     Setari.AlwaysOnTop = GetPrefBoolean(QStringLiteral("alwaysOnTop"), true);
     Setari.SortType = GetPrefBoolean(QStringLiteral("sortType"), true);
     Setari.SilentUpdate = GetPrefBoolean(QStringLiteral("silentUpdate"), true);
-    Setari.setSnipplrApi(readSnipplrKey());
-    loadedSnipplrKey = Setari.SnipplrApi();
+    loadSnipplrKey();
     Setari.InfoPanelExpanded = GetPrefBoolean(QStringLiteral("infoPanelExpanded"), true);
 }
 
@@ -149,7 +200,8 @@ void SaveSettings(int buildStage)
     SetPrefBoolean(QStringLiteral("alwaysOnTop"), Setari.AlwaysOnTop);
     SetPrefBoolean(QStringLiteral("sortType"), Setari.SortType);
     SetPrefBoolean(QStringLiteral("silentUpdate"), buildStage != 3 || Setari.SilentUpdate);
-    writeSnipplrKey(Setari.SnipplrApi());
+    writeSnipplrKey(Setari);
+    SetPrefBoolean(kSnipplrKeyStored, keyInStore);
     SetPrefBoolean(QStringLiteral("infoPanelExpanded"), Setari.InfoPanelExpanded);
 }
 
@@ -177,7 +229,28 @@ void strucSetari::setEditorFont(const QString &text)
     editorFont_ = modSetari::utf8Prefix(text, kEditorFontBytes);
 }
 
+QString strucSetari::SnipplrApi() const
+{
+    if (snipplrApiUnread_) {
+        snipplrApiUnread_ = false;
+        snipplrApi_ = modSetari::utf8Prefix(modSetari::readStoredSnipplrKey(), kSnipplrApiBytes);
+    }
+    return QString::fromUtf8(snipplrApi_);
+}
+
 void strucSetari::setSnipplrApi(const QString &text)
 {
+    snipplrApiUnread_ = false;
     snipplrApi_ = modSetari::utf8Prefix(text, kSnipplrApiBytes);
+}
+
+bool strucSetari::HasSnipplrApi() const
+{
+    return snipplrApiUnread_ || !snipplrApi_.isEmpty();
+}
+
+void strucSetari::setSnipplrApiStored()
+{
+    snipplrApi_.clear();
+    snipplrApiUnread_ = true;
 }

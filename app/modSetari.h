@@ -20,8 +20,17 @@ struct strucSetari {
     void setEditorFont(const QString &text);
     qint32 EditorFontSize = 0;
     bool AutoCloseBrackets = false;
-    QString SnipplrApi() const { return QString::fromUtf8(snipplrApi_); }
+    // The key is asked of the credential store only here, the first time after LoadSettings
+    // found one stored: starting the program, and using it without Snipplr, never reach the
+    // store (on a desktop without one, asking would start a keyring that outlives us).
+    QString SnipplrApi() const;
     void setSnipplrApi(const QString &text);
+    // A key is set (or stored and not read yet); asks the credential store nothing.
+    bool HasSnipplrApi() const;
+    // The key as far as it is known without asking the store: empty while not read.
+    QString KnownSnipplrApi() const { return QString::fromUtf8(snipplrApi_); }
+    // The key is in the credential store, to be read when first asked for (LoadSettings).
+    void setSnipplrApiStored();
     qint32 EditorFontIndex = 0;
     bool DisableSyntaxHighlight = false;
     bool EnableActiveEdges = false;
@@ -37,7 +46,8 @@ struct strucSetari {
 private:
     QByteArray locatieDB_;
     QByteArray editorFont_;
-    QByteArray snipplrApi_;
+    mutable QByteArray snipplrApi_;
+    mutable bool snipplrApiUnread_ = false;
 };
 
 namespace modSetari {
@@ -50,14 +60,15 @@ extern QString dbFolder;
 QByteArray utf8Prefix(const QString &text, int maxBytes);
 
 // Reads the sixteen settings from the loaded preference list (EasyPrefs::InitPrefFile
-// first), each with its default. A "snipplrApiKey" entry left in the list by an older
-// version moves into the credential store; it leaves the list only once the store has
-// confirmed it holds the key. Numbers are kept within their range: the screen-edge margin
+// first), each with its default. The Snipplr key is not read: the entry "snipplrKeyStored"
+// says whether the store holds one (a list written by a version without that entry has the
+// store asked once). A "snipplrApiKey" entry left in the list by an older version moves into
+// the credential store; it leaves the list only once the store has confirmed it holds the key. Numbers are kept within their range: the screen-edge margin
 // 0 to 20, the editor font size 10 to 18, the font index within the installed font families.
 void LoadSettings();
 // Writes the sixteen settings into the preference list (EasyPrefs::WritePrefFile then
-// writes the file). The Snipplr key goes to the credential store only, and only when it
-// differs from the key LoadSettings read: a key the store could not give at start (a locked
+// writes the file), and "snipplrKeyStored". The Snipplr key goes to the credential store
+// only, and only when it was read or set and differs from the key read: a key the store could not give at start (a locked
 // keyring) is never overwritten or removed by the empty one the program ran with. Builds
 // other than final (stage 3) always write "silentUpdate" as true.
 void SaveSettings(int buildStage);

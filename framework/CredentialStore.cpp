@@ -118,6 +118,7 @@ FakeCredentialStore::~FakeCredentialStore()
 
 CredentialStore::Status FakeCredentialStore::store(const QString &name, const QString &secret)
 {
+    calls << QStringLiteral("store ") + name;
     if (failing)
         return failure;
     secrets.insert(name, secret);
@@ -126,6 +127,7 @@ CredentialStore::Status FakeCredentialStore::store(const QString &name, const QS
 
 CredentialStore::Status FakeCredentialStore::read(const QString &name, QString &secret)
 {
+    calls << QStringLiteral("read ") + name;
     secret.clear();
     if (failing)
         return failure;
@@ -138,6 +140,7 @@ CredentialStore::Status FakeCredentialStore::read(const QString &name, QString &
 
 CredentialStore::Status FakeCredentialStore::remove(const QString &name)
 {
+    calls << QStringLiteral("remove ") + name;
     if (failing)
         return failure;
     return secrets.remove(name) ? Status::Ok : Status::NotFound;

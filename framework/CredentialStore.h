@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
 
 namespace fw {
 
@@ -59,6 +60,8 @@ public:
     ~FakeCredentialStore() override;
 
     QHash<QString, QString> secrets;
+    // Every call, in order: "store name", "read name", "remove name".
+    QStringList calls;
     bool failing = false;
     Status failure = Status::Unavailable;
 

@@ -1,11 +1,14 @@
 // A scripted input device for a started program, loaded by Qt as a generic plugin
 // (QT_PLUGIN_PATH and QT_QPA_GENERIC_PLUGINS=kolvanedriver): once the main window lists a
 // snippet it clicks the first row as the user would, then prints the texts of the main
-// window's pop-ups on standard output whenever they change ("pop-ups: a|b|...").
+// window's pop-ups on standard output whenever they change ("pop-ups: a|b|..."). A message
+// box is printed ("message: text") and answered with its default button.
 
 #include <QApplication>
 #include <QComboBox>
 #include <QGenericPlugin>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -34,6 +37,15 @@ public:
 private:
     void step()
     {
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            auto *box = qobject_cast<QMessageBox *>(top);
+            if (!box || !box->isVisible() || !box->defaultButton())
+                continue;
+            std::printf("message: %s\n", qPrintable(box->text()));
+            std::fflush(stdout);
+            box->defaultButton()->click();
+            return;
+        }
         QWidget *window = shownMainWindow();
         if (!window)
             return;

@@ -32,6 +32,10 @@
 #include <optional>
 #include <stdexcept>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
 #endif
@@ -292,7 +296,8 @@ private slots:
 
         const QStringList lines = prefLines();
         QCOMPARE(lines.first(), QStringLiteral("silentUpdate=") + written);
-        QCOMPARE(lines.size(), 15);
+        QCOMPARE(lines.size(), 16);
+        QVERIFY(lines.contains(QStringLiteral("snipplrKeyStored=true")));
         QCOMPARE(store->secrets.value(QStringLiteral("snipplrApiKey")), QStringLiteral("k3y"));
         QVERIFY(!modBazaDeDate::KolvaneDB->isConnected());
     }
@@ -302,7 +307,7 @@ private slots:
         EasyPrefs::InitPrefFile();
         modSetari::LoadSettings();
         app()->Event_Close(); // quitting from the folder window: nothing was opened
-        QCOMPARE(prefLines().size(), 15);
+        QCOMPARE(prefLines().size(), 16);
     }
 
     // A start-up that ends without a window has shown why, and quits: no process is left
@@ -371,6 +376,66 @@ private slots:
         QVERIFY(QFile::exists(copies + "/left.txt"));
         app()->Event_Open();
         QVERIFY(!QFileInfo::exists(copies));
+        fw::setSpecialFolder(fw::SpecialFolder::Runtime, {});
+    }
+
+    // Another copy holds the database folder's lock: one message, no window, and neither the
+    // start nor the quit changes a file (preferences, database folder, attachment copies).
+    // The lock is free again once its holder lets go.
+    void databaseHeldByAnotherCopy_data()
+    {
+        QTest::addColumn<bool>("atStart");
+        QTest::newRow("stored folder, at start") << true;
+        QTest::newRow("folder opened later") << false;
+    }
+    void databaseHeldByAnotherCopy()
+    {
+        QFETCH(bool, atStart);
+        QTemporaryDir runtime;
+        fw::setSpecialFolder(fw::SpecialFolder::Runtime, runtime.path());
+        const QString copy = runtime.filePath("Kolvane/Notă.txt");
+        modBazaDeDate::StringToData(QStringLiteral("Notă.txt"), "deschis\r\n", QString(), 1);
+        QVERIFY(QFile::exists(copy));
+        const QByteArray prefs = "dbLocation=" + dbFolder().toUtf8() + "\r\nsortType=false\r\n";
+        writePrefs(prefs);
+        // The other copy: a lock of its own on the file (flock locks belong to each opening).
+        const QByteArray lockPath = QFile::encodeName(dbFolder() + "/kv2.db.lock");
+        const int held = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        QVERIFY(held >= 0);
+        QCOMPARE(::flock(held, LOCK_EX | LOCK_NB), 0);
+
+        if (atStart) {
+            app()->Event_Open();
+            QCOMPARE(FakeMainWindow::made, 0);
+        } else {
+            EasyPrefs::InitPrefFile();
+            modSetari::LoadSettings();
+            modBazaDeDate::DBInit(dbFolder());
+            QCOMPARE(quits, 1);
+        }
+        QVERIFY(modBazaDeDate::databaseInUseElsewhere());
+        QCOMPARE(dialogs->shown.size(), 1);
+        QCOMPARE(dialogs->shown[0].message, QStringLiteral("The snippet database is already open in another Kolvane window."));
+        QVERIFY(visibleWindows().isEmpty());
+        app()->Event_Close();
+        QVERIFY(QFile::exists(copy));
+        QFile f(prefPath());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), prefs);
+        QCOMPARE(QDir(dbFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("kv2.db.lock")});
+
+        ::close(held);
+        QVERIFY(modBazaDeDate::lockDatabaseFolder(dbFolder()));
+        QVERIFY(!modBazaDeDate::databaseInUseElsewhere());
+        // Held now by this run, until the database is closed.
+        const int other = ::open(lockPath.constData(), O_RDWR | O_CLOEXEC);
+        QVERIFY(other >= 0);
+        QVERIFY(::flock(other, LOCK_EX | LOCK_NB) != 0);
+        modBazaDeDate::DBClose();
+        QCOMPARE(::flock(other, LOCK_EX | LOCK_NB), 0);
+        ::close(other);
+        modBazaDeDate::removeAttachmentCopies();
         fw::setSpecialFolder(fw::SpecialFolder::Runtime, {});
     }
 

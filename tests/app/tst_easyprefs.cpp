@@ -35,6 +35,7 @@ const char kDefaults[] =
     "alwaysOnTop=true\n"
     "sortType=true\n"
     "silentUpdate=true\n"
+    "snipplrKeyStored=false\n"
     "infoPanelExpanded=true\n";
 
 } // namespace
@@ -222,6 +223,7 @@ private slots:
             "alwaysOnTop=true\n"
             "sortType=true\n"
             "silentUpdate=true\n"
+            "snipplrKeyStored=false\n"
             "infoPanelExpanded=true\n"));
     }
 
@@ -435,12 +437,71 @@ private slots:
     {
         fw::FakeCredentialStore store;
         store.secrets.insert(QStringLiteral("snipplrApiKey"), QStringLiteral("stored"));
+        writeFile("snipplrKeyStored=true\n");
         start();
         QCOMPARE(modSetari::Setari.SnipplrApi(), QStringLiteral("stored"));
         modSetari::Setari.setSnipplrApi(QString());
         quit();
         QVERIFY(!store.secrets.contains(QStringLiteral("snipplrApiKey"))); // empty key: entry removed
-        QCOMPARE(readFile(), QByteArray(kDefaults));
+        QCOMPARE(readFile(), "snipplrKeyStored=false\n" + QByteArray(kDefaults).replace("snipplrKeyStored=false\n", ""));
+    }
+
+    // The credential store is asked only when the key is used (or a file from a version that
+    // did not note whether one is stored is read); the file notes whether a key is stored, so
+    // the program knows it without asking.
+    void keyAskedOfTheStoreOnlyWhenUsed_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<bool>("stored"); // the store holds "K"
+        QTest::addColumn<bool>("locked");
+        QTest::addColumn<bool>("used");
+        QTest::addColumn<QStringList>("callsAtStart");
+        QTest::addColumn<bool>("hasKey");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QByteArray>("marker");
+        const QStringList none;
+        const QStringList read{QStringLiteral("read snipplrApiKey")};
+        QTest::newRow("no file, key never used") << QByteArray() << false << false << false << none << false << "" << QByteArray("false");
+        QTest::newRow("no file, key asked for") << QByteArray() << true << false << true << none << false << "" << QByteArray("false");
+        QTest::newRow("stored, not used") << QByteArray("snipplrKeyStored=true\r\n") << true << false << false << none << true << "" << QByteArray("true");
+        QTest::newRow("stored, used") << QByteArray("snipplrKeyStored=true\r\n") << true << false << true << none << true << "K" << QByteArray("true");
+        QTest::newRow("stored, store locked") << QByteArray("snipplrKeyStored=true\r\n") << true << true << true << none << true << "" << QByteArray("true");
+        QTest::newRow("none stored") << QByteArray("snipplrKeyStored=false\r\n") << true << false << true << none << false << "" << QByteArray("false");
+        QTest::newRow("older file, stored") << QByteArray("sortType=false\r\n") << true << false << true << read << true << "K" << QByteArray("true");
+        QTest::newRow("older file, none") << QByteArray("sortType=false\r\n") << false << false << true << read << false << "" << QByteArray("false");
+    }
+    void keyAskedOfTheStoreOnlyWhenUsed()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(bool, stored);
+        QFETCH(bool, locked);
+        QFETCH(bool, used);
+        QFETCH(QStringList, callsAtStart);
+        QFETCH(bool, hasKey);
+        QFETCH(QString, key);
+        QFETCH(QByteArray, marker);
+        fw::FakeCredentialStore store;
+        if (stored)
+            store.secrets.insert(QStringLiteral("snipplrApiKey"), QStringLiteral("K"));
+        store.failing = locked;
+        if (!file.isNull())
+            writeFile(file);
+        start();
+        QCOMPARE(store.calls, callsAtStart);
+        QCOMPARE(modSetari::Setari.HasSnipplrApi(), hasKey);
+        QStringList calls = callsAtStart;
+        if (used) {
+            QCOMPARE(modSetari::Setari.SnipplrApi(), key);
+            // Asked once, and only when it may hold one.
+            if (callsAtStart.isEmpty() && hasKey)
+                calls << QStringLiteral("read snipplrApiKey");
+            QCOMPARE(modSetari::Setari.SnipplrApi(), key);
+        }
+        QCOMPARE(store.calls, calls);
+        quit();
+        QCOMPARE(store.calls, calls); // an unchanged key is not written back
+        QVERIFY2(readFile().contains("snipplrKeyStored=" + marker + "\n"), readFile().constData());
+        QCOMPARE(store.secrets.value(QStringLiteral("snipplrApiKey")), stored ? QStringLiteral("K") : QString());
     }
 };
 

@@ -1,6 +1,7 @@
 // The built program starts on the offscreen platform in a private home folder and keeps
 // running: on a first run with the folder window, and with a stored folder, where it
-// creates the database. The signals that end a session quit it in order.
+// creates the database. The signals that end a session quit it in order. A second copy on
+// the same database folder is refused.
 
 #include "app/EasyPrefs.h"
 #include "tests/support/FileSizeLimit.h"
@@ -17,6 +18,12 @@
 #include <sys/stat.h>
 
 namespace {
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
 
 // A private home whose preferences name the database folder, and the web site at a local
 // server that takes the update check's request and never answers.
@@ -172,6 +179,74 @@ private slots:
             QVERIFY(after.isDir() && QDir(home.prefs).isEmpty());
         else
             QCOMPARE(home.prefsText(), large);
+    }
+
+    // A second copy on the database folder of a running one says so and quits, leaving the
+    // database, the preferences and the first's open attachment copies as they were. Once
+    // the first has died without a word (SIGKILL), the next start gets the database.
+    void secondCopyOnOneDatabaseIsRefused()
+    {
+        Home home;
+        QTcpServer silentSite;
+        QVERIFY(silentSite.listen(QHostAddress::LocalHost));
+        home.storeFolder(silentSite.serverPort());
+        const QString db = home.dbFolder + "/kv2.db";
+
+        QProcess first;
+        first.setProcessEnvironment(home.environment());
+        first.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        first.start(QStringLiteral(KOLVANE_EXECUTABLE), {});
+        QVERIFY(first.waitForStarted());
+        // Started: the database is made, its schema written.
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(db).size() > 0 && !QFile::exists(db + "-journal"), 10000);
+        QTest::qWait(500);
+        // An attachment the first opened after its start.
+        const QString copy = home.runtime + "/Kolvane/Notă.txt";
+        QVERIFY(QDir().mkpath(home.runtime + "/Kolvane"));
+        {
+            QFile f(copy);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("deschis \xc3\xae\xc3\xa2\r\nla fel\r\n");
+        }
+        const QByteArray dbBefore = fileBytes(db);
+        const QByteArray prefsBefore = home.prefsText();
+        const QStringList folderBefore = QDir(home.dbFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        QVERIFY(!dbBefore.isEmpty());
+
+        QProcess second;
+        QProcessEnvironment env = home.environment();
+        env.insert("QT_PLUGIN_PATH", KOLVANE_DRIVER_PLUGINS);
+        env.insert("QT_QPA_GENERIC_PLUGINS", "kolvanedriver");
+        second.setProcessEnvironment(env);
+        second.start(QStringLiteral(KOLVANE_EXECUTABLE), {});
+        QVERIFY(second.waitForStarted());
+        QVERIFY(second.waitForFinished(30000));
+        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second.exitCode(), 1);
+        const QByteArray output = second.readAllStandardOutput();
+        QVERIFY2(output == "message: The snippet database is already open in another Kolvane window.\n", output.constData());
+        QVERIFY(QString::fromLocal8Bit(second.readAllStandardError()).contains("Kolvane: The snippet database is already open"));
+
+        QCOMPARE(first.state(), QProcess::Running);
+        QCOMPARE(fileBytes(copy), QByteArray("deschis \xc3\xae\xc3\xa2\r\nla fel\r\n"));
+        QCOMPARE(fileBytes(db), dbBefore);
+        QCOMPARE(home.prefsText(), prefsBefore);
+        QCOMPARE(QDir(home.dbFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), folderBefore);
+
+        first.kill();
+        QVERIFY(first.waitForFinished(30000));
+        QProcess third;
+        third.setProcessEnvironment(env);
+        third.start(QStringLiteral(KOLVANE_EXECUTABLE), {});
+        QVERIFY(third.waitForStarted());
+        // Past the check: the copies the dead run left are cleared at start.
+        QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(copy), 10000);
+        QTest::qWait(500);
+        testsupport::endWithSignal(third, SIGTERM);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY2(!third.readAllStandardOutput().contains("message: "), "the third start showed a message");
+        QVERIFY2(home.prefsText().contains("\nmainPos="), home.prefsText().constData()); // its main window ran
     }
 
     void startsAndKeepsRunning_data()

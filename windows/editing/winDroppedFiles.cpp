@@ -131,6 +131,11 @@ bool winDroppedFiles::importing() const
     return import_->State() == fw::CooperativeThread::Running;
 }
 
+void winDroppedFiles::leaveOut(const QStringList &lines)
+{
+    skipped_ << lines;
+}
+
 void winDroppedFiles::OKCancelControl1_OKButtonClicked()
 {
     if (importing())

@@ -52,6 +52,9 @@ public:
 
     // An import started by OK is still going.
     bool importing() const;
+    // Lines naming dropped files that are not in the list, for the message at the end of the
+    // import.
+    void leaveOut(const QStringList &lines);
 
 protected:
     void Event_Open() override;

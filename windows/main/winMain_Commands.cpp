@@ -112,9 +112,15 @@ bool winMain::ToolsCleanOptimizeDB()
     if (fw::dialogs().showMessage(question) != question.actionCaption)
         return true;
     fw::MessageDialog answer;
-    answer.message = modBazaDeDate::Vacuum()
-                         ? QStringLiteral("Database cleaned and optimized succefully!")
-                         : QStringLiteral("There was a problem. Please contact us and tell us about this problem.");
+    QString failure;
+    if (modBazaDeDate::Vacuum(&failure)) {
+        answer.message = QStringLiteral("Database cleaned and optimized succefully!");
+    } else {
+        answer.message = QStringLiteral("There was a problem. Please contact us and tell us about this problem.");
+        // The database's own words: a full disk is something the user can mend.
+        if (!failure.isEmpty())
+            answer.explanation = QStringLiteral("The database could not be optimized: %1").arg(failure);
+    }
     fw::dialogs().showMessage(answer);
     return true;
 }

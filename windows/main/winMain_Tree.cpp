@@ -269,7 +269,8 @@ void winMain::RefreshCategorii()
                                                QStringLiteral("categories.png")));
         fw::Yield();
     }
-    if (!modSetari::Setari.SnipplrApi().isEmpty())
+    // Known without asking the credential store: the key is read when the row is chosen.
+    if (modSetari::Setari.HasSnipplrApi())
         lstCategorii_->addTopLevelItem(makeRow(kSnipplrFavorites, -2, false, QStringLiteral("snipplr_categories.png")));
 }
 

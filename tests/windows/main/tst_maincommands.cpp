@@ -22,6 +22,7 @@
 #include "windows/tools/winPreferences.h"
 #include "online/clsAutoUpdate.h"
 #include "tests/support/EventLoop.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/HostileHttpServer.h"
 #include "tests/support/LoopbackHttpServer.h"
 
@@ -241,19 +242,28 @@ private slots:
     void optimize_data()
     {
         QTest::addColumn<QString>("answer");
-        QTest::addColumn<bool>("failing");
+        QTest::addColumn<QString>("failing");
         QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("explanation");
         QTest::addColumn<bool>("shrinks");
-        QTest::newRow("cancelled") << "Cancel" << false << QString() << false;
-        QTest::newRow("done") << "Yes" << false << "Database cleaned and optimized succefully!" << true;
-        QTest::newRow("failed") << "Yes" << true << "There was a problem. Please contact us and tell us about this problem."
-                                << false;
+        const QString problem = "There was a problem. Please contact us and tell us about this problem.";
+        QTest::newRow("cancelled") << "Cancel" << QString() << QString() << QString() << false;
+        QTest::newRow("done") << "Yes" << QString() << "Database cleaned and optimized succefully!" << QString() << true;
+        QTest::newRow("in a transaction") << "Yes" << "transaction" << problem
+                                          << "The database could not be optimized: cannot VACUUM from within a "
+                                             "transaction (1)"
+                                          << false;
+        // A write past the file-size limit fails with EFBIG, which the database reports as an
+        // input-output error (on a full disk its words are "database or disk is full").
+        QTest::newRow("full disk") << "Yes" << "full disk" << problem
+                                   << "The database could not be optimized: disk I/O error (10)" << false;
     }
     void optimize()
     {
         QFETCH(QString, answer);
-        QFETCH(bool, failing);
+        QFETCH(QString, failing);
         QFETCH(QString, message);
+        QFETCH(QString, explanation);
         QFETCH(bool, shrinks);
         // Free pages for the vacuum to give back.
         Database &db = f.db();
@@ -265,12 +275,19 @@ private slots:
         QVERIFY(db.commit());
         QVERIFY(db.execute("DELETE FROM tblSnippets WHERE Name = 'big'"));
         QVERIFY(db.commit());
-        if (failing)
+        if (failing == "transaction")
             QVERIFY(db.execute("BEGIN")); // no vacuum inside a transaction
         const qint64 before = QFileInfo(modBazaDeDate::dbFile).size();
 
         f.dialogs->messageAnswers << answer;
-        QVERIFY(command("ToolsCleanOptimizeDB"));
+        {
+            // No file of this process may grow past a few pages: the vacuum's copy and journal
+            // meet a full disk.
+            std::optional<testsupport::ScopedFileSizeLimit> fullDisk;
+            if (failing == "full disk")
+                fullDisk.emplace(16 * 1024);
+            QVERIFY(command("ToolsCleanOptimizeDB"));
+        }
         const fw::MessageDialog &question = f.dialogs->shown.value(0);
         QCOMPARE(question.icon, 3);
         QCOMPARE(question.title, QString());
@@ -280,12 +297,17 @@ private slots:
         QVERIFY(question.cancelVisible);
         QCOMPARE(question.cancelCaption, QStringLiteral("Cancel"));
         QCOMPARE(f.dialogs->shown.size(), message.isEmpty() ? 1 : 2);
-        if (!message.isEmpty())
+        if (!message.isEmpty()) {
             QCOMPARE(f.dialogs->shown.at(1).message, message);
-        if (failing)
+            QCOMPARE(f.dialogs->shown.at(1).explanation, explanation);
+        }
+        if (failing == "transaction")
             db.rollback();
         const qint64 after = QFileInfo(modBazaDeDate::dbFile).size();
         QCOMPARE(after < before, shrinks);
+        // A failed vacuum leaves the database whole.
+        const auto rows = db.select("SELECT COUNT(*) AS n FROM tblSnippets");
+        QVERIFY(rows && !rows->eof());
     }
 
     // ---- Check for updates ----------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include "windows/main/SnippetDrag.h"
 
 #include "controls/IntelliTextArea.h"
+#include "controls/OKCancelControl.h"
 #include "online/Snipplr.h"
 #include "app/FileText.h"
 #include "windows/editing/winDroppedFiles.h"
@@ -20,6 +21,8 @@
 #include <QMimeData>
 #include <QTimer>
 #include <QUrlQuery>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -492,6 +495,78 @@ private slots:
         w->Event_DropObject(*drop, 0);
         QVERIFY(!winNewEditSnippet::existing());
         QVERIFY(modExtra::arDroppedFiles.isEmpty());
+    }
+
+    // Dropped items that are no regular file (FIFO, device, folder, link loop) are named in one
+    // message and never opened: alone, beside one file (whose editor opens), and beside
+    // several (after the import, with the one file the import could not read).
+    void refusedItemsAreNamed_data()
+    {
+        QTest::addColumn<int>("files");
+        QTest::newRow("only refused items") << 0;
+        QTest::newRow("with one file") << 1;
+        QTest::newRow("with several files") << 2;
+    }
+    void refusedItemsAreNamed()
+    {
+        QFETCH(int, files);
+        const QString fifo = f.dir->filePath("țeavă.txt");
+        QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+        const QString folder = f.dir->filePath("dosar");
+        QVERIFY(QDir().mkpath(folder));
+        const QString loop = f.dir->filePath("buclă.txt");
+        QVERIFY(QFile::link(loop, loop));
+        QStringList paths{fifo, QStringLiteral("/dev/null"), folder, loop};
+        if (files >= 1)
+            paths.insert(1, write("ăla.txt", "unu\r\ndoi\r\n"));
+        if (files >= 2) {
+            paths << write("b.txt", "trei\r\n");
+            paths << write("mare.txt", "");
+            QVERIFY(QFile::resize(paths.last(), fileText::kMaxBytes + 1));
+        }
+        const QStringList named{
+            "țeavă.txt could not be read (not a regular file) and was not imported.",
+            "null could not be read (not a regular file) and was not imported.",
+            "dosar could not be read (not a regular file) and was not imported.",
+            "buclă.txt could not be read (Too many levels of symbolic links) and was not imported.",
+        };
+        if (files == 2) {
+            QTimer::singleShot(0, [] {
+                if (winDroppedFiles *import = winDroppedFiles::existing())
+                    QTest::mouseClick(import->OKCancelControl1->RightButton(), Qt::LeftButton);
+            });
+        }
+        const auto drop = filesDrop(paths);
+        // Through the window's own drag and drop events, as the platform delivers them.
+        const QPoint at(w->width() / 2, w->height() / 2);
+        QDragEnterEvent enter(at, Qt::CopyAction, drop.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(w, &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent dropped(QPointF(at), Qt::CopyAction, drop.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(w, &dropped);
+        QVERIFY(dropped.isAccepted());
+        QTRY_VERIFY_WITH_TIMEOUT(!winDroppedFiles::existing(), 10000);
+
+        QCOMPARE(f.dialogs->shown.size(), 1);
+        const fw::MessageDialog &message = f.dialogs->shown.first();
+        QCOMPARE(message.message, QStringLiteral("Some of the files were not imported."));
+        QStringList expected = named;
+        if (files == 2)
+            expected << "mare.txt is larger than 20 MB and was not imported.";
+        QCOMPARE(message.explanation.split(u'\n'), expected);
+        winNewEditSnippet *editor = winNewEditSnippet::existing();
+        QCOMPARE(editor != nullptr, files == 1);
+        if (editor)
+            QCOMPARE(editor->code(), QStringLiteral("unu\r\ndoi\r\n"));
+        if (files == 2) {
+            const auto rows = db().select("SELECT Name, Content FROM tblSnippets ORDER BY Name");
+            QVERIFY(rows && !rows->eof());
+            QCOMPARE(rows->field("Name").stringValue(), QStringLiteral("b.txt"));
+            rows->moveNext();
+            QCOMPARE(rows->field("Name").stringValue(), QStringLiteral("ăla.txt"));
+            rows->moveNext();
+            QVERIFY(rows->eof());
+        }
     }
 
     void severalFilesOpenTheImport_data()

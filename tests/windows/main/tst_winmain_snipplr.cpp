@@ -134,6 +134,43 @@ private slots:
         server.reset();
     }
 
+    // A stored key is not asked of the credential store while the window opens and the local
+    // snippets are used; choosing the favourites asks for it, once.
+    void storedKeyAskedForOnlyBySnipplr()
+    {
+        delete winMain::existing();
+        f.credentials->secrets.insert(QStringLiteral("snipplrApiKey"), QStringLiteral("cheie-ș"));
+        modSetari::Setari.setSnipplrApiStored();
+        f.credentials->calls.clear();
+        w = f.open();
+        QVERIFY(w);
+        QVERIFY(f.exec("INSERT INTO tblCategories (CatID, Name, DefSyntax, sID) VALUES (1, 'Één', 'None', NULL)"));
+        QVERIFY(f.exec("INSERT INTO tblSnippets (SnipID, CatID, Name, Content, Syntax, DateCreated, DateLastAccess) "
+                       "VALUES (1, 1, 'ț', 'a\r\nb', 'None', '2024-01-01 00:00:00', '2024-01-01 00:00:00')"));
+        w->RefreshCategorii();
+        KListbox *tree = w->lstCategorii();
+        const auto click = [](KListbox *list, int row) {
+            QTreeWidgetItem *item = list->rowItem(row);
+            QVERIFY(item);
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(item).center());
+        };
+        QCOMPARE(tree->ListCount(), 3);
+        QCOMPARE(tree->rowItem(2)->text(0), QStringLiteral("Snipplr Favorites"));
+        click(tree, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(list()->rowCount(), 1, 10000);
+        click(w->lstContinutFolder(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(viewer(), QStringLiteral("a\r\nb"), 10000);
+        QVERIFY(f.credentials->calls.isEmpty());
+
+        server->queue(answer(kFavourites));
+        click(tree, 2);
+        QTRY_COMPARE_WITH_TIMEOUT(server->requests.size(), qsizetype(1), 10000);
+        QVERIFY(server->requests[0].body.contains("cheie-\xc8\x99"));
+        QCOMPARE(f.credentials->calls, QStringList{QStringLiteral("read snipplrApiKey")});
+        QCOMPARE(modSetari::Setari.SnipplrApi(), QStringLiteral("cheie-ș"));
+        QCOMPARE(f.credentials->calls.size(), 1);
+    }
+
     void favouritesListed()
     {
         list()->addRow(QStringLiteral("9"), QStringLiteral("local"), QStringLiteral("C"));

@@ -131,6 +131,9 @@ class TestWinPreferences : public QObject {
             store->secrets.insert(kKeyName, storedKey);
         EasyPrefs::prefNames.clear();
         EasyPrefs::prefItems.clear();
+        // The preference file notes that the store holds a key, as quitting wrote it.
+        if (!storedKey.isEmpty())
+            EasyPrefs::SetPrefBoolean(QStringLiteral("snipplrKeyStored"), true);
         modSetari::LoadSettings();
         modSetari::Setari.setLocatieDB(QStringLiteral("/home/user/Kolvane db"));
     }
