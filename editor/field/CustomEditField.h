@@ -179,6 +179,9 @@ public:
     int32_t TabWidth() const { return mTabwidth; }
     void setTabWidth(int32_t n);
     std::u32string Text() const;
+    // Text from offset, read in place: the part before the gap and the part after it, valid
+    // until the text changes. Clamped to the text.
+    std::pair<std::u32string_view, std::u32string_view> TextViews(int32_t offset, int32_t length) const;
     void setText(std::u32string_view s);
     // The same from UTF-16, decoded straight into the buffer: a large text is not copied whole
     // on its way in.
