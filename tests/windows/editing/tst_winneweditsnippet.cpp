@@ -417,8 +417,13 @@ private slots:
     // without a question; changed, it asks.
     void aLargeSnippetIsHeldOnce()
     {
+#if defined(__SANITIZE_ADDRESS__)
+        const qsizetype size = 200'000; // no memory figure here: only the comparison is tested
+#else
+        const qsizetype size = 8'000'000;
+#endif
         QString code;
-        while (code.size() < 8'000'000)
+        while (code.size() < size)
             code += QStringLiteral("größe = wert(1); // ✓\r\n");
         QVERIFY(db().execute("INSERT INTO tblSnippets (SnipID, CatID, Name, Content, Syntax, DateCreated, DateLastAccess) "
                              "VALUES (3, 1, 'groß', ?, 'None', '2024-01-01 10:00:00', '2024-01-01 10:00:00')",
