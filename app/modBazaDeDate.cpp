@@ -1,5 +1,6 @@
 #include "app/modBazaDeDate.h"
 
+#include "app/LastAccessStamps.h"
 #include "app/QuitHook.h"
 #include "app/modErr.h"
 #include "app/modExtra.h"
@@ -297,6 +298,8 @@ void UpdateDBSchema()
 
 void DBClose()
 {
+    // Stamps still on their way are written (or given up) before the program lets go.
+    lastAccessStamps::finish();
     if (KolvaneDB)
         KolvaneDB->close();
     // Closed: another copy may have the folder now.

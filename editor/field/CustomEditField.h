@@ -181,6 +181,9 @@ public:
     int32_t TabWidth() const { return mTabwidth; }
     void setTabWidth(int32_t n);
     std::u32string Text() const;
+    // Text from offset, read in place: the part before the gap and the part after it, valid
+    // until the text changes. Clamped to the text.
+    std::pair<std::u32string_view, std::u32string_view> TextViews(int32_t offset, int32_t length) const;
     void setText(std::u32string_view s);
     // The same from UTF-16, decoded straight into the buffer: a large text is not copied whole
     // on its way in.
@@ -660,8 +663,15 @@ protected:
     // The oval position or the one-pass background of the bracket at offset, by the mode.
     void markMatchedBracket(int32_t offset);
     static bool IsBlockChar(std::u32string_view s);
-    int32_t NextBlockChar(std::u32string_view bracket, int32_t position, std::u32string &match) const;
-    int32_t PreviousBlockChar(std::u32string_view bracket, int32_t position, std::u32string &match) const;
+    // The match of the bracket at position, or -1. With a limit, only that many characters
+    // are looked at; -2 when the match was not among them.
+    int32_t NextBlockChar(std::u32string_view bracket, int32_t position, std::u32string &match,
+                          int32_t limit = INT32_MAX) const;
+    int32_t PreviousBlockChar(std::u32string_view bracket, int32_t position, std::u32string &match,
+                              int32_t limit = INT32_MAX) const;
+    // How far the match of a typed bracket, or of one the caret passes, is looked for: a key in
+    // a very large text does not wait for a walk to its end.
+    static constexpr int32_t kTypedBracketReach = 1 << 18;
     static std::u32string Reverse(std::u32string_view s);
     void HighlightClosingBlock(std::u32string_view bracket, int32_t position);
     void HighlightOpeningBlock(std::u32string_view bracket, int32_t position);

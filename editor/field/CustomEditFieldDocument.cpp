@@ -23,6 +23,13 @@ std::u32string CustomEditField::Text() const
     return mTextstorage->getText(0, mTextstorage->Length());
 }
 
+std::pair<std::u32string_view, std::u32string_view> CustomEditField::TextViews(int32_t offset, int32_t length) const
+{
+    if (closed || !mTextstorage)
+        return {};
+    return mTextstorage->views(offset, length);
+}
+
 void CustomEditField::setText(std::u32string_view s)
 {
     setWholeText([s] { return std::u32string(s); }, [s](GapBuffer &buffer) { buffer.setText(s); });

@@ -174,7 +174,8 @@ bool CustomEditField::IsBlockChar(std::u32string_view s)
 
 // Both searches count every bracket of the one kind in the raw text, strings and comments
 // included, as the highlighting does not know about pairs.
-int32_t CustomEditField::NextBlockChar(std::u32string_view bracket, int32_t position, std::u32string &match) const
+int32_t CustomEditField::NextBlockChar(std::u32string_view bracket, int32_t position, std::u32string &match,
+                                       int32_t limit) const
 {
     match.clear();
     const std::size_t kind = bracket.size() == 1 ? kOpeners.find(bracket[0]) : kOpeners.npos;
@@ -186,16 +187,18 @@ int32_t CustomEditField::NextBlockChar(std::u32string_view bracket, int32_t posi
     if (!mTextstorage || position < 0 || position + 1 >= mTextstorage->Length())
         return -1;
     // The text after the bracket, read in place on either side of the gap.
-    const auto [front, back] = mTextstorage->views(position + 1, mTextstorage->Length() - position - 1);
+    const int32_t rest = mTextstorage->Length() - position - 1;
+    const auto [front, back] = mTextstorage->views(position + 1, std::min(rest, std::max(limit, 0)));
     int32_t depth = 0;
     if (const std::size_t i = findPartner<true>(front, open, close, depth); i != front.npos)
         return position + 1 + int32_t(i);
     if (const std::size_t i = findPartner<true>(back, open, close, depth); i != back.npos)
         return position + 1 + int32_t(front.size() + i);
-    return -1;
+    return limit < rest ? -2 : -1;
 }
 
-int32_t CustomEditField::PreviousBlockChar(std::u32string_view bracket, int32_t position, std::u32string &match) const
+int32_t CustomEditField::PreviousBlockChar(std::u32string_view bracket, int32_t position, std::u32string &match,
+                                           int32_t limit) const
 {
     match.clear();
     const std::size_t kind = bracket.size() == 1 ? kClosers.find(bracket[0]) : kClosers.npos;
@@ -207,13 +210,14 @@ int32_t CustomEditField::PreviousBlockChar(std::u32string_view bracket, int32_t 
     if (!mTextstorage || position <= 0 || position > mTextstorage->Length())
         return -1;
     // The text before the bracket, nearest first: the part after the gap, then the one before.
-    const auto [front, back] = mTextstorage->views(0, position);
+    const int32_t start = position - std::min(position, std::max(limit, 0));
+    const auto [front, back] = mTextstorage->views(start, position - start);
     int32_t depth = 0;
     if (const std::size_t i = findPartner<false>(back, close, open, depth); i != back.npos)
-        return int32_t(front.size() + i);
+        return start + int32_t(front.size() + i);
     if (const std::size_t i = findPartner<false>(front, close, open, depth); i != front.npos)
-        return int32_t(i);
-    return -1;
+        return start + int32_t(i);
+    return start > 0 ? -2 : -1;
 }
 
 // Characters are whole code points here, so reversing never splits one.
@@ -236,7 +240,7 @@ void CustomEditField::markMatchedBracket(int32_t offset)
 void CustomEditField::HighlightClosingBlock(std::u32string_view bracket, int32_t position)
 {
     std::u32string match;
-    const int32_t found = NextBlockChar(bracket, position, match);
+    const int32_t found = NextBlockChar(bracket, position, match, kTypedBracketReach);
     if (found < 0)
         return;
     markMatchedBracket(found);
@@ -246,9 +250,11 @@ void CustomEditField::HighlightClosingBlock(std::u32string_view bracket, int32_t
 void CustomEditField::HighlightOpeningBlock(std::u32string_view bracket, int32_t position)
 {
     std::u32string match;
-    const int32_t found = PreviousBlockChar(bracket, position, match);
+    const int32_t found = PreviousBlockChar(bracket, position, match, kTypedBracketReach);
     if (found < 0) {
-        fw::desktop().beep();
+        // Beyond the reach the opener may still be there: no beep for what was not looked at.
+        if (found == -1)
+            fw::desktop().beep();
         return;
     }
     markMatchedBracket(found);

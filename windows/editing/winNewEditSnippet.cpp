@@ -300,10 +300,44 @@ QString winNewEditSnippet::code() const
     return cK->TheEditField() ? QString::fromStdU32String(cK->TheEditField()->Text()) : QString();
 }
 
+bool winNewEditSnippet::codeIsEmpty() const
+{
+    return !cK->TheEditField() || cK->TheEditField()->TextLength() == 0;
+}
+
+winNewEditSnippet::CodeDigest winNewEditSnippet::codeDigest() const
+{
+    CodeDigest digest;
+    digest.high = 0x9e3779b97f4a7c15u;
+    const CustomEditField *field = cK->TheEditField();
+    if (!field)
+        return digest;
+    const int32_t length = field->TextLength();
+    digest.length = length;
+    // Chunks at fixed offsets, read in place, so that where the editor's gap lies does not
+    // change the digest; only a chunk across the gap is copied.
+    constexpr int32_t kChunk = 1 << 16;
+    std::u32string joined;
+    for (int32_t at = 0; at < length; at += kChunk) {
+        const auto [front, back] = field->TextViews(at, std::min(kChunk, length - at));
+        std::u32string_view chunk = front;
+        if (!back.empty()) {
+            joined.assign(front);
+            joined += back;
+            chunk = joined;
+        }
+        const size_t bytes = chunk.size() * sizeof(char32_t);
+        digest.low = qHashBits(chunk.data(), bytes, digest.low);
+        digest.high = qHashBits(chunk.data(), bytes, digest.high);
+    }
+    return digest;
+}
+
 void winNewEditSnippet::setCode(const QString &text)
 {
+    // Decoded straight into the editor's buffer: no UTF-32 copy of a large text on the way.
     if (cK->TheEditField())
-        cK->TheEditField()->setText(text.toStdU32String());
+        cK->TheEditField()->setText(QStringView(text));
 }
 
 // ---- opening and closing --------------------------------------------------------------------
@@ -353,7 +387,7 @@ winNewEditSnippet::FormState winNewEditSnippet::formState() const
 {
     FormState f;
     f.title = txtSnippetTitle->text();
-    f.code = code();
+    f.code = codeDigest();
     f.tags = VS11TextFieldTags->text();
     f.link = VS11TextFieldLink->text();
     f.notes = txtComments->toPlainText();
@@ -369,7 +403,7 @@ bool winNewEditSnippet::hasUnsavedChanges() const
 {
     if (saved_)
         return formState() != *saved_;
-    return !txtSnippetTitle->text().isEmpty() || !code().isEmpty();
+    return !txtSnippetTitle->text().isEmpty() || !codeIsEmpty();
 }
 
 bool winNewEditSnippet::mayClose()
@@ -587,6 +621,7 @@ void winNewEditSnippet::IncarcaDateleLaSnippet()
     setWholeText(VS11TextFieldTags, tags);
     setWholeText(VS11TextFieldLink, link);
     setCode(content);
+    content.clear(); // the editor holds it now; a large text is not kept twice
     txtComments->setPlainText(notes);
     modExtra::SetPopupMenuSelection(cmbCategories, QVariant(catID));
     modExtra::PopupSetText(cmbSyntaxHighlight, syntax);
@@ -629,7 +664,7 @@ bool winNewEditSnippet::storeSnippet()
         focusControl(cmbCategories);
         return false;
     }
-    if (code().isEmpty()) {
+    if (codeIsEmpty()) {
         cK->SetFocus();
         return false;
     }

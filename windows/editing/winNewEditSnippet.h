@@ -145,8 +145,17 @@ protected:
 
 private:
     // What the user can change in the form, to compare with what was loaded or saved.
+    // The code as a length and a 128-bit digest: a large snippet's text is not kept twice.
+    struct CodeDigest {
+        qint64 length = 0;
+        size_t low = 0, high = 0;
+        bool operator==(const CodeDigest &) const = default;
+    };
+    CodeDigest codeDigest() const;
+    bool codeIsEmpty() const;
     struct FormState {
-        QString title, code, tags, link, notes, syntax, attachmentName;
+        QString title, tags, link, notes, syntax, attachmentName;
+        CodeDigest code;
         QVariant category;
         int shell = 0;
         QByteArray attachment;

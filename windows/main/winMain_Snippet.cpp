@@ -3,6 +3,7 @@
 
 #include "windows/main/winMain.h"
 
+#include "app/LastAccessStamps.h"
 #include "app/mSnippet.h"
 #include "app/modBazaDeDate.h"
 #include "app/modExtra.h"
@@ -55,10 +56,9 @@ QString dateText(RecordSet::Field field)
 // True while lstContinutFolder_Change runs: the selection changes it causes do not run it again.
 bool inSnippetChange = false;
 
-// The last-access stamps of the snippets shown, written once the viewer has painted. Updating
-// one column makes SQLite rewrite and journal the whole row, content and attachment included,
-// which for a large snippet takes seconds: that must not stand between a click and the
-// snippet on screen.
+// The last-access stamps of the snippets shown, handed to the stamp writer once the viewer has
+// painted: the writer's thread reads the whole row to rewrite it, and the window's first paint
+// of a large snippet should not share the machine with that.
 class AccessStamps : public QObject {
 public:
     explicit AccessStamps(QWidget *viewer) : QObject(viewer), viewer_(viewer) { viewer->installEventFilter(this); }
@@ -107,10 +107,9 @@ private:
         const auto stamps = std::exchange(pending_, {});
         if (!modBazaDeDate::KolvaneDB || !modBazaDeDate::KolvaneDB->isConnected())
             return;
-        Database &db = *modBazaDeDate::KolvaneDB;
+        const Database &db = *modBazaDeDate::KolvaneDB;
         for (const auto &[id, when] : stamps)
-            db.execute(QStringLiteral("UPDATE tblSnippets SET DateLastAccess = ? WHERE SnipID = ?"), {when, id});
-        db.commit();
+            lastAccessStamps::stamp(db.databaseFile, db.encryptionKey, id, when);
     }
 
     QWidget *viewer_;
@@ -214,14 +213,14 @@ void winMain::lstContinutFolder_Change()
     panel->btnRunShellApp->setVisible(!s.ShellCommand.isEmpty());
     panel->txtNotes->setPlainText(s.Notes);
 
-    // The stamp is written after the viewer painted the snippet (see AccessStamps).
+    // The stamp is written off this thread after the viewer painted the snippet (see
+    // AccessStamps and lastAccessStamps).
     rs->close();
     db.commit();
     if (viewer)
         AccessStamps::of(viewer).add(s.SnipID, QDateTime::currentDateTime());
-    else if (db.execute(QStringLiteral("UPDATE tblSnippets SET DateLastAccess = ? WHERE SnipID = ?"),
-                        {QDateTime::currentDateTime(), s.SnipID}))
-        db.commit();
+    else
+        lastAccessStamps::stamp(db.databaseFile, db.encryptionKey, s.SnipID, QDateTime::currentDateTime());
 
     if (modSetari::Setari.AutoClipboard)
         modBazaDeDate::CopySnippetToClipboard(s.SnipID);

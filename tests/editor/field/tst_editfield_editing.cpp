@@ -36,6 +36,7 @@ public:
     using CustomEditField::previousCharInSet;
     using CustomEditField::previousNonAlpha;
     using CustomEditField::previousNonWhitespace;
+    using CustomEditField::kTypedBracketReach;
 };
 
 // The text events as a short log: "changed", "ins 0 'ab'", "rem 1 'c'", "sel 1 0 0".
@@ -676,6 +677,48 @@ private slots:
         press(field, Qt::Key_Left); // passes the "(" just typed: shows its partner
         QCOMPARE(matches.size(), 2);
         QCOMPARE(matches.last(), QList<int>({3, 4}));
+    }
+
+    // A typed bracket looks for its partner only so far: in a very large text the key does not
+    // walk to the text's end. A partner beyond the reach is not shown, and a typed closer
+    // whose opener may lie beyond it does not beep; one that has none within a whole short
+    // text still does.
+    void typedBracketsLookSoFar_data()
+    {
+        QTest::addColumn<bool>("closer"); // a ")" typed at the end, else a "(" at the start
+        QTest::addColumn<int>("between"); // characters between the typed bracket and its partner
+        QTest::addColumn<bool>("partner");
+        QTest::addColumn<bool>("matched");
+        QTest::addColumn<int>("beeps");
+        const int reach = Field::kTypedBracketReach;
+        QTest::newRow("opener, partner within reach") << false << reach - 1 << true << true << 0;
+        QTest::newRow("opener, partner beyond reach") << false << reach << true << false << 0;
+        QTest::newRow("closer, partner within reach") << true << reach - 1 << true << true << 0;
+        QTest::newRow("closer, partner beyond reach") << true << reach << true << false << 0;
+        QTest::newRow("closer, no partner in a short text") << true << 5 << false << false << 1;
+    }
+    void typedBracketsLookSoFar()
+    {
+        QFETCH(bool, closer);
+        QFETCH(int, between);
+        QFETCH(bool, partner);
+        QFETCH(bool, matched);
+        QFETCH(int, beeps);
+        // Lines of non-ASCII text with CR LF ends between the bracket and its partner.
+        std::u32string filler;
+        filler.reserve(size_t(between));
+        while (filler.size() < size_t(between))
+            filler += U"grüße\r\n";
+        filler.resize(size_t(between));
+        Field field;
+        field.setText(closer ? (partner ? U"(" : U"") + filler : filler + (partner ? U")" : U""));
+        field.setSelStart(closer ? int32_t(field.TextLength()) : 0);
+        int found = 0;
+        connect(&field, &CustomEditField::BlockCharsMatched, this, [&] { ++found; });
+        const int beepsBefore = desktop->beeps;
+        type(field, closer ? QStringLiteral(")") : QStringLiteral("("));
+        QCOMPARE(found, matched ? 1 : 0);
+        QCOMPARE(desktop->beeps - beepsBefore, beeps);
     }
 
     // Alt+Down moves by a page less one line and scrolls the target line to the bottom row.

@@ -2,6 +2,7 @@
 // definition files in stand-in Resources and Documents folders, and scripted dialogs.
 
 #include "tests/app/FakeMainWindow.h"
+#include "tests/support/ProcessMemory.h"
 
 #include "app/EasyPrefs.h"
 #include "app/QuitHook.h"
@@ -409,6 +410,65 @@ private slots:
         QCOMPARE(w->size(), QSize(812, 623 + w->menuBarHeight()));
         for (QWidget *c : boxControls(w))
             QVERIFY(c->isHidden());
+    }
+
+    // A large snippet opens with its code held once, in the editor: not beside it as a copy to
+    // compare with, nor as a full copy on its way in. Changed and changed back, it closes
+    // without a question; changed, it asks.
+    void aLargeSnippetIsHeldOnce()
+    {
+#if defined(__SANITIZE_ADDRESS__)
+        const qsizetype size = 200'000; // no memory figure here: only the comparison is tested
+#else
+        const qsizetype size = 8'000'000;
+#endif
+        QString code;
+        while (code.size() < size)
+            code += QStringLiteral("größe = wert(1); // ✓\r\n");
+        QVERIFY(db().execute("INSERT INTO tblSnippets (SnipID, CatID, Name, Content, Syntax, DateCreated, DateLastAccess) "
+                             "VALUES (3, 1, 'groß', ?, 'None', '2024-01-01 10:00:00', '2024-01-01 10:00:00')",
+                             {code}));
+        // The window's own first costs (fonts, definitions) are paid on a small snippet first.
+        selectSnippet(2);
+        QVERIFY(open(true));
+        closeAndFlush();
+        mSnippet::Snippet = strucSnippet{};
+        mSnippet::Snippet.SnipID = 3;
+        mSnippet::Snippet.CatID = 1;
+
+        const testsupport::MemoryGrowth growth;
+        QVERIFY(open(true));
+        CustomEditField &field = *window->cK->TheEditField();
+        QCOMPARE(field.TextLength(), int32_t(code.size()));
+        const double perCharacter = double(growth.bytes()) / double(code.size());
+        qInfo("opening grew the process by %.1f bytes a character", perCharacter);
+#if !defined(__SANITIZE_ADDRESS__)
+        // (The sanitizer keeps freed blocks aside: its figure is not the program's.) The editor
+        // holds 4 bytes a character and the text on its way in 2 more, with the line table and
+        // the window around them; a second copy of the code would add 6 or more.
+        if (growth.measurable())
+            QVERIFY2(perCharacter < 12, qPrintable(QString::number(perCharacter)));
+#endif
+
+        // Typed at the end and taken back: the editor's gap has moved, the code is the same.
+        dialogs->messageAnswers = {QStringLiteral("Discard")};
+        field.setSelStart(field.TextLength());
+        QTest::keyClick(&field, 'x');
+        field.setSelStart(10);
+        QTest::keyClick(&field, Qt::Key_Backspace);
+        field.Undo();
+        field.Undo();
+        QCOMPARE(field.TextLength(), int32_t(code.size()));
+        window->close();
+        QVERIFY(window && window->isVisible() == false);
+        QCOMPARE(dialogs->shown.size(), 0);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+        QVERIFY(open(true));
+        QTest::keyClick(window->cK->TheEditField(), 'x');
+        window->close();
+        QCOMPARE(dialogs->shown.size(), 1);
+        QCOMPARE(dialogs->shown.first().message, QStringLiteral("Save changes to this snippet?"));
     }
 
     // ---- saving -----------------------------------------------------------------------------

@@ -20,6 +20,12 @@
 #include <QGuiApplication>
 #include <QPlainTextEdit>
 
+#include <mutex>
+#include <thread>
+
+#define SQLITE_HAS_CODEC 1
+#include <sqlcipher/sqlite3.h>
+
 #include <sys/stat.h>
 
 namespace {
@@ -56,6 +62,37 @@ void writeFile(const QString &path, const QByteArray &bytes)
     file.write(bytes);
 }
 
+// The threads that wrote a last-access stamp, seen by a trigger through a function that every
+// connection of this process gets when it opens.
+struct StampThreads {
+    std::mutex lock;
+    std::vector<std::thread::id> seen;
+
+    static StampThreads &get()
+    {
+        static StampThreads threads;
+        return threads;
+    }
+    std::vector<std::thread::id> take()
+    {
+        std::lock_guard guard(lock);
+        return std::exchange(seen, {});
+    }
+};
+
+void noteStampThread(sqlite3_context *context, int, sqlite3_value **)
+{
+    StampThreads &threads = StampThreads::get();
+    std::lock_guard guard(threads.lock);
+    threads.seen.push_back(std::this_thread::get_id());
+    sqlite3_result_null(context);
+}
+
+int addStampProbe(sqlite3 *db, const char **, const sqlite3_api_routines *)
+{
+    return sqlite3_create_function(db, "note_stamp_thread", 0, SQLITE_UTF8, nullptr, noteStampThread, nullptr, nullptr);
+}
+
 } // namespace
 
 class TestShownSnippet : public QObject {
@@ -90,7 +127,39 @@ class TestShownSnippet : public QObject {
 
     void select(const QString &id) { w->lstContinutFolder()->setListIndex(rowOfId(w, id)); }
 
+    // A second connection to the window's database file, as another program would have.
+    std::unique_ptr<Database> otherConnection()
+    {
+        auto other = std::make_unique<Database>();
+        other->databaseFile = f.db().databaseFile;
+        other->encryptionKey = f.db().encryptionKey;
+        if (!other->connect())
+            qWarning() << other->errorMessage();
+        return other;
+    }
+    static QString read(Database &db, const char *column, int id)
+    {
+        auto rows = db.select(QStringLiteral("SELECT %1 AS v FROM tblSnippets WHERE SnipID = ?").arg(column), {id});
+        return rows && !rows->eof() ? rows->field(QStringLiteral("v")).stringValue() : QString();
+    }
+    void watchStamps()
+    {
+        QVERIFY(f.exec("CREATE TRIGGER seen AFTER UPDATE OF DateLastAccess ON tblSnippets "
+                       "BEGIN SELECT note_stamp_thread(); END"));
+        StampThreads::get().take();
+    }
+    // The viewer paints the snippet shown, which hands its stamp on.
+    void paintViewer()
+    {
+        w->cK()->TheEditField()->repaint();
+        WinMainFixture::settle();
+    }
+
 private slots:
+    void initTestCase()
+    {
+        QCOMPARE(sqlite3_auto_extension(reinterpret_cast<void (*)()>(addStampProbe)), SQLITE_OK);
+    }
     void init() { f.setUp(); }
     void cleanup() { f.tearDown(); }
 
@@ -203,6 +272,67 @@ private slots:
         QVERIFY(segments.Width(0) >= 0);
         QCOMPARE(segments.Width(segments.size() - 1), -1.0);
         QCOMPARE(QString::fromStdU32String(viewer->Text()).right(5), QStringLiteral("\r\nend"));
+    }
+
+    // The stamp is written on a thread of its own, and only the stamp: an edit saved right
+    // after the selection, before the stamp is written, stays.
+    void theStampIsWrittenOffTheWindowsThread()
+    {
+        openWindow();
+        watchStamps();
+        const QString edited = QStringLiteral("größer\r\nnach dem Zeigen");
+        select("1");
+        QVERIFY(f.exec("UPDATE tblSnippets SET Content = ?, Name = 'Neu' WHERE SnipID = 1", {edited}));
+        paintViewer();
+
+        auto other = otherConnection();
+        QTRY_VERIFY_WITH_TIMEOUT(read(*other, "DateLastAccess", 1) != QLatin1String(kOldAccess), 20000);
+        const auto writers = StampThreads::get().take();
+        QCOMPARE(writers.size(), size_t(1));
+        QVERIFY(writers.front() != std::this_thread::get_id());
+        QCOMPARE(read(*other, "Content", 1), edited);
+        QCOMPARE(read(*other, "Name", 1), QStringLiteral("Neu"));
+        QCOMPARE(read(*other, "DateLastAccess", 2), QStringLiteral("2000-01-01 00:00:00"));
+    }
+
+    // Quitting while the stamp waits for a lock another program holds: the quit waits for it
+    // to be written once the lock goes, or gives it up when the lock stays; the other
+    // program's change is kept either way, and nothing is left running.
+    void quittingWithAPendingStamp_data()
+    {
+        QTest::addColumn<bool>("released");
+        QTest::newRow("lock released") << true;
+        QTest::newRow("lock kept") << false;
+    }
+    void quittingWithAPendingStamp()
+    {
+        QFETCH(bool, released);
+        openWindow();
+        watchStamps();
+        select("1");
+        auto other = otherConnection();
+        QVERIFY(other->execute("BEGIN IMMEDIATE"));
+        QVERIFY(other->execute("UPDATE tblSnippets SET Notes = 'anderswo geändert' WHERE SnipID = 1"));
+        paintViewer();
+
+        std::thread releaser;
+        if (released)
+            releaser = std::thread([&other] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                other->commit();
+            });
+        w->close();
+        delete w;
+        w = nullptr;
+        modBazaDeDate::DBClose();
+        if (releaser.joinable())
+            releaser.join();
+        else
+            QVERIFY(other->commit());
+
+        QCOMPARE(read(*other, "Notes", 1), QStringLiteral("anderswo geändert"));
+        QCOMPARE(read(*other, "DateLastAccess", 1) != QLatin1String(kOldAccess), released);
+        QCOMPARE(StampThreads::get().take().size(), size_t(released ? 1 : 0));
     }
 
     // The read-only viewer is no trap for the keyboard: Tab and Shift+Tab move the focus to

@@ -1,0 +1,337 @@
+// A 50 MB snippet in the real main window and the real snippet editor, each figure from fresh
+// processes (this program started again as a probe):
+// - shown: from selecting its row to the viewer's first paint;
+// - turn: the longest event-loop turn in the 3 s after that paint (the last-access stamp
+//   included); the stamp must be written by the end (read back over a second connection);
+// - open: from the Edit command to the editor's first paint, and the peak resident size of
+//   the process (VmHWM) per byte of the text, of the whole process and over what it held
+//   before the editor opened;
+// - key: a key typed into that editor to the end of the frame that shows it (letters, a
+//   bracket, Return), p50 and max of 30.
+// Min and median of KOLVANE_BENCH_RUNS probes (5 by default) with the highest load met.
+// Targets: turn <= 100 ms, open <= 1500 ms, peak <= 8 bytes a byte, key <= 16 ms.
+// The program exits 1 when a probe fails or a check does not hold (text shown whole, stamp
+// written, keys typed); a figure over its target is printed, not failed.
+
+#include "FreshRuns.h"
+
+#include "app/MainWindowHost.h"
+#include "app/QuitHook.h"
+#include "app/mSnippet.h"
+#include "app/modBazaDeDate.h"
+#include "app/modSetari.h"
+#include "controls/editor_container/CustomScrollableEditField.h"
+#include "editor/field/CustomEditField.h"
+#include "framework/SpecialFolders.h"
+#include "windows/editing/winNewEditSnippet.h"
+#include "windows/main/SnippetListbox.h"
+#include "windows/main/winMain.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <malloc.h>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr qint64 kTextBytes = 50'000'000;
+const char *const kOldAccess = "2001-02-03 04:05:06";
+
+// C-like lines with CR LF ends and some non-ASCII text, about 50 MB of UTF-8.
+QByteArray bigText()
+{
+    const QByteArray block = "int größe_%1 = wert(%1); // Ünïcode ✓\r\n"
+                             "for (int i = 0; i < n; ++i) { total += values[i] * (i + 1); }\r\n"
+                             "if (total > limit) {\r\n    return \"zu groß\";\r\n}\r\n";
+    QByteArray out;
+    out.reserve(kTextBytes + 200);
+    for (int k = 0; out.size() < kTextBytes; ++k)
+        out += QByteArray(block).replace("%1", QByteArray::number(k));
+    return out;
+}
+
+qint64 statusBytes(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray name = QByteArray(field) + ':';
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith(name))
+            return line.mid(name.size()).trimmed().split(' ').value(0).toLongLong() * 1024;
+    return 0;
+}
+
+// Notes the end of each paint of one widget.
+class PaintEnd : public QObject {
+public:
+    explicit PaintEnd(QWidget *widget) : widget_(widget) { widget->installEventFilter(this); }
+    int paints = 0;
+    qint64 lastNs = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched != widget_ || event->type() != QEvent::Paint || inside_)
+            return false;
+        inside_ = true;
+        QCoreApplication::sendEvent(widget_, event);
+        inside_ = false;
+        lastNs = bench::monotonicNs();
+        ++paints;
+        return true;
+    }
+
+private:
+    QWidget *widget_;
+    bool inside_ = false;
+};
+
+bool waitFor(const std::function<bool()> &condition, int timeoutMs = 120000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+int fail(const char *what)
+{
+    std::printf("%s\n", what);
+    std::fflush(stdout);
+    return 2;
+}
+
+struct Surroundings {
+    QTemporaryDir resources, documents, runtime;
+
+    explicit Surroundings(const QString &dbFolder)
+    {
+        for (const char *file : {"C.lst", "Python.lst"})
+            QFile::copy(QStringLiteral(KOLVANE_SOURCE_DIR "/resources/") + file, resources.filePath(file));
+        fw::setSpecialFolder(fw::SpecialFolder::Resources, resources.path());
+        fw::setSpecialFolder(fw::SpecialFolder::Documents, documents.path());
+        fw::setSpecialFolder(fw::SpecialFolder::Runtime, runtime.path());
+        quitHook::setQuitHandler([] {});
+        modSetari::Setari = strucSetari{};
+        modSetari::Setari.setLocatieDB(dbFolder);
+        modSetari::Setari.EditorFontSize = 12;
+        MainWindowHost::setFactory([] { return winMain::instance(); });
+    }
+};
+
+winMain *openMain()
+{
+    winMain *w = winMain::instance();
+    w->resize(1000, 700);
+    w->show();
+    if (!waitFor([w] { return w->isVisible() && w->lstContinutFolder()->rowCount() > 0; }, 30000))
+        return nullptr;
+    return w;
+}
+
+// Selects the snippet, then watches the event loop for 3 s.
+int showProbe(int argc, char **argv, const QString &dbFolder)
+{
+    QApplication app(argc, argv);
+    Surroundings around(dbFolder);
+    winMain *w = openMain();
+    if (!w)
+        return fail("the main window did not list the snippet");
+    CustomEditField *viewer = w->cK()->TheEditField();
+    PaintEnd painted(viewer);
+    waitFor([] { return false; }, 300); // the window settles
+    const int before = painted.paints;
+
+    const qint64 start = bench::monotonicNs();
+    w->lstContinutFolder()->setListIndex(0);
+    if (!waitFor([&] { return painted.paints > before; }))
+        return fail("the viewer did not paint");
+    bench::report("shown_ms", double(painted.lastNs - start) / 1e6);
+    if (viewer->TextLength() < kTextBytes / 2)
+        return fail("the viewer does not hold the text");
+
+    // The longest gap between two runs of a 0 ms timer.
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = 0, longest = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        longest = std::max(longest, clock.nsecsElapsed() - last);
+        last = clock.nsecsElapsed();
+    });
+    tick.start(0);
+    QEventLoop loop;
+    QTimer::singleShot(3000, &loop, &QEventLoop::quit);
+    loop.exec();
+    tick.stop();
+    bench::report("turn_ms", double(std::max(longest, clock.nsecsElapsed() - last)) / 1e6);
+
+    Database other;
+    other.databaseFile = modBazaDeDate::KolvaneDB->databaseFile;
+    other.encryptionKey = modBazaDeDate::KolvaneDB->encryptionKey;
+    const auto stamped = [&] {
+        auto rows = other.select(QStringLiteral("SELECT DateLastAccess FROM tblSnippets WHERE SnipID = 1"));
+        return rows && !rows->eof() && rows->field(QStringLiteral("DateLastAccess")).stringValue() != kOldAccess;
+    };
+    if (!other.connect() || !waitFor(stamped, 60000))
+        return fail("the stamp was not written");
+    other.close();
+    // Back to the old stamp for the next probe.
+    modBazaDeDate::DBClose();
+    Database reset;
+    reset.databaseFile = other.databaseFile;
+    reset.encryptionKey = other.encryptionKey;
+    if (!reset.connect()
+        || !reset.execute(QStringLiteral("UPDATE tblSnippets SET DateLastAccess = ?"), {QString::fromLatin1(kOldAccess)}))
+        return fail("the stamp could not be reset");
+    std::fflush(stdout);
+    std::_Exit(0);
+}
+
+// Opens the editor on the snippet, then types into it.
+int editProbe(int argc, char **argv, const QString &dbFolder)
+{
+    QApplication app(argc, argv);
+    Surroundings around(dbFolder);
+    winMain *w = openMain();
+    if (!w)
+        return fail("the main window did not list the snippet");
+    waitFor([] { return false; }, 300);
+    mSnippet::Snippet = strucSnippet{};
+    mSnippet::Snippet.SnipID = 1;
+    mSnippet::Snippet.CatID = 1;
+    malloc_trim(0);
+    const qint64 rssBefore = statusBytes("VmRSS");
+
+    const qint64 start = bench::monotonicNs();
+    winNewEditSnippet *editor = winNewEditSnippet::openEditor(true);
+    if (!editor)
+        return fail("the editor did not open");
+    CustomEditField *field = editor->cK->TheEditField();
+    PaintEnd painted(field);
+    if (!waitFor([&] { return painted.paints > 0; }))
+        return fail("the editor did not paint");
+    bench::report("open_ms", double(painted.lastNs - start) / 1e6);
+    const qint64 length = field->TextLength();
+    if (length < kTextBytes / 2)
+        return fail("the editor does not hold the text");
+    const qint64 peak = statusBytes("VmHWM");
+    bench::report("peak_bytes_per_byte", double(peak) / double(kTextBytes));
+    bench::report("peak_growth_per_byte", double(peak - rssBefore) / double(kTextBytes));
+
+    // Keys through the event loop, each to the end of its frame.
+    editor->activateWindow();
+    field->setFocus();
+    waitFor([] { return false; }, 300);
+    std::vector<double> keys;
+    const QList<std::pair<int, QString>> typed = {
+        {Qt::Key_A, "a"}, {Qt::Key_ParenLeft, "("}, {Qt::Key_B, "b"}, {Qt::Key_Return, "\r"}, {Qt::Key_Z, "z"},
+        {Qt::Key_BraceLeft, "{"}};
+    for (int i = 0; i < 30; ++i) {
+        const auto &[key, text] = typed[i % typed.size()];
+        const int before = painted.paints;
+        const qint64 t0 = bench::monotonicNs();
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+        QCoreApplication::sendEvent(field, &press);
+        QCoreApplication::sendEvent(field, &release);
+        if (!waitFor([&] { return painted.paints > before; }, 30000))
+            return fail("a key showed no frame");
+        keys.push_back(double(painted.lastNs - t0) / 1e6);
+    }
+    if (field->TextLength() <= length)
+        return fail("the keys typed nothing");
+    if (qEnvironmentVariableIsSet("KOLVANE_BENCH_KEYS"))
+        for (double k : keys)
+            std::fprintf(stderr, "key %.2f\n", k);
+    bench::report("key_p50_ms", bench::medianOf(keys));
+    bench::report("key_max_ms", *std::max_element(keys.begin(), keys.end()));
+    std::fflush(stdout);
+    std::_Exit(0);
+}
+
+bool makeDatabase(const QString &dbFolder)
+{
+    modBazaDeDate::DBInit(dbFolder);
+    Database *db = modBazaDeDate::KolvaneDB.get();
+    if (!db || !db->isConnected())
+        return false;
+    const QString text = QString::fromUtf8(bigText());
+    const bool ok = db->execute(QStringLiteral("INSERT INTO tblCategories (CatID, Name, sID) VALUES (1, 'Groß', NULL)"))
+        && db->execute(QStringLiteral("INSERT INTO tblSnippets (SnipID, CatID, Name, Content, Syntax, DateCreated, "
+                                      "DateLastAccess) VALUES (1, 1, 'fünfzig MB', ?, 'C', '2024-01-01 00:00:00', ?)"),
+                       {text, QString::fromLatin1(kOldAccess)});
+    modBazaDeDate::DBClose();
+    modBazaDeDate::KolvaneDB.reset();
+    return ok;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (argc >= 3 && std::strcmp(argv[1], "--probe-show") == 0)
+        return showProbe(argc, argv, QString::fromLocal8Bit(argv[2]));
+    if (argc >= 3 && std::strcmp(argv[1], "--probe-edit") == 0)
+        return editProbe(argc, argv, QString::fromLocal8Bit(argv[2]));
+
+    QCoreApplication app(argc, argv);
+    // --make FOLDER: only the database, for a profiler to run a probe on.
+    if (argc >= 3 && std::strcmp(argv[1], "--make") == 0)
+        return makeDatabase(QString::fromLocal8Bit(argv[2])) ? 0 : 1;
+    QTemporaryDir dir;
+    std::printf("Building a database with one snippet of %lld MB...\n", kTextBytes / 1'000'000);
+    std::fflush(stdout);
+    if (!dir.isValid() || !makeDatabase(dir.path())) {
+        std::printf("the database could not be made\n");
+        return 1;
+    }
+    struct Figure {
+        const char *name;
+        const char *probe;
+        double target; // 0: none
+    };
+    const Figure figures[] = {
+        {"shown_ms", "--probe-show", 0},         {"turn_ms", "--probe-show", 100},
+        {"open_ms", "--probe-edit", 1500},       {"peak_bytes_per_byte", "--probe-edit", 8},
+        {"peak_growth_per_byte", "--probe-edit", 8}, {"key_p50_ms", "--probe-edit", 16},
+        {"key_max_ms", "--probe-edit", 0},
+    };
+    std::map<QByteArray, std::vector<double>> values;
+    double load = 0;
+    for (const char *probe : {"--probe-show", "--probe-edit"}) {
+        for (int run = 0; run < std::max(1, qEnvironmentVariableIntValue("KOLVANE_BENCH_RUNS") ?: 5); ++run) {
+            load = std::max(load, bench::loadAverage());
+            const bench::ProbeResult r = bench::runProbe({QString::fromLatin1(probe), dir.path()});
+            if (!r.error.isEmpty()) {
+                std::printf("%s failed: %s\n", probe, qPrintable(r.error));
+                return 1;
+            }
+            for (const auto &[name, value] : r.values)
+                values[name].push_back(value);
+        }
+    }
+    std::printf("\n%-22s %10s %10s %10s\n", "figure", "min", "median", "target");
+    for (const Figure &f : figures) {
+        const auto &v = values[f.name];
+        const double median = bench::medianOf(v);
+        std::printf("%-22s %10.2f %10.2f %10s%s\n", f.name, bench::minOf(v), median,
+                    f.target > 0 ? qPrintable(QString::number(f.target)) : "-",
+                    f.target > 0 && median > f.target ? "  over" : "");
+    }
+    std::printf("load (1 min, highest met): %.2f\n", load);
+    return 0;
+}
