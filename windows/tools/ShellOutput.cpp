@@ -22,17 +22,34 @@ qsizetype tailStart(const QString &text, int maxLines, qsizetype maxChars)
     return start;
 }
 
+void ShellOutput::makeRoom(qsizetype units)
+{
+    if (column_ + units <= kMaxLineChars)
+        return;
+    pending_ += u'\n';
+    column_ = 0;
+}
+
 void ShellOutput::append(char32_t c)
 {
     if (c == U'\r') {
         pending_ += u'\n';
         afterCR_ = true;
+        column_ = 0;
         return;
     }
     const bool lineEndDone = c == U'\n' && afterCR_;
     afterCR_ = false;
     if (lineEndDone)
         return;
+    if (c == U'\n') {
+        pending_ += u'\n';
+        column_ = 0;
+        return;
+    }
+    const qsizetype units = c < 0x10000 ? 1 : 2;
+    makeRoom(units);
+    column_ += units;
     if (c < 0x10000) {
         pending_ += QChar(char16_t(c));
     } else {
@@ -60,9 +77,14 @@ void ShellOutput::add(const QByteArray &bytes)
             qsizetype j = i + 1;
             while (j < n && p[j] < 0x80 && p[j] != '\r' && p[j] != '\n')
                 ++j;
-            pending_.append(QLatin1StringView(data.constData() + i, j - i));
             afterCR_ = false;
-            i = j;
+            while (i < j) {
+                makeRoom(1);
+                const qsizetype piece = std::min(j - i, kMaxLineChars - column_);
+                pending_.append(QLatin1StringView(data.constData() + i, piece));
+                column_ += piece;
+                i += piece;
+            }
             continue;
         }
         // The length of the sequence b starts, and the range of its second byte, which rules
