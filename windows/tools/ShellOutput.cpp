@@ -5,17 +5,15 @@
 qsizetype tailStart(const QString &text, int maxLines, qsizetype maxChars)
 {
     qsizetype start = std::max<qsizetype>(0, text.size() - maxChars);
-    // After the maxLines-th line end from the end, when there are that many.
-    qsizetype from = text.size() - 1;
-    for (int found = 0; found < maxLines && from >= 0;) {
-        const qsizetype end = text.lastIndexOf(u'\n', from);
-        if (end < 0)
-            break;
-        if (++found == maxLines) {
-            start = std::max(start, end + 1);
+    // After the maxLines-th line end from the end, when there are that many. Only line ends
+    // after start can move it: text beyond the limits is not looked at.
+    const QChar *units = text.constData();
+    int found = 0;
+    for (qsizetype i = text.size() - 1; maxLines > 0 && i >= start; --i) {
+        if (units[i] == u'\n' && ++found == maxLines) {
+            start = i + 1;
             break;
         }
-        from = end - 1;
     }
     if (start > 0 && start < text.size() && text.at(start).isLowSurrogate())
         ++start;
@@ -151,12 +149,20 @@ void ShellOutput::keepTail()
     cut_ = true;
 }
 
-QString ShellOutput::take(bool *cut)
+QString ShellOutput::take(bool *cut, qsizetype most)
 {
     keepTail();
     if (cut)
         *cut = cut_;
     cut_ = false;
+    if (most >= 0 && pending_.size() > most) {
+        qsizetype n = most;
+        if (n > 0 && pending_.at(n - 1).isHighSurrogate())
+            --n;
+        QString text = pending_.left(n);
+        pending_.remove(0, n);
+        return text;
+    }
     QString text = std::move(pending_);
     pending_.clear();
     return text;

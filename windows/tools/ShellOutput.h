@@ -31,8 +31,9 @@ public:
     // The output has ended: a sequence still waiting for its bytes is shown byte by byte.
     void finish();
     // The text waiting to be shown, at most kMaxLines lines and kMaxChars characters; cut is
-    // set when earlier text was dropped since the last take.
-    QString take(bool *cut = nullptr);
+    // set when earlier text was dropped since the last take. With most, only up to that many
+    // characters from its start (never half a surrogate pair); the rest waits.
+    QString take(bool *cut = nullptr, qsizetype most = -1);
     bool isEmpty() const { return pending_.isEmpty(); }
 
 private:

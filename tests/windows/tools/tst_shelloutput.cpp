@@ -94,6 +94,19 @@ private slots:
         QCOMPARE(text.mid(tailStart(text, lines, chars)), kept);
     }
 
+    // Taken in pieces, the text comes whole and in order, never half a pair at a piece's end.
+    void takenInPieces()
+    {
+        ShellOutput output;
+        output.add("ab\xF0\x9F\x98\x80" "cd\r");
+        QCOMPARE(output.take(nullptr, 3), QStringLiteral("ab"));
+        QCOMPARE(output.take(nullptr, 3), QStringLiteral("\U0001F600c"));
+        QVERIFY(!output.isEmpty());
+        output.add("\ne");
+        QCOMPARE(output.take(nullptr, 3), QStringLiteral("d\ne"));
+        QVERIFY(output.isEmpty());
+    }
+
     // Output without end is held only as far as it can be shown, and the cut is told once.
     void endlessOutputIsCut()
     {

@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTextDocument>
 #include <QThread>
 #include <QWheelEvent>
 #include <QtTest>
@@ -264,6 +265,27 @@ private slots:
         QCOMPARE(lines.count(QStringLiteral("y")), 9999);
         QCOMPARE(lines.size(), 1 + 10000 + 2);
         QCOMPARE(lines.last(), kDone);
+        w->close();
+        testsupport::spinUntil(windowGone);
+    }
+
+    // While the command runs, a batch adds a bounded piece to the view, however far the output
+    // is ahead of it; the end shows the rest at once, then the line telling how it ended.
+    void batchesAddBoundedPieces()
+    {
+        mSnippet::Snippet.ShellCommand = QStringLiteral("head -c 30000000 /dev/zero | tr '\\0' x");
+        winShellApp *w = winShellApp::instance();
+        QList<int> added;
+        QObject::connect(w->txtResult->document(), &QTextDocument::contentsChange, w,
+                         [&](int, int, int chars) { added << chars; });
+        w->show();
+        QVERIFY(testsupport::spinUntil([&] { return ended(w); }, 120000));
+        QVERIFY(added.size() > 3);
+        const int largest = *std::max_element(added.cbegin(), added.cend() - 2);
+        QVERIFY2(largest <= 256 * 1024, qPrintable(QString::number(largest)));
+        const QString text = w->txtResult->toPlainText();
+        QVERIFY(text.startsWith(winShellApp::kOutputCut + "\n"));
+        QCOMPARE(text.size(), winShellApp::kOutputCut.size() + 1 + 1048576 + 2 + kDone.size());
         w->close();
         testsupport::spinUntil(windowGone);
     }
