@@ -436,7 +436,7 @@ private slots:
 
     // A user's pattern that backtracks past the engine's limit on a long line: that line's
     // rest is plain, the lines after it are coloured, and the definition's problem is told
-    // once for the definition, not as a failed search at every selection.
+    // once, naming the definition, however often the snippet is selected again.
     void runawayUserPatternIsOneDefinitionProblem()
     {
         const QString folder = f.documents->path() + "/Kolvane";
