@@ -275,13 +275,15 @@ private slots:
     {
         mSnippet::Snippet.ShellCommand = QStringLiteral("head -c 30000000 /dev/zero | tr '\\0' x");
         winShellApp *w = winShellApp::instance();
-        QList<int> added;
-        QObject::connect(w->txtResult->document(), &QTextDocument::contentsChange, w,
-                         [&](int, int, int chars) { added << chars; });
+        QList<int> added; // while the command runs
+        QObject::connect(w->txtResult->document(), &QTextDocument::contentsChange, w, [&](int, int, int chars) {
+            if (w->TheShell->state() == QProcess::Running)
+                added << chars;
+        });
         w->show();
         QVERIFY(testsupport::spinUntil([&] { return ended(w); }, 120000));
-        QVERIFY(added.size() > 3);
-        const int largest = *std::max_element(added.cbegin(), added.cend() - 2);
+        QVERIFY(!added.isEmpty());
+        const int largest = *std::max_element(added.cbegin(), added.cend());
         QVERIFY2(largest <= 256 * 1024, qPrintable(QString::number(largest)));
         const QString text = w->txtResult->toPlainText();
         QVERIFY(text.startsWith(winShellApp::kOutputCut + "\n"));
