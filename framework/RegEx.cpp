@@ -324,6 +324,9 @@ int checked(int rc)
 {
     if (rc == PCRE2_ERROR_NOMATCH)
         return 0;
+    if (rc == PCRE2_ERROR_MATCHLIMIT || rc == PCRE2_ERROR_DEPTHLIMIT || rc == PCRE2_ERROR_HEAPLIMIT
+        || rc == PCRE2_ERROR_JIT_STACKLIMIT)
+        throw RegExLimitException(QStringLiteral("Regular expression search failed: %1").arg(engineMessage(rc)));
     if (rc <= 0)
         throw RegExException(QStringLiteral("Regular expression search failed: %1")
                                  .arg(engineMessage(rc)));

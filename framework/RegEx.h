@@ -32,7 +32,8 @@
 // - A pattern is compiled when it is first searched with; one that does not compile raises
 //   RegExException there, with the engine's message and the offset in the pattern. A search
 //   that the engine gives up (too much backtracking, as in "(a+)+$" on a long text, or any
-//   other engine error) raises RegExException too, so a bad user pattern cannot freeze the GUI.
+//   other engine error) raises RegExException too, so a bad user pattern cannot freeze the GUI;
+//   for one of the engine's limits it is a RegExLimitException.
 // - Code points that are not valid characters (lone surrogates, values above U+10FFFF) are
 //   never matched by anything, but they are searched past without error.
 // - Compiled code is shared between all objects through a small cache keyed by pattern and
@@ -108,6 +109,14 @@ private:
     // there are more than fit.
     std::array<int, kInlineOffsets> inline_;
     std::vector<int> heap_;
+};
+
+// A search the engine gave up at one of its own limits (steps, depth, memory, JIT stack): the
+// pattern needs too much work for this text, it is not wrong as such.
+class RegExLimitException : public RegExException {
+public:
+    using RegExException::RegExException;
+    QString className() const override { return QStringLiteral("RegExLimitException"); }
 };
 
 // A search given up because the RegExBudget installed around it was spent.

@@ -159,10 +159,12 @@ HighlightDefinition::Highlight(const std::shared_ptr<const std::u32string> &text
     try {
         return highlightLine(shared, segments, std::move(open));
     } catch (const fw::RegExBudgetException &) {
-        // What was done stays: the segments cover the line from its start without gaps.
-        const int done = segments.size() > first ? segments.EndOffset(segments.size() - 1) : 0;
-        appendPlainSplit(segments, *shared, done);
+    } catch (const fw::RegExLimitException &) {
+        // The engine's own limit at one position: the same runaway, met before the budget is.
     }
+    // What was done stays: the segments cover the line from its start without gaps.
+    const int done = segments.size() > first ? segments.EndOffset(segments.size() - 1) : 0;
+    appendPlainSplit(segments, *shared, done);
     reportBudgetSpent();
     return nullptr;
 }
@@ -256,6 +258,9 @@ std::optional<fw::Variant> HighlightDefinition::firstMarkerMatch(const fw::Dicti
     } catch (const fw::RegExBudgetException &) {
         reportBudgetSpent();
         return std::nullopt; // as if the marker were not there
+    } catch (const fw::RegExLimitException &) {
+        reportBudgetSpent();
+        return std::nullopt; // as above
     }
     return markers.value(key);
 }

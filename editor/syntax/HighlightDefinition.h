@@ -41,9 +41,11 @@
 //
 // Work is bounded: the searches of one line's Highlight, and of each marker question, share a
 // fw::RegExBudget that grows with the line's length. A line that spends it (a pattern that
-// backtracks wildly, "(a+)+$" on a long line) keeps what was highlighted so far, the rest is
-// split plainly and nothing is left open; a marker question answers no match. The error goes
-// to the application's unhandled-exception step once per definition, on the main loop.
+// backtracks wildly, "(a+)+$" on a long line), or a search that meets the engine's own limit
+// at one position ("(a+)+b" on a long run of "a"), keeps what was highlighted so far, the rest
+// is split plainly and nothing is left open; a marker question answers no match. The
+// definition's problem goes to the application's unhandled-exception step once per
+// definition, on the main loop.
 //
 // One definition's scanners keep search state: all highlighting runs on the GUI thread and a
 // line's Highlight never yields, so two highlightings never interleave. ScanSymbols and the

@@ -33,8 +33,8 @@
 // (the definition's symbol scan, the line table's folding). Everything it shares with the
 // editor (lines, runs, on-screen range) is read afresh after a yield.
 //
-// A definition that the regular-expression engine rejects (or that exceeds its match limit)
-// does not stop the highlighting: the line is split plainly, as without a definition, and the
+// A definition that the regular-expression engine rejects (or whose symbol search exceeds its
+// match limit; the definition handles a runaway line itself) does not stop the highlighting: the line is split plainly, as without a definition, and the
 // error goes to the application's unhandled-exception step once per definition, on the main
 // loop.
 

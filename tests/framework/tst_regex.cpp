@@ -427,7 +427,7 @@ private slots:
         QCOMPARE(left[0], left[1]);
     }
 
-    // One position beyond the engine's own limit fails as it does without a budget.
+    // One position beyond the engine's own limit fails as it does without a budget, as a limit.
     void budgetKeepsTheEngineLimit()
     {
         fw::RegEx re;
@@ -440,6 +440,7 @@ private slots:
             QFAIL("the budget was not spent");
         } catch (const fw::RegExException &e) {
             QVERIFY2(e.message().contains(QLatin1String("limit")), qPrintable(e.message()));
+            QCOMPARE(e.className(), QStringLiteral("RegExLimitException"));
         }
     }
 };

@@ -5,21 +5,27 @@
 qsizetype tailStart(const QString &text, int maxLines, qsizetype maxChars)
 {
     qsizetype start = std::max<qsizetype>(0, text.size() - maxChars);
-    // After the maxLines-th line end from the end, when there are that many.
-    qsizetype from = text.size() - 1;
-    for (int found = 0; found < maxLines && from >= 0;) {
-        const qsizetype end = text.lastIndexOf(u'\n', from);
-        if (end < 0)
-            break;
-        if (++found == maxLines) {
-            start = std::max(start, end + 1);
+    // After the maxLines-th line end from the end, when there are that many. Only line ends
+    // after start can move it: text beyond the limits is not looked at.
+    const QChar *units = text.constData();
+    int found = 0;
+    for (qsizetype i = text.size() - 1; maxLines > 0 && i >= start; --i) {
+        if (units[i] == u'\n' && ++found == maxLines) {
+            start = i + 1;
             break;
         }
-        from = end - 1;
     }
     if (start > 0 && start < text.size() && text.at(start).isLowSurrogate())
         ++start;
     return start;
+}
+
+void ShellOutput::makeRoom(qsizetype units)
+{
+    if (column_ + units <= kMaxLineChars)
+        return;
+    pending_ += u'\n';
+    column_ = 0;
 }
 
 void ShellOutput::append(char32_t c)
@@ -27,12 +33,21 @@ void ShellOutput::append(char32_t c)
     if (c == U'\r') {
         pending_ += u'\n';
         afterCR_ = true;
+        column_ = 0;
         return;
     }
     const bool lineEndDone = c == U'\n' && afterCR_;
     afterCR_ = false;
     if (lineEndDone)
         return;
+    if (c == U'\n') {
+        pending_ += u'\n';
+        column_ = 0;
+        return;
+    }
+    const qsizetype units = c < 0x10000 ? 1 : 2;
+    makeRoom(units);
+    column_ += units;
     if (c < 0x10000) {
         pending_ += QChar(char16_t(c));
     } else {
@@ -60,9 +75,14 @@ void ShellOutput::add(const QByteArray &bytes)
             qsizetype j = i + 1;
             while (j < n && p[j] < 0x80 && p[j] != '\r' && p[j] != '\n')
                 ++j;
-            pending_.append(QLatin1StringView(data.constData() + i, j - i));
             afterCR_ = false;
-            i = j;
+            while (i < j) {
+                makeRoom(1);
+                const qsizetype piece = std::min(j - i, kMaxLineChars - column_);
+                pending_.append(QLatin1StringView(data.constData() + i, piece));
+                column_ += piece;
+                i += piece;
+            }
             continue;
         }
         // The length of the sequence b starts, and the range of its second byte, which rules
@@ -129,12 +149,20 @@ void ShellOutput::keepTail()
     cut_ = true;
 }
 
-QString ShellOutput::take(bool *cut)
+QString ShellOutput::take(bool *cut, qsizetype most)
 {
     keepTail();
     if (cut)
         *cut = cut_;
     cut_ = false;
+    if (most >= 0 && pending_.size() > most) {
+        qsizetype n = most;
+        if (n > 0 && pending_.at(n - 1).isHighSurrogate())
+            --n;
+        QString text = pending_.left(n);
+        pending_.remove(0, n);
+        return text;
+    }
     QString text = std::move(pending_);
     pending_.clear();
     return text;

@@ -38,6 +38,9 @@ QPointer<winShellApp> &current()
 constexpr int kKillDelayMs = 3000;
 // Output is shown at most this often; a slow view waits longer (three times its last update).
 constexpr int kBatchMs = 50;
+// What one batch adds to the view at most while the command runs: adding 1 MB at once keeps
+// the window from answering for a noticeable time. The rest waits for the next batch.
+constexpr qsizetype kBatchChars = 256 * 1024;
 const QColor kBackground(0xF6, 0xF6, 0xF6);
 
 // The process groups of the commands started, until they have been killed.
@@ -200,6 +203,8 @@ winShellApp::winShellApp()
         spent.start();
         showOutput();
         batchDelayMs_ = std::max<int>(kBatchMs, int(3 * spent.elapsed()));
+        if (!output_.isEmpty())
+            batch_->start(batchDelayMs_);
     });
 
     // Errors show with the output, in the order they were written.
@@ -303,7 +308,8 @@ void winShellApp::showEvent(QShowEvent *event)
 void winShellApp::showOutput()
 {
     bool cut = false;
-    const QString text = output_.take(&cut);
+    // The end of the command shows all that is left at once.
+    const QString text = output_.take(&cut, completed_ ? -1 : kBatchChars);
     if (text.isEmpty() && !cut)
         return;
     QTextDocument *document = txtResult->document();

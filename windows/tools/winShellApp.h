@@ -4,8 +4,10 @@
 // then is "CLOSE" enabled (also Alt+C). Shown with ShowModalWithin over the main window.
 //
 // Output is decoded as ShellOutput says (UTF-8, other bytes as Latin-1, one LF for each line
-// end) and shown in batches. The view keeps at most the last 10,000 lines and 1 MiB of text;
-// once earlier output has been dropped, a line at the top says so. The view follows the end of
+// end, a line longer than 10,000 characters going on on the next) and shown in batches, each
+// adding at most 256 K characters while the command runs (the rest waits for the next one).
+// The view keeps at most the last 10,000 lines and 1 MiB of text; once earlier output has
+// been dropped, a line at the top says so. The view follows the end of
 // the output unless the user has scrolled up. The wait cursor is set at the first output and
 // taken back at the end (once, never stacked); a command that prints nothing never shows it.
 //

@@ -11,6 +11,9 @@
 #include "editor/model/LineManager.h"
 #include "editor/model/TextLine.h"
 #include "editor/syntax/HighlightDefinition.h"
+#include "framework/CooperativeThread.h"
+#include "framework/EventDispatch.h"
+#include "framework/Exception.h"
 #include "framework/Label.h"
 #include "windows/main/SnippetListbox.h"
 #include "windows/main/ccSnipDetails.h"
@@ -559,6 +562,83 @@ private slots:
              {"None", "C", "Python", "SQL", QString::fromUtf8("Drei \xC3\xBC"), "Vier"}, 1);
         step([&] { QVERIFY(QFile::remove(mine)); }, {"None", "C", "Python", "SQL", "Vier"}, 0);
         step([] {}, {"None", "C", "Python", "SQL", "Vier"}, 0);
+    }
+
+    // A user's pattern that backtracks past the engine's limit on a long line: that line's
+    // rest is plain, the lines after it are coloured, and the definition's problem is told
+    // once, naming the definition, however often the snippet is selected again.
+    void runawayUserPatternIsOneDefinitionProblem()
+    {
+        const QString folder = f.documents->path() + "/Kolvane";
+        writeFile(folder + "/runaway.lst",
+                  "<highlightDefinition version=\"1.2\"><name>Runaway \xC3\xBC</name>"
+                  "<contexts defaultColor=\"#111111\" caseSensitive=\"yes\">"
+                  "<highlightContext name=\"Word\" highlightColor=\"#0000AA\"><entryRegEx>kw</entryRegEx></highlightContext>"
+                  "<highlightContext name=\"Bad\" highlightColor=\"#AA0000\"><entryRegEx>(a+)+b</entryRegEx></highlightContext>"
+                  "</contexts></highlightDefinition>");
+        QStringList reports;
+        const auto record = [&reports](std::exception_ptr error) {
+            try {
+                std::rethrow_exception(error);
+            } catch (const fw::Exception &e) {
+                reports << e.className() + QStringLiteral(": ") + e.message();
+            } catch (...) {
+                reports << QStringLiteral("other");
+            }
+        };
+        fw::unhandledExceptionHandler = record;
+        fw::CooperativeThread::unhandledExceptionHandler = record;
+        const auto restore = qScopeGuard([] {
+            fw::unhandledExceptionHandler = nullptr;
+            fw::CooperativeThread::unhandledExceptionHandler = nullptr;
+        });
+        const QString runaway = QStringLiteral("kw ") + QString(100'000, QLatin1Char('a'));
+        openWindow();
+        QVERIFY(f.exec("INSERT INTO tblSnippets (SnipID, CatID, Name, Content, Syntax, DateCreated, DateLastAccess) "
+                       "VALUES (3, 1, 'runaway', ?, ?, '2024-01-01 00:00:00', '2000-01-01 00:00:00')",
+                       {runaway + QStringLiteral("\r\nkw größe\r\n\tkw"), QString::fromUtf8("Runaway \xC3\xBC")}));
+        w->lstContinutFolder()->addRow("3", "runaway", QString::fromUtf8("Runaway \xC3\xBC"));
+
+        struct Peek : CustomEditField {
+            static LineManager *linesOf(CustomEditField *field)
+            {
+                LineManager *(CustomEditField::*get)() = &Peek::lines;
+                return (field->*get)();
+            }
+        };
+        CustomEditField *viewer = w->cK()->TheEditField();
+        const auto coloured = [&](int index) {
+            const TextSegments &s = Peek::linesOf(viewer)->getLine(index)->segments();
+            for (int32_t i = 0; i < s.size(); ++i)
+                if (s.Type(i) == TextSegment::TypeText && s.TextColor(i) == 0x0000AA)
+                    return true;
+            return false;
+        };
+        for (int round = 0; round < 3; ++round) {
+            select("3");
+            QCOMPARE(viewer->SyntaxDefinition()->Name, U"Runaway ü");
+            QTRY_VERIFY_WITH_TIMEOUT(coloured(1) && coloured(2), 20000);
+            // The start of the long line is coloured; the rest is one plain run.
+            const TextSegments &s = Peek::linesOf(viewer)->getLine(0)->segments();
+            QVERIFY(s.size() >= 3);
+            QCOMPARE(s.TextColor(0), Color(0x0000AA));
+            QCOMPARE(s.Type(1), int(TextSegment::TypeSpace));
+            int32_t plain = 0;
+            for (int32_t i = 2; i < s.size(); ++i) {
+                if (s.Type(i) == TextSegment::TypeText) {
+                    QCOMPARE(s.TextColor(i), Color(0x111111));
+                    plain += s.Length(i);
+                }
+            }
+            QCOMPARE(plain, 100'000);
+            QTRY_COMPARE_WITH_TIMEOUT(reports.size(), 1, 20000);
+            select("2");
+        }
+        QTest::qWait(50);
+        QCOMPARE(reports.size(), 1);
+        QVERIFY2(reports.first().startsWith(QStringLiteral("RegExBudgetException: ")), qPrintable(reports.first()));
+        QVERIFY2(reports.first().contains(QStringLiteral("Runaway ü")), qPrintable(reports.first()));
+        QVERIFY(f.dialogs->shown.isEmpty());
     }
 };
 

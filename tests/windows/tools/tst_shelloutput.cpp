@@ -28,6 +28,26 @@ private slots:
         QTest::newRow("CR CR LF") << Reads{"a\r\r\nb"} << QStringLiteral("a\n\nb");
         QTest::newRow("LF CR") << Reads{"a\n\rb"} << QStringLiteral("a\n\nb");
         QTest::newRow("nothing") << Reads{"", ""} << QString();
+
+        // Lines longer than kMaxLineChars go on on a new line, wherever the reads end.
+        const QByteArray full(ShellOutput::kMaxLineChars, 'a');
+        const QString fullText(ShellOutput::kMaxLineChars, u'a');
+        const QByteArray almost(ShellOutput::kMaxLineChars - 1, 'a');
+        const QString almostText(ShellOutput::kMaxLineChars - 1, u'a');
+        QTest::newRow("long ASCII run over reads") << Reads{QByteArray(6000, 'a'), QByteArray(16000, 'a')}
+                                                   << fullText + u'\n' + fullText + u'\n' + QString(2000, u'a');
+        QTest::newRow("full line, then LF") << Reads{full + "\nb"} << fullText + "\nb";
+        QTest::newRow("full line, CR | LF across reads") << Reads{full + "\r", "\nb"} << fullText + "\nb";
+        QTest::newRow("full line, CR alone") << Reads{full, "\rb"} << fullText + "\nb";
+        QTest::newRow("full line, then one more") << Reads{full, "b"} << fullText + "\nb";
+        QTest::newRow("UTF-8 split across reads at the break")
+            << Reads{almost + "\xC3", "\xA9\xE2\x82", "\xAC"} << almostText + QStringLiteral("\u00E9\n\u20AC");
+        QTest::newRow("pair that does not fit") << Reads{almost + "\xF0\x9F", "\x98\x80z"}
+                                                << almostText + QStringLiteral("\n\U0001F600z");
+        QTest::newRow("bytes outside UTF-8 count") << Reads{QByteArray(ShellOutput::kMaxLineChars, '\xFF') + "z"}
+                                                   << QString(ShellOutput::kMaxLineChars, QChar(0xFF)) + "\nz";
+        QTest::newRow("a line end starts the count again") << Reads{almost + "\r\n" + almost + "bc"}
+                                                           << almostText + u'\n' + almostText + "b\nc";
     }
     void decodesAsItArrives()
     {
@@ -74,6 +94,19 @@ private slots:
         QCOMPARE(text.mid(tailStart(text, lines, chars)), kept);
     }
 
+    // Taken in pieces, the text comes whole and in order, never half a pair at a piece's end.
+    void takenInPieces()
+    {
+        ShellOutput output;
+        output.add("ab\xF0\x9F\x98\x80" "cd\r");
+        QCOMPARE(output.take(nullptr, 3), QStringLiteral("ab"));
+        QCOMPARE(output.take(nullptr, 3), QStringLiteral("\U0001F600c"));
+        QVERIFY(!output.isEmpty());
+        output.add("\ne");
+        QCOMPARE(output.take(nullptr, 3), QStringLiteral("d\ne"));
+        QVERIFY(output.isEmpty());
+    }
+
     // Output without end is held only as far as it can be shown, and the cut is told once.
     void endlessOutputIsCut()
     {
@@ -90,11 +123,16 @@ private slots:
         QCOMPARE(output.take(&cut), QStringLiteral("more"));
         QVERIFY(!cut);
 
-        for (int i = 0; i < 300; ++i) // one line of 3 MB
+        for (int i = 0; i < 300; ++i) // one line of 3 MB, broken into lines as it comes
             output.add(QByteArray(10000, 'x'));
         const QString longLine = output.take(&cut);
         QVERIFY(cut);
-        QCOMPARE(longLine, QString(ShellOutput::kMaxChars, u'x'));
+        QCOMPARE(longLine.size(), ShellOutput::kMaxChars);
+        const QStringList parts = longLine.split(u'\n');
+        QCOMPARE(longLine.count(u'x') + parts.size() - 1, ShellOutput::kMaxChars);
+        for (qsizetype i = 1; i + 1 < parts.size(); ++i) // after "more" and its line's start
+            QCOMPARE(parts[i].size(), ShellOutput::kMaxLineChars);
+        QCOMPARE(parts.last().size(), 4);
     }
 };
 

@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTextDocument>
 #include <QThread>
 #include <QWheelEvent>
 #include <QtTest>
@@ -73,6 +74,38 @@ Run runCommand(const QString &command, int timeoutMs = 60000)
     w->close();
     testsupport::spinUntil(windowGone);
     return run;
+}
+
+// text as the view shows it: a line longer than 10,000 characters goes on on the next line,
+// never between the two halves of a pair.
+QString inLines(const QString &text)
+{
+    QString out;
+    qsizetype column = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'\n') {
+            out += u'\n';
+            column = 0;
+            continue;
+        }
+        const qsizetype units = text[i].isHighSurrogate() ? 2 : 1;
+        if (column + units > 10000) {
+            out += u'\n';
+            column = 0;
+        }
+        out += text.mid(i, units);
+        column += units;
+        i += units - 1;
+    }
+    return out;
+}
+
+qsizetype longestLine(const QString &text)
+{
+    qsizetype longest = 0;
+    for (const QStringView line : QStringView(text).split(u'\n'))
+        longest = std::max(longest, line.size());
+    return longest;
 }
 
 // The process is gone or a zombie waiting to be reaped.
@@ -156,7 +189,8 @@ private slots:
     {
         QTest::addColumn<QString>("command");
         QTest::addColumn<QString>("output");
-        QTest::newRow("200 KB") << "head -c 200000 /dev/zero | tr '\\0' 'x'" << QString(200000, QLatin1Char('x'));
+        QTest::newRow("300 KB without line ends") << "head -c 300000 /dev/zero | tr '\\0' 'x'"
+                                                  << QString(300000, QLatin1Char('x'));
         QTest::newRow("character split across reads") << "printf '\\303'; sleep 0.3; printf '\\251'"
                                                        << QStringLiteral("\u00E9");
         const QString letters(11995, QLatin1Char('a'));
@@ -171,7 +205,36 @@ private slots:
     {
         QFETCH(QString, command);
         QFETCH(QString, output);
-        QCOMPARE(runCommand(command).text, output + "\n\n" + kDone);
+        QCOMPARE(runCommand(command).text, inLines(output) + "\n\n" + kDone);
+    }
+
+    // Long lines reach the view in lines of at most 10,000 characters, and nothing is lost or
+    // changed at the breaks: characters of several bytes and CR LF split across reads (written
+    // in pieces of an odd size) stay whole.
+    void longLinesAreBrokenAndKeptWhole()
+    {
+        QTemporaryDir dir;
+        QByteArray bytes = "b";
+        for (int i = 0; i < 3000; ++i)
+            bytes += "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"; // aé€😀
+        bytes += "\r\n" + QByteArray(25000, 'x') + "\r";
+        for (int i = 0; i < 10000; ++i)
+            bytes += "\xC3\xBC"; // ü, a line of exactly 10,000
+        bytes += "\r\n\xC3\xBCnd";
+        QFile file(dir.filePath("out"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(bytes), bytes.size());
+        file.close();
+
+        const Run run = runCommand(QStringLiteral("dd if='%1' bs=4093 status=none").arg(file.fileName()));
+        QString original = QString::fromUtf8(bytes);
+        original.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+        const QString shown = run.text.chopped(kDone.size() + 2);
+        QCOMPARE(longestLine(shown), 10000);
+        QCOMPARE(shown, inLines(original));
+        // The pair at the 10,000th place went on to the next line whole.
+        QCOMPARE(shown.split(u'\n').first().size(), 9999);
+        QCOMPARE(run.text.right(kDone.size() + 2), "\n\n" + kDone);
     }
 
     // Output without end: the view keeps the last lines, says that earlier output was cut,
@@ -206,10 +269,34 @@ private slots:
         testsupport::spinUntil(windowGone);
     }
 
+    // While the command runs, a batch adds a bounded piece to the view, however far the output
+    // is ahead of it; the end shows the rest at once, then the line telling how it ended.
+    void batchesAddBoundedPieces()
+    {
+        mSnippet::Snippet.ShellCommand = QStringLiteral("head -c 30000000 /dev/zero | tr '\\0' x");
+        winShellApp *w = winShellApp::instance();
+        QList<int> added; // while the command runs
+        QObject::connect(w->txtResult->document(), &QTextDocument::contentsChange, w, [&](int, int, int chars) {
+            if (w->TheShell->state() == QProcess::Running)
+                added << chars;
+        });
+        w->show();
+        QVERIFY(testsupport::spinUntil([&] { return ended(w); }, 120000));
+        QVERIFY(!added.isEmpty());
+        const int largest = *std::max_element(added.cbegin(), added.cend());
+        QVERIFY2(largest <= 256 * 1024, qPrintable(QString::number(largest)));
+        const QString text = w->txtResult->toPlainText();
+        QVERIFY(text.startsWith(winShellApp::kOutputCut + "\n"));
+        QCOMPARE(text.size(), winShellApp::kOutputCut.size() + 1 + 1048576 + 2 + kDone.size());
+        w->close();
+        testsupport::spinUntil(windowGone);
+    }
+
     void longLineIsCutToItsEnd()
     {
         const Run run = runCommand(QStringLiteral("head -c 3000000 /dev/zero | tr '\\0' x; printf end"), 60000);
-        QCOMPARE(run.text, winShellApp::kOutputCut + "\n" + QString(1048576 - 3, u'x') + "end\n\n" + kDone);
+        QCOMPARE(run.text, winShellApp::kOutputCut + "\n" + inLines(QString(3000000, u'x') + "end").right(1048576)
+                               + "\n\n" + kDone);
     }
 
     // The view follows the output to its end, the completion line included, unless the user
