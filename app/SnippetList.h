@@ -3,16 +3,27 @@
 // as decimal text, title, syntax name), no row tags. The main window's themed list box
 // implements it; tests use a plain one.
 
+#include <QList>
 #include <QString>
 
 class SnippetList {
 public:
+    struct Row {
+        QString snipID, title, syntax;
+    };
+
     virtual ~SnippetList() = default;
 
     // Removes every row.
     virtual void clear() = 0;
     // Appends a row.
     virtual void addRow(const QString &snipID, const QString &title, const QString &syntax) = 0;
+    // Appends rows in their order; a list that can take them in one step does so.
+    virtual void addRows(const QList<Row> &rows)
+    {
+        for (const Row &row : rows)
+            addRow(row.snipID, row.title, row.syntax);
+    }
     virtual int rowCount() const = 0;
     // Text of one cell (column 0 to 2); empty outside the rows and columns.
     virtual QString cell(int row, int column) const = 0;

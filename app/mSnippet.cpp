@@ -58,17 +58,20 @@ void runSelect(Database &db, const QVariantList &params)
         throw fw::NilObjectException(QStringLiteral("The select gave no record set: ") + db.errorMessage());
 }
 
-// One row per record, title and syntax in display form. (Rows are added on the main
-// thread outside any cooperative thread, where yielding between rows does nothing.)
+// One row per record, title and syntax in display form, handed to the list at once. (Rows
+// are added on the main thread outside any cooperative thread, where yielding between rows
+// does nothing.)
 void fillFromRecordSet(SnippetList &list)
 {
     RecordSet &r = *modBazaDeDate::rs;
+    QList<SnippetList::Row> rows;
     while (!r.eof()) {
-        list.addRow(QString::number(r.field(QStringLiteral("SnipID")).integerValue()),
-                    modBazaDeDate::metLoadSAFESQL(r.field(QStringLiteral("Name")).stringValue()),
-                    modBazaDeDate::metLoadSAFESQL(r.field(QStringLiteral("Syntax")).stringValue()));
+        rows.append({QString::number(r.field(QStringLiteral("SnipID")).integerValue()),
+                     modBazaDeDate::metLoadSAFESQL(r.field(QStringLiteral("Name")).stringValue()),
+                     modBazaDeDate::metLoadSAFESQL(r.field(QStringLiteral("Syntax")).stringValue())});
         r.moveNext();
     }
+    list.addRows(rows);
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QSaveFile>
+#include <QStringMatcher>
 #include <QUrl>
 
 #include <cerrno>
@@ -505,6 +506,12 @@ QString metSaveSAFESQL(const QString &text)
 
 QString metLoadSAFESQL(const QString &text)
 {
+    // Most texts hold neither a doubled quote nor a token: they come back as they are, without
+    // a search set up again for every one (a listing reads thousands).
+    static const QStringMatcher safeQuotes(u"safe-single_quotes", Qt::CaseInsensitive);
+    static const QStringMatcher apostrophe(u"apostrofulaches", Qt::CaseInsensitive);
+    if (!text.contains(QLatin1String("''")) && safeQuotes.indexIn(text) < 0 && apostrophe.indexIn(text) < 0)
+        return text;
     QString out = text;
     out.replace(QLatin1String("''"), QLatin1String("'"));
     out.replace(QLatin1String("safe-single_quotes"), QLatin1String("'"), Qt::CaseInsensitive);

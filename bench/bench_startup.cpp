@@ -1,17 +1,23 @@
 // Times the program's start: from launching the process to the main window painted with its
 // snippet list filled, on a database of 10,000 snippets of about 2 KB in 50 categories (about
-// 35 MB, like a real collection), with the start-up update check off. Every run is a new process (this program started again as a probe that
-// runs the program's own start-up), so each is a cold start of the program; the database file
-// stays in the system's file cache between runs. The probe then closes the main window and
-// makes it again, which times a warm reopening (database, tree and list read again).
+// 35 MB, like a real collection), with the start-up update check off. Every run is a new
+// process of the built kolvane program, so each is a cold start of the program; the database
+// file stays in the system's file cache between runs. The paint is reported by the watch
+// plugin (StartupWatch.cpp), which Qt loads into the started process.
 //
-// The floor: a bare QMainWindow whose QTreeWidget lists the same rows, read by the same SELECT
-// from the same encrypted file through the program's database module, in a fresh process as
-// well, from launch to its first paint with the rows. Cold starts and floors alternate; both
-// report min and median of the wall time from launch and of the process's CPU time (user +
-// sys) at the paint, and the difference of the medians; "load" is the machine's load.
+// The floor: startup_floor, a small program of its own (Qt Widgets and SQLCipher only) whose
+// main window lists the same categories and snippets, read from the same encrypted file with
+// the same settings and statements, timed by the same plugin. Program and floor runs
+// alternate; both report min and median of the wall time from launch and of the process's CPU
+// time (user + sys) at the paint, with the ratio and the difference of the medians against
+// the targets (at most 1.15 times the floor and at most 60 ms over it); "load" is the
+// machine's load.
 //
-// The probes fail the run when the list does not hold every snippet.
+// A warm reopening is timed in this program started again as a probe: it runs the program's
+// own start-up, then closes the main window and makes it again (database, tree and list read
+// again).
+//
+// The runs fail when the painted list does not hold every snippet.
 
 #include "CheckedRun.h"
 #include "FreshRuns.h"
@@ -30,13 +36,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QMainWindow>
-#include <QTreeWidget>
-#include <QPointer>
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -46,21 +48,18 @@ namespace {
 
 const int kSnippets = 10000;
 const int kCategories = 50;
-const char *const kProbe = "--startup-probe";
-const char *const kFloorProbe = "--floor-probe";
+const char *const kReopenProbe = "--reopen-probe";
 
-qint64 nowNs()
-{
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
+// What the start must stay within, against the floor's median.
+const double kTargetRatio = 1.15;
+const double kTargetOverFloorMs = 60;
 
-// ---- the probe: the program's start-up, reporting the first paint of the filled list ----------
+// ---- the reopening probe: the program's start-up, then the main window made again ---------------
 
 class PaintWatch : public QObject {
 public:
     qint64 openedAt = 0;
-    int reopened = 0;
+    bool reopened = false;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
@@ -70,29 +69,25 @@ protected:
         winMain *w = winMain::existing();
         if (!w || watched != w->lstContinutFolder()->viewport())
             return false;
-        const qint64 paintedAt = nowNs();
-        const double cpu = bench::processCpuMs(); // before the count, which walks every row
+        const qint64 paintedAt = bench::monotonicNs();
         const int rows = w->lstContinutFolder()->rowCount();
         if (rows != kSnippets) {
             std::printf("rows %d\n", rows);
             std::fflush(stdout);
             std::_Exit(2);
         }
-        if (reopened == 0) {
-            std::printf("cold %lld\ncpu %.3f\n", static_cast<long long>(paintedAt), cpu);
-        } else {
+        if (reopened) {
             std::printf("warm %lld\n", static_cast<long long>(paintedAt - openedAt));
             std::fflush(stdout);
             std::_Exit(0);
         }
-        std::fflush(stdout);
-        ++reopened;
+        reopened = true;
         // Close and make the window again once this paint is over.
         QMetaObject::invokeMethod(
             qApp,
             [this] {
                 delete winMain::existing();
-                openedAt = nowNs();
+                openedAt = bench::monotonicNs();
                 winMain::instance()->Show();
             },
             Qt::QueuedConnection);
@@ -100,7 +95,7 @@ protected:
     }
 };
 
-int probe(int argc, char **argv)
+int reopenProbe(int argc, char **argv)
 {
     App app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
@@ -108,62 +103,6 @@ int probe(int argc, char **argv)
     app.installEventFilter(&watch);
     MainWindowHost::setFactory([] { return winMain::instance(); });
     app.run();
-    std::printf("no paint\n");
-    return 3;
-}
-
-// ---- the floor: a bare window listing the same rows -------------------------------------------
-
-class FloorWatch : public QObject {
-public:
-    QTreeWidget *tree = nullptr;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint && tree && watched == tree->viewport()) {
-            const qint64 paintedAt = nowNs();
-            const double cpu = bench::processCpuMs();
-            if (tree->topLevelItemCount() != kSnippets) {
-                std::printf("rows %d\n", tree->topLevelItemCount());
-                std::fflush(stdout);
-                std::_Exit(2);
-            }
-            std::printf("cold %lld\ncpu %.3f\n", static_cast<long long>(paintedAt), cpu);
-            std::fflush(stdout);
-            std::_Exit(0);
-        }
-        return false;
-    }
-};
-
-int floorProbe(int argc, char **argv, const QString &dbFolder)
-{
-    QApplication app(argc, argv);
-    FloorWatch watch;
-    app.installEventFilter(&watch);
-    modBazaDeDate::DBInit(dbFolder);
-    Database *db = modBazaDeDate::KolvaneDB.get();
-    if (!db || !db->isConnected()) {
-        std::printf("no database\n");
-        return 3;
-    }
-    QMainWindow window;
-    auto *tree = new QTreeWidget;
-    tree->setColumnCount(2);
-    tree->setRootIsDecorated(false);
-    window.setCentralWidget(tree);
-    window.resize(900, 600);
-    const auto rows = db->select(QStringLiteral("SELECT tblSnippets.SnipID, tblSnippets.Name, tblSnippets.Syntax "
-                                                "FROM tblSnippets ORDER BY tblSnippets.Name ASC"));
-    QList<QTreeWidgetItem *> items;
-    for (; rows && !rows->eof(); rows->moveNext())
-        items << new QTreeWidgetItem(QStringList{rows->field(QStringLiteral("Name")).stringValue(),
-                                                 rows->field(QStringLiteral("Syntax")).stringValue()});
-    tree->addTopLevelItems(items);
-    watch.tree = tree;
-    window.show();
-    app.exec();
     std::printf("no paint\n");
     return 3;
 }
@@ -237,22 +176,40 @@ struct Home {
 
 std::optional<Home> home;
 
+enum class Run { Program, Floor, Reopen };
+
 struct Figures {
-    double cold = 0; // seconds from launch to the filled list painted
-    double cpu = 0;  // the probe's CPU time then, in milliseconds
-    double warm = 0; // seconds from making the window again to the list painted
+    double cold = 0; // milliseconds from launch to the filled list painted
+    double cpu = 0;  // the process's CPU time then, in milliseconds
+    double warm = 0; // milliseconds from making the window again to the list painted
     QString error;
 };
 
-Figures launch(bool floor = false)
+Figures launch(Run run)
 {
     Figures f;
+    QProcessEnvironment env = home->environment();
+    // The floor has no key of its own: both read the file with the one the bench made it with.
+    env.insert(QStringLiteral("KOLVANE_DB_KEY"), QString::fromLatin1(modBazaDeDate::databaseKey()));
+    env.insert(QStringLiteral("QT_PLUGIN_PATH"), QStringLiteral(KOLVANE_WATCH_PLUGINS));
     QProcess process;
-    process.setProcessEnvironment(home->environment());
-    process.setProgram(QCoreApplication::applicationFilePath());
-    process.setArguments(floor ? QStringList{QString::fromLatin1(kFloorProbe), home->dbFolder}
-                               : QStringList{QString::fromLatin1(kProbe)});
-    const qint64 started = nowNs();
+    switch (run) {
+    case Run::Program:
+        process.setProgram(QStringLiteral(KOLVANE_EXECUTABLE));
+        env.insert(QStringLiteral("QT_QPA_GENERIC_PLUGINS"), QStringLiteral("kolvanestartupwatch:SnippetListbox:%1").arg(kSnippets));
+        break;
+    case Run::Floor:
+        process.setProgram(QStringLiteral(KOLVANE_FLOOR_EXECUTABLE));
+        process.setArguments({QDir(home->dbFolder).filePath(QStringLiteral("kv2.db"))});
+        env.insert(QStringLiteral("QT_QPA_GENERIC_PLUGINS"), QStringLiteral("kolvanestartupwatch:snippetList:%1").arg(kSnippets));
+        break;
+    case Run::Reopen:
+        process.setProgram(QCoreApplication::applicationFilePath());
+        process.setArguments({QString::fromLatin1(kReopenProbe)});
+        break;
+    }
+    process.setProcessEnvironment(env);
+    const qint64 started = bench::monotonicNs();
     process.start();
     if (!process.waitForFinished(60000)) {
         process.kill();
@@ -262,75 +219,95 @@ Figures launch(bool floor = false)
     }
     for (const QByteArray &line : process.readAllStandardOutput().split('\n')) {
         if (line.startsWith("cold "))
-            f.cold = double(line.mid(5).toLongLong() - started) / 1e9;
+            f.cold = double(line.mid(5).toLongLong() - started) / 1e6;
         else if (line.startsWith("cpu "))
             f.cpu = line.mid(4).toDouble();
         else if (line.startsWith("warm "))
-            f.warm = double(line.mid(5).toLongLong()) / 1e9;
+            f.warm = double(line.mid(5).toLongLong()) / 1e6;
         else if (!line.isEmpty())
             f.error = QString::fromUtf8(line);
     }
-    if (f.error.isEmpty() && (f.cold <= 0 || (!floor && f.warm <= 0)))
-        f.error = QStringLiteral("the probe reported nothing (exit %1)").arg(process.exitCode());
+    if (f.error.isEmpty() && (run == Run::Reopen ? f.warm <= 0 : f.cold <= 0))
+        f.error = QStringLiteral("the probe reported nothing (exit %1): %2")
+                      .arg(process.exitCode())
+                      .arg(QString::fromUtf8(process.readAllStandardError()).trimmed().right(300));
+    if (!f.error.isEmpty() && run == Run::Floor)
+        f.error = QStringLiteral("floor: ") + f.error;
     return f;
 }
 
 // One probe per iteration; the iteration's time is the figure named by which.
-void timeProbes(benchmark::State &state, double Figures::*which)
+void timeProbes(benchmark::State &state, Run run, double Figures::*which)
 {
     for (auto _ : state) {
-        const Figures f = launch();
+        const Figures f = launch(run);
         if (!f.error.isEmpty()) {
             state.SkipWithError(qPrintable(f.error));
             return;
         }
-        state.SetIterationTime(f.*which);
+        state.SetIterationTime(f.*which / 1e3);
     }
 }
 
 void BM_StartupCold(benchmark::State &state)
 {
-    timeProbes(state, &Figures::cold);
+    timeProbes(state, Run::Program, &Figures::cold);
 }
 BENCHMARK(BM_StartupCold)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 void BM_ReopenWarm(benchmark::State &state)
 {
-    timeProbes(state, &Figures::warm);
+    timeProbes(state, Run::Reopen, &Figures::warm);
 }
 BENCHMARK(BM_ReopenWarm)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// Program and floor alternately, each a fresh process.
+// Program and floor alternately, each a fresh process; KOLVANE_BENCH_PAIRS sets how many
+// pairs (21 by default, never fewer than 15).
 void BM_StartupVsFloor(benchmark::State &state)
 {
+    const int pairs = std::max(15, qEnvironmentVariableIsSet("KOLVANE_BENCH_PAIRS")
+                                       ? qEnvironmentVariableIntValue("KOLVANE_BENCH_PAIRS")
+                                       : 21);
     std::vector<double> cold, coldCpu, floor, floorCpu;
     double load = 0;
     for (auto _ : state) {
-        for (int run = 0; run < 7; ++run) {
+        for (int pair = 0; pair < pairs; ++pair) {
             load = std::max(load, bench::loadAverage());
-            for (const bool isFloor : {false, true}) {
-                const Figures f = launch(isFloor);
+            for (const Run run : {Run::Program, Run::Floor}) {
+                const Figures f = launch(run);
                 if (!f.error.isEmpty()) {
-                    state.SkipWithError(qPrintable((isFloor ? QStringLiteral("floor: ") : QString()) + f.error));
+                    state.SkipWithError(qPrintable(f.error));
                     return;
                 }
-                (isFloor ? floor : cold).push_back(f.cold * 1e3);
-                (isFloor ? floorCpu : coldCpu).push_back(f.cpu);
+                (run == Run::Floor ? floor : cold).push_back(f.cold);
+                (run == Run::Floor ? floorCpu : coldCpu).push_back(f.cpu);
             }
         }
         state.SetIterationTime(bench::medianOf(cold) / 1e3);
     }
+    const double median = bench::medianOf(cold), floorMedian = bench::medianOf(floor);
+    const double ratio = median / floorMedian, over = median - floorMedian;
     state.counters["min_ms"] = bench::minOf(cold);
-    state.counters["med_ms"] = bench::medianOf(cold);
+    state.counters["med_ms"] = median;
     state.counters["cpu_min_ms"] = bench::minOf(coldCpu);
     state.counters["cpu_med_ms"] = bench::medianOf(coldCpu);
     state.counters["floor_min_ms"] = bench::minOf(floor);
-    state.counters["floor_med_ms"] = bench::medianOf(floor);
+    state.counters["floor_med_ms"] = floorMedian;
     state.counters["floor_cpu_min_ms"] = bench::minOf(floorCpu);
     state.counters["floor_cpu_med_ms"] = bench::medianOf(floorCpu);
-    state.counters["diff_med_ms"] = bench::medianOf(cold) - bench::medianOf(floor);
+    state.counters["ratio_med"] = ratio;
+    state.counters["diff_med_ms"] = over;
     state.counters["diff_cpu_med_ms"] = bench::medianOf(coldCpu) - bench::medianOf(floorCpu);
     state.counters["load"] = load;
+    std::printf("start-up against the floor, %d runs each, load up to %.2f:\n"
+                "  program: min %.1f ms, median %.1f ms (CPU min %.1f ms, median %.1f ms)\n"
+                "  floor:   min %.1f ms, median %.1f ms (CPU min %.1f ms, median %.1f ms)\n"
+                "  median ratio %.3f (target <= %.2f): %s; median difference %+.1f ms (target <= +%.0f ms): %s\n",
+                pairs, load, bench::minOf(cold), median, bench::minOf(coldCpu), bench::medianOf(coldCpu),
+                bench::minOf(floor), floorMedian, bench::minOf(floorCpu), bench::medianOf(floorCpu), ratio,
+                kTargetRatio, ratio <= kTargetRatio ? "met" : "NOT met", over, kTargetOverFloorMs,
+                over <= kTargetOverFloorMs ? "met" : "NOT met");
+    std::fflush(stdout);
 }
 BENCHMARK(BM_StartupVsFloor)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -338,16 +315,14 @@ BENCHMARK(BM_StartupVsFloor)->UseManualTime()->Unit(benchmark::kMillisecond)->It
 
 int main(int argc, char **argv)
 {
-    if (argc > 1 && std::strcmp(argv[1], kProbe) == 0)
-        return probe(argc, argv);
-    if (argc > 2 && std::strcmp(argv[1], kFloorProbe) == 0)
-        return floorProbe(argc, argv, QString::fromLocal8Bit(argv[2]));
+    if (argc > 1 && std::strcmp(argv[1], kReopenProbe) == 0)
+        return reopenProbe(argc, argv);
 
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     home.emplace();
-    // KOLVANE_BENCH_KEEP_HOME=1 keeps the home and prints it, to run a probe by hand (as
-    // HOME=... XDG_CONFIG_HOME=.../.config ... bench_startup --startup-probe) under a profiler.
+    // KOLVANE_BENCH_KEEP_HOME=1 keeps the home and prints it, to run a start by hand (as
+    // HOME=... XDG_CONFIG_HOME=.../.config ... kolvane) under a profiler.
     if (qEnvironmentVariableIntValue("KOLVANE_BENCH_KEEP_HOME") == 1) {
         home->dir.setAutoRemove(false);
         std::fprintf(stderr, "home: %s\n", qPrintable(home->dir.path()));

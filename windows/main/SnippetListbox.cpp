@@ -15,6 +15,16 @@ void SnippetListbox::addRow(const QString &snipID, const QString &title, const Q
     addTopLevelItem(new QTreeWidgetItem({snipID, title, syntax}));
 }
 
+void SnippetListbox::addRows(const QList<Row> &rows)
+{
+    // One insertion for all: the view and the model's listeners hear of it once, not per row.
+    QList<QTreeWidgetItem *> items;
+    items.reserve(rows.size());
+    for (const Row &row : rows)
+        items << new QTreeWidgetItem({row.snipID, row.title, row.syntax});
+    addTopLevelItems(items);
+}
+
 int SnippetListbox::rowCount() const
 {
     return ListCount();

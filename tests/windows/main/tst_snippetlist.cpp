@@ -163,6 +163,32 @@ private slots:
         QCOMPARE(w->lstContinutFolder()->Theme, 0);
     }
 
+    // A listing reaches the list in one insertion however long it is, so the view and the
+    // model's listeners hear of it once; the rows keep the listing's order and display form.
+    void listingArrivesInOneInsertion()
+    {
+        QVERIFY(db().execute("BEGIN"));
+        const QString insert = "INSERT INTO tblSnippets (CatID, Name, Content, Syntax, DateCreated, DateLastAccess) "
+                               "VALUES (1, ?, 'x', ?, '2024-01-01 00:00:00', '2024-01-01 00:00:00')";
+        for (int i = 0; i < 500; ++i)
+            QVERIFY(db().execute(insert, {QString("Größe %1").arg(i, 3, 10, QChar('0')), "C++"}));
+        QVERIFY(db().execute(insert, {"it''s\r\nnext", "safe-single_quotesSQL"}));
+        QVERIFY(db().commit());
+
+        SnippetListbox *list = w->lstContinutFolder();
+        QSignalSpy inserted(list->model(), &QAbstractItemModel::rowsInserted);
+        mSnippet::pCategorieSelectata = QStringLiteral("All Categories");
+        mSnippet::LoadSnippets(list);
+        QCOMPARE(inserted.count(), 1);
+        QCOMPARE(list->rowCount(), 501);
+        QCOMPARE(list->cell(0, 1), QStringLiteral("Größe 000"));
+        QCOMPARE(list->cell(0, 2), QStringLiteral("C++"));
+        QCOMPARE(list->cell(499, 1), QStringLiteral("Größe 499"));
+        QCOMPARE(list->cell(500, 1), QStringLiteral("it's\r\nnext"));
+        QCOMPARE(list->cell(500, 2), QStringLiteral("'SQL"));
+        QCOMPARE(list->cell(500, 0).toInt(), 501);
+    }
+
     void menusByState_data()
     {
         QTest::addColumn<QString>("category");
