@@ -126,6 +126,15 @@ private slots:
         QVERIFY2(framed(&probe), "openbox did not frame a window");
     }
 
+    // The real screen, and folders and settings of the test's own.
+    void init()
+    {
+        fx.setUp();
+        fx.desktop->screen = QGuiApplication::primaryScreen()->size();
+        fx.desktop->available = {available()};
+    }
+    void cleanup() { fx.tearDown(); }
+
     void centredWindowsCountTheFrame_data()
     {
         QTest::addColumn<QString>("window");
@@ -164,9 +173,6 @@ private slots:
     // border included.
     void storedBoundsKeepTheWholeFrameOnScreen()
     {
-        fx.setUp();
-        fx.desktop->screen = QGuiApplication::primaryScreen()->size();
-        fx.desktop->available = {available()};
         EasyPrefs::SetPrefString(QStringLiteral("mainPos"), QStringLiteral("5000,4000,700,500"));
         winMain *w = fx.open();
         QVERIFY(w);
@@ -179,7 +185,6 @@ private slots:
                                                  .arg(w->frameGeometry().width())
                                                  .arg(w->frameGeometry().height())),
                                   20000);
-        fx.tearDown();
     }
 };
 
