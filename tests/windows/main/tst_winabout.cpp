@@ -148,7 +148,9 @@ private slots:
         QCOMPARE(w->windowModality(), Qt::WindowModal);
         QCOMPARE(w->parentWidget(), &main);
         QVERIFY(w->isWindow());
-        QCOMPARE(w->pos(), QPoint((1440 - 282) / 2, (900 - 245) / 2));
+        // Shown, the frame's border is known and the frame is what is centred.
+        const QSize frame = w->frameGeometry().size();
+        QCOMPARE(w->pos(), QPoint((1440 - frame.width()) / 2, (900 - frame.height()) / 2));
         QCOMPARE(QApplication::activeModalWidget(), w);
         closeAbout();
         QCOMPARE(QApplication::activeModalWidget(), nullptr);
