@@ -232,6 +232,10 @@ private slots:
     void cleanup()
     {
         closeAndFlush();
+        // A window that stayed open goes too, and with it a highlighting pass it may have left
+        // suspended: blocks held only by a pass's own stack look lost to the leak check at exit.
+        delete window.data();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         delete MainWindowHost::existing();
         MainWindowHost::setFactory({});
         quitHook::setQuitHandler({});
