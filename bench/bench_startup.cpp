@@ -13,6 +13,9 @@
 // the targets (at most 1.15 times the floor and at most 60 ms over it); "load" is the
 // machine's load.
 //
+// KOLVANE_BENCH_BASE=<another kolvane executable> (an older build, say) adds it to the
+// alternation against the same floor, so two builds are compared in the same run.
+//
 // A warm reopening is timed in this program started again as a probe: it runs the program's
 // own start-up, then closes the main window and makes it again (database, tree and list read
 // again).
@@ -116,7 +119,9 @@ struct Home {
     QString dbFolder = dir.filePath(QStringLiteral("db"));
 
     // A preference file that names the database folder and turns the update check off, and
-    // the database itself, made and filled through the program's database module.
+    // the database itself, made and filled through the program's database module. The file
+    // says no Snipplr key is stored, as every file this version writes does: only the first
+    // start over a file from an older version, which does not say, asks the credential store.
     bool make()
     {
         QDir().mkpath(config);
@@ -126,7 +131,7 @@ struct Home {
         QFile prefs(config + QLatin1Char('/') + QString::fromLatin1(EasyPrefs::kBundleIdentifier));
         if (!prefs.open(QIODevice::WriteOnly))
             return false;
-        prefs.write("dbLocation=" + dbFolder.toUtf8() + "\nsilentUpdate=false\n");
+        prefs.write("dbLocation=" + dbFolder.toUtf8() + "\nsilentUpdate=false\nsnipplrKeyStored=false\n");
         prefs.close();
 
         modBazaDeDate::DBInit(dbFolder);
@@ -176,7 +181,13 @@ struct Home {
 
 std::optional<Home> home;
 
-enum class Run { Program, Floor, Reopen };
+enum class Run { Program, Base, Floor, Reopen };
+
+// The build compared with the program, when one is given.
+QString baseExecutable()
+{
+    return qEnvironmentVariable("KOLVANE_BENCH_BASE");
+}
 
 struct Figures {
     double cold = 0; // milliseconds from launch to the filled list painted
@@ -195,7 +206,8 @@ Figures launch(Run run)
     QProcess process;
     switch (run) {
     case Run::Program:
-        process.setProgram(QStringLiteral(KOLVANE_EXECUTABLE));
+    case Run::Base:
+        process.setProgram(run == Run::Base ? baseExecutable() : QStringLiteral(KOLVANE_EXECUTABLE));
         env.insert(QStringLiteral("QT_QPA_GENERIC_PLUGINS"), QStringLiteral("kolvanestartupwatch:SnippetListbox:%1").arg(kSnippets));
         break;
     case Run::Floor:
@@ -233,6 +245,8 @@ Figures launch(Run run)
                       .arg(QString::fromUtf8(process.readAllStandardError()).trimmed().right(300));
     if (!f.error.isEmpty() && run == Run::Floor)
         f.error = QStringLiteral("floor: ") + f.error;
+    if (!f.error.isEmpty() && run == Run::Base)
+        f.error = QStringLiteral("base: ") + f.error;
     return f;
 }
 
@@ -261,26 +275,30 @@ void BM_ReopenWarm(benchmark::State &state)
 }
 BENCHMARK(BM_ReopenWarm)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// Program and floor alternately, each a fresh process; KOLVANE_BENCH_PAIRS sets how many
-// pairs (21 by default, never fewer than 15).
+// Program and floor alternately (and the base build between them when given), each a fresh
+// process; KOLVANE_BENCH_PAIRS sets how many rounds (21 by default, never fewer than 15).
 void BM_StartupVsFloor(benchmark::State &state)
 {
     const int pairs = std::max(15, qEnvironmentVariableIsSet("KOLVANE_BENCH_PAIRS")
                                        ? qEnvironmentVariableIntValue("KOLVANE_BENCH_PAIRS")
                                        : 21);
-    std::vector<double> cold, coldCpu, floor, floorCpu;
+    std::vector<double> cold, coldCpu, floor, floorCpu, base, baseCpu;
+    const bool withBase = !baseExecutable().isEmpty();
+    std::vector<Run> order{Run::Program, Run::Floor};
+    if (withBase)
+        order.insert(order.begin() + 1, Run::Base);
     double load = 0;
     for (auto _ : state) {
         for (int pair = 0; pair < pairs; ++pair) {
             load = std::max(load, bench::loadAverage());
-            for (const Run run : {Run::Program, Run::Floor}) {
+            for (const Run run : order) {
                 const Figures f = launch(run);
                 if (!f.error.isEmpty()) {
                     state.SkipWithError(qPrintable(f.error));
                     return;
                 }
-                (run == Run::Floor ? floor : cold).push_back(f.cold);
-                (run == Run::Floor ? floorCpu : coldCpu).push_back(f.cpu);
+                (run == Run::Floor ? floor : run == Run::Base ? base : cold).push_back(f.cold);
+                (run == Run::Floor ? floorCpu : run == Run::Base ? baseCpu : coldCpu).push_back(f.cpu);
             }
         }
         state.SetIterationTime(bench::medianOf(cold) / 1e3);
@@ -307,6 +325,15 @@ void BM_StartupVsFloor(benchmark::State &state)
                 bench::minOf(floor), floorMedian, bench::minOf(floorCpu), bench::medianOf(floorCpu), ratio,
                 kTargetRatio, ratio <= kTargetRatio ? "met" : "NOT met", over, kTargetOverFloorMs,
                 over <= kTargetOverFloorMs ? "met" : "NOT met");
+    if (withBase) {
+        const double baseMedian = bench::medianOf(base);
+        std::printf("  base:    min %.1f ms, median %.1f ms (CPU min %.1f ms, median %.1f ms), %s\n"
+                    "  base's median ratio %.3f, difference %+.1f ms\n",
+                    bench::minOf(base), baseMedian, bench::minOf(baseCpu), bench::medianOf(baseCpu),
+                    qPrintable(baseExecutable()), baseMedian / floorMedian, baseMedian - floorMedian);
+        state.counters["base_med_ms"] = baseMedian;
+        state.counters["base_cpu_med_ms"] = bench::medianOf(baseCpu);
+    }
     std::fflush(stdout);
 }
 BENCHMARK(BM_StartupVsFloor)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
