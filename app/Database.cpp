@@ -470,7 +470,9 @@ std::shared_ptr<RecordSet> Database::select(const QString &sql, const QVariantLi
         for (int i = 0; i < n; ++i) {
             RecordSet::Cell cell{};
             cell.type = Value::Null;
-            switch (sqlite3_column_type(st.stmt, i)) {
+            // Asked once a cell: every call into the library takes the connection's lock.
+            const int type = sqlite3_column_type(st.stmt, i);
+            switch (type) {
             case SQLITE_INTEGER:
                 cell.type = Value::Integer;
                 cell.integer = sqlite3_column_int64(st.stmt, i);
@@ -481,7 +483,7 @@ std::shared_ptr<RecordSet> Database::select(const QString &sql, const QVariantLi
                 break;
             case SQLITE_TEXT:
             case SQLITE_BLOB: {
-                const bool text = sqlite3_column_type(st.stmt, i) == SQLITE_TEXT;
+                const bool text = type == SQLITE_TEXT;
                 cell.type = text ? Value::Text : Value::Blob;
                 const void *data = text ? static_cast<const void *>(sqlite3_column_text(st.stmt, i))
                                         : sqlite3_column_blob(st.stmt, i);

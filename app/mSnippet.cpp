@@ -64,11 +64,15 @@ void runSelect(Database &db, const QVariantList &params)
 void fillFromRecordSet(SnippetList &list)
 {
     RecordSet &r = *modBazaDeDate::rs;
+    // A field reads the current row: the columns are found once, not for every row.
+    const RecordSet::Field id = r.field(QStringLiteral("SnipID"));
+    const RecordSet::Field name = r.field(QStringLiteral("Name"));
+    const RecordSet::Field syntax = r.field(QStringLiteral("Syntax"));
     QList<SnippetList::Row> rows;
+    rows.reserve(r.recordCount());
     while (!r.eof()) {
-        rows.append({QString::number(r.field(QStringLiteral("SnipID")).integerValue()),
-                     modBazaDeDate::metLoadSAFESQL(r.field(QStringLiteral("Name")).stringValue()),
-                     modBazaDeDate::metLoadSAFESQL(r.field(QStringLiteral("Syntax")).stringValue())});
+        rows.append({QString::number(id.integerValue()), modBazaDeDate::metLoadSAFESQL(name.stringValue()),
+                     modBazaDeDate::metLoadSAFESQL(syntax.stringValue())});
         r.moveNext();
     }
     list.addRows(rows);

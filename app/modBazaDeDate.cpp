@@ -504,10 +504,48 @@ QString metSaveSAFESQL(const QString &text)
     return out.replace(QLatin1Char('\''), QLatin1String("safe-single_quotes"));
 }
 
+namespace {
+
+// Whether the ASCII letters at text[at] spell token (lower case) in any case.
+bool spellsAt(const QChar *text, qsizetype left, QLatin1String token)
+{
+    if (left < token.size())
+        return false;
+    for (qsizetype k = 0; k < token.size(); ++k) {
+        const char16_t want = uchar(token.data()[k]);
+        if ((text[k].unicode() | 0x20) != want && text[k].unicode() != want)
+            return false;
+    }
+    return true;
+}
+
+// False only when text surely holds neither a quote nor a quote token: an ASCII text is read
+// once; a text with other characters is left to the full searches (their case folding
+// reaches beyond ASCII).
+bool mayHoldQuoteForm(const QString &text)
+{
+    const QChar *c = text.constData();
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = c[i].unicode();
+        if (u >= 0x80 || u == u'\'')
+            return true;
+        const char16_t lower = u | 0x20;
+        if ((lower == u's' && spellsAt(c + i, n - i, QLatin1String("safe-single_quotes")))
+            || (lower == u'a' && spellsAt(c + i, n - i, QLatin1String("apostrofulaches"))))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 QString metLoadSAFESQL(const QString &text)
 {
-    // Most texts hold neither a doubled quote nor a token: they come back as they are, without
-    // a search set up again for every one (a listing reads thousands).
+    // Most texts hold neither a doubled quote nor a token: they come back as they are, after
+    // one pass over them (a listing reads thousands).
+    if (!mayHoldQuoteForm(text))
+        return text;
     static const QStringMatcher safeQuotes(u"safe-single_quotes", Qt::CaseInsensitive);
     static const QStringMatcher apostrophe(u"apostrofulaches", Qt::CaseInsensitive);
     if (!text.contains(QLatin1String("''")) && safeQuotes.indexIn(text) < 0 && apostrophe.indexIn(text) < 0)

@@ -286,6 +286,19 @@ private slots:
                                             << "a SAFE-Single_Quotes b apostrofulaches c ApostroFULACHES"
                                             << "a SAFE-Single_Quotes b apostrofulaches c ApostroFULACHES"
                                             << "a ' b ' c '";
+        QTest::newRow("token cut short") << "x safe-single_quote" << "x safe-single_quote" << "x safe-single_quote"
+                                         << "x safe-single_quote";
+        QTest::newRow("token at the end") << "xSafe-single_quotes" << "xSafe-single_quotes" << "xSafe-single_quotes"
+                                          << "x'";
+        QTest::newRow("lone quote") << "a'b" << "a''b" << "asafe-single_quotesb" << "a'b";
+        QTest::newRow("not ASCII, CR LF") << QString::fromUtf8("Înc\xc4\x83 apostrofulaches \xc8\x9b\r\n")
+                                          << QString::fromUtf8("Înc\xc4\x83 apostrofulaches \xc8\x9b\r\n")
+                                          << QString::fromUtf8("Înc\xc4\x83 apostrofulaches \xc8\x9b\r\n")
+                                          << QString::fromUtf8("Înc\xc4\x83 ' \xc8\x9b\r\n");
+        QTest::newRow("not ASCII, no quote") << QString::fromUtf8("\xe2\x80\x9cghilimele\xe2\x80\x9d \xc8\x99i\r\n")
+                                             << QString::fromUtf8("\xe2\x80\x9cghilimele\xe2\x80\x9d \xc8\x99i\r\n")
+                                             << QString::fromUtf8("\xe2\x80\x9cghilimele\xe2\x80\x9d \xc8\x99i\r\n")
+                                             << QString::fromUtf8("\xe2\x80\x9cghilimele\xe2\x80\x9d \xc8\x99i\r\n");
     }
     void quoteConventions()
     {
