@@ -99,13 +99,13 @@ void LoadSnippets(SnippetList *list)
     QVariantList params;
     if (all) {
         modBazaDeDate::sql = byAccess
-            ? QStringLiteral("SELECT tblSnippets.SnipID, tblSnippets.Name, tblSnippets.Syntax, tblSnippets.DateLastAccess "
+            ? QStringLiteral("SELECT tblSnippets.SnipID, tblSnippets.Name, tblSnippets.Syntax "
                              "FROM tblSnippets ORDER BY tblSnippets.DateLastAccess DESC")
             : QStringLiteral("SELECT tblSnippets.SnipID, tblSnippets.Name, tblSnippets.Syntax "
                              "FROM tblSnippets ORDER BY tblSnippets.Name ASC");
     } else {
         modBazaDeDate::sql = byAccess
-            ? QStringLiteral("SELECT tblSnippets.SnipID, tblSnippets.Name, tblSnippets.Syntax, tblSnippets.DateLastAccess "
+            ? QStringLiteral("SELECT tblSnippets.SnipID, tblSnippets.Name, tblSnippets.Syntax "
                              "FROM tblSnippets WHERE tblSnippets.CatID = ? ORDER BY tblSnippets.DateLastAccess DESC")
             : QStringLiteral("SELECT tblSnippets.SnipID, tblSnippets.Name, tblSnippets.Syntax "
                              "FROM tblSnippets WHERE tblSnippets.CatID = ? ORDER BY tblSnippets.Name ASC");
