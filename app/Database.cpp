@@ -470,24 +470,25 @@ std::shared_ptr<RecordSet> Database::select(const QString &sql, const QVariantLi
         for (int i = 0; i < n; ++i) {
             RecordSet::Cell cell{};
             cell.type = Value::Null;
-            // Asked once a cell: every call into the library takes the connection's lock.
-            const int type = sqlite3_column_type(st.stmt, i);
+            // Every column call takes the connection's lock; the value calls on the cell do
+            // not, and the statement is only ever stepped here, on this thread.
+            sqlite3_value *v = sqlite3_column_value(st.stmt, i);
+            const int type = sqlite3_value_type(v);
             switch (type) {
             case SQLITE_INTEGER:
                 cell.type = Value::Integer;
-                cell.integer = sqlite3_column_int64(st.stmt, i);
+                cell.integer = sqlite3_value_int64(v);
                 break;
             case SQLITE_FLOAT:
                 cell.type = Value::Real;
-                cell.real = sqlite3_column_double(st.stmt, i);
+                cell.real = sqlite3_value_double(v);
                 break;
             case SQLITE_TEXT:
             case SQLITE_BLOB: {
                 const bool text = type == SQLITE_TEXT;
                 cell.type = text ? Value::Text : Value::Blob;
-                const void *data = text ? static_cast<const void *>(sqlite3_column_text(st.stmt, i))
-                                        : sqlite3_column_blob(st.stmt, i);
-                cell.size = sqlite3_column_bytes(st.stmt, i);
+                const void *data = text ? static_cast<const void *>(sqlite3_value_text(v)) : sqlite3_value_blob(v);
+                cell.size = sqlite3_value_bytes(v);
                 cell.data = rs->storeBytes(static_cast<const char *>(data), cell.size);
                 break;
             }
