@@ -6,6 +6,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 class SnippetList {
 public:
     struct Row {
@@ -18,11 +20,15 @@ public:
     virtual void clear() = 0;
     // Appends a row.
     virtual void addRow(const QString &snipID, const QString &title, const QString &syntax) = 0;
-    // Appends rows in their order; a list that can take them in one step does so.
-    virtual void addRows(const QList<Row> &rows)
+    // Appends count rows in their order, each filled in by next; a list that can take them
+    // in one step does so. No list of all the rows is made on the way.
+    virtual void addRows(qsizetype count, const std::function<void(Row &)> &next)
     {
-        for (const Row &row : rows)
+        Row row;
+        for (qsizetype i = 0; i < count; ++i) {
+            next(row);
             addRow(row.snipID, row.title, row.syntax);
+        }
     }
     virtual int rowCount() const = 0;
     // Text of one cell (column 0 to 2); empty outside the rows and columns.

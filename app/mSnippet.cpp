@@ -68,14 +68,13 @@ void fillFromRecordSet(SnippetList &list)
     const RecordSet::Field id = r.field(QStringLiteral("SnipID"));
     const RecordSet::Field name = r.field(QStringLiteral("Name"));
     const RecordSet::Field syntax = r.field(QStringLiteral("Syntax"));
-    QList<SnippetList::Row> rows;
-    rows.reserve(r.recordCount());
-    while (!r.eof()) {
-        rows.append({QString::number(id.integerValue()), modBazaDeDate::metLoadSAFESQL(name.stringValue()),
-                     modBazaDeDate::metLoadSAFESQL(syntax.stringValue())});
+    // Each row goes from the record set straight into the list.
+    list.addRows(r.recordCount(), [&](SnippetList::Row &row) {
+        row.snipID = QString::number(id.integerValue());
+        row.title = modBazaDeDate::metLoadSAFESQL(name.stringValue());
+        row.syntax = modBazaDeDate::metLoadSAFESQL(syntax.stringValue());
         r.moveNext();
-    }
-    list.addRows(rows);
+    });
 }
 
 } // namespace

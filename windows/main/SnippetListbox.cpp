@@ -15,13 +15,16 @@ void SnippetListbox::addRow(const QString &snipID, const QString &title, const Q
     addTopLevelItem(new QTreeWidgetItem({snipID, title, syntax}));
 }
 
-void SnippetListbox::addRows(const QList<Row> &rows)
+void SnippetListbox::addRows(qsizetype count, const std::function<void(Row &)> &next)
 {
     // One insertion for all: the view and the model's listeners hear of it once, not per row.
     QList<QTreeWidgetItem *> items;
-    items.reserve(rows.size());
-    for (const Row &row : rows)
+    items.reserve(count);
+    Row row;
+    for (qsizetype i = 0; i < count; ++i) {
+        next(row);
         items << new QTreeWidgetItem({row.snipID, row.title, row.syntax});
+    }
     addTopLevelItems(items);
 }
 

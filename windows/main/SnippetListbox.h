@@ -13,7 +13,7 @@ public:
     // SnippetList
     void clear() override;
     void addRow(const QString &snipID, const QString &title, const QString &syntax) override;
-    void addRows(const QList<Row> &rows) override;
+    void addRows(qsizetype count, const std::function<void(Row &)> &next) override;
     int rowCount() const override;
     QString cell(int row, int column) const override;
 };
