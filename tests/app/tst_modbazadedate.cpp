@@ -295,6 +295,11 @@ private slots:
                                           << QString::fromUtf8("Înc\xc4\x83 apostrofulaches \xc8\x9b\r\n")
                                           << QString::fromUtf8("Înc\xc4\x83 apostrofulaches \xc8\x9b\r\n")
                                           << QString::fromUtf8("Înc\xc4\x83 ' \xc8\x9b\r\n");
+        // The long s folds to "s": the token matches without regard to case beyond ASCII too.
+        QTest::newRow("token with a long s") << QString::fromUtf8("a\xc5\xbf" "afe-single_quotesb\r\n")
+                                             << QString::fromUtf8("a\xc5\xbf" "afe-single_quotesb\r\n")
+                                             << QString::fromUtf8("a\xc5\xbf" "afe-single_quotesb\r\n")
+                                             << QStringLiteral("a'b\r\n");
         QTest::newRow("not ASCII, no quote") << QString::fromUtf8("\xe2\x80\x9cghilimele\xe2\x80\x9d \xc8\x99i\r\n")
                                              << QString::fromUtf8("\xe2\x80\x9cghilimele\xe2\x80\x9d \xc8\x99i\r\n")
                                              << QString::fromUtf8("\xe2\x80\x9cghilimele\xe2\x80\x9d \xc8\x99i\r\n")
