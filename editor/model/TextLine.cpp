@@ -71,6 +71,7 @@ void TextLine::addWord(int32_t offset, int32_t length, int32_t type, Color colou
 
 void TextLine::ParseLine(const GapBuffer &buffer, Color colour)
 {
+    resume_.reset();
     TextSegments old;
     if (widthMarks && !words.empty())
         old = words;
@@ -125,11 +126,34 @@ std::shared_ptr<HighlightContext> TextLine::Highlight(LineSyntax *definition, co
                                                       const std::shared_ptr<HighlightContext> &openContext,
                                                       Color defaultColor)
 {
+    // A long line highlighted by the same definition from the same context, and changed only
+    // from changedFrom on since: taken up at the last resume point before the change.
+    const bool resumable = definition && Length() >= kResumeFrom;
+    if (!resumable || !resume_ || !highlighted || resume_->open != openContext
+        || resume_->definition.lock() != definition->resumeToken())
+        resume_.reset();
+    const int32_t at = resume_ ? definition->resumableAt(resume_->points, changedFrom, size_t(Length()) + 1) : -1;
+    highlightedFrom_ = 0;
     // The old segments tell which width marks still hold.
     TextSegments old;
-    if (widthMarks)
-        old = std::move(words);
-    words.clear();
+    if (at >= 0) {
+        const LineResumePoint &point = resume_->points.points[size_t(at)];
+        words.truncate(point.segments, point.placeholders);
+        highlightedFrom_ = point.from;
+        // The marks past the kept segments go; those before the change stay.
+        if (widthMarks) {
+            auto &marks = widthMarks->marks;
+            marks.erase(std::find_if(marks.begin() + 1, marks.end(),
+                                     [&](const WidthMark &m) {
+                                         return m.segment >= point.segments || m.offset >= changedFrom;
+                                     }),
+                        marks.end());
+        }
+    } else {
+        if (widthMarks)
+            old = std::move(words);
+        words.clear();
+    }
     LineSymbols = nullptr;
     highlighted = false;
     if (Length() == 0) {
@@ -162,12 +186,27 @@ std::shared_ptr<HighlightContext> TextLine::Highlight(LineSyntax *definition, co
     // the line then gets room for just its own segments. Nothing yields in between, so no other
     // line's highlighting can meet the list half filled.
     static thread_local TextSegments scratch;
-    scratch.clear();
-    Context = definition->Highlight(shared, scratch, openContext);
-    // The definition always ends with the segment of the CR added above.
-    scratch.removeLast();
-    words.takeFrom(scratch);
-    segmentsRebuilt(old);
+    if (resumable) {
+        // Built in place: the segments kept before the resume point stay as they are.
+        if (!resume_) {
+            resume_ = std::make_unique<Resume>();
+            resume_->definition = definition->resumeToken();
+            resume_->open = openContext;
+        }
+        Context = definition->HighlightResuming(shared, words, openContext, resume_->points, at, kResumeEvery);
+        words.removeLast();
+        if (at >= 0)
+            changedFrom = INT32_MAX;
+        else
+            segmentsRebuilt(old);
+    } else {
+        scratch.clear();
+        Context = definition->Highlight(shared, scratch, openContext);
+        // The definition always ends with the segment of the CR added above.
+        scratch.removeLast();
+        words.takeFrom(scratch);
+        segmentsRebuilt(old);
+    }
     isBlockStart = definition->IsBlockStart(text) != 0;
     isBlockEnd = definition->IsBlockEnd(text);
     LineSymbols = definition->ScanSymbols(shared, int32_t(text.size()));

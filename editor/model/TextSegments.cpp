@@ -61,6 +61,16 @@ void TextSegments::removeLast()
     dropFrom(size());
 }
 
+void TextSegments::truncate(int32_t n, int32_t placeholders)
+{
+    if (n >= size())
+        return;
+    records_.resize(size_t(std::max(n, 0)));
+    dropFrom(size());
+    if (extra_ && extra_->placeholders.size() > size_t(placeholders))
+        extra_->placeholders.resize(size_t(std::max(placeholders, 0)));
+}
+
 void TextSegments::clearSegments()
 {
     records_.clear();

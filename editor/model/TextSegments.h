@@ -74,6 +74,9 @@ public:
     // Takes over other's segments and placeholders and leaves other empty, keeping its room
     // for the next line; this list gets room for just what it holds.
     void takeFrom(TextSegments &other);
+    // Keeps the first n segments, of which the first placeholders are placeholders, with what
+    // they have apart; the rest go from both lists.
+    void truncate(int32_t n, int32_t placeholders);
     // Room for n segments in all, so that appending them allocates nothing more.
     void reserve(int32_t n) { records_.reserve(size_t(n)); }
     // Cuts the plain segment i after its first n characters, as SplitAtLength does: both

@@ -152,12 +152,50 @@ HighlightDefinition::Highlight(const std::shared_ptr<const std::u32string> &text
                                Segments &segments,
                                std::shared_ptr<HighlightContext> open)
 {
+    return highlightWithBudget(text, segments, std::move(open), nullptr, -1, 0);
+}
+
+std::shared_ptr<HighlightContext>
+HighlightDefinition::HighlightResuming(const std::shared_ptr<const std::u32string> &text, Segments &segments,
+                                       std::shared_ptr<HighlightContext> open, LineResume &resume, int32_t at,
+                                       int32_t every)
+{
+    return highlightWithBudget(text, segments, std::move(open), &resume, at, std::max(every, 1));
+}
+
+int32_t HighlightDefinition::resumableAt(const LineResume &resume, int32_t changedFrom, size_t size) const
+{
+    // The new text is paid from an allowance of its own length: a point is taken up only when
+    // what is left of that allowance there still decides every check as before.
+    const std::int64_t allowance = lineBudget(size);
+    for (auto i = std::ptrdiff_t(resume.points.size()) - 1; i >= 0; --i) {
+        const LineResumePoint &p = resume.points[size_t(i)];
+        if (p.reach <= changedFrom && size_t(p.from) < size
+            && allowance - p.spent >= fw::RegExBudget::steadyAbove())
+            return int32_t(i);
+    }
+    return -1;
+}
+
+std::shared_ptr<HighlightContext>
+HighlightDefinition::highlightWithBudget(const std::shared_ptr<const std::u32string> &text, Segments &segments,
+                                         std::shared_ptr<HighlightContext> open, LineResume *resume, int32_t at,
+                                         int32_t every)
+{
     const std::shared_ptr<const std::u32string> shared = text ? text : std::make_shared<const std::u32string>();
-    const int32_t first = segments.size();
-    // Every search of the line is paid from one budget; the line never yields meanwhile.
-    fw::RegExBudget budget(lineBudget(shared->size()));
+    const LineResumePoint *start = resume && at >= 0 ? &resume->points[size_t(at)] : nullptr;
+    // The segments of this line made before the walk, taken up or not.
+    const int32_t first = segments.size() - (start ? start->segments : 0);
+    const std::int64_t allowance = lineBudget(shared->size());
+    if (resume) {
+        resume->points.resize(start ? size_t(at) + 1 : 0);
+        resume->allowance = allowance;
+    }
+    // Every search of the line is paid from one budget; the line never yields meanwhile. Taken
+    // up, it has what a walk from the start would have had left there.
+    fw::RegExBudget budget(start ? allowance - start->spent : allowance);
     try {
-        return highlightLine(shared, segments, std::move(open));
+        return highlightLine(shared, segments, std::move(open), start, resume, every, budget);
     } catch (const fw::RegExBudgetException &) {
     } catch (const fw::RegExLimitException &) {
         // The engine's own limit at one position: the same runaway, met before the budget is.
@@ -171,10 +209,12 @@ HighlightDefinition::Highlight(const std::shared_ptr<const std::u32string> &text
 
 std::shared_ptr<HighlightContext>
 HighlightDefinition::highlightLine(const std::shared_ptr<const std::u32string> &text, Segments &segments,
-                                   std::shared_ptr<HighlightContext> open)
+                                   std::shared_ptr<HighlightContext> open, const LineResumePoint *start,
+                                   LineResume *resume, int32_t every, const fw::RegExBudget &budget)
 {
     std::shared_ptr<HighlightContext> result;
     int last = 0;
+    int32_t placeholders = start ? start->placeholders : 0;
     // What context covers from the match on (the open context from the line's start, without
     // a match).
     const auto cover = [&](const std::shared_ptr<HighlightContext> &covering, const fw::RegExMatch *match) {
@@ -193,11 +233,18 @@ HighlightDefinition::highlightLine(const std::shared_ptr<const std::u32string> &
     };
 
     int from = 0;
-    if (open) {
+    if (start) {
+        // As the walk from the start stood there: after a match that was not empty, so the
+        // scanner remembers no empty match.
+        scanner_.forgetText();
+        from = last = start->from;
+        result = start->open;
+    } else if (open) {
         scanner_.SearchStartPosition = 0; // the open context moves it past what it covers
         cover(open, nullptr);
         from = scanner_.SearchStartPosition;
     }
+    int lastPoint = from;
     // Each match is made in place: a match is a few hundred bytes, not worth copying around.
     for (;;) {
         // Restarted in the same text object: the engine keeps its empty-match state and
@@ -211,8 +258,18 @@ HighlightDefinition::highlightLine(const std::shared_ptr<const std::u32string> &
         // pattern): the rest becomes one segment.
         if (k < 0 || !matchWithin(*match, text->size()))
             break;
+        const int32_t before = segments.size();
         cover(subContexts_[size_t(k)], &*match);
         from = scanner_.SearchStartPosition;
+        if (resume) {
+            for (int32_t i = before; i < segments.size(); ++i)
+                placeholders += segments.placeholderAt(i) ? 1 : 0;
+            if (from - lastPoint >= every && match->SubExpressionLength(0) > 0 && from == last) {
+                resume->points.push_back({from, segments.size(), placeholders,
+                                          resume->allowance - budget.remaining(), budget.reach(), result});
+                lastPoint = from;
+            }
+        }
     }
 
     if (int(text->size()) - last > 0)
