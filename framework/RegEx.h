@@ -161,6 +161,11 @@ public:
     // A series of searches that still had this much left decided everything as it would have
     // with any larger budget: no check of a search wants more than this beyond what it charges.
     static std::int64_t steadyAbove();
+    // Charges work done elsewhere: what searches made before, on a text that agrees with this
+    // one, cost (a highlighting taken up in the middle of a line pays for the part before).
+    void pay(std::int64_t steps) { remaining_ -= steps; }
+    // Sets reach, for a caller that keeps apart the reach of some of the searches.
+    void setReach(std::int64_t reach) { reach_ = reach; }
 
 private:
     friend struct RegExBudgetAccess;

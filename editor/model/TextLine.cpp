@@ -133,13 +133,11 @@ std::shared_ptr<HighlightContext> TextLine::Highlight(LineSyntax *definition, co
         || resume_->definition.lock() != definition->resumeToken())
         resume_.reset();
     const int32_t at = resume_ ? definition->resumableAt(resume_->points, changedFrom, size_t(Length()) + 1) : -1;
-    highlightedFrom_ = 0;
     // The old segments tell which width marks still hold.
     TextSegments old;
     if (at >= 0) {
         const LineResumePoint &point = resume_->points.points[size_t(at)];
         words.truncate(point.segments, point.placeholders);
-        highlightedFrom_ = point.from;
         // The marks past the kept segments go; those before the change stay.
         if (widthMarks) {
             auto &marks = widthMarks->marks;
@@ -195,11 +193,14 @@ std::shared_ptr<HighlightContext> TextLine::Highlight(LineSyntax *definition, co
         }
         Context = definition->HighlightResuming(shared, words, openContext, resume_->points, at, kResumeEvery);
         words.removeLast();
-        if (at >= 0)
-            changedFrom = INT32_MAX;
-        else
+        highlightedFrom_ = std::max(resume_->points.resumedFrom, 0);
+        if (at < 0)
             segmentsRebuilt(old);
+        else if (resume_->points.resumedFrom < 0)
+            widthMarks.reset(); // taking up was refused: the segments were made anew
+        changedFrom = INT32_MAX;
     } else {
+        highlightedFrom_ = 0;
         scratch.clear();
         Context = definition->Highlight(shared, scratch, openContext);
         // The definition always ends with the segment of the CR added above.

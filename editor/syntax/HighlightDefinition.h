@@ -186,16 +186,20 @@ private:
     std::u32string caseSensitiveForm() const { return formsApart_ ? caseSensitiveForm_ : std::u32string(); }
     void fixSymbolCount(const std::u32string &expression);
     void appendTextSegment(Segments &segments, int offset, int length) const;
-    // Highlight, taken up at start when it is given, keeping points in resume when it is given.
+    // Highlight, taken up at point at of resume when it is given (the walk from the start when
+    // that is refused), keeping points in resume when it is given.
     std::shared_ptr<HighlightContext> highlightWithBudget(const std::shared_ptr<const std::u32string> &text,
                                                           Segments &segments, std::shared_ptr<HighlightContext> open,
                                                           LineResume *resume, int32_t at, int32_t every);
-    // Highlight without its budget, from start (or the line's start); points go to resume,
-    // which then has the allowance the budget started from.
+    // One walk under the line's budget, from start when it is given; raises
+    // HighlightContext::Refused when taking it up is refused.
+    std::shared_ptr<HighlightContext> walkLine(const std::shared_ptr<const std::u32string> &text, Segments &segments,
+                                               std::shared_ptr<HighlightContext> open, const LineResumePoint *start,
+                                               LineResume *resume, int32_t every);
+    // Highlight without its budget; with walk, keeping points or taken up at walk->start.
     std::shared_ptr<HighlightContext> highlightLine(const std::shared_ptr<const std::u32string> &text,
                                                     Segments &segments, std::shared_ptr<HighlightContext> open,
-                                                    const LineResumePoint *start, LineResume *resume,
-                                                    int32_t every, const fw::RegExBudget &budget);
+                                                    HighlightContext::Walk *walk);
     // text from from on as a definition without contexts splits it: spaces, tabs and line ends
     // of their own kinds, the rest text in DefaultColor.
     void appendPlainSplit(Segments &segments, std::u32string_view text, int from) const;
