@@ -111,6 +111,10 @@ public:
         return -1;
     }
 
+    // Lets go of the texts that its searches keep referring to, so that their owner may change
+    // them. By default it keeps none.
+    virtual void forgetTexts() {}
+
     // The indent of the first block-start marker when the line matches it, else 0.
     virtual int IsBlockStart(std::u32string_view text) const = 0;
     // The line matches the first block-end marker.

@@ -169,15 +169,27 @@ std::shared_ptr<HighlightContext> TextLine::Highlight(LineSyntax *definition, co
     // on to a text it searched): one allocation less for every line of a pass.
     static thread_local std::shared_ptr<std::u32string> spare;
     std::shared_ptr<std::u32string> withEnd;
-    if (spare && spare.use_count() == 1) {
+    if (resume_ && resume_->text && resume_->text.use_count() == 1
+        && resume_->text->size() == size_t(resume_->textLength) + 1) {
+        // A long line's text of its last highlighting, nobody else holding it: only what
+        // changed since is read again.
+        withEnd = resume_->text;
+        const int32_t kept = std::min({changedFrom, Length(), resume_->textLength});
+        withEnd->resize(size_t(kept));
+        buffer.appendText(StartOffset() + kept, Length() - kept, *withEnd);
+        *withEnd += U'\r';
+    } else if (spare && spare.use_count() == 1) {
         withEnd = std::move(spare);
         withEnd->clear();
     } else {
         withEnd = std::make_shared<std::u32string>();
     }
-    withEnd->reserve(size_t(Length()) + 1);
-    buffer.appendText(StartOffset(), Length(), *withEnd);
-    *withEnd += U'\r';
+    if (withEnd->empty()) {
+        // A long line's text is kept and typed into: room for that.
+        withEnd->reserve(size_t(Length()) + 1 + (resumable ? size_t(Length()) / 8 + 64 : 0));
+        buffer.appendText(StartOffset(), Length(), *withEnd);
+        *withEnd += U'\r';
+    }
     const std::shared_ptr<const std::u32string> shared = withEnd;
     const std::u32string_view text = std::u32string_view(*shared).substr(0, shared->size() - 1);
     // The definition fills a list kept for the purpose, which grows once to the longest line;
@@ -193,6 +205,10 @@ std::shared_ptr<HighlightContext> TextLine::Highlight(LineSyntax *definition, co
         }
         Context = definition->HighlightResuming(shared, words, openContext, resume_->points, at, kResumeEvery);
         words.removeLast();
+        // The searches let go of the text, so that the next highlighting may change it.
+        definition->forgetTexts();
+        resume_->text = withEnd;
+        resume_->textLength = Length();
         highlightedFrom_ = std::max(resume_->points.resumedFrom, 0);
         if (at < 0)
             segmentsRebuilt(old);
@@ -213,13 +229,15 @@ std::shared_ptr<HighlightContext> TextLine::Highlight(LineSyntax *definition, co
     LineSymbols = definition->ScanSymbols(shared, int32_t(text.size()));
     highlighted = true;
     // A very long line's room is not kept.
-    if (withEnd->capacity() <= 65536)
+    if (!resumable && withEnd->capacity() <= 65536)
         spare = std::move(withEnd);
     return Context;
 }
 
 void TextLine::AppendHighlightedWords(std::vector<std::shared_ptr<CharSelection>> &list, int32_t lineIndex) const
 {
+    if (!words.anyBackground())
+        return;
     // By index, read afresh each pass: another thread may rebuild the line at a yield.
     for (int32_t i = 0; i < words.size(); ++i) {
         if (words.HasBackgroundColor(i))

@@ -247,6 +247,9 @@ private:
         LineResume points;
         std::weak_ptr<const char> definition;
         std::shared_ptr<HighlightContext> open;
+        // The text it highlighted (the line and a CR), and the line's length then.
+        std::shared_ptr<std::u32string> text;
+        int32_t textLength = 0;
     };
     std::unique_ptr<Resume> resume_;
     int32_t highlightedFrom_ = 0;

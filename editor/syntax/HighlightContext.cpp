@@ -137,6 +137,16 @@ std::vector<std::shared_ptr<HighlightContext>> HighlightContext::Contexts() cons
     return out;
 }
 
+void HighlightContext::forgetTexts()
+{
+    scanner_.forgetText();
+    endScanner_.forgetText();
+    // The placeholder context is nested everywhere and nests nothing itself.
+    for (const auto &nested : subContexts_)
+        if (nested.get() != this)
+            nested->forgetTexts();
+}
+
 void HighlightContext::ListKeywords(std::vector<std::u32string> &list) const
 {
     list.insert(list.end(), keywords_.begin(), keywords_.end());

@@ -106,6 +106,8 @@ public:
     std::u32string searchFormRegEx(bool caseSensitive) const;
     // The nested contexts in order, without any named "fieldwhitespace" (in any case).
     std::vector<std::shared_ptr<HighlightContext>> Contexts() const;
+    // Its scanners, and those of the nested contexts, let go of the texts they searched last.
+    void forgetTexts();
     // Appends this context's keywords, then those of the nested contexts, depth first.
     void ListKeywords(std::vector<std::u32string> &list) const;
 

@@ -163,6 +163,13 @@ HighlightDefinition::HighlightResuming(const std::shared_ptr<const std::u32strin
     return highlightWithBudget(text, segments, std::move(open), &resume, at, std::max(every, 1));
 }
 
+void HighlightDefinition::forgetTexts()
+{
+    scanner_.forgetText();
+    for (const auto &context : subContexts_)
+        context->forgetTexts();
+}
+
 int32_t HighlightDefinition::resumableAt(const LineResume &resume, int32_t changedFrom, size_t size) const
 {
     for (auto i = std::ptrdiff_t(resume.points.size()) - 1; i >= 0; --i) {

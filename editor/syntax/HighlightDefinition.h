@@ -119,6 +119,7 @@ public:
                                                         Segments &segments, std::shared_ptr<HighlightContext> open,
                                                         LineResume &resume, int32_t at, int32_t every) override;
     int32_t resumableAt(const LineResume &resume, int32_t changedFrom, size_t size) const override;
+    void forgetTexts() override;
 
     // The marker questions search the line (its own delimiter included) with the first marker
     // of their kind, ignoring case whatever CaseSensitive says, with a new expression object.
