@@ -106,6 +106,8 @@ public:
     static constexpr int32_t kResumeEvery = 2048;
     // Where the walk of the last Highlight with a definition began (0: the line's start).
     int32_t highlightedFrom() const { return highlightedFrom_; }
+    // The resume points of the last highlighting; null when it kept none.
+    const LineResume *resumePoints() const { return resume_ ? &resume_->points : nullptr; }
 
     // For every segment with a background colour, in order, appends a range of that colour
     // (absolute offset, lineIndex as start and end line) to list.

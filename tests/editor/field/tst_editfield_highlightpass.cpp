@@ -251,19 +251,25 @@ private slots:
     {
         QTest::addColumn<bool>("own");      // the user's definition, else the bundled C++ one
         QTest::addColumn<double>("where");  // the caret's place in the long line, as a fraction
+        QTest::addColumn<bool>("atPoint");  // ... moved to the resume point before it
         QTest::addColumn<QString>("keys");
-        QTest::newRow("C++, at the end") << false << 1.0 << QStringLiteral("g(1);\t\u00fc");
-        QTest::newRow("C++, in the middle") << false << 0.5 << QStringLiteral("a+b ");
-        QTest::newRow("C++, a comment opened in the middle") << false << 0.5 << QStringLiteral("/*");
-        QTest::newRow("own, a name made a call at the end") << true << 1.0 << QStringLiteral(" (");
-        QTest::newRow("own, a comment opened at the end") << true << 1.0 << QStringLiteral("/* \u00fc");
-        QTest::newRow("own, a comment opened in the middle") << true << 0.5 << QStringLiteral("/*");
-        QTest::newRow("own, a string opened in the middle") << true << 0.5 << QStringLiteral("\"");
+        QTest::newRow("C++, at the end") << false << 1.0 << false << QStringLiteral("g(1);\t\u00fc");
+        QTest::newRow("C++, in the middle") << false << 0.5 << false << QStringLiteral("a+b ");
+        QTest::newRow("C++, a comment opened in the middle") << false << 0.5 << false << QStringLiteral("/*");
+        QTest::newRow("C++, typed into a comment over the whole line") << false << 0.5 << true << QStringLiteral("x\u00fc\t");
+        QTest::newRow("own, a name made a call at the end") << true << 1.0 << false << QStringLiteral(" (");
+        QTest::newRow("own, a comment opened at the end") << true << 1.0 << false << QStringLiteral("/* \u00fc");
+        QTest::newRow("own, a comment opened in the middle") << true << 0.5 << false << QStringLiteral("/*");
+        QTest::newRow("own, a string opened in the middle") << true << 0.5 << false << QStringLiteral("\"");
+        // The match before the point looked past it for the "(" that makes it a call.
+        QTest::newRow("own, a call undone at a resume point") << true << 0.5 << true << QStringLiteral(";");
+        QTest::newRow("own, a call undone at the last resume point") << true << 1.0 << true << QStringLiteral(";");
     }
     void keysInALongLine()
     {
         QFETCH(bool, own);
         QFETCH(double, where);
+        QFETCH(bool, atPoint);
         QFETCH(QString, keys);
         Field field;
         field.setTextFont(QStringLiteral("DejaVu Sans Mono"));
@@ -273,7 +279,9 @@ private slots:
         field.activateWindow();
         field.setFocus();
         QVERIFY(QTest::qWaitForWindowExposed(&field));
-        const std::u32string text = longLine();
+        std::u32string text = longLine();
+        if (!own && atPoint)
+            text = U"// " + text; // one comment over the whole line
         field.setText(text);
         QCOMPARE(field.LineCount(), 2);
         QSignalSpy complete(&field, &CustomEditField::HighlightingComplete);
@@ -282,7 +290,17 @@ private slots:
         QVERIFY(spinUntil([&] { return complete.count() > 0 && !field.highLighterRunning(); }, 60000));
         const int32_t length = field.lines()->getLine(0)->Length() - 2;
         QVERIFY(length > 4 * TextLine::kResumeFrom);
-        const int32_t caret = int32_t(where * length);
+        int32_t caret = int32_t(where * length);
+        if (atPoint) {
+            const LineResume *resume = field.lines()->getLine(0)->resumePoints();
+            QVERIFY(resume && !resume->points.empty());
+            int32_t before = -1;
+            for (const LineResumePoint &p : resume->points)
+                if (p.from <= caret)
+                    before = p.from;
+            QVERIFY(before > 0);
+            caret = before;
+        }
         field.setSelStart(caret);
         field.watched = 0;
 
