@@ -13,7 +13,12 @@
 // - "key_p50_ms", "key_max_ms": KOLVANE_BENCH_KEYS characters (20 by default) typed at the
 //   end of the line in the editable control, each from posting it to the end of the first
 //   paint pass after it; between keys the loop runs until the highlighter is done (untimed).
+//   "key_cpu_p50_ms": the CPU time the process spent over the same stretch, which other
+//   programs on the machine do not lengthen.
 // - "load": the highest one-minute load average (/proc/loadavg) met.
+// With KOLVANE_BENCH_BASELINE naming another build of this program (an earlier version, say),
+// every round runs its editable probe too, alternating with this one's, and the key figures of
+// both are reported side by side ("base_" ones; a build without the CPU figure reports none).
 // Targets: Ctrl+End <= 100 ms, a key <= 16 ms. Checks: the caret ends at the end of the line
 // and the view is scrolled to it; the typed text is at the end of the document. A failed
 // check fails the run.
@@ -89,6 +94,7 @@ public:
 
     bool keyHandled = false;
     std::optional<std::chrono::steady_clock::time_point> shown;
+    double shownCpuMs = 0;
     QEventLoop *waiting = nullptr;
 
     bool highlightToCompletion()
@@ -112,7 +118,7 @@ public:
 
     // From posting the key to the end of the first paint after it was handled; nothing when
     // no paint came within a minute.
-    std::optional<double> key(int key, Qt::KeyboardModifiers modifiers, const QString &text)
+    std::optional<double> key(int key, Qt::KeyboardModifiers modifiers, const QString &text, double *cpuMs = nullptr)
     {
         shown.reset();
         keyHandled = false;
@@ -120,12 +126,15 @@ public:
         QTimer::singleShot(60'000, &loop, &QEventLoop::quit);
         waiting = &loop;
         const auto start = std::chrono::steady_clock::now();
+        const double startCpu = bench::processCpuMs();
         QCoreApplication::postEvent(this, new QKeyEvent(QEvent::KeyPress, key, modifiers, text));
         QCoreApplication::postEvent(this, new QKeyEvent(QEvent::KeyRelease, key, modifiers, text));
         loop.exec();
         waiting = nullptr;
         if (!shown)
             return std::nullopt;
+        if (cpuMs)
+            *cpuMs = shownCpuMs - startCpu;
         return ms(*shown - start);
     }
 
@@ -140,6 +149,7 @@ protected:
         CustomEditField::paintEvent(event);
         if (keyHandled && !shown) {
             shown = std::chrono::steady_clock::now();
+            shownCpuMs = bench::processCpuMs();
             if (waiting)
                 waiting->quit();
         }
@@ -179,17 +189,20 @@ int probe(bool editor)
         return 0;
     Field::settle();
     std::vector<double> keys;
+    std::vector<double> cpu;
     std::u32string typed;
     for (int i = 0; i < keyCount(); ++i) {
         const char32_t c = U"abc(x);"[i % 7];
+        double cpuMs = 0;
         const std::optional<double> t =
             field.key(c < 0x80 ? int(QChar(c).toUpper().unicode()) : int(Qt::Key_unknown), Qt::NoModifier,
-                      QString::fromUcs4(&c, 1));
+                      QString::fromUcs4(&c, 1), &cpuMs);
         if (!t) {
             std::printf("a typed key was not painted\n");
             return 1;
         }
         keys.push_back(*t);
+        cpu.push_back(cpuMs);
         typed += c;
         // Untimed: the highlighter's pass that the key started.
         QEventLoop loop;
@@ -207,6 +220,8 @@ int probe(bool editor)
     std::sort(keys.begin(), keys.end());
     bench::report("key_p50_ms", keys[keys.size() / 2]);
     bench::report("key_max_ms", keys.back());
+    std::sort(cpu.begin(), cpu.end());
+    bench::report("key_cpu_p50_ms", cpu[cpu.size() / 2]);
     return 0;
 }
 
@@ -218,13 +233,18 @@ void BM_LongLine(benchmark::State &state)
     }
     std::map<QByteArray, std::vector<double>> figures;
     double load = 0;
+    const QString baseline = qEnvironmentVariable("KOLVANE_BENCH_BASELINE");
     for (auto _ : state) {
         for (int round = 0; round < bench::runCount(); ++round) {
-            for (const char *kind : {"viewer", "editor"}) {
+            // The baseline's editor probe before this build's in odd rounds, after it in even ones.
+            std::vector<std::pair<const char *, QString>> probes = {{"viewer", QString()}, {"editor", QString()}};
+            if (!baseline.isEmpty())
+                probes.insert(round % 2 ? probes.begin() : probes.end(), {"base_editor", baseline});
+            for (const auto &[kind, program] : probes) {
                 load = std::max(load, bench::loadAverage());
-                const bench::ProbeResult r =
-                    bench::runProbe({QString::fromLatin1(kProbe), QString::fromLatin1(kind)},
-                                    QProcessEnvironment::systemEnvironment(), 1'800'000);
+                const QString argument = QString::fromLatin1(kind).remove(QStringLiteral("base_"));
+                const bench::ProbeResult r = bench::runProbe({QString::fromLatin1(kProbe), argument},
+                                                             QProcessEnvironment::systemEnvironment(), 1'800'000, program);
                 if (!r.error.isEmpty()) {
                     state.SkipWithError(qPrintable(QString::fromLatin1(kind) + QStringLiteral(": ") + r.error));
                     return;
@@ -251,6 +271,21 @@ void BM_LongLine(benchmark::State &state)
                 bench::minOf(figures["editor_key_max_ms"]), bench::medianOf(figures["editor_key_max_ms"]), load);
     std::printf("targets, on the medians: Ctrl+End <= %.0f ms: %s; key <= %.0f ms: %s\n", kTargetCtrlEndMs,
                 verdict(std::max(viewer, editor) <= kTargetCtrlEndMs), kTargetKeyMs, verdict(key <= kTargetKeyMs));
+    std::printf("key at the end, p50 of a round, min / median: %.2f / %.2f ms wall, %.2f / %.2f ms CPU; target <= %.0f "
+                "ms: %s (load %.2f)\n",
+                bench::minOf(figures["editor_key_p50_ms"]), key, bench::minOf(figures["editor_key_cpu_p50_ms"]),
+                bench::medianOf(figures["editor_key_cpu_p50_ms"]), kTargetKeyMs, verdict(key <= kTargetKeyMs), load);
+    if (!baseline.isEmpty()) {
+        const auto &base = figures["base_editor_key_p50_ms"];
+        std::printf("baseline %s, same rounds: key at the end p50 %.2f / %.2f ms wall", qPrintable(baseline),
+                    bench::minOf(base), bench::medianOf(base));
+        if (!figures["base_editor_key_cpu_p50_ms"].empty())
+            std::printf(", %.2f / %.2f ms CPU", bench::minOf(figures["base_editor_key_cpu_p50_ms"]),
+                        bench::medianOf(figures["base_editor_key_cpu_p50_ms"]));
+        std::printf("; Ctrl+End %.1f / %.1f ms; target <= %.0f ms: %s\n", bench::minOf(figures["base_editor_ctrl_end_ms"]),
+                    bench::medianOf(figures["base_editor_ctrl_end_ms"]), kTargetKeyMs,
+                    verdict(bench::medianOf(base) <= kTargetKeyMs));
+    }
 }
 
 } // namespace

@@ -551,7 +551,7 @@ template <class GetCode>
 [[gnu::noinline]] int budgetedSearch(int64_t &remaining, const RegExCode &c, std::u32string_view subject,
                                      size_t start, uint32_t options, bool keepsStart, pcre2_match_data *data,
                                      pcre2_match_context *context, const size_t &calloutEnd, GetCode code,
-                                     bool findCostly)
+                                     bool findCostly, size_t &shownUpTo)
 {
     BudgetSettings settings{context};
     const size_t size = subject.size();
@@ -576,6 +576,7 @@ template <class GetCode>
         }
         pcre2_set_match_limit(context, uint32_t(limit));
         const std::u32string_view shown = subject.substr(0, end);
+        shownUpTo = std::max(shownUpTo, shown.size());
         const uint32_t given = from == start ? options : 0;
         if (!form || (!isProbe(*form) && !isCounted(*form))) {
             if (watch) // the pattern's own callouts are nothing to it
@@ -718,7 +719,7 @@ template <class GetCode>
 template <class GetCode>
 int budgetedRun(int64_t &remaining, const RegExCode &c, std::u32string_view subject, size_t start,
                 uint32_t options, bool keepsStart, pcre2_match_data *data, pcre2_match_context *context,
-                const size_t &calloutEnd, GetCode code)
+                const size_t &calloutEnd, GetCode code, size_t &shownUpTo)
 {
     const size_t size = subject.size();
     const bool windowed = size - start > kWindow;
@@ -726,6 +727,7 @@ int budgetedRun(int64_t &remaining, const RegExCode &c, std::u32string_view subj
     if (remaining >= kStepLimit && first) {
         const size_t end = windowed ? start + kWindow : size;
         // The context rests at kStepLimit.
+        shownUpTo = std::max(shownUpTo, end);
         const int rc = engineRun(*first, subject.substr(0, end), start, options, data, context);
         if (rc > 0 || (rc == PCRE2_ERROR_NOMATCH && !windowed)) {
             const size_t reached = rc > 0 ? pcre2_get_startchar(data) : end;
@@ -735,10 +737,10 @@ int budgetedRun(int64_t &remaining, const RegExCode &c, std::u32string_view subj
             return rc;
         }
         if (rc == PCRE2_ERROR_MATCHLIMIT && !windowed)
-            return budgetedSearch(remaining, c, subject, start, options, keepsStart, data, context, calloutEnd, code, true);
+            return budgetedSearch(remaining, c, subject, start, options, keepsStart, data, context, calloutEnd, code, true, shownUpTo);
     }
     // Anything else is taken from the start by the whole search.
-    return budgetedSearch(remaining, c, subject, start, options, keepsStart, data, context, calloutEnd, code, false);
+    return budgetedSearch(remaining, c, subject, start, options, keepsStart, data, context, calloutEnd, code, false, shownUpTo);
 }
 
 } // namespace
@@ -746,6 +748,7 @@ int budgetedRun(int64_t &remaining, const RegExCode &c, std::u32string_view subj
 struct RegExBudgetAccess {
     static int64_t &remaining(RegExBudget &b) { return b.remaining_; }
     static RegExBudget *outer(const RegExBudget &b) { return b.outer_; }
+    static int64_t &reach(RegExBudget &b) { return b.reach_; }
 };
 
 RegExBudget::RegExBudget(std::int64_t steps) : remaining_(steps), outer_(installedBudget)
@@ -756,6 +759,12 @@ RegExBudget::RegExBudget(std::int64_t steps) : remaining_(steps), outer_(install
 RegExBudget::~RegExBudget()
 {
     installedBudget = outer_;
+}
+
+std::int64_t RegExBudget::steadyAbove()
+{
+    // Every check of a search wants at most one position's steps beyond what it then charges.
+    return kStepLimit;
 }
 
 std::optional<RegExMatch> RegEx::Search()
@@ -820,15 +829,24 @@ int RegEx::run(const RegExCode &c, std::u32string_view subject, std::size_t star
     if (!installedBudget)
         return engineRun(c, subject, start, options, data, environment.context());
     // Every installed budget pays: the search may use what the scarcest one has left.
+    // How far the engine was shown, counted in the searched text (a part lies where it lies in it).
+    const int64_t base = subject.data() >= text_->data() && subject.data() <= text_->data() + text_->size()
+        ? int64_t(subject.data() - text_->data())
+        : 0;
     struct Payment {
         int64_t available = INT64_MAX;
         int64_t remaining = 0;
+        int64_t base = 0;
+        size_t shown = 0;
         ~Payment()
         {
-            for (RegExBudget *b = installedBudget; b; b = RegExBudgetAccess::outer(*b))
+            for (RegExBudget *b = installedBudget; b; b = RegExBudgetAccess::outer(*b)) {
                 RegExBudgetAccess::remaining(*b) -= available - remaining;
+                RegExBudgetAccess::reach(*b) = std::max(RegExBudgetAccess::reach(*b), base + int64_t(shown));
+            }
         }
     } payment;
+    payment.base = base;
     for (RegExBudget *b = installedBudget; b; b = RegExBudgetAccess::outer(*b))
         payment.available = std::min(payment.available, RegExBudgetAccess::remaining(*b));
     payment.remaining = payment.available;
@@ -839,7 +857,7 @@ int RegEx::run(const RegExCode &c, std::u32string_view subject, std::size_t star
                            if (!made)
                                return makeForm(size_t(form));
                            return made->code ? made.get() : nullptr;
-                       });
+                       }, payment.shown);
 }
 
 const RegExCode *RegEx::makeForm(std::size_t index)

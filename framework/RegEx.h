@@ -154,10 +154,23 @@ public:
 
     std::int64_t remaining() const { return remaining_; }
     bool spent() const { return remaining_ < 0; }
+    // How far into their texts the searches it paid for were shown (an end position, counted
+    // in the text handed to Search; a part counts where it lies in it): no search looked at
+    // what lies from there on, so its answers hold for any text that agrees up to there.
+    std::int64_t reach() const { return reach_; }
+    // A series of searches that still had this much left decided everything as it would have
+    // with any larger budget: no check of a search wants more than this beyond what it charges.
+    static std::int64_t steadyAbove();
+    // Charges work done elsewhere: what searches made before, on a text that agrees with this
+    // one, cost (a highlighting taken up in the middle of a line pays for the part before).
+    void pay(std::int64_t steps) { remaining_ -= steps; }
+    // Sets reach, for a caller that keeps apart the reach of some of the searches.
+    void setReach(std::int64_t reach) { reach_ = reach; }
 
 private:
     friend struct RegExBudgetAccess;
     std::int64_t remaining_;
+    std::int64_t reach_ = 0;
     RegExBudget *outer_;
 };
 

@@ -543,6 +543,9 @@ void LineManager::joinLines(int32_t first, int32_t last, int32_t removed)
     int32_t offset = start;
     for (int32_t k = 0; k < made; ++k) {
         TextLine &l = *lines[first + k];
+        // A line after the kept one now holds other text.
+        if (k > 0)
+            l.textChangedFrom(0);
         lines.place(first + k, offset);
         setLineLength(first + k, lengths[static_cast<std::size_t>(k)]);
         lines.setDelimiter(first + k, delimiters[static_cast<std::size_t>(k)]);

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class HighlightContext;
 class TextSegments;
@@ -14,9 +15,58 @@ namespace fw {
 class Dictionary;
 }
 
+// Where the highlighting of a long line can be taken up again after an edit further on: the
+// definition's walk over the line between two of its matches, possibly inside the covers of
+// some contexts' matches (a comment that runs to the line's end, say).
+//
+// One cover the walk stands in: the match that started it, how it was found, and the walk over
+// what it covers. The search that found the match and the context's end search are made again
+// when the walk is taken up (they may have read the changed text), and must find the match
+// at the same place; what the level covers may then end elsewhere.
+struct LineResumeLevel {
+    HighlightContext *context = nullptr; // null: the open context the line starts in
+    int32_t searchFrom = 0;  // where that search began, in what the level above searches
+    int32_t group = 0;       // which of the level above's contexts it found
+    int32_t matchStart = 0;  // the match as found, in what the level above searches
+    int32_t matchLength = 0;
+    int32_t segments = 0;    // the line's segments made before the cover
+    int32_t placeholders = 0;
+    int64_t spentBefore = 0; // of the line's work allowance, before that search
+    int64_t spentAfter = 0;  // ... and after it and the end search
+    int32_t coveredEnd = 0;  // where what it covers ends (a line position)
+    int32_t from = 0;        // the context's own walk: where its next search starts,
+    int32_t last = 0;        // the end of what its segments cover (in what it covers),
+    bool found = false;      // and whether it found a nested match
+};
+
+struct LineResumePoint {
+    int32_t from = 0;         // where the walk goes on (a line position)
+    int32_t segments = 0;     // the line's segments made before it, placeholders included
+    int32_t placeholders = 0; // of those, the placeholders
+    int64_t spent = 0;        // of the line's work allowance
+    int64_t reach = 0;        // no search before it that is not made again looked from here on
+    std::shared_ptr<HighlightContext> open; // the context left open so far
+    std::vector<LineResumeLevel> levels;    // the covers it stands in, outermost first
+};
+
+// The resume points of one line's last highlighting, in line order; where that highlighting
+// was taken up (-1: it walked from the line's start).
+struct LineResume {
+    std::vector<LineResumePoint> points;
+    int32_t resumedFrom = -1;
+};
+
 class LineSyntax {
 public:
+    LineSyntax() = default;
+    // A copy is another definition, with a token of its own.
+    LineSyntax(const LineSyntax &) {}
+    LineSyntax &operator=(const LineSyntax &) { return *this; }
     virtual ~LineSyntax() = default;
+
+    // Lives as long as the definition: a line keeps it weakly with the resume points made by
+    // it, so that points are never taken up by another definition.
+    const std::shared_ptr<const char> &resumeToken() const { return resumeToken_; }
 
     // Appends the segments of text (one line followed by one CR) to segments, each
     // placeholder to both of its lists (appendPlaceholder); starts inside openContext when it
@@ -32,6 +82,39 @@ public:
     {
         return Highlight(*text, segments, std::move(openContext));
     }
+    // Highlight for a long line whose segments list holds that line's alone, keeping resume
+    // points about every `every` characters in resume. With at, the index of a point that
+    // resumableAt gave for the line's new text, the walk is taken up there: segments then
+    // hold just the segments made before it (the caller cut them back), and the points after
+    // it are dropped; resume.resumedFrom tells where it was taken up, or -1 when it was
+    // refused and the segments were made anew from the start. The result, segments and points
+    // are those of a walk from the start. By default there are no points, and the line is
+    // highlighted whole.
+    virtual std::shared_ptr<HighlightContext> HighlightResuming(const std::shared_ptr<const std::u32string> &text,
+                                                                TextSegments &segments,
+                                                                std::shared_ptr<HighlightContext> openContext,
+                                                                LineResume &resume, int32_t at, int32_t every)
+    {
+        (void)every, (void)at; // resumableAt gives no point
+        resume.points.clear();
+        resume.resumedFrom = -1;
+        return Highlight(text, segments, std::move(openContext));
+    }
+    // The last point of resume that a text of size characters (the CR included), equal to the
+    // one its points were made on before position changedFrom, may be taken up at: no search
+    // before it that is not made again looked at the changed text. -1 when there is none.
+    // Taking it up may still be refused (a search made again finds another match, or the new
+    // text's work allowance would decide otherwise): the line is then walked from its start.
+    virtual int32_t resumableAt(const LineResume &resume, int32_t changedFrom, size_t size) const
+    {
+        (void)resume, (void)changedFrom, (void)size;
+        return -1;
+    }
+
+    // Lets go of the texts that its searches keep referring to, so that their owner may change
+    // them. By default it keeps none.
+    virtual void forgetTexts() {}
+
     // The indent of the first block-start marker when the line matches it, else 0.
     virtual int IsBlockStart(std::u32string_view text) const = 0;
     // The line matches the first block-end marker.
@@ -46,4 +129,7 @@ public:
     {
         return ScanSymbols(text->substr(0, size_t(length)));
     }
+
+private:
+    std::shared_ptr<const char> resumeToken_ = std::make_shared<const char>();
 };

@@ -71,6 +71,7 @@ void TextLine::addWord(int32_t offset, int32_t length, int32_t type, Color colou
 
 void TextLine::ParseLine(const GapBuffer &buffer, Color colour)
 {
+    resume_.reset();
     TextSegments old;
     if (widthMarks && !words.empty())
         old = words;
@@ -125,11 +126,32 @@ std::shared_ptr<HighlightContext> TextLine::Highlight(LineSyntax *definition, co
                                                       const std::shared_ptr<HighlightContext> &openContext,
                                                       Color defaultColor)
 {
+    // A long line highlighted by the same definition from the same context, and changed only
+    // from changedFrom on since: taken up at the last resume point before the change.
+    const bool resumable = definition && Length() >= kResumeFrom;
+    if (!resumable || !resume_ || !highlighted || resume_->open != openContext
+        || resume_->definition.lock() != definition->resumeToken())
+        resume_.reset();
+    const int32_t at = resume_ ? definition->resumableAt(resume_->points, changedFrom, size_t(Length()) + 1) : -1;
     // The old segments tell which width marks still hold.
     TextSegments old;
-    if (widthMarks)
-        old = std::move(words);
-    words.clear();
+    if (at >= 0) {
+        const LineResumePoint &point = resume_->points.points[size_t(at)];
+        words.truncate(point.segments, point.placeholders);
+        // The marks past the kept segments go; those before the change stay.
+        if (widthMarks) {
+            auto &marks = widthMarks->marks;
+            marks.erase(std::find_if(marks.begin() + 1, marks.end(),
+                                     [&](const WidthMark &m) {
+                                         return m.segment >= point.segments || m.offset >= changedFrom;
+                                     }),
+                        marks.end());
+        }
+    } else {
+        if (widthMarks)
+            old = std::move(words);
+        words.clear();
+    }
     LineSymbols = nullptr;
     highlighted = false;
     if (Length() == 0) {
@@ -147,39 +169,75 @@ std::shared_ptr<HighlightContext> TextLine::Highlight(LineSyntax *definition, co
     // on to a text it searched): one allocation less for every line of a pass.
     static thread_local std::shared_ptr<std::u32string> spare;
     std::shared_ptr<std::u32string> withEnd;
-    if (spare && spare.use_count() == 1) {
+    if (resume_ && resume_->text && resume_->text.use_count() == 1
+        && resume_->text->size() == size_t(resume_->textLength) + 1) {
+        // A long line's text of its last highlighting, nobody else holding it: only what
+        // changed since is read again.
+        withEnd = resume_->text;
+        const int32_t kept = std::min({changedFrom, Length(), resume_->textLength});
+        withEnd->resize(size_t(kept));
+        buffer.appendText(StartOffset() + kept, Length() - kept, *withEnd);
+        *withEnd += U'\r';
+    } else if (spare && spare.use_count() == 1) {
         withEnd = std::move(spare);
         withEnd->clear();
     } else {
         withEnd = std::make_shared<std::u32string>();
     }
-    withEnd->reserve(size_t(Length()) + 1);
-    buffer.appendText(StartOffset(), Length(), *withEnd);
-    *withEnd += U'\r';
+    if (withEnd->empty()) {
+        // A long line's text is kept and typed into: room for that.
+        withEnd->reserve(size_t(Length()) + 1 + (resumable ? size_t(Length()) / 8 + 64 : 0));
+        buffer.appendText(StartOffset(), Length(), *withEnd);
+        *withEnd += U'\r';
+    }
     const std::shared_ptr<const std::u32string> shared = withEnd;
     const std::u32string_view text = std::u32string_view(*shared).substr(0, shared->size() - 1);
     // The definition fills a list kept for the purpose, which grows once to the longest line;
     // the line then gets room for just its own segments. Nothing yields in between, so no other
     // line's highlighting can meet the list half filled.
     static thread_local TextSegments scratch;
-    scratch.clear();
-    Context = definition->Highlight(shared, scratch, openContext);
-    // The definition always ends with the segment of the CR added above.
-    scratch.removeLast();
-    words.takeFrom(scratch);
-    segmentsRebuilt(old);
+    if (resumable) {
+        // Built in place: the segments kept before the resume point stay as they are.
+        if (!resume_) {
+            resume_ = std::make_unique<Resume>();
+            resume_->definition = definition->resumeToken();
+            resume_->open = openContext;
+        }
+        Context = definition->HighlightResuming(shared, words, openContext, resume_->points, at, kResumeEvery);
+        words.removeLast();
+        // The searches let go of the text, so that the next highlighting may change it.
+        definition->forgetTexts();
+        resume_->text = withEnd;
+        resume_->textLength = Length();
+        highlightedFrom_ = std::max(resume_->points.resumedFrom, 0);
+        if (at < 0)
+            segmentsRebuilt(old);
+        else if (resume_->points.resumedFrom < 0)
+            widthMarks.reset(); // taking up was refused: the segments were made anew
+        changedFrom = INT32_MAX;
+    } else {
+        highlightedFrom_ = 0;
+        scratch.clear();
+        Context = definition->Highlight(shared, scratch, openContext);
+        // The definition always ends with the segment of the CR added above.
+        scratch.removeLast();
+        words.takeFrom(scratch);
+        segmentsRebuilt(old);
+    }
     isBlockStart = definition->IsBlockStart(text) != 0;
     isBlockEnd = definition->IsBlockEnd(text);
     LineSymbols = definition->ScanSymbols(shared, int32_t(text.size()));
     highlighted = true;
     // A very long line's room is not kept.
-    if (withEnd->capacity() <= 65536)
+    if (!resumable && withEnd->capacity() <= 65536)
         spare = std::move(withEnd);
     return Context;
 }
 
 void TextLine::AppendHighlightedWords(std::vector<std::shared_ptr<CharSelection>> &list, int32_t lineIndex) const
 {
+    if (!words.anyBackground())
+        return;
     // By index, read afresh each pass: another thread may rebuild the line at a yield.
     for (int32_t i = 0; i < words.size(); ++i) {
         if (words.HasBackgroundColor(i))

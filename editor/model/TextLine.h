@@ -20,6 +20,7 @@
 // gutter icon apart, made when one is set.
 
 #include "editor/model/CharSelection.h"
+#include "editor/model/LineSyntax.h"
 #include "editor/model/TextPlaceholder.h"
 #include "editor/model/TextSegment.h"
 #include "editor/model/TextSegments.h"
@@ -34,7 +35,6 @@
 
 class GapBuffer;
 class HighlightContext;
-class LineSyntax;
 namespace fw {
 class Dictionary;
 class Graphics;
@@ -97,6 +97,17 @@ public:
     std::shared_ptr<HighlightContext> Highlight(LineSyntax *definition, const GapBuffer &buffer,
                                                 const std::shared_ptr<HighlightContext> &openContext,
                                                 Color defaultColor);
+
+    // A line this long keeps the resume points of its highlighting (LineSyntax.h), about every
+    // kResumeEvery characters: after an edit it is highlighted again from the last point that
+    // the changed text cannot have touched, its segments before that point kept as they are
+    // (measured widths included).
+    static constexpr int32_t kResumeFrom = 8192;
+    static constexpr int32_t kResumeEvery = 2048;
+    // Where the walk of the last Highlight with a definition began (0: the line's start).
+    int32_t highlightedFrom() const { return highlightedFrom_; }
+    // The resume points of the last highlighting; null when it kept none.
+    const LineResume *resumePoints() const { return resume_ ? &resume_->points : nullptr; }
 
     // For every segment with a background colour, in order, appends a range of that colour
     // (absolute offset, lineIndex as start and end line) to list.
@@ -233,6 +244,17 @@ private:
         std::vector<WidthMark> marks; // in line order, the first at offset 0
     };
     std::unique_ptr<WidthMarks> widthMarks;
+    // The resume points of the last highlighting, with the definition and open context it had.
+    struct Resume {
+        LineResume points;
+        std::weak_ptr<const char> definition;
+        std::shared_ptr<HighlightContext> open;
+        // The text it highlighted (the line and a CR), and the line's length then.
+        std::shared_ptr<std::u32string> text;
+        int32_t textLength = 0;
+    };
+    std::unique_ptr<Resume> resume_;
+    int32_t highlightedFrom_ = 0;
     // The text changed from here on since the segments were last built (INT32_MAX: nothing).
     int32_t changedFrom = INT32_MAX;
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-TextSegments::TextSegments(const TextSegments &other) : records_(other.records_)
+TextSegments::TextSegments(const TextSegments &other) : records_(other.records_), backgrounds_(other.backgrounds_)
 {
     if (!other.extra_)
         return;
@@ -57,19 +57,44 @@ void TextSegments::removeLast()
 {
     if (records_.empty())
         return;
+    if (records_.back().text & kHasBackground && !(records_.back().text & kPlaceholder))
+        --backgrounds_;
     records_.pop_back();
     dropFrom(size());
+}
+
+void TextSegments::truncate(int32_t n, int32_t placeholders)
+{
+    if (n >= size())
+        return;
+    // The segments cut off are usually made again, a few more: room for them, so that the
+    // lists are not moved whole for one segment more.
+    const size_t tight = records_.size() + 64;
+    const size_t room = records_.size() + records_.size() / 8 + 64;
+    if (records_.capacity() < tight)
+        records_.reserve(room);
+    if (extra_ && !extra_->measures.empty() && extra_->measures.capacity() < tight)
+        extra_->measures.reserve(room);
+    for (size_t i = size_t(std::max(n, 0)); i < records_.size(); ++i)
+        if (records_[i].text & kHasBackground && !(records_[i].text & kPlaceholder))
+            --backgrounds_;
+    records_.resize(size_t(std::max(n, 0)));
+    dropFrom(size());
+    if (extra_ && extra_->placeholders.size() > size_t(placeholders))
+        extra_->placeholders.resize(size_t(std::max(placeholders, 0)));
 }
 
 void TextSegments::clearSegments()
 {
     records_.clear();
+    backgrounds_ = 0;
     dropFrom(0);
 }
 
 void TextSegments::clear()
 {
     records_.clear();
+    backgrounds_ = 0;
     extra_.reset();
 }
 
@@ -79,8 +104,10 @@ void TextSegments::takeFrom(TextSegments &other)
         return;
     // assign gives a list that had too little room just enough for the new segments.
     records_.assign(other.records_.begin(), other.records_.end());
+    backgrounds_ = other.backgrounds_;
     extra_ = std::move(other.extra_);
     other.records_.clear();
+    other.backgrounds_ = 0;
 }
 
 void TextSegments::split(int32_t i, int32_t n, bool keepRest)
@@ -100,6 +127,8 @@ void TextSegments::split(int32_t i, int32_t n, bool keepRest)
     if (!keepRest)
         return;
     records_.insert(records_.begin() + i + 1, rest);
+    if (rest.text & kHasBackground)
+        ++backgrounds_;
     if (extra_) {
         if (!extra_->measures.empty())
             extra_->measures.insert(extra_->measures.begin() + i + 1, Measure{-1, font});
@@ -257,6 +286,16 @@ std::shared_ptr<TextSegment> TextSegments::at(int32_t i) const
     s->measuredWith = measuredWith(i);
     s->ID = ID(i);
     return s;
+}
+
+bool TextSegments::anyBackground() const
+{
+    if (backgrounds_ > 0)
+        return true;
+    for (const auto &p : placeholders())
+        if (p->HasBackgroundColor)
+            return true;
+    return false;
 }
 
 const std::vector<std::shared_ptr<TextPlaceholder>> &TextSegments::placeholders() const

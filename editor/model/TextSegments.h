@@ -36,8 +36,20 @@ public:
     // does), its measuring caches are its own, and no ID of a plain segment is copied.
     TextSegments(const TextSegments &other);
     TextSegments &operator=(const TextSegments &other);
-    TextSegments(TextSegments &&) noexcept = default;
-    TextSegments &operator=(TextSegments &&) noexcept = default;
+    TextSegments(TextSegments &&other) noexcept
+        : records_(std::move(other.records_)), backgrounds_(std::exchange(other.backgrounds_, 0)),
+          extra_(std::move(other.extra_))
+    {
+        other.records_.clear();
+    }
+    TextSegments &operator=(TextSegments &&other) noexcept
+    {
+        records_ = std::move(other.records_);
+        other.records_.clear();
+        backgrounds_ = std::exchange(other.backgrounds_, 0);
+        extra_ = std::move(other.extra_);
+        return *this;
+    }
     ~TextSegments();
 
     int32_t size() const { return int32_t(records_.size()); }
@@ -57,8 +69,10 @@ public:
             text |= kItalic;
         if (underline)
             text |= kUnderline;
-        if (backgroundColor != 0)
+        if (backgroundColor != 0) {
             text |= kHasBackground;
+            ++backgrounds_;
+        }
         records_.push_back({offset, length, text, backgroundColor & kColour});
         if (extra_)
             keepMeasuresInStep();
@@ -74,6 +88,9 @@ public:
     // Takes over other's segments and placeholders and leaves other empty, keeping its room
     // for the next line; this list gets room for just what it holds.
     void takeFrom(TextSegments &other);
+    // Keeps the first n segments, of which the first placeholders are placeholders, with what
+    // they have apart; the rest go from both lists.
+    void truncate(int32_t n, int32_t placeholders);
     // Room for n segments in all, so that appending them allocates nothing more.
     void reserve(int32_t n) { records_.reserve(size_t(n)); }
     // Cuts the plain segment i after its first n characters, as SplitAtLength does: both
@@ -131,6 +148,8 @@ public:
     // Appends a plain segment with the style words that styleWord and backgroundWord gave.
     void appendStyled(int32_t offset, int32_t length, uint32_t style, uint32_t background)
     {
+        if (style & kHasBackground && !(style & kPlaceholder))
+            ++backgrounds_;
         records_.push_back({offset, length, style, background});
         if (extra_)
             keepMeasuresInStep();
@@ -169,6 +188,9 @@ public:
 
     // The placeholders in line order.
     const std::vector<std::shared_ptr<TextPlaceholder>> &placeholders() const;
+    // Some segment has a background colour: without one a very long line is not walked
+    // for them.
+    bool anyBackground() const;
 
 private:
     // One segment. text: TextColor in bits 0-23, Type in 24-26, then Bold, Italic, Underline,
@@ -208,5 +230,6 @@ private:
     void dropFrom(int32_t first);
 
     std::vector<Record> records_;
+    int32_t backgrounds_ = 0; // plain segments with a background colour
     std::unique_ptr<Extra> extra_;
 };

@@ -137,6 +137,16 @@ std::vector<std::shared_ptr<HighlightContext>> HighlightContext::Contexts() cons
     return out;
 }
 
+void HighlightContext::forgetTexts()
+{
+    scanner_.forgetText();
+    endScanner_.forgetText();
+    // The placeholder context is nested everywhere and nests nothing itself.
+    for (const auto &nested : subContexts_)
+        if (nested.get() != this)
+            nested->forgetTexts();
+}
+
 void HighlightContext::ListKeywords(std::vector<std::u32string> &list) const
 {
     list.insert(list.end(), keywords_.begin(), keywords_.end());
@@ -165,20 +175,49 @@ void HighlightContext::appendPlaceholder(const HighlightContext &placeholderCont
     segments.appendPlaceholder(std::move(placeholder));
 }
 
+void HighlightContext::Walk::payUpTo(int64_t oldSpent)
+{
+    budget->pay(oldSpent - paid);
+    paid = oldSpent;
+    if (budget->remaining() < fw::RegExBudget::steadyAbove())
+        throw Refused();
+}
+
+void HighlightContext::Walk::maybeKeep(int64_t from, const Segments &segments,
+                                       const std::shared_ptr<HighlightContext> &open)
+{
+    if (!resume || from - lastPoint < every)
+        return;
+    LineResumePoint point;
+    point.from = int32_t(from);
+    point.segments = segments.size();
+    point.placeholders = int32_t(segments.placeholders().size());
+    point.spent = spent();
+    point.reach = budget->reach();
+    point.open = open;
+    point.levels = levels;
+    resume->points.push_back(std::move(point));
+    lastPoint = from;
+}
+
 bool HighlightContext::highlight(const std::shared_ptr<const std::u32string> &text,
                                  int textOffset, int matchStart, int matchLength,
-                                 fw::RegEx &scanner, Segments &segments)
+                                 fw::RegEx &scanner, Segments &segments, Walk *walk)
 {
     return cover(text, 0, int(text->size()), textOffset, matchStart, matchLength,
-                 scanner, segments);
+                 scanner, segments, walk);
 }
 
 bool HighlightContext::cover(const std::shared_ptr<const std::u32string> &text, int partStart,
                              int partLength, int textOffset, int matchStart, int matchLength,
-                             fw::RegEx &scanner, Segments &segments)
+                             fw::RegEx &scanner, Segments &segments, Walk *walk)
 {
     bool open = false;
     const std::u32string_view part = std::u32string_view(*text).substr(size_t(partStart), size_t(partLength));
+    // Taken up at a point that stands in this cover: its level (the caller made its search again).
+    const LineResumeLevel *taken = walk && walk->start && walk->entered < walk->start->levels.size()
+        ? &walk->start->levels[walk->entered++]
+        : nullptr;
 
     if (!EndRegEx.empty() && !trimmed(StartRegEx).empty()) {
         // The end is searched in the caller's text with the caller's options; a scanner of
@@ -197,6 +236,23 @@ bool HighlightContext::cover(const std::shared_ptr<const std::u32string> &text, 
         }
     }
 
+    // The level this cover opens. The search that found its match and the end search may
+    // look far ahead (a comment to the line's end): they are made again when a point inside
+    // is taken up, so what they looked at is kept apart from the points inside.
+    size_t level = 0;
+    if (walk) {
+        level = walk->levels.size();
+        walk->levels.push_back(walk->next);
+        walk->levels.back().spentAfter = walk->spent();
+        walk->levels.back().coveredEnd = partStart + matchStart + matchLength;
+        walk->setAside.push_back(walk->budget->reach());
+        walk->budget->setReach(walk->reachBeforeNext);
+        if (taken) {
+            walk->paid = taken->spentAfter;
+            walk->remaking = -1;
+        }
+    }
+
     const int at = textOffset + matchStart; // line position of the covered text
 
     if (!searchPattern_.empty()) {
@@ -206,8 +262,77 @@ bool HighlightContext::cover(const std::shared_ptr<const std::u32string> &text, 
         const std::u32string_view covered = part.substr(size_t(matchStart), size_t(matchLength));
         int last = 0;
         bool found = false;
+        int from = 0;
+        // One nested match: the text before it, then what it covers.
+        const auto coverNested = [&](const fw::RegExMatch &match, int k, int searchFrom, bool gap) {
+            const int start = match.SubExpressionStart(0);
+            if (gap && start - last > 0)
+                appendTextSegment(segments, at + last, start - last);
+            HighlightContext &nested = *subContexts_[size_t(k)];
+            if (nested.isPlaceholder) {
+                appendPlaceholder(nested, match, at, segments);
+            } else {
+                if (walk) {
+                    walk->levels[level].found = true;
+                    LineResumeLevel &next = walk->next;
+                    next.context = &nested;
+                    next.searchFrom = searchFrom;
+                    next.group = k;
+                    next.matchStart = start;
+                    next.matchLength = match.SubExpressionLength(0);
+                }
+                nested.cover(text, coveredStart, matchLength, at, start,
+                             match.SubExpressionLength(0), scanner_, segments, walk); // a nested context never stays open
+            }
+            // After an empty match the engine moves on by itself, so the loop ends.
+            last = scanner_.SearchStartPosition;
+            if (walk) {
+                LineResumeLevel &mine = walk->levels[level];
+                mine.from = mine.last = last;
+                mine.found = true;
+                if (match.SubExpressionLength(0) > 0)
+                    walk->maybeKeep(int64_t(at) + last, segments, nullptr);
+            }
+        };
+        if (taken) {
+            // What it covers may end elsewhere now; that end matters only to a search that
+            // looked as far.
+            const int64_t coveredEnd = int64_t(coveredStart) + matchLength;
+            if (coveredEnd != taken->coveredEnd
+                && walk->start->reach >= std::min<int64_t>(coveredEnd, taken->coveredEnd))
+                throw Refused();
+            scanner_.forgetText();
+            from = last = taken->last;
+            found = taken->found;
+            if (walk->entered < walk->start->levels.size()) {
+                // The point stands deeper: the search that found the match it stands in is
+                // made again, and must find the same.
+                const LineResumeLevel &inner = walk->start->levels[walk->entered];
+                walk->payUpTo(inner.spentBefore);
+                walk->beforeSearch(segments);
+                walk->next.segments = inner.segments;
+                walk->next.placeholders = inner.placeholders;
+                walk->remaking = int32_t(level) + 1;
+                const std::optional<fw::RegExMatch> match =
+                    scanner_.Search(text, coveredStart, matchLength, inner.searchFrom);
+                const int group = match ? groupEqualToMatch(*match, covered) : -1;
+                const int k = group <= 0 ? group : positionOfGroup(subExpressionIndex_, group);
+                if (!match || k != inner.group || match->SubExpressionStart(0) != inner.matchStart
+                    || subContexts_[size_t(k)].get() != inner.context || !matchWithin(*match, covered.size()))
+                    throw Refused();
+                found = true;
+                coverNested(*match, k, inner.searchFrom, false);
+            } else {
+                // The point stands here: the walk goes on as it went on from it.
+                walk->payUpTo(walk->start->spent);
+                walk->start = nullptr;
+            }
+            from = scanner_.SearchStartPosition = last;
+        }
         // Each match is made in place: a match is a few hundred bytes, not worth copying.
-        for (int from = 0;; from = scanner_.SearchStartPosition) {
+        for (;; from = scanner_.SearchStartPosition) {
+            if (walk)
+                walk->beforeSearch(segments);
             const std::optional<fw::RegExMatch> match = scanner_.Search(text, coveredStart, matchLength, from);
             if (!match)
                 break;
@@ -216,17 +341,7 @@ bool HighlightContext::cover(const std::shared_ptr<const std::u32string> &text, 
             if (k < 0 || !matchWithin(*match, covered.size()))
                 break; // a miscounted group or a match outside the text: the rest becomes one segment
             found = true;
-            const int start = match->SubExpressionStart(0);
-            if (start - last > 0)
-                appendTextSegment(segments, at + last, start - last);
-            HighlightContext &nested = *subContexts_[size_t(k)];
-            if (nested.isPlaceholder)
-                appendPlaceholder(nested, *match, at, segments);
-            else
-                nested.cover(text, coveredStart, matchLength, at, start,
-                             match->SubExpressionLength(0), scanner_, segments); // a nested context never stays open
-            // After an empty match the engine moves on by itself, so this loop ends.
-            last = scanner_.SearchStartPosition;
+            coverNested(*match, k, from, true);
         }
         // Nothing nested inside: the covered text is one piece, and white space keeps its kind
         // (a whitespace context that was given the placeholder context lands here).
@@ -234,10 +349,15 @@ bool HighlightContext::cover(const std::shared_ptr<const std::u32string> &text, 
             appendPiece(segments, at, covered);
         else if (matchLength - last > 0)
             appendTextSegment(segments, at + last, matchLength - last);
-        return open;
+    } else {
+        appendPiece(segments, at, part.substr(size_t(matchStart), size_t(matchLength)));
     }
-
-    appendPiece(segments, at, part.substr(size_t(matchStart), size_t(matchLength)));
+    if (walk) {
+        // Leaving the level: the points after it rest on its searches too.
+        walk->budget->setReach(std::max(walk->budget->reach(), walk->setAside.back()));
+        walk->setAside.pop_back();
+        walk->levels.pop_back();
+    }
     return open;
 }
 

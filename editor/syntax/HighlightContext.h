@@ -33,6 +33,7 @@
 // raises fw::RegExException out of highlight; nothing here catches it.
 
 #include "editor/model/Color.h"
+#include "editor/model/LineSyntax.h"
 #include "editor/model/TextPlaceholder.h"
 #include "editor/model/TextSegment.h"
 #include "editor/model/TextSegments.h"
@@ -105,8 +106,51 @@ public:
     std::u32string searchFormRegEx(bool caseSensitive) const;
     // The nested contexts in order, without any named "fieldwhitespace" (in any case).
     std::vector<std::shared_ptr<HighlightContext>> Contexts() const;
+    // Its scanners, and those of the nested contexts, let go of the texts they searched last.
+    void forgetTexts();
     // Appends this context's keywords, then those of the nested contexts, depth first.
     void ListKeywords(std::vector<std::u32string> &list) const;
+
+    // The bookkeeping of a walk over a long line that keeps resume points, or is taken up at
+    // one (LineSyntax.h). A cover that gets it notes the levels it stands in and keeps points
+    // in its own walk; one that is taken up finds its level in start.
+    struct Walk {
+        fw::RegExBudget *budget = nullptr;
+        int64_t allowance = 0;
+        LineResume *resume = nullptr; // where points go
+        int32_t every = 0;
+        int64_t lastPoint = 0;        // the line position of the last point kept
+        std::vector<LineResumeLevel> levels; // the covers the walk stands in, outermost first
+        std::vector<int64_t> setAside;       // the reach of each one's own two searches
+        // The level the next cover opens: its search, as its caller made it.
+        LineResumeLevel next;
+        int64_t reachBeforeNext = 0;
+        // Taking up: the point, how many of its levels were entered, and how much of what the
+        // walk from the start spent up to there is paid for.
+        const LineResumePoint *start = nullptr;
+        size_t entered = 0;
+        int64_t paid = 0;
+        // The level whose search or end search runs while taking up (-1: none); the segments
+        // are cut back to its own when the budget runs out there.
+        int32_t remaking = -1;
+
+        int64_t spent() const { return allowance - budget->remaining(); }
+        // Pays for what the walk from the start spent up to oldSpent, beyond what is paid for;
+        // refuses when what is left would not decide as it did there.
+        void payUpTo(int64_t oldSpent);
+        // Before a search at a level: what the level it may find starts from.
+        void beforeSearch(const Segments &segments)
+        {
+            next.segments = segments.size();
+            next.placeholders = int32_t(segments.placeholders().size());
+            next.spentBefore = spent();
+            reachBeforeNext = budget->reach();
+        }
+        // Keeps a point at line position from, when one is due.
+        void maybeKeep(int64_t from, const Segments &segments, const std::shared_ptr<HighlightContext> &open);
+    };
+    // Taking up a point was refused: the line is walked from its start instead.
+    struct Refused {};
 
     // Covers one match of this context: text[matchStart, matchStart + matchLength) of the
     // text that scanner searched, where text starts at line position textOffset. Appends the
@@ -115,8 +159,11 @@ public:
     // first EndRegEx match after it (searched with scanner's options), or to the end of text
     // when there is none and then answers True: it stays open at the end of the line.
     // On return scanner.SearchStartPosition lies after what was covered.
+    // With walk, the cover keeps points and levels (walk->next being the level it opens), or
+    // is taken up at walk->start.
     bool highlight(const std::shared_ptr<const std::u32string> &text, int textOffset,
-                   int matchStart, int matchLength, fw::RegEx &scanner, Segments &segments);
+                   int matchStart, int matchLength, fw::RegEx &scanner, Segments &segments,
+                   Walk *walk = nullptr);
 
     // File form (see SyntaxFile.h for the values). Fills this context, just constructed, from
     // a highlightContext element: attributes name, highlightColor, backgroundColor (only when
@@ -155,7 +202,7 @@ private:
     // as a text of its own; matchStart is counted in that part.
     bool cover(const std::shared_ptr<const std::u32string> &text, int partStart, int partLength,
                int textOffset, int matchStart, int matchLength, fw::RegEx &scanner,
-               Segments &segments);
+               Segments &segments, Walk *walk);
     std::u32string subContextRegEx() const;
     void fixSubExpressionCount(const std::u32string &expression);
     void appendTextSegment(Segments &segments, int offset, int length) const;

@@ -152,16 +152,89 @@ HighlightDefinition::Highlight(const std::shared_ptr<const std::u32string> &text
                                Segments &segments,
                                std::shared_ptr<HighlightContext> open)
 {
+    return highlightWithBudget(text, segments, std::move(open), nullptr, -1, 0);
+}
+
+std::shared_ptr<HighlightContext>
+HighlightDefinition::HighlightResuming(const std::shared_ptr<const std::u32string> &text, Segments &segments,
+                                       std::shared_ptr<HighlightContext> open, LineResume &resume, int32_t at,
+                                       int32_t every)
+{
+    return highlightWithBudget(text, segments, std::move(open), &resume, at, std::max(every, 1));
+}
+
+void HighlightDefinition::forgetTexts()
+{
+    scanner_.forgetText();
+    for (const auto &context : subContexts_)
+        context->forgetTexts();
+}
+
+int32_t HighlightDefinition::resumableAt(const LineResume &resume, int32_t changedFrom, size_t size) const
+{
+    for (auto i = std::ptrdiff_t(resume.points.size()) - 1; i >= 0; --i) {
+        const LineResumePoint &p = resume.points[size_t(i)];
+        if (p.reach <= changedFrom && size_t(p.from) < size)
+            return int32_t(i);
+    }
+    return -1;
+}
+
+std::shared_ptr<HighlightContext>
+HighlightDefinition::highlightWithBudget(const std::shared_ptr<const std::u32string> &text, Segments &segments,
+                                         std::shared_ptr<HighlightContext> open, LineResume *resume, int32_t at,
+                                         int32_t every)
+{
     const std::shared_ptr<const std::u32string> shared = text ? text : std::make_shared<const std::u32string>();
-    const int32_t first = segments.size();
-    // Every search of the line is paid from one budget; the line never yields meanwhile.
-    fw::RegExBudget budget(lineBudget(shared->size()));
+    if (resume && at >= 0 && size_t(at) < resume->points.size()) {
+        // The point is copied: the walk adds points after it as it goes.
+        const LineResumePoint start = resume->points[size_t(at)];
+        resume->points.resize(size_t(at) + 1);
+        resume->resumedFrom = start.from;
+        try {
+            return walkLine(shared, segments, open, &start, resume, every);
+        } catch (const HighlightContext::Refused &) {
+        }
+        segments.clear();
+    }
+    if (resume) {
+        resume->points.clear();
+        resume->resumedFrom = -1;
+    }
+    return walkLine(shared, segments, std::move(open), nullptr, resume, every);
+}
+
+std::shared_ptr<HighlightContext>
+HighlightDefinition::walkLine(const std::shared_ptr<const std::u32string> &shared, Segments &segments,
+                              std::shared_ptr<HighlightContext> open, const LineResumePoint *start,
+                              LineResume *resume, int32_t every)
+{
+    // The segments of this line made before the walk, taken up or not.
+    const int32_t first = segments.size() - (start ? start->segments : 0);
+    const std::int64_t allowance = lineBudget(shared->size());
+    // Every search of the line is paid from one budget; the line never yields meanwhile. Taken
+    // up, it pays for what a walk from the start spent before the point as it goes.
+    fw::RegExBudget budget(allowance);
+    HighlightContext::Walk walk;
+    walk.budget = &budget;
+    walk.allowance = allowance;
+    walk.resume = resume;
+    walk.every = std::max(every, 1);
+    walk.start = start;
+    walk.lastPoint = start ? start->from : 0;
+    // The searches before the point looked as far as it says.
+    if (start)
+        budget.setReach(start->reach);
     try {
-        return highlightLine(shared, segments, std::move(open));
+        return highlightLine(shared, segments, std::move(open), resume || start ? &walk : nullptr);
     } catch (const fw::RegExBudgetException &) {
     } catch (const fw::RegExLimitException &) {
         // The engine's own limit at one position: the same runaway, met before the budget is.
     }
+    // A search made again while taking up ran out: the walk from the start had the segments
+    // made before it.
+    if (walk.remaking >= 0)
+        segments.truncate(walk.next.segments, walk.next.placeholders);
     // What was done stays: the segments cover the line from its start without gaps.
     const int done = segments.size() > first ? segments.EndOffset(segments.size() - 1) : 0;
     appendPlainSplit(segments, *shared, done);
@@ -171,48 +244,109 @@ HighlightDefinition::Highlight(const std::shared_ptr<const std::u32string> &text
 
 std::shared_ptr<HighlightContext>
 HighlightDefinition::highlightLine(const std::shared_ptr<const std::u32string> &text, Segments &segments,
-                                   std::shared_ptr<HighlightContext> open)
+                                   std::shared_ptr<HighlightContext> open, HighlightContext::Walk *walk)
 {
     std::shared_ptr<HighlightContext> result;
     int last = 0;
     // What context covers from the match on (the open context from the line's start, without
-    // a match).
-    const auto cover = [&](const std::shared_ptr<HighlightContext> &covering, const fw::RegExMatch *match) {
+    // a match); gap: the text before the match is still to be added.
+    const auto cover = [&](const std::shared_ptr<HighlightContext> &covering, const fw::RegExMatch *match, bool gap) {
         HighlightContext &context = *covering;
         const int start = match ? match->SubExpressionStart(0) : 0;
         const int length = match ? match->SubExpressionLength(0) : 0;
-        if (start - last > 0)
+        if (gap && start - last > 0)
             appendTextSegment(segments, last, start - last);
         if (context.isPlaceholder) {
             if (match) // never handed in as an open context, but a caller might
                 HighlightContext::appendPlaceholder(context, *match, 0, segments);
-        } else if (context.highlight(text, 0, start, length, scanner_, segments)) {
+        } else if (context.highlight(text, 0, start, length, scanner_, segments, walk)) {
             result = covering;
         }
         last = scanner_.SearchStartPosition;
     };
+    // The level a cover of a match found by a search from searchFrom opens.
+    const auto nextLevel = [&](HighlightContext *context, int searchFrom, int k, const fw::RegExMatch *match) {
+        LineResumeLevel &next = walk->next;
+        next.context = context;
+        next.searchFrom = searchFrom;
+        next.group = k;
+        next.matchStart = match ? match->SubExpressionStart(0) : 0;
+        next.matchLength = match ? match->SubExpressionLength(0) : 0;
+    };
+    // The context of match, as the scanner's groups tell; -1 for a miscounted group or a match
+    // reported outside the text (\K in a damaged pattern).
+    const auto contextOf = [&](const fw::RegExMatch &match) {
+        const int group = groupEqualToMatch(match, *text);
+        const int k = group == 0 ? 0 : positionOfGroup(subExpressionIndex_, group);
+        return k < 0 || !matchWithin(match, text->size()) ? -1 : k;
+    };
 
     int from = 0;
-    if (open) {
+    const LineResumePoint *start = walk ? walk->start : nullptr;
+    if (start) {
+        scanner_.forgetText();
+        if (start->levels.empty()) {
+            // Between two matches, after one that was not empty: the scanner remembers no
+            // empty match.
+            walk->payUpTo(start->spent);
+            walk->start = nullptr;
+            from = last = start->from;
+            result = start->open;
+        } else {
+            // Inside the cover of a match (or of the open context): made again from its search.
+            const LineResumeLevel &outer = start->levels.front();
+            walk->payUpTo(outer.spentBefore);
+            walk->beforeSearch(segments);
+            walk->next.segments = outer.segments;
+            walk->next.placeholders = outer.placeholders;
+            walk->remaking = 0;
+            if (!outer.context) {
+                if (!open)
+                    throw HighlightContext::Refused();
+                nextLevel(nullptr, 0, -1, nullptr);
+                scanner_.SearchStartPosition = 0;
+                cover(open, nullptr, false);
+            } else {
+                const std::optional<fw::RegExMatch> match = scanner_.Search(text, outer.searchFrom);
+                const int k = match ? contextOf(*match) : -1;
+                if (k < 0 || k != outer.group || match->SubExpressionStart(0) != outer.matchStart
+                    || subContexts_[size_t(k)].get() != outer.context)
+                    throw HighlightContext::Refused();
+                nextLevel(outer.context, outer.searchFrom, k, &*match);
+                last = outer.matchStart;
+                cover(subContexts_[size_t(k)], &*match, false);
+                if (match->SubExpressionLength(0) > 0)
+                    walk->maybeKeep(scanner_.SearchStartPosition, segments, result);
+            }
+            from = scanner_.SearchStartPosition;
+        }
+    } else if (open) {
+        if (walk) {
+            walk->beforeSearch(segments);
+            nextLevel(nullptr, 0, -1, nullptr);
+        }
         scanner_.SearchStartPosition = 0; // the open context moves it past what it covers
-        cover(open, nullptr);
+        cover(open, nullptr, true);
         from = scanner_.SearchStartPosition;
     }
     // Each match is made in place: a match is a few hundred bytes, not worth copying around.
     for (;;) {
+        if (walk)
+            walk->beforeSearch(segments);
         // Restarted in the same text object: the engine keeps its empty-match state and
         // moves past an empty match, so the loop ends.
         const std::optional<fw::RegExMatch> match = scanner_.Search(text, from);
         if (!match)
             break;
-        const int group = groupEqualToMatch(*match, *text);
-        const int k = group == 0 ? 0 : positionOfGroup(subExpressionIndex_, group);
-        // A miscounted group, or a match reported outside the text (\K in a damaged
-        // pattern): the rest becomes one segment.
-        if (k < 0 || !matchWithin(*match, text->size()))
-            break;
-        cover(subContexts_[size_t(k)], &*match);
+        const int k = contextOf(*match);
+        if (k < 0)
+            break; // the rest becomes one segment
+        if (walk)
+            nextLevel(subContexts_[size_t(k)].get(), from, k, &*match);
+        cover(subContexts_[size_t(k)], &*match, true);
         from = scanner_.SearchStartPosition;
+        if (walk && match->SubExpressionLength(0) > 0)
+            walk->maybeKeep(from, segments, result);
     }
 
     if (int(text->size()) - last > 0)

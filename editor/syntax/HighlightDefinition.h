@@ -113,6 +113,13 @@ public:
                                                 std::shared_ptr<HighlightContext> open) override;
     std::shared_ptr<HighlightContext> Highlight(const std::u32string &text, Segments &segments,
                                                 std::shared_ptr<HighlightContext> open) override;
+    // A point is kept after a match that is not empty (the scanner then carries no memory of
+    // an empty match on), at least every characters after the last one.
+    std::shared_ptr<HighlightContext> HighlightResuming(const std::shared_ptr<const std::u32string> &text,
+                                                        Segments &segments, std::shared_ptr<HighlightContext> open,
+                                                        LineResume &resume, int32_t at, int32_t every) override;
+    int32_t resumableAt(const LineResume &resume, int32_t changedFrom, size_t size) const override;
+    void forgetTexts() override;
 
     // The marker questions search the line (its own delimiter included) with the first marker
     // of their kind, ignoring case whatever CaseSensitive says, with a new expression object.
@@ -180,9 +187,20 @@ private:
     std::u32string caseSensitiveForm() const { return formsApart_ ? caseSensitiveForm_ : std::u32string(); }
     void fixSymbolCount(const std::u32string &expression);
     void appendTextSegment(Segments &segments, int offset, int length) const;
-    // Highlight without its budget.
+    // Highlight, taken up at point at of resume when it is given (the walk from the start when
+    // that is refused), keeping points in resume when it is given.
+    std::shared_ptr<HighlightContext> highlightWithBudget(const std::shared_ptr<const std::u32string> &text,
+                                                          Segments &segments, std::shared_ptr<HighlightContext> open,
+                                                          LineResume *resume, int32_t at, int32_t every);
+    // One walk under the line's budget, from start when it is given; raises
+    // HighlightContext::Refused when taking it up is refused.
+    std::shared_ptr<HighlightContext> walkLine(const std::shared_ptr<const std::u32string> &text, Segments &segments,
+                                               std::shared_ptr<HighlightContext> open, const LineResumePoint *start,
+                                               LineResume *resume, int32_t every);
+    // Highlight without its budget; with walk, keeping points or taken up at walk->start.
     std::shared_ptr<HighlightContext> highlightLine(const std::shared_ptr<const std::u32string> &text,
-                                                    Segments &segments, std::shared_ptr<HighlightContext> open);
+                                                    Segments &segments, std::shared_ptr<HighlightContext> open,
+                                                    HighlightContext::Walk *walk);
     // text from from on as a definition without contexts splits it: spaces, tabs and line ends
     // of their own kinds, the rest text in DefaultColor.
     void appendPlainSplit(Segments &segments, std::u32string_view text, int from) const;

@@ -1,7 +1,8 @@
 // Keys typed while the highlighter's first pass over a long C++ text is under way, on a shown
 // control: once the highlighter is idle, every line has the segments, end context and block
 // marks that a fresh highlighting of the same text gives. The modifier keys held are faked,
-// as the control reads them at handling time.
+// as the control reads them at handling time. Keys typed into a very long line colour it from
+// a resume point near the key, with the same result.
 
 #include "editor/field/CustomEditField.h"
 #include "editor/model/GapBuffer.h"
@@ -41,6 +42,9 @@ public:
 
     int reached = -1;
     int keysHandled = 0;
+    // The line watched, and the earliest place any of its highlightings began its walk at.
+    int watched = -1;
+    int walkedFrom = INT_MAX;
 
     bool highLighterRunning()
     {
@@ -50,8 +54,11 @@ public:
 
     void receiveMessage(const std::shared_ptr<Message> &msg) override
     {
-        if (msg && mHighlighterSends(*msg) && msg->Info(1).toInteger() == LineHighlighter::kLineHighlighted)
+        if (msg && mHighlighterSends(*msg) && msg->Info(1).toInteger() == LineHighlighter::kLineHighlighted) {
             reached = int(msg->Info(2).toInteger());
+            if (reached == watched)
+                walkedFrom = std::min(walkedFrom, int(lines()->getLine(watched)->highlightedFrom()));
+        }
         CustomEditField::receiveMessage(msg);
     }
 
@@ -130,6 +137,36 @@ std::u32string longCpp()
     return text + U"int ende = 0; /* \u00fc */";
 }
 
+// A user's definition: a name is a call only when "(" follows (a look-ahead past the name),
+// comments over lines, strings.
+std::shared_ptr<HighlightDefinition> ownDefinition()
+{
+    auto definition = std::make_shared<HighlightDefinition>();
+    const bool loaded = definition->LoadFromXml(QStringLiteral(
+        "<highlightDefinition version=\"1.2\"><name>Eigene</name>"
+        "<contexts defaultColor=\"#000000\" caseSensitive=\"yes\">"
+        "<highlightContext name=\"Call\" highlightColor=\"#0000FF\"><entryRegEx>\\w+(?=[ \\t]*\\()</entryRegEx>"
+        "</highlightContext>"
+        "<highlightContext name=\"Comment\" highlightColor=\"#008000\"><startRegEx>/\\*</startRegEx>"
+        "<endRegEx>\\*/</endRegEx></highlightContext>"
+        "<highlightContext name=\"String\" highlightColor=\"#FF0000\"><startRegEx>\"</startRegEx>"
+        "<endRegEx>\"</endRegEx></highlightContext>"
+        "</contexts></highlightDefinition>"));
+    return loaded ? definition : nullptr;
+}
+
+// One line of some 60,000 characters of code (tabs, letters beyond ASCII, strings), CR LF,
+// then a short line.
+std::u32string longLine()
+{
+    std::u32string line;
+    for (int i = 0; line.size() < 60000; ++i) {
+        const std::u32string n = QString::number(i).toStdU32String();
+        line += U"\tx" + n + U" = f" + n + U"(y, \"gr\u00fc\u00df " + n + U"\") + 0x1F; \u00e4\u00f6 ";
+    }
+    return line + U"ende\r\nint z = 1;";
+}
+
 } // namespace
 
 class TestEditFieldHighlightPass : public QObject {
@@ -205,6 +242,80 @@ private slots:
 
         QVERIFY(spinUntil([&] { return complete.count() > 0 && !field.highLighterRunning(); }, 60000));
         QCOMPARE(differenceFromFresh(field), QString());
+    }
+
+    // Keys typed into a long line, one by one through the event loop, with the highlighter
+    // done before the first: the line comes out as a fresh highlighting gives it, and no
+    // highlighting of it walked from before the key's place less some resume points.
+    void keysInALongLine_data()
+    {
+        QTest::addColumn<bool>("own");      // the user's definition, else the bundled C++ one
+        QTest::addColumn<double>("where");  // the caret's place in the long line, as a fraction
+        QTest::addColumn<bool>("atPoint");  // ... moved to the resume point before it
+        QTest::addColumn<QString>("keys");
+        QTest::newRow("C++, at the end") << false << 1.0 << false << QStringLiteral("g(1);\t\u00fc");
+        QTest::newRow("C++, in the middle") << false << 0.5 << false << QStringLiteral("a+b ");
+        QTest::newRow("C++, a comment opened in the middle") << false << 0.5 << false << QStringLiteral("/*");
+        QTest::newRow("C++, typed into a comment over the whole line") << false << 0.5 << true << QStringLiteral("x\u00fc\t");
+        QTest::newRow("own, a name made a call at the end") << true << 1.0 << false << QStringLiteral(" (");
+        QTest::newRow("own, a comment opened at the end") << true << 1.0 << false << QStringLiteral("/* \u00fc");
+        QTest::newRow("own, a comment opened in the middle") << true << 0.5 << false << QStringLiteral("/*");
+        QTest::newRow("own, a string opened in the middle") << true << 0.5 << false << QStringLiteral("\"");
+        // The match before the point looked past it for the "(" that makes it a call.
+        QTest::newRow("own, a call undone at a resume point") << true << 0.5 << true << QStringLiteral(";");
+        QTest::newRow("own, a call undone at the last resume point") << true << 1.0 << true << QStringLiteral(";");
+    }
+    void keysInALongLine()
+    {
+        QFETCH(bool, own);
+        QFETCH(double, where);
+        QFETCH(bool, atPoint);
+        QFETCH(QString, keys);
+        Field field;
+        field.setTextFont(QStringLiteral("DejaVu Sans Mono"));
+        field.setTextSize(12);
+        field.resize(500, 300);
+        field.show();
+        field.activateWindow();
+        field.setFocus();
+        QVERIFY(QTest::qWaitForWindowExposed(&field));
+        std::u32string text = longLine();
+        if (!own && atPoint)
+            text = U"// " + text; // one comment over the whole line
+        field.setText(text);
+        QCOMPARE(field.LineCount(), 2);
+        QSignalSpy complete(&field, &CustomEditField::HighlightingComplete);
+        field.setSyntaxDefinition(own ? ownDefinition() : cppDefinition());
+        QVERIFY(field.SyntaxDefinition());
+        QVERIFY(spinUntil([&] { return complete.count() > 0 && !field.highLighterRunning(); }, 60000));
+        const int32_t length = field.lines()->getLine(0)->Length() - 2;
+        QVERIFY(length > 4 * TextLine::kResumeFrom);
+        int32_t caret = int32_t(where * length);
+        if (atPoint) {
+            const LineResume *resume = field.lines()->getLine(0)->resumePoints();
+            QVERIFY(resume && !resume->points.empty());
+            int32_t before = -1;
+            for (const LineResumePoint &p : resume->points)
+                if (p.from <= caret)
+                    before = p.from;
+            QVERIFY(before > 0);
+            caret = before;
+        }
+        field.setSelStart(caret);
+        field.watched = 0;
+
+        for (const QChar c : keys) {
+            const int handled = field.keysHandled;
+            QCoreApplication::postEvent(&field, new QKeyEvent(QEvent::KeyPress, Qt::Key_unknown, {}, QString(c)));
+            QCoreApplication::postEvent(&field, new QKeyEvent(QEvent::KeyRelease, Qt::Key_unknown, {}, QString(c)));
+            QVERIFY(spinUntil([&] { return field.keysHandled > handled; }, 10000));
+        }
+        QVERIFY(spinUntil([&] { return !field.highLighterRunning(); }, 60000));
+        QCOMPARE(field.Text().substr(size_t(caret), size_t(keys.size())), keys.toStdU32String());
+        QCOMPARE(differenceFromFresh(field), QString());
+        // From a point before the key, not more than a few resume points before it.
+        QVERIFY2(field.walkedFrom > caret - 8 * TextLine::kResumeEvery && field.walkedFrom <= caret,
+                 qPrintable(QStringLiteral("walked from %1 for a key at %2").arg(field.walkedFrom).arg(caret)));
     }
 };
 
