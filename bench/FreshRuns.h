@@ -68,15 +68,15 @@ struct ProbeResult {
     QString error;
 };
 
-// Runs this program with arguments and reads its "name value" lines; a line of another form,
-// a crash or a non-zero exit is an error.
+// Runs this program (or another build of it) with arguments and reads its "name value" lines;
+// a line of another form, a crash or a non-zero exit is an error.
 inline ProbeResult runProbe(const QStringList &arguments, const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment(),
-                            int timeoutMs = 300000)
+                            int timeoutMs = 300000, const QString &program = QString())
 {
     ProbeResult r;
     QProcess process;
     process.setProcessEnvironment(environment);
-    process.setProgram(QCoreApplication::applicationFilePath());
+    process.setProgram(program.isEmpty() ? QCoreApplication::applicationFilePath() : program);
     process.setArguments(arguments);
     process.setProcessChannelMode(QProcess::SeparateChannels);
     r.launchedNs = monotonicNs();
