@@ -9,8 +9,9 @@
 // Edit mode reads the snippet's row itself (by mSnippet::Snippet.SnipID, at opening), so the
 // form holds every value whole, and the save writes to that row even when the main window has
 // selected another snippet meanwhile. The row is not read again when the main window read the
-// record from it and nothing was written through the database's connection since. A save that fails shows why and keeps the window open
-// with what was typed; a save that succeeds reloads the main window's snippet list and closes.
+// record from it and nothing was written through the database's connection since. A save that
+// fails shows why and keeps the window open with what was typed; a save that succeeds reloads
+// the main window's snippet list and closes.
 //
 // Closing the window while the form differs from what was loaded or last saved (a new
 // snippet: while its title or code is not empty) asks whether to save, discard or stay; a
