@@ -78,7 +78,7 @@ public:
     // Length of the thread's time slice in milliseconds; read at the start of each slice.
     int Priority = 5;
     // Length in milliseconds of the slice under way or last run: Priority as read at its
-    // start, at least 1; 0 before the first.
+    // start (RunSliceNow's length for that one), at least 1; 0 before the first.
     int SliceMs() const { return sliceMs_; }
 
     // Runs one slice of at most ms milliseconds right now, from the main code (not from a
