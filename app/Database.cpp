@@ -10,6 +10,7 @@
 #include <sqlcipher/sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
@@ -21,6 +22,8 @@ namespace databaseDetail {
 
 struct Connection {
     sqlite3 *handle = nullptr;
+    // Which open of this process the handle came from: marks of two opens never match.
+    quint64 serial = 0;
     // The last open waited out its time for another connection's lock: the next ones do not
     // wait again, so one held lock costs one wait, not one per try.
     bool lockedOut = false;
@@ -386,6 +389,8 @@ bool Database::open(bool create)
     sqlite3_busy_timeout(h, kBusyTimeoutMs);
     c.lockedOut = false;
     c.handle = h;
+    static std::atomic<quint64> opens{0};
+    c.serial = ++opens;
     return true;
 }
 
@@ -423,6 +428,14 @@ int Database::lockWaits() const
 bool Database::isConnected() const
 {
     return connection_->handle != nullptr;
+}
+
+std::optional<Database::ChangeMark> Database::changeMark() const
+{
+    const Connection &c = *connection_;
+    if (!c.handle)
+        return std::nullopt;
+    return ChangeMark{c.serial, sqlite3_total_changes(c.handle)};
 }
 
 bool Database::execute(const QString &sql, const QVariantList &params)

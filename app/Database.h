@@ -27,6 +27,7 @@
 #include <QVariant>
 
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -193,6 +194,17 @@ public:
     bool createDatabaseFile();
     void close();
     bool isConnected() const;
+
+    // What has been written through this connection: two equal marks mean that no row was
+    // inserted, changed or deleted through it in between, by any statement or trigger (a
+    // reconnect gives marks that match no earlier one). Other connections are not seen.
+    // Not connected: none.
+    struct ChangeMark {
+        quint64 connection = 0;
+        qint64 changes = 0;
+        bool operator==(const ChangeMark &) const = default;
+    };
+    std::optional<ChangeMark> changeMark() const;
     // How many connects waited the whole time for a lock and failed.
     int lockWaits() const;
 

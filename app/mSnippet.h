@@ -2,12 +2,15 @@
 // The snippet record, the current selection of the category tree, and the listing and
 // search that fill the main window's snippet list.
 
+#include "app/Database.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QVariantList>
 #include <QtGlobal>
 
 #include <functional>
+#include <optional>
 
 class SnippetList;
 namespace XMLRPC {
@@ -28,13 +31,17 @@ struct strucSnippet {
     QString AttachedFileName;
     QString DateCreated;
     QString DateLastAccess;
+    // Set when the main window read every field above, and AttachedFileContent, whole from
+    // the row SnipID: the change mark of the database's connection (Database::changeMark)
+    // at that read.
+    std::optional<Database::ChangeMark> ReadFromRow;
 };
 
 namespace mSnippet {
 
 // The snippet the main window has selected.
 extern strucSnippet Snippet;
-// The bytes of Snippet's attached file.
+// The bytes of Snippet's attached file (null while the row held NULL).
 extern QByteArray AttachedFileContent;
 // Text of the selected category row in the token form of modBazaDeDate::metSaveSAFESQL:
 // a category name, "All Categories" or "Snipplr Favorites".

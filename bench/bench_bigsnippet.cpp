@@ -5,10 +5,14 @@
 //   included); the stamp must be written by the end (read back over a second connection);
 // - open: from the Edit command to the editor's first paint, and the peak resident size of
 //   the process (VmHWM) per byte of the text, of the whole process and over what it held
-//   before the editor opened;
+//   before the editor opened. Twice: "edit" as the user does it, the snippet selected and
+//   shown in the main window (its stamp written) before the Edit command; "edit cold" with a
+//   record that was not read from the row (as after a save), so the editor reads the row;
 // - key: a key typed into that editor to the end of the frame that shows it (letters, a
 //   bracket, Return), p50 and max of 30.
 // Min and median of KOLVANE_BENCH_RUNS probes (5 by default) with the highest load met.
+// KOLVANE_BENCH_OLD names an older build of this program: its probes run in turn with this
+// one's, and its figures are printed beside them.
 // Targets: turn <= 100 ms, open <= 1500 ms, peak <= 8 bytes a byte, key <= 16 ms.
 // The program exits 1 when a probe fails or a check does not hold (text shown whole, stamp
 // written, keys typed); a figure over its target is printed, not failed.
@@ -25,6 +29,7 @@
 #include "framework/SpecialFolders.h"
 #include "windows/editing/winNewEditSnippet.h"
 #include "windows/main/SnippetListbox.h"
+#include "windows/main/ccSnipDetails.h"
 #include "windows/main/winMain.h"
 
 #include <QApplication>
@@ -200,8 +205,22 @@ int showProbe(int argc, char **argv, const QString &dbFolder)
     std::_Exit(0);
 }
 
-// Opens the editor on the snippet, then types into it.
-int editProbe(int argc, char **argv, const QString &dbFolder)
+// The snippet's last-access stamp, read over a connection of its own.
+QString storedStamp(const QString &file, const QByteArray &key)
+{
+    Database other;
+    other.databaseFile = file;
+    other.encryptionKey = key;
+    if (!other.connect())
+        return {};
+    auto rows = other.select(QStringLiteral("SELECT DateLastAccess FROM tblSnippets WHERE SnipID = 1"));
+    return rows && !rows->eof() ? rows->field(QStringLiteral("DateLastAccess")).stringValue() : QString();
+}
+
+// Opens the editor on the snippet, then types into it. Selected: the snippet is selected and
+// shown in the main window first, and its stamp written; otherwise the record holds only its
+// id, as one not read from the row.
+int editProbe(int argc, char **argv, const QString &dbFolder, bool selected)
 {
     QApplication app(argc, argv);
     Surroundings around(dbFolder);
@@ -209,14 +228,35 @@ int editProbe(int argc, char **argv, const QString &dbFolder)
     if (!w)
         return fail("the main window did not list the snippet");
     waitFor([] { return false; }, 300);
-    mSnippet::Snippet = strucSnippet{};
-    mSnippet::Snippet.SnipID = 1;
-    mSnippet::Snippet.CatID = 1;
+    if (selected) {
+        const QString file = modBazaDeDate::KolvaneDB->databaseFile;
+        const QByteArray key = modBazaDeDate::KolvaneDB->encryptionKey;
+        if (!modBazaDeDate::KolvaneDB->execute(QStringLiteral("UPDATE tblSnippets SET DateLastAccess = ?"),
+                                               {QString::fromLatin1(kOldAccess)}))
+            return fail("the stamp could not be reset");
+        CustomEditField *viewer = w->cK()->TheEditField();
+        w->lstContinutFolder()->setListIndex(0);
+        if (!waitFor([&] { return viewer->TextLength() > kTextBytes / 2; }))
+            return fail("the viewer did not show the snippet");
+        // The stamp rewrites the row; the Edit command comes once it is written, as it would
+        // from a user.
+        if (!waitFor([&] { return storedStamp(file, key) != QLatin1String(kOldAccess); }, 60000))
+            return fail("the stamp was not written");
+        waitFor([] { return false; }, 300);
+    } else {
+        mSnippet::Snippet = strucSnippet{};
+        mSnippet::Snippet.SnipID = 1;
+        mSnippet::Snippet.CatID = 1;
+    }
     malloc_trim(0);
     const qint64 rssBefore = statusBytes("VmRSS");
 
     const qint64 start = bench::monotonicNs();
-    winNewEditSnippet *editor = winNewEditSnippet::openEditor(true);
+    if (selected)
+        w->SnippetDetails()->btnEditSnippet_Action();
+    else
+        winNewEditSnippet::openEditor(true);
+    winNewEditSnippet *editor = winNewEditSnippet::existing();
     if (!editor)
         return fail("the editor did not open");
     CustomEditField *field = editor->cK->TheEditField();
@@ -286,7 +326,9 @@ int main(int argc, char **argv)
     if (argc >= 3 && std::strcmp(argv[1], "--probe-show") == 0)
         return showProbe(argc, argv, QString::fromLocal8Bit(argv[2]));
     if (argc >= 3 && std::strcmp(argv[1], "--probe-edit") == 0)
-        return editProbe(argc, argv, QString::fromLocal8Bit(argv[2]));
+        return editProbe(argc, argv, QString::fromLocal8Bit(argv[2]), true);
+    if (argc >= 3 && std::strcmp(argv[1], "--probe-edit-cold") == 0)
+        return editProbe(argc, argv, QString::fromLocal8Bit(argv[2]), false);
 
     QCoreApplication app(argc, argv);
     // --make FOLDER: only the database, for a profiler to run a probe on.
@@ -305,31 +347,55 @@ int main(int argc, char **argv)
         double target; // 0: none
     };
     const Figure figures[] = {
-        {"shown_ms", "--probe-show", 0},         {"turn_ms", "--probe-show", 100},
-        {"open_ms", "--probe-edit", 1500},       {"peak_bytes_per_byte", "--probe-edit", 8},
-        {"peak_growth_per_byte", "--probe-edit", 8}, {"key_p50_ms", "--probe-edit", 16},
+        {"shown_ms", "--probe-show", 0},
+        {"turn_ms", "--probe-show", 100},
+        {"open_ms", "--probe-edit", 1500},
+        {"peak_bytes_per_byte", "--probe-edit", 8},
+        {"peak_growth_per_byte", "--probe-edit", 8},
+        {"key_p50_ms", "--probe-edit", 16},
         {"key_max_ms", "--probe-edit", 0},
+        {"open_ms", "--probe-edit-cold", 1500},
+        {"peak_bytes_per_byte", "--probe-edit-cold", 8},
+        {"peak_growth_per_byte", "--probe-edit-cold", 8},
+        {"key_p50_ms", "--probe-edit-cold", 16},
     };
-    std::map<QByteArray, std::vector<double>> values;
+    // This build first, then the older one, in turn.
+    QStringList programs{QString()};
+    const QString old = qEnvironmentVariable("KOLVANE_BENCH_OLD");
+    if (!old.isEmpty())
+        programs << old;
+    // By probe, program and figure.
+    std::map<std::pair<QByteArray, int>, std::map<QByteArray, std::vector<double>>> values;
     double load = 0;
-    for (const char *probe : {"--probe-show", "--probe-edit"}) {
+    for (const char *probe : {"--probe-show", "--probe-edit", "--probe-edit-cold"}) {
         for (int run = 0; run < std::max(1, qEnvironmentVariableIntValue("KOLVANE_BENCH_RUNS") ?: 5); ++run) {
-            load = std::max(load, bench::loadAverage());
-            const bench::ProbeResult r = bench::runProbe({QString::fromLatin1(probe), dir.path()});
-            if (!r.error.isEmpty()) {
-                std::printf("%s failed: %s\n", probe, qPrintable(r.error));
-                return 1;
+            for (int program = 0; program < programs.size(); ++program) {
+                load = std::max(load, bench::loadAverage());
+                const bench::ProbeResult r = bench::runProbe({QString::fromLatin1(probe), dir.path()},
+                                                             QProcessEnvironment::systemEnvironment(), 300000,
+                                                             programs[program]);
+                if (!r.error.isEmpty()) {
+                    std::printf("%s%s failed: %s\n", probe, program ? " (old)" : "", qPrintable(r.error));
+                    return 1;
+                }
+                for (const auto &[name, value] : r.values)
+                    values[{QByteArray(probe), program}][name].push_back(value);
             }
-            for (const auto &[name, value] : r.values)
-                values[name].push_back(value);
         }
     }
-    std::printf("\n%-22s %10s %10s %10s\n", "figure", "min", "median", "target");
+    std::printf("\n%-18s %-22s %10s %10s", "probe", "figure", "min", "median");
+    if (programs.size() > 1)
+        std::printf(" %10s %10s", "old min", "old median");
+    std::printf(" %10s\n", "target");
     for (const Figure &f : figures) {
-        const auto &v = values[f.name];
+        const auto &v = values[{QByteArray(f.probe), 0}][f.name];
         const double median = bench::medianOf(v);
-        std::printf("%-22s %10.2f %10.2f %10s%s\n", f.name, bench::minOf(v), median,
-                    f.target > 0 ? qPrintable(QString::number(f.target)) : "-",
+        std::printf("%-18s %-22s %10.2f %10.2f", f.probe + 8, f.name, bench::minOf(v), median);
+        if (programs.size() > 1) {
+            const auto &o = values[{QByteArray(f.probe), 1}][f.name];
+            std::printf(" %10.2f %10.2f", bench::minOf(o), bench::medianOf(o));
+        }
+        std::printf(" %10s%s\n", f.target > 0 ? qPrintable(QString::number(f.target)) : "-",
                     f.target > 0 && median > f.target ? "  over" : "");
     }
     std::printf("load (1 min, highest met): %.2f\n", load);

@@ -2,6 +2,8 @@
 
 #include "framework/Exception.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QThread>
 #include <QTimer>
 #include <QtDebug>
@@ -33,6 +35,62 @@ struct ThreadKill {};
 // Threads whose timer fired inside a body's nested event loop; resumed once control is back
 // on the main loop.
 thread_local std::vector<CooperativeThread *> t_deferred;
+
+// One slice per event-loop turn, whichever thread's: after a slice the gate closes until the
+// posted events queued by then (a key's paint among them) are delivered; threads whose timer
+// fires meanwhile wait in t_gated, and the one that ran joins them last, so they take turns.
+thread_local bool t_gateClosed = false;
+thread_local std::vector<CooperativeThread *> t_gated;
+thread_local CooperativeThread::SliceCounter t_slices = 0;
+// Moves at every slice and every HoldSlices: the gate opens on an event posted after the last.
+thread_local unsigned long long t_gateSerial = 0;
+thread_local CooperativeThread *t_lastRan = nullptr;
+
+// Below the paint requests', so a turn's paints come before the gate opens.
+constexpr int kGatePriority = Qt::LowEventPriority - 1;
+
+// The gate's event; it opens the gate only when no slice ran since it was posted, or it would
+// let the next slice in before the paints that slice asked for.
+struct GateEvent : QEvent {
+    explicit GateEvent(CooperativeThread::SliceCounter at) : QEvent(QEvent::User), at(at) {}
+    CooperativeThread::SliceCounter at;
+};
+
+void postGate();
+
+struct Gate : QObject {
+    bool event(QEvent *e) override
+    {
+        if (e->type() != QEvent::User)
+            return QObject::event(e);
+        if (static_cast<GateEvent *>(e)->at != t_gateSerial) {
+            postGate();
+            return true;
+        }
+        t_gateClosed = false;
+        // Timers started together fire in the order started: the one that ran last goes last.
+        std::vector<CooperativeThread *> waiting = std::exchange(t_gated, {});
+        std::stable_partition(waiting.begin(), waiting.end(), [](CooperativeThread *t) { return t != t_lastRan; });
+        for (CooperativeThread *t : waiting)
+            CooperativeThread::gateOpened(t);
+        return true;
+    }
+};
+
+void postGate()
+{
+    // Lives as long as the thread; never deleted, so a late event finds it.
+    thread_local Gate *gate = new Gate;
+    QCoreApplication::postEvent(gate, new GateEvent(t_gateSerial), kGatePriority);
+}
+
+void closeGate()
+{
+    if (t_gateClosed || !QCoreApplication::instance())
+        return;
+    t_gateClosed = true;
+    postGate();
+}
 
 int currentLoopLevel()
 {
@@ -164,6 +222,9 @@ CooperativeThread::~CooperativeThread()
         qFatal("A cooperative thread was destroyed from inside its own body");
     Kill();
     std::erase(t_deferred, this);
+    std::erase(t_gated, this);
+    if (t_lastRan == this)
+        t_lastRan = nullptr;
 }
 
 void CooperativeThread::Run()
@@ -218,8 +279,51 @@ void CooperativeThread::timerFired()
         f_->timer.stop();
         return;
     }
+    if (t_gateClosed) {
+        wait();
+        return;
+    }
+    runSlice(Priority);
+    if (running_ && t_gateClosed)
+        wait();
+}
+
+void CooperativeThread::wait()
+{
+    f_->timer.stop();
+    if (std::find(t_gated.begin(), t_gated.end(), this) == t_gated.end())
+        t_gated.push_back(this);
+}
+
+void CooperativeThread::gateOpened(CooperativeThread *t)
+{
+    if (t->running_ && !t->f_->active)
+        t->f_->timer.start(0);
+}
+
+bool CooperativeThread::RunSliceNow(int ms)
+{
+    if (detail::currentThread || !running_ || f_->active)
+        return false;
+    runSlice(ms);
+    return true;
+}
+
+void CooperativeThread::HoldSlices()
+{
+    ++t_gateSerial;
+    closeGate();
+}
+
+CooperativeThread::SliceCounter CooperativeThread::SlicesRun()
+{
+    return t_slices;
+}
+
+void CooperativeThread::runSlice(int ms)
+{
     f_->loopLevel = currentLoopLevel();
-    sliceMs_ = std::max(1, Priority);
+    sliceMs_ = std::max(1, ms);
     f_->sliceEnd = Clock::now() + std::chrono::milliseconds(sliceMs_);
     if (!f_->body) {
         f_->body = ctx::fiber(std::allocator_arg, BodyStack{.bounds = &f_->stack},
@@ -238,7 +342,11 @@ void CooperativeThread::timerFired()
                                   return std::move(f_->caller);
                               });
     }
+    ++t_slices;
+    ++t_gateSerial;
+    t_lastRan = this;
     switchIn();
+    closeGate();
     if (!f_->body)
         finish();
 }

@@ -8,7 +8,11 @@
 // 10 ms at 10). fw::Yield() inside the body goes straight on while the slice lasts and returns
 // to the event loop once it is spent; the next firing picks up right after that Yield. So a body
 // keeps the shape of a plain loop, and several threads, each with its own fiber and timer,
-// share the event loop in turn with the GUI's own events.
+// share the event loop in turn with the GUI's own events: after any thread's slice no other
+// slice starts before the events posted by then (a key's paint) are delivered, and the threads
+// take their slices in turn, so input and paints never wait behind more than one slice.
+// RunSliceNow runs one slice on the spot, for main code that needs the body's next steps
+// before it goes on (an editor about to paint a key).
 //
 // fw::Yield() is a no-op (returns at once, never processes events):
 //   - outside any thread body, i.e. in main-thread loops such as list fills;
@@ -74,8 +78,21 @@ public:
     // Length of the thread's time slice in milliseconds; read at the start of each slice.
     int Priority = 5;
     // Length in milliseconds of the slice under way or last run: Priority as read at its
-    // start, at least 1; 0 before the first.
+    // start (RunSliceNow's length for that one), at least 1; 0 before the first.
     int SliceMs() const { return sliceMs_; }
+
+    // Runs one slice of at most ms milliseconds right now, from the main code (not from a
+    // body, nor while this body executes); false, running nothing, when the thread is not
+    // running or cannot be resumed here. It counts as the turn's slice for the other threads.
+    bool RunSliceNow(int ms);
+    // No thread's slice starts before the events posted by now are delivered (RunSliceNow
+    // aside): for main code that has posted work a slice must not delay.
+    static void HoldSlices();
+    // Slices run so far by all threads of the GUI thread.
+    using SliceCounter = unsigned long long;
+    static SliceCounter SlicesRun();
+    // Resumes a thread that waited for the turn's gate; internal.
+    static void gateOpened(CooperativeThread *t);
 
     // The application's unhandled-exception step for exceptions escaping a body.
     static std::function<void(std::exception_ptr)> unhandledExceptionHandler;
@@ -92,6 +109,8 @@ private:
     struct Fiber;
 
     void timerFired();
+    void runSlice(int ms);
+    void wait();
     void switchIn();
     void suspend();
     void finish();

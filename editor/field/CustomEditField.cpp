@@ -41,9 +41,6 @@ CustomEditField::CustomEditField(QWidget *parent) : QWidget(parent)
     setMouseTracking(true);
     setAcceptDrops(true);
     mIgnorerepaint = true;
-    heldRepaintTimer.setSingleShot(true);
-    heldRepaintTimer.setInterval(0);
-    connect(&heldRepaintTimer, &QTimer::timeout, this, &CustomEditField::releaseHeldRepaint);
 }
 
 CustomEditField::~CustomEditField()

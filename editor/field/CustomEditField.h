@@ -468,10 +468,13 @@ protected:
     // matched-bracket mark where they are and where they were; all of it when something drawn
     // over the whole control changed.
     QRegion repaintRegion();
-    // Invalidates region. While the highlighter has a slice to run, a request from outside it
-    // waits for that slice, so that a key's row is painted once, in its new colours.
+    // Invalidates region. While the highlighter has work left, a request from outside it waits
+    // for a short slice of it, run as soon as the events already queued are delivered (before
+    // any other slice), so that a key's row is painted once, in its new colours.
     void requestRepaint(const QRegion &region);
     void releaseHeldRepaint();
+    // The highlighter's slice before a held repaint: room for the rows on screen.
+    static constexpr int kHeldSliceMs = 4;
     // The measuring picture's graphics, set to the editor font, plain.
     fw::Graphics &tmpPicture();
     int32_t LineNumOffset();
@@ -774,9 +777,9 @@ protected:
     QRegion passRegion;
     // What the pass under way changed on the control.
     QRegion passChanged;
-    // Repaint requests waiting for the highlighter's slice.
+    // Repaint requests waiting for the highlighter's slice; whether their release is posted.
     QRegion heldRepaint;
-    QTimer heldRepaintTimer;
+    bool heldRepaintPosted = false;
     // Control x of the inline suggestion drawn after the caret (trailingSuggestion).
     int32_t AutocompleteSuggestionInsertionX = 0;
     // The open suggestion window; its messages are told from the line table's and the

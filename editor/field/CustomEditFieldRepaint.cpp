@@ -99,8 +99,11 @@ void CustomEditField::requestRepaint(const QRegion &region)
 {
     heldRepaint += region;
     if (!fw::insideCooperativeThread() && mHighlighter && mHighlighter->State() == fw::CooperativeThread::Running) {
-        if (!heldRepaintTimer.isActive())
-            heldRepaintTimer.start();
+        // Posted, not timed: posted events come before the timers of the threads' slices.
+        if (!std::exchange(heldRepaintPosted, true)) {
+            QMetaObject::invokeMethod(this, &CustomEditField::releaseHeldRepaint, Qt::QueuedConnection);
+            fw::CooperativeThread::HoldSlices();
+        }
         return;
     }
     releaseHeldRepaint();
@@ -108,7 +111,9 @@ void CustomEditField::requestRepaint(const QRegion &region)
 
 void CustomEditField::releaseHeldRepaint()
 {
-    heldRepaintTimer.stop();
+    if (std::exchange(heldRepaintPosted, false) && !heldRepaint.isEmpty() && !closed && mHighlighter
+        && mHighlighter->State() == fw::CooperativeThread::Running)
+        mHighlighter->RunSliceNow(kHeldSliceMs);
     const QRegion region = std::exchange(heldRepaint, QRegion());
     for (const QRect &r : region)
         redraw_private(r.x(), r.y(), r.width(), r.height());

@@ -5,6 +5,8 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+
+#include <optional>
 #include <QtTest>
 
 #define SQLITE_HAS_CODEC 1
@@ -355,6 +357,55 @@ private slots:
 
         auto rs = db->select("SELECT group_concat(x) AS xs FROM t");
         QCOMPARE(rs->field("xs").stringValue(), QStringLiteral("2,3"));
+    }
+
+    // The change mark moves with every row written through the connection, whatever wrote it
+    // (a statement, a trigger, a record set's update, a rolled-back insert), stays with reads
+    // and empty writes, and matches no earlier mark after a reconnect.
+    void changeMarkFollowsWrites()
+    {
+        auto db = openNew(path("mark.db"));
+        QVERIFY(db->execute("CREATE TABLE t (id INTEGER PRIMARY KEY, x TEXT)"));
+        QVERIFY(db->execute("CREATE TABLE log (x TEXT)"));
+        QVERIFY(db->execute("INSERT INTO t (id, x) VALUES (1, 'a'), (2, 'b')"));
+        std::optional<Database::ChangeMark> mark = db->changeMark();
+        QVERIFY(mark);
+        const auto moved = [&] {
+            const auto now = db->changeMark();
+            const bool changed = now != mark;
+            mark = now;
+            return changed;
+        };
+        QVERIFY(db->select("SELECT * FROM t"));
+        QVERIFY(db->execute("UPDATE t SET x = 'c' WHERE id = 9"));
+        QVERIFY(db->execute("begin transaction"));
+        QVERIFY(db->commit());
+        QVERIFY(!moved());
+
+        QVERIFY(db->execute("UPDATE t SET x = 'd' WHERE id = 1"));
+        QVERIFY(moved());
+        QVERIFY(db->execute("DELETE FROM t WHERE id = 2"));
+        QVERIFY(moved());
+        QVERIFY(db->execute("begin transaction"));
+        QVERIFY(db->execute("INSERT INTO t (id, x) VALUES (3, 'e')"));
+        QVERIFY(db->rollback());
+        QVERIFY(moved());
+        QVERIFY(db->execute("CREATE TRIGGER logged AFTER INSERT ON log BEGIN UPDATE t SET x = 'f'; END"));
+        QVERIFY(db->execute("INSERT INTO log VALUES ('g')"));
+        QVERIFY(moved());
+        auto rs = db->select("SELECT id, x FROM t WHERE id = 1");
+        QVERIFY(rs && rs->edit());
+        rs->field("x").setStringValue(QStringLiteral("h"));
+        QVERIFY(rs->update());
+        QVERIFY(moved());
+        QVERIFY(db->execute("DELETE FROM t"));
+        QVERIFY(moved());
+
+        db->close();
+        QVERIFY(!db->changeMark());
+        QVERIFY(db->connect());
+        QVERIFY(moved());
+        QVERIFY(!moved());
     }
 
     void typedValuesRoundTrip()

@@ -382,6 +382,55 @@ private slots:
         QVERIFY2(switches >= 4, qPrintable(log));
     }
 
+    // Threads busy at once take one slice per turn between them: an event posted (a key, a
+    // paint) waits behind at most one slice, whichever thread's, and each still gets its turns.
+    // RunSliceNow counts as the turn's slice.
+    void postedEventsWaitForOneSliceAtMost_data()
+    {
+        QTest::addColumn<bool>("sliceNow");
+        QTest::newRow("timers") << false;
+        QTest::newRow("a slice run on the spot") << true;
+    }
+    void postedEventsWaitForOneSliceAtMost()
+    {
+        QFETCH(bool, sliceNow);
+        QString log; // a letter per pass of a body, '|' per posted event delivered
+        auto body = [&](QChar c) {
+            return [&log, c](TestThread &) {
+                for (int i = 0; i < 40; ++i) {
+                    log += c;
+                    busy(1ms);
+                    fw::Yield();
+                }
+            };
+        };
+        TestThread a(body(QLatin1Char('a'))), b(body(QLatin1Char('b')));
+        QObject receiver;
+        std::function<void()> post = [&] {
+            QMetaObject::invokeMethod(&receiver, [&] {
+                log += QLatin1Char('|');
+                if (sliceNow && log.count(QLatin1Char('|')) % 3 == 0)
+                    b.RunSliceNow(2);
+                if (!stopped(a) || !stopped(b))
+                    post();
+            }, Qt::QueuedConnection);
+        };
+        a.Run();
+        b.Run();
+        post();
+        QVERIFY(spinUntil([&] { return stopped(a) && stopped(b); }, 60000));
+        QCOMPARE(log.count(QLatin1Char('a')), 40);
+        QCOMPARE(log.count(QLatin1Char('b')), 40);
+        // Between two deliveries: one run of a single letter at most.
+        for (const QString &between : log.split(QLatin1Char('|'))) {
+            int runs = 0;
+            for (qsizetype i = 0; i < between.size(); ++i)
+                runs += i == 0 || between[i] != between[i - 1];
+            QVERIFY2(runs <= 1, qPrintable(log));
+        }
+        QVERIFY2(log.contains(QLatin1String("a|b")) || log.contains(QLatin1String("b|a")), qPrintable(log));
+    }
+
     // Each slice is as long as Priority says when it starts (at least 1 ms); a change made
     // while the thread runs counts from the next slice on.
     void priorityScalesTheSlice_data()

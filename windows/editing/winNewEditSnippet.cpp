@@ -597,8 +597,14 @@ void winNewEditSnippet::IncarcaDateleLaSnippet()
     qint32 catID = s.CatID;
 
     // The record may hold shortened values, and no attachment bytes: the row holds them whole.
+    // Not when the main window read the record from this row and nothing was written through
+    // the connection since: the row still holds what the record does, and a large snippet's
+    // code is not read, decoded and copied once more.
     Database &db = connection();
-    if (db.connect()) {
+    const bool recordIsRow = s.ReadFromRow && db.connect() && db.changeMark() == s.ReadFromRow;
+    if (recordIsRow) {
+        attachment = mSnippet::AttachedFileContent.isNull() ? QVariant() : QVariant(mSnippet::AttachedFileContent);
+    } else if (db.connect()) {
         auto rows = db.select(QStringLiteral("SELECT * FROM tblSnippets WHERE SnipID = ?"), {QVariant(qint64(editedSnipID_))});
         if (rows && rows->recordCount() == 1) {
             auto text = [&rows](const char *column) { return rows->field(QLatin1String(column)).stringValue(); };

@@ -8,8 +8,10 @@
 //
 // Edit mode reads the snippet's row itself (by mSnippet::Snippet.SnipID, at opening), so the
 // form holds every value whole, and the save writes to that row even when the main window has
-// selected another snippet meanwhile. A save that fails shows why and keeps the window open
-// with what was typed; a save that succeeds reloads the main window's snippet list and closes.
+// selected another snippet meanwhile. The row is not read again when the main window read the
+// record from it and nothing was written through the database's connection since. A save that
+// fails shows why and keeps the window open with what was typed; a save that succeeds reloads
+// the main window's snippet list and closes.
 //
 // Closing the window while the form differs from what was loaded or last saved (a new
 // snippet: while its title or code is not empty) asks whether to save, discard or stay; a
@@ -106,7 +108,8 @@ public:
     // looked up by its id), else "None".
     void RefreshSyntaxe();
     // Edit mode: fills the form from the row of mSnippet::Snippet.SnipID (or from the record
-    // itself when the row is gone) and remembers that id for the save.
+    // itself when the row is gone, or when the record was read from it and nothing was
+    // written since) and remembers that id for the save.
     void IncarcaDateleLaSnippet();
     // Opens or closes the details box; the code editor takes the room, its bottom staying put.
     void ShowHideSnippetDetails();

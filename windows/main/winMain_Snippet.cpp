@@ -187,7 +187,13 @@ void winMain::lstContinutFolder_Change()
     s.DateLastAccess = dateText(rs->field(QStringLiteral("DateLastAccess")));
     s.CatID = qint32(rs->field(QStringLiteral("CatID")).integerValue());
     s.AttachedFileName = rs->field(QStringLiteral("AttachedFileName")).stringValue();
-    mSnippet::AttachedFileContent = rs->field(QStringLiteral("AttachedFileContent")).value().toByteArray();
+    const QVariant attachment = rs->field(QStringLiteral("AttachedFileContent")).value();
+    mSnippet::AttachedFileContent = attachment.toByteArray();
+    // The snippet editor takes the record for the row while nothing was written since; not
+    // for an attachment stored as text, which the bytes would not give back as it was.
+    s.ReadFromRow.reset();
+    if (attachment.typeId() != QMetaType::QString)
+        s.ReadFromRow = db.changeMark();
 
     ccSnipDetails *panel = SnippetDetails_;
     panel->btnCopySnipContent->setEnabled(true);

@@ -56,6 +56,10 @@ public:
 
     QList<QRegion> paints;
     int keysHandled = 0;
+    // The threads' slice count when the last key was handled, and at the first paint after it
+    // (0 = none yet).
+    fw::CooperativeThread::SliceCounter slicesAtKey = 0;
+    fw::CooperativeThread::SliceCounter slicesAtPaint = 0;
 
     // The band of the screen row showing line (no folding), gutter cell included.
     QRect rowBand(int32_t line) { return QRect(0, (line - ScrollPosition()) * TextHeight(), width(), TextHeight()); }
@@ -65,12 +69,16 @@ protected:
     void paintEvent(QPaintEvent *event) override
     {
         paints << event->region();
+        if (slicesAtKey && !slicesAtPaint)
+            slicesAtPaint = fw::CooperativeThread::SlicesRun();
         CustomEditField::paintEvent(event);
     }
     void keyPressEvent(QKeyEvent *event) override
     {
         CustomEditField::keyPressEvent(event);
         ++keysHandled;
+        slicesAtKey = fw::CooperativeThread::SlicesRun();
+        slicesAtPaint = 0;
     }
 };
 
@@ -267,6 +275,40 @@ private slots:
         // What the key changed is painted: the caret's row, gutter cell and caret included.
         QVERIFY((QRegion(field.rowBand(field.CaretLine())) - painted).isEmpty());
         QVERIFY((QRegion(field.caret()) - painted).isEmpty());
+    }
+
+    // Two controls highlighting long texts at once: a key in one is painted after one slice
+    // at most, its own highlighter's, and both still finish in the background.
+    void keyWaitsForOneSliceBesideAnotherControl()
+    {
+        std::u32string text;
+        for (int i = 0; i < 600; ++i)
+            text += sampleText();
+        auto definition = cppDefinition();
+        QVERIFY(definition);
+        Field other, field;
+        other.resize(500, 300);
+        other.show();
+        QVERIFY(prepare(field, true));
+        QSignalSpy otherDone(&other, &CustomEditField::HighlightingComplete);
+        QSignalSpy fieldDone(&field, &CustomEditField::HighlightingComplete);
+        other.setText(text);
+        other.setSyntaxDefinition(definition);
+        field.setText(text);
+        field.setSelStart(field.CharPosAtLineNum(5) + 6);
+        spinFor(50);
+        QVERIFY(other.highLighter()->State() == fw::CooperativeThread::Running);
+        for (const QString &key : {QStringLiteral("ä"), QStringLiteral("("), QStringLiteral("/"), QStringLiteral("<Ret>")}) {
+            QVERIFY(field.highLighter()->State() == fw::CooperativeThread::Running);
+            const Key k = keyFor(key);
+            const int before = field.keysHandled;
+            QCoreApplication::postEvent(&field, new QKeyEvent(QEvent::KeyPress, k.key, k.mods, k.text));
+            QCoreApplication::postEvent(&field, new QKeyEvent(QEvent::KeyRelease, k.key, k.mods, k.text));
+            QVERIFY(spinUntil([&] { return field.keysHandled > before && field.slicesAtPaint; }, 20000));
+            QVERIFY2(field.slicesAtPaint - field.slicesAtKey <= 1,
+                     qPrintable(QString::number(field.slicesAtPaint - field.slicesAtKey)));
+        }
+        QVERIFY(spinUntil([&] { return otherDone.count() > 0 && fieldDone.count() > 0; }, 60000));
     }
 
     // The caret timer's tick paints the caret's rectangle and nothing else, and the caret
