@@ -146,6 +146,10 @@ public:
     std::shared_ptr<fw::Dictionary> ScanSymbols(const std::u32string &text) const override;
     std::shared_ptr<fw::Dictionary> ScanSymbols(const std::shared_ptr<const std::u32string> &text,
                                                 int32_t length) const override;
+    std::shared_ptr<fw::Dictionary> ScanSymbolsResuming(const std::shared_ptr<const std::u32string> &text,
+                                                        int32_t length, const SymbolScanResume *before,
+                                                        int32_t changedFrom, SymbolScanResume &after,
+                                                        int32_t every) const override;
 
     // Reads the definition from a ".lst" file (UTF-8). False when no file is given, it cannot
     // be opened, or its text is refused.
@@ -187,6 +191,10 @@ private:
     std::u32string caseSensitiveForm() const { return formsApart_ ? caseSensitiveForm_ : std::u32string(); }
     void fixSymbolCount(const std::u32string &expression);
     void appendTextSegment(Segments &segments, int offset, int length) const;
+    // The symbol scan, taken up from before and keeping points in after when after is given.
+    std::shared_ptr<fw::Dictionary> scanSymbols(const std::shared_ptr<const std::u32string> &text, int32_t length,
+                                                const SymbolScanResume *before, int32_t changedFrom,
+                                                SymbolScanResume *after, int32_t every) const;
     // Highlight, taken up at point at of resume when it is given (the walk from the start when
     // that is refused), keeping points in resume when it is given.
     std::shared_ptr<HighlightContext> highlightWithBudget(const std::shared_ptr<const std::u32string> &text,
