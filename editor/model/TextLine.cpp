@@ -128,6 +128,7 @@ std::shared_ptr<HighlightContext> TextLine::Highlight(LineSyntax *definition, co
 {
     // A long line highlighted by the same definition from the same context, and changed only
     // from changedFrom on since: taken up at the last resume point before the change.
+    ++highlightCount_;
     const bool resumable = definition && Length() >= kResumeFrom;
     if (!resumable || !resume_ || !highlighted || resume_->open != openContext
         || resume_->definition.lock() != definition->resumeToken())
