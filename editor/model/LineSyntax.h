@@ -78,6 +78,10 @@ struct SymbolScanResume {
     int32_t length = 0;  // of the text scanned
     int32_t resumedFrom = -1; // where the scan was taken up (-1: at the start)
     int32_t kinds = 0;   // the definition's symbol kinds then
+    // The symbols of the matches before the point it was taken up at (the next key at the end
+    // of the line takes it up there again); null when there were none.
+    int32_t keptMatches = -1;
+    std::shared_ptr<const fw::Dictionary> kept;
 };
 
 class LineSyntax {

@@ -551,8 +551,17 @@ std::shared_ptr<fw::Dictionary> HighlightDefinition::scanSymbols(const std::shar
                 continue;
             after->matches.assign(before->matches.begin(), before->matches.begin() + p->matches);
             after->points.assign(before->points.begin(), p.base());
-            for (const SymbolScanMatch &m : after->matches)
-                add(m.start, m.length, m.kind);
+            if (before->keptMatches == p->matches) {
+                after->kept = before->kept;
+            } else {
+                for (const SymbolScanMatch &m : after->matches)
+                    add(m.start, m.length, m.kind);
+                if (symbols)
+                    after->kept = std::make_shared<const fw::Dictionary>(*symbols);
+            }
+            after->keptMatches = p->matches;
+            if (after->kept)
+                symbols = std::make_shared<fw::Dictionary>(*after->kept);
             k = p->kind;
             from = p->from;
             reach = p->reach;
