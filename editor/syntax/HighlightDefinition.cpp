@@ -376,6 +376,21 @@ std::optional<fw::Variant> HighlightDefinition::firstMarkerMatch(const fw::Dicti
                                                                  MarkerExpression &cache,
                                                                  std::u32string_view lineText) const
 {
+    // A long line is asked at its start first: a marker anchored there looks no further.
+    if (lineText.size() > 2 * kMarkerStart) {
+        bool told = false;
+        std::optional<fw::Variant> answer = markerMatch(markers, cache, lineText.substr(0, kMarkerStart), &told);
+        if (told)
+            return answer;
+    }
+    return markerMatch(markers, cache, lineText, nullptr);
+}
+
+std::optional<fw::Variant> HighlightDefinition::markerMatch(const fw::Dictionary &markers, MarkerExpression &cache,
+                                                            std::u32string_view lineText, bool *told) const
+{
+    if (told)
+        *told = false;
     if (markers.count() == 0)
         return std::nullopt;
     fw::RegExBudget budget(lineBudget(lineText.size()));
@@ -388,16 +403,30 @@ std::optional<fw::Variant> HighlightDefinition::firstMarkerMatch(const fw::Dicti
         cache.made = true;
     }
     try {
-        if (!cache.expression.matches(lineText))
+        const bool matched = cache.expression.matches(lineText);
+        // A search that looked at nothing may not have run at all (a text too short for it).
+        if (told)
+            *told = budget.reach() > 0 && budget.reach() < std::int64_t(lineText.size())
+                && budget.remaining() > fw::RegExBudget::steadyAbove();
+        if (!matched)
             return std::nullopt;
     } catch (const fw::RegExBudgetException &) {
-        reportBudgetSpent();
+        if (!told)
+            reportBudgetSpent();
         return std::nullopt; // as if the marker were not there
     } catch (const fw::RegExLimitException &) {
-        reportBudgetSpent();
+        if (!told)
+            reportBudgetSpent();
         return std::nullopt; // as above
     }
     return markers.value(key);
+}
+
+std::optional<bool> HighlightDefinition::IsBlockEndAtStart(std::u32string_view start) const
+{
+    bool told = false;
+    const bool matched = markerMatch(blockEndDef, blockEndExpression_, start, &told).has_value();
+    return told ? std::optional<bool>(matched) : std::nullopt;
 }
 
 int HighlightDefinition::IsBlockStart(std::u32string_view lineText) const
