@@ -661,8 +661,16 @@ void CustomEditField::typeKey(std::u32string typed)
         if (lineEnd && highlighter && mCaretline > 0)
             highlighter->HighlightLine(mCaretline - 1, nullptr);
         auto line = lines()->getLine(mCaretline);
-        if (line && highlighter
-            && mSyntaxDefinition->IsBlockEnd(TextStorage()->getText(line->StartOffset(), line->Length()))) {
+        // A long line is copied whole only when its start does not answer.
+        const auto blockEnd = [&] {
+            const size_t start = HighlightDefinition::kMarkerStart;
+            if (size_t(line->Length()) > 2 * start)
+                if (const auto answer =
+                        mSyntaxDefinition->IsBlockEndAtStart(TextStorage()->getText(line->StartOffset(), int32_t(start))))
+                    return *answer;
+            return mSyntaxDefinition->IsBlockEnd(TextStorage()->getText(line->StartOffset(), line->Length()));
+        };
+        if (line && highlighter && blockEnd()) {
             highlighter->HighlightLine(mCaretline, nullptr);
             line = lines()->getLine(mCaretline);
         }

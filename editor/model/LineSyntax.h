@@ -56,6 +56,34 @@ struct LineResume {
     int32_t resumedFrom = -1;
 };
 
+// Where the symbol scan of a long line can be taken up again after an edit further on: the
+// scan's matches in order, and points after some of them where the next search began, each
+// with how far the searches before it looked (a position; none looked from there on).
+struct SymbolScanMatch {
+    int32_t start = 0;
+    int32_t length = 0;
+    int32_t kind = 0;
+};
+
+struct SymbolScanPoint {
+    int32_t from = 0;    // where the next search began
+    int32_t matches = 0; // the matches before it
+    int32_t kind = 0;    // the kind carried on to a match whose groups tell none
+    int64_t reach = 0;
+};
+
+struct SymbolScanResume {
+    std::vector<SymbolScanMatch> matches;
+    std::vector<SymbolScanPoint> points;
+    int32_t length = 0;  // of the text scanned
+    int32_t resumedFrom = -1; // where the scan was taken up (-1: at the start)
+    int32_t kinds = 0;   // the definition's symbol kinds then
+    // The symbols of the matches before the point it was taken up at (the next key at the end
+    // of the line takes it up there again); null when there were none.
+    int32_t keptMatches = -1;
+    std::shared_ptr<const fw::Dictionary> kept;
+};
+
 class LineSyntax {
 public:
     LineSyntax() = default;
@@ -128,6 +156,20 @@ public:
                                                         int32_t length) const
     {
         return ScanSymbols(text->substr(0, size_t(length)));
+    }
+    // ScanSymbols for a long line, keeping in after where the scan may be taken up again
+    // about every `every` characters. With before, what the scan of the line's text before
+    // an edit at changedFrom kept, the scan is taken up at its last point that no search
+    // before it could have read the changed text from; the result is that of a whole scan.
+    // By default nothing is kept and the line is scanned whole.
+    virtual std::shared_ptr<fw::Dictionary> ScanSymbolsResuming(const std::shared_ptr<const std::u32string> &text,
+                                                                int32_t length, const SymbolScanResume *before,
+                                                                int32_t changedFrom, SymbolScanResume &after,
+                                                                int32_t every) const
+    {
+        (void)before, (void)changedFrom, (void)every;
+        after = SymbolScanResume();
+        return ScanSymbols(text, length);
     }
 
 private:

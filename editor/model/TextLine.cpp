@@ -128,11 +128,16 @@ std::shared_ptr<HighlightContext> TextLine::Highlight(LineSyntax *definition, co
 {
     // A long line highlighted by the same definition from the same context, and changed only
     // from changedFrom on since: taken up at the last resume point before the change.
+    ++highlightCount_;
     const bool resumable = definition && Length() >= kResumeFrom;
     if (!resumable || !resume_ || !highlighted || resume_->open != openContext
         || resume_->definition.lock() != definition->resumeToken())
         resume_.reset();
     const int32_t at = resume_ ? definition->resumableAt(resume_->points, changedFrom, size_t(Length()) + 1) : -1;
+    // The symbol scan of the text before the edit, and where it changed; no other call takes
+    // it up meanwhile (the scan yields).
+    std::shared_ptr<const SymbolScanResume> symbolsBefore = resume_ ? std::move(resume_->symbols) : nullptr;
+    const int32_t symbolsChangedFrom = changedFrom;
     // The old segments tell which width marks still hold.
     TextSegments old;
     if (at >= 0) {
@@ -226,7 +231,18 @@ std::shared_ptr<HighlightContext> TextLine::Highlight(LineSyntax *definition, co
     }
     isBlockStart = definition->IsBlockStart(text) != 0;
     isBlockEnd = definition->IsBlockEnd(text);
-    LineSymbols = definition->ScanSymbols(shared, int32_t(text.size()));
+    if (resumable) {
+        auto symbolsAfter = std::make_shared<SymbolScanResume>();
+        std::shared_ptr<fw::Dictionary> symbols = definition->ScanSymbolsResuming(
+            shared, int32_t(text.size()), symbolsBefore.get(), symbolsChangedFrom, *symbolsAfter, kResumeEvery);
+        // Kept only when no highlighting of the line came in meanwhile.
+        if (resume_ && resume_->text == withEnd) {
+            resume_->symbols = std::move(symbolsAfter);
+            LineSymbols = std::move(symbols);
+        }
+    } else {
+        LineSymbols = definition->ScanSymbols(shared, int32_t(text.size()));
+    }
     highlighted = true;
     // A very long line's room is not kept.
     if (!resumable && withEnd->capacity() <= 65536)

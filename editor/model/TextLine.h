@@ -108,6 +108,18 @@ public:
     int32_t highlightedFrom() const { return highlightedFrom_; }
     // The resume points of the last highlighting; null when it kept none.
     const LineResume *resumePoints() const { return resume_ ? &resume_->points : nullptr; }
+    // A long line whose colours, block marks and symbols are those of its text now, highlighted
+    // by definition from open (nothing changed since).
+    bool highlightCurrent(const LineSyntax *definition, const std::shared_ptr<HighlightContext> &open) const
+    {
+        return definition && highlighted && resume_ && resume_->symbols && changedFrom == INT32_MAX
+            && resume_->open == open && resume_->textLength == Length()
+            && resume_->definition.lock() == definition->resumeToken();
+    }
+    // How many times Highlight coloured the line.
+    int32_t highlightCount() const { return highlightCount_; }
+    // Where the last symbol scan of a long line may be taken up; null when it kept nothing.
+    const SymbolScanResume *symbolResume() const { return resume_ ? resume_->symbols.get() : nullptr; }
 
     // For every segment with a background colour, in order, appends a range of that colour
     // (absolute offset, lineIndex as start and end line) to list.
@@ -252,9 +264,12 @@ private:
         // The text it highlighted (the line and a CR), and the line's length then.
         std::shared_ptr<std::u32string> text;
         int32_t textLength = 0;
+        // Where the symbol scan of that text may be taken up; null while a scan is under way.
+        std::shared_ptr<const SymbolScanResume> symbols;
     };
     std::unique_ptr<Resume> resume_;
     int32_t highlightedFrom_ = 0;
+    int32_t highlightCount_ = 0;
     // The text changed from here on since the segments were last built (INT32_MAX: nothing).
     int32_t changedFrom = INT32_MAX;
 

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <limits>
 
 using namespace syntaxMatching;
 
@@ -375,6 +376,21 @@ std::optional<fw::Variant> HighlightDefinition::firstMarkerMatch(const fw::Dicti
                                                                  MarkerExpression &cache,
                                                                  std::u32string_view lineText) const
 {
+    // A long line is asked at its start first: a marker anchored there looks no further.
+    if (lineText.size() > 2 * kMarkerStart) {
+        bool told = false;
+        std::optional<fw::Variant> answer = markerMatch(markers, cache, lineText.substr(0, kMarkerStart), &told);
+        if (told)
+            return answer;
+    }
+    return markerMatch(markers, cache, lineText, nullptr);
+}
+
+std::optional<fw::Variant> HighlightDefinition::markerMatch(const fw::Dictionary &markers, MarkerExpression &cache,
+                                                            std::u32string_view lineText, bool *told) const
+{
+    if (told)
+        *told = false;
     if (markers.count() == 0)
         return std::nullopt;
     fw::RegExBudget budget(lineBudget(lineText.size()));
@@ -387,16 +403,30 @@ std::optional<fw::Variant> HighlightDefinition::firstMarkerMatch(const fw::Dicti
         cache.made = true;
     }
     try {
-        if (!cache.expression.matches(lineText))
+        const bool matched = cache.expression.matches(lineText);
+        // A search that looked at nothing may not have run at all (a text too short for it).
+        if (told)
+            *told = budget.reach() > 0 && budget.reach() < std::int64_t(lineText.size())
+                && budget.remaining() > fw::RegExBudget::steadyAbove();
+        if (!matched)
             return std::nullopt;
     } catch (const fw::RegExBudgetException &) {
-        reportBudgetSpent();
+        if (!told)
+            reportBudgetSpent();
         return std::nullopt; // as if the marker were not there
     } catch (const fw::RegExLimitException &) {
-        reportBudgetSpent();
+        if (!told)
+            reportBudgetSpent();
         return std::nullopt; // as above
     }
     return markers.value(key);
+}
+
+std::optional<bool> HighlightDefinition::IsBlockEndAtStart(std::u32string_view start) const
+{
+    bool told = false;
+    const bool matched = markerMatch(blockEndDef, blockEndExpression_, start, &told).has_value();
+    return told ? std::optional<bool>(matched) : std::nullopt;
 }
 
 int HighlightDefinition::IsBlockStart(std::u32string_view lineText) const
@@ -467,6 +497,23 @@ std::shared_ptr<fw::Dictionary> HighlightDefinition::ScanSymbols(const std::u32s
 std::shared_ptr<fw::Dictionary> HighlightDefinition::ScanSymbols(const std::shared_ptr<const std::u32string> &text,
                                                                  int32_t length) const
 {
+    return scanSymbols(text, length, nullptr, INT32_MAX, nullptr, 1);
+}
+
+std::shared_ptr<fw::Dictionary>
+HighlightDefinition::ScanSymbolsResuming(const std::shared_ptr<const std::u32string> &text, int32_t length,
+                                         const SymbolScanResume *before, int32_t changedFrom, SymbolScanResume &after,
+                                         int32_t every) const
+{
+    after = SymbolScanResume();
+    return scanSymbols(text, length, before, changedFrom, &after, std::max(every, 1));
+}
+
+std::shared_ptr<fw::Dictionary> HighlightDefinition::scanSymbols(const std::shared_ptr<const std::u32string> &text,
+                                                                 int32_t length, const SymbolScanResume *before,
+                                                                 int32_t changedFrom, SymbolScanResume *after,
+                                                                 int32_t every) const
+{
     if (symbolPattern_.empty())
         return nullptr;
     if (!symbolScanner_) {
@@ -508,21 +555,76 @@ std::shared_ptr<fw::Dictionary> HighlightDefinition::ScanSymbols(const std::shar
     const int32_t n = int32_t(std::clamp<int64_t>(length, 0, int64_t(shared->size())));
     const std::u32string_view part = std::u32string_view(*shared).substr(0, size_t(n));
     std::shared_ptr<fw::Dictionary> symbols; // made with the first symbol: most lines have none
+    const auto add = [&](int32_t start, int32_t matched, int kind) {
+        const std::u32string name = trimmed(part.substr(size_t(start), size_t(matched)));
+        if (name.empty())
+            return;
+        if (!symbols)
+            symbols = std::make_shared<fw::Dictionary>();
+        symbols->setValue(fw::Variant(name),
+                          fw::Variant(std::make_shared<DocumentSymbol>(name, start, Symbols_[size_t(kind)]->Type)));
+    };
     int k = 0; // kind of the current match; kept when no group tells
-    for (auto match = expression.Search(shared, 0, n, 0); match;
-         match = expression.Search(shared, 0, n, expression.SearchStartPosition)) {
+    int32_t from = 0;
+    int64_t reach = 0; // of the searches made so far
+    if (after) {
+        after->length = n;
+        after->kinds = symbolKindsAdded_;
+    }
+    if (before && after && before->kinds == symbolKindsAdded_) {
+        // The last point that no search before it could have read the changed text from: the
+        // text agrees up to the change, and none of them met the old text's end.
+        const int64_t agreed = std::min<int64_t>({changedFrom, int64_t(before->length) - 1, n});
+        for (auto p = before->points.rbegin(); p != before->points.rend(); ++p) {
+            if (p->reach > agreed || p->from > n)
+                continue;
+            after->matches.assign(before->matches.begin(), before->matches.begin() + p->matches);
+            after->points.assign(before->points.begin(), p.base());
+            if (before->keptMatches == p->matches) {
+                after->kept = before->kept;
+            } else {
+                for (const SymbolScanMatch &m : after->matches)
+                    add(m.start, m.length, m.kind);
+                if (symbols)
+                    after->kept = std::make_shared<const fw::Dictionary>(*symbols);
+            }
+            after->keptMatches = p->matches;
+            if (after->kept)
+                symbols = std::make_shared<fw::Dictionary>(*after->kept);
+            k = p->kind;
+            from = p->from;
+            reach = p->reach;
+            after->resumedFrom = from;
+            break;
+        }
+    }
+    for (;;) {
+        std::optional<fw::RegExMatch> match;
+        if (after) {
+            // A budget no search comes near, for how far each looks; it lives for the one search.
+            fw::RegExBudget measure(std::numeric_limits<int64_t>::max() / 4);
+            match = expression.Search(shared, 0, n, from);
+            reach = std::max(reach, measure.reach());
+        } else {
+            match = expression.Search(shared, 0, n, from);
+        }
+        if (!match)
+            break;
         if (const int group = groupEqualToMatch(*match, part))
             k = positionOfGroup(symbolIndex_, group);
         if (k < 0 || !matchWithin(*match, part.size()))
             break;
-        const std::u32string name = trimmed(part.substr(size_t(match->SubExpressionStart(0)),
-                                                        size_t(match->SubExpressionLength(0))));
-        if (!name.empty()) {
-            if (!symbols)
-                symbols = std::make_shared<fw::Dictionary>();
-            symbols->setValue(fw::Variant(name),
-                              fw::Variant(std::make_shared<DocumentSymbol>(
-                                  name, match->SubExpressionStart(0), Symbols_[size_t(k)]->Type)));
+        const int32_t start = match->SubExpressionStart(0);
+        const int32_t matched = match->SubExpressionLength(0);
+        add(start, matched, k);
+        from = expression.SearchStartPosition;
+        if (after) {
+            after->matches.push_back({start, matched, k});
+            // After a match that is not empty the scanner remembers nothing of it: a search
+            // from here in a scanner new to the text goes on alike.
+            const int32_t last = after->points.empty() ? 0 : after->points.back().from;
+            if (matched > 0 && from - last >= every)
+                after->points.push_back({from, int32_t(after->matches.size()), k, reach});
         }
         fw::Yield();
     }

@@ -127,6 +127,11 @@ public:
     // number) when it matches, else 0: a marker with indent 0 cannot be told from no match.
     int IsBlockStart(std::u32string_view lineText) const override;
     bool IsBlockEnd(std::u32string_view lineText) const override;
+    // IsBlockEnd asked on the first characters of a longer line alone: nothing when the answer
+    // depends on what follows them. A long line is asked this way first.
+    std::optional<bool> IsBlockEndAtStart(std::u32string_view start) const;
+    // How many characters of a long line the marker questions look at first.
+    static constexpr size_t kMarkerStart = 4096;
     int IsLineContinuation(std::u32string_view lineText) const;
     // The first line-continuation marker's indent, 0 when there is none.
     int LineContinuationIndent() const;
@@ -146,6 +151,10 @@ public:
     std::shared_ptr<fw::Dictionary> ScanSymbols(const std::u32string &text) const override;
     std::shared_ptr<fw::Dictionary> ScanSymbols(const std::shared_ptr<const std::u32string> &text,
                                                 int32_t length) const override;
+    std::shared_ptr<fw::Dictionary> ScanSymbolsResuming(const std::shared_ptr<const std::u32string> &text,
+                                                        int32_t length, const SymbolScanResume *before,
+                                                        int32_t changedFrom, SymbolScanResume &after,
+                                                        int32_t every) const override;
 
     // Reads the definition from a ".lst" file (UTF-8). False when no file is given, it cannot
     // be opened, or its text is refused.
@@ -187,6 +196,10 @@ private:
     std::u32string caseSensitiveForm() const { return formsApart_ ? caseSensitiveForm_ : std::u32string(); }
     void fixSymbolCount(const std::u32string &expression);
     void appendTextSegment(Segments &segments, int offset, int length) const;
+    // The symbol scan, taken up from before and keeping points in after when after is given.
+    std::shared_ptr<fw::Dictionary> scanSymbols(const std::shared_ptr<const std::u32string> &text, int32_t length,
+                                                const SymbolScanResume *before, int32_t changedFrom,
+                                                SymbolScanResume *after, int32_t every) const;
     // Highlight, taken up at point at of resume when it is given (the walk from the start when
     // that is refused), keeping points in resume when it is given.
     std::shared_ptr<HighlightContext> highlightWithBudget(const std::shared_ptr<const std::u32string> &text,
@@ -245,6 +258,10 @@ private:
     };
     std::optional<fw::Variant> firstMarkerMatch(const fw::Dictionary &markers, MarkerExpression &cache,
                                                 std::u32string_view lineText) const;
+    // The same, for the start of a longer line given alone: told says whether the answer holds
+    // for the whole line (the search looked at less than the start, and was not cut short).
+    std::optional<fw::Variant> markerMatch(const fw::Dictionary &markers, MarkerExpression &cache,
+                                           std::u32string_view text, bool *told) const;
     mutable MarkerExpression blockStartExpression_;
     mutable MarkerExpression blockEndExpression_;
     mutable MarkerExpression lineContinuationExpression_;

@@ -125,6 +125,7 @@ void LineHighlighter::Event_Run()
         fw::Yield();
     }
 
+    highlightedAtOnce_.reset();
     HighlightingDone();
     if (editor->KeepEntireTextIndented() && lowest <= highest && (!undoing || editor->IndentVisually())) {
         const int32_t first = editor->IndentVisually() ? lowest : editor->CaretLine() + 1;
@@ -147,7 +148,13 @@ void LineHighlighter::HighlightLine(int32_t index, DoneSet *done)
     // The line above is read as it is held: a packed line gets no object just for this.
     std::shared_ptr<HighlightContext> carried = lines->contextOf(index - 1);
     const std::shared_ptr<HighlightContext> oldEnd = line->Context;
-    carried = highlightAt(*lines, index, *line, carried);
+    // A long line that the editor's own call coloured for its text now is not coloured twice.
+    const bool current = done && highlightedAtOnce_.lock() == line && line->highlightCurrent(definition.get(), carried);
+    if (done)
+        highlightedAtOnce_.reset();
+    carried = current ? line->Context : highlightAt(*lines, index, *line, carried);
+    if (!done && line->Length() >= TextLine::kResumeFrom)
+        highlightedAtOnce_ = line;
     if (done)
         done->insert(index);
 

@@ -136,4 +136,7 @@ private:
     DoneSet *workedDone_ = nullptr;
     // The lines the walks of HighlightLine stand at while they yield.
     std::vector<int32_t *> walked_;
+    // The long line the editor's own call highlighted last: the pass does not colour it again
+    // while it is current.
+    std::weak_ptr<const TextLine> highlightedAtOnce_;
 };

@@ -9,9 +9,11 @@
 #include "editor/model/LineManager.h"
 #include "editor/model/Message.h"
 #include "editor/model/TextLine.h"
+#include "editor/syntax/DocumentSymbol.h"
 #include "editor/syntax/HighlightDefinition.h"
 #include "editor/syntax/LineHighlighter.h"
 #include "framework/Desktop.h"
+#include "framework/Dictionary.h"
 #include "framework/SpecialFolders.h"
 #include "framework/SystemSettings.h"
 
@@ -88,10 +90,17 @@ QString stateOf(const TextLine &line)
     const TextSegments &w = Words::of(line);
     for (int32_t k = 0; k < w.size(); ++k)
         out += QStringLiteral("%1+%2:%3:%4 ").arg(w.Offset(k)).arg(w.Length(k)).arg(w.Type(k)).arg(w.TextColor(k), 0, 16);
-    return out + QStringLiteral("| %1 %2%3")
-                     .arg(line.Context ? QString::fromStdU32String(line.Context->Name) : QStringLiteral("-"))
-                     .arg(int(line.isBlockStart))
-                     .arg(int(line.isBlockEnd));
+    out += QStringLiteral("| %1 %2%3 |")
+               .arg(line.Context ? QString::fromStdU32String(line.Context->Name) : QStringLiteral("-"))
+               .arg(int(line.isBlockStart))
+               .arg(int(line.isBlockEnd));
+    // The symbols, in the order the dictionary keeps them.
+    if (line.LineSymbols)
+        for (const auto &entry : *line.LineSymbols)
+            if (const auto *symbol = entry.value.toObject<DocumentSymbol>())
+                out += QStringLiteral(" %1@%2:%3").arg(QString::fromStdU32String(symbol->Name)).arg(symbol->Offset)
+                           .arg(QString::fromStdU32String(symbol->Type));
+    return out;
 }
 
 // The first line whose highlighting differs from a fresh one of the same text; empty when
@@ -155,14 +164,16 @@ std::shared_ptr<HighlightDefinition> ownDefinition()
     return loaded ? definition : nullptr;
 }
 
-// One line of some 60,000 characters of code (tabs, letters beyond ASCII, strings), CR LF,
-// then a short line.
+// One line of some 60,000 characters of code (tabs, letters beyond ASCII, strings, now and
+// then a struct), CR LF, then a short line.
 std::u32string longLine()
 {
     std::u32string line;
     for (int i = 0; line.size() < 60000; ++i) {
         const std::u32string n = QString::number(i).toStdU32String();
         line += U"\tx" + n + U" = f" + n + U"(y, \"gr\u00fc\u00df " + n + U"\") + 0x1F; \u00e4\u00f6 ";
+        if (i % 40 == 0) // a symbol of the C++ definition now and then
+            line += U"struct S" + n + U" : B {}; ";
     }
     return line + U"ende\r\nint z = 1;";
 }
@@ -316,6 +327,52 @@ private slots:
         // From a point before the key, not more than a few resume points before it.
         QVERIFY2(field.walkedFrom > caret - 8 * TextLine::kResumeEvery && field.walkedFrom <= caret,
                  qPrintable(QStringLiteral("walked from %1 for a key at %2").arg(field.walkedFrom).arg(caret)));
+    }
+
+    // Keys at the end of a long line, each waited out: the line is coloured once per key (the
+    // editor's own call; the pass leaves the current line alone), its symbol scan is taken up
+    // near the key, and colours, marks and symbols are those of a fresh highlighting.
+    void keysAtTheEndOfALongLineColourItOnce()
+    {
+        Field field;
+        field.setTextFont(QStringLiteral("DejaVu Sans Mono"));
+        field.setTextSize(12);
+        field.resize(500, 300);
+        field.show();
+        field.activateWindow();
+        field.setFocus();
+        QVERIFY(QTest::qWaitForWindowExposed(&field));
+        field.setText(longLine());
+        QSignalSpy complete(&field, &CustomEditField::HighlightingComplete);
+        field.setSyntaxDefinition(cppDefinition());
+        QVERIFY(field.SyntaxDefinition());
+        QVERIFY(spinUntil([&] { return complete.count() > 0 && !field.highLighterRunning(); }, 60000));
+        const std::shared_ptr<TextLine> line = field.lines()->getLine(0);
+        const int32_t end = line->Length() - 2;
+        QVERIFY(line->LineSymbols && line->LineSymbols->count() > 10);
+        field.setSelStart(end);
+
+        const QString keys = QStringLiteral("\u00fc{ struct Zx : B {");
+        for (int i = 0; i < keys.size(); ++i) {
+            const int before = field.lines()->getLine(0)->highlightCount();
+            const int handled = field.keysHandled;
+            const QString c = keys.mid(i, 1);
+            QCoreApplication::postEvent(&field, new QKeyEvent(QEvent::KeyPress, Qt::Key_unknown, {}, c));
+            QCoreApplication::postEvent(&field, new QKeyEvent(QEvent::KeyRelease, Qt::Key_unknown, {}, c));
+            QVERIFY(spinUntil([&] { return field.keysHandled > handled; }, 10000));
+            QVERIFY(spinUntil([&] { return !field.highLighterRunning(); }, 60000));
+            const std::shared_ptr<TextLine> now = field.lines()->getLine(0);
+            QCOMPARE(now->highlightCount() - before, 1);
+            const SymbolScanResume *scan = now->symbolResume();
+            QVERIFY(scan);
+            QVERIFY2(scan->resumedFrom > end - 8 * TextLine::kResumeEvery,
+                     qPrintable(QStringLiteral("scanned from %1 for a key at %2").arg(scan->resumedFrom).arg(end + i)));
+        }
+        QCOMPARE(field.Text().substr(size_t(end), size_t(keys.size())), keys.toStdU32String());
+        // The struct typed last is a symbol of the line.
+        const std::shared_ptr<TextLine> last = field.lines()->getLine(0);
+        QVERIFY(last->LineSymbols && last->LineSymbols->hasKey(fw::Variant(std::u32string(U"Zx"))));
+        QCOMPARE(differenceFromFresh(field), QString());
     }
 };
 

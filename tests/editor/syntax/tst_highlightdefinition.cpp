@@ -307,6 +307,17 @@ private slots:
         QTest::newRow("continuation before the line end")
             << "continuation" << QStringList{"\\\\$=4"} << false << "a \\\r\n" << 4;
         QTest::newRow("no continuation") << "continuation" << QStringList{"\\\\$=4"} << false << "a\n" << 0;
+        // Long lines, which are asked at their start first: the answer is the whole line's.
+        const QString filler = QString(9000, QChar(0x00fc));
+        QTest::newRow("long, end at the start") << "end" << QStringList{"^\\s*\\}"} << false << "\t} " + filler + "\r\n" << 1;
+        QTest::newRow("long, no end at the start") << "end" << QStringList{"^\\s*\\}"} << false << "x" + filler + "}\r\n" << 0;
+        QTest::newRow("long, end that needs the line's end")
+            << "end" << QStringList{"^\\w+$"} << false << QString(9000, QLatin1Char('a')) << 1;
+        QTest::newRow("long, end undone after the start")
+            << "end" << QStringList{"^\\w+$"} << false << QString(9000, QLatin1Char('a')) + "-" << 0;
+        QTest::newRow("long, start after the start") << "start" << QStringList{"\\{[^}]*+$=1"} << false << filler + "{ \u00e4\r\n" << 1;
+        QTest::newRow("long, start closed at the end")
+            << "start" << QStringList{"\\{[^}]*+$=1"} << false << "{" + filler + "}\r\n" << 0;
     }
     void markers()
     {
