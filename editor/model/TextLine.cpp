@@ -63,31 +63,29 @@ void TextLine::setIcon(const QImage &picture)
         mIcon = std::make_unique<QImage>(picture);
 }
 
-void TextLine::addWord(int32_t offset, int32_t length, int32_t type, Color colour)
-{
-    if (length != 0)
-        words.append(offset, length, type, colour, 0, false, false, false);
-}
-
 void TextLine::ParseLine(const GapBuffer &buffer, Color colour)
 {
     resume_.reset();
     TextSegments old;
     if (widthMarks && !words.empty())
         old = words;
-    splitPlainly(buffer, colour);
-    segmentsRebuilt(old);
+    if (splitPlainly(buffer, colour))
+        segmentsRebuilt(old);
 }
 
-void TextLine::splitPlainly(const GapBuffer &buffer, Color colour)
+bool TextLine::splitPlainly(const GapBuffer &buffer, Color colour)
 {
-    words.clearSegments();
+    const uint32_t edits = textEdits_;
     const std::u32string text = buffer.getText(StartOffset(), Length());
     const auto size = static_cast<int32_t>(text.size());
+    TextSegments built;
     // At most two pieces for each blank and one more: room for them all at once.
-    words.reserve(2 * int32_t(std::count_if(text.begin(), text.end(),
+    built.reserve(2 * int32_t(std::count_if(text.begin(), text.end(),
                                              [](char32_t c) { return c == U' ' || c == U'\t' || c == U'\n' || c == U'\r'; })) + 1);
-    auto piece = [&](int32_t offset, int32_t length, int32_t type) { addWord(offset, length, type, colour); };
+    auto piece = [&](int32_t offset, int32_t length, int32_t type) {
+        if (length != 0)
+            built.append(offset, length, type, colour, 0, false, false, false);
+    };
     // The same pieces as a search for "[ ]|\t|\x0A|(?:\x0D\x0A?)" match after match: each
     // white-space character, and CR LF as one line end.
     int32_t pos = 0;
@@ -120,6 +118,10 @@ void TextLine::splitPlainly(const GapBuffer &buffer, Color colour)
     }
     if (pos < size)
         piece(pos, size - pos, TypeText);
+    if (edits != textEdits_)
+        return false;
+    words.takeFrom(built);
+    return true;
 }
 
 std::shared_ptr<HighlightContext> TextLine::Highlight(LineSyntax *definition, const GapBuffer &buffer,
@@ -164,8 +166,8 @@ std::shared_ptr<HighlightContext> TextLine::Highlight(LineSyntax *definition, co
         return nullptr;
     }
     if (!definition) {
-        splitPlainly(buffer, defaultColor);
-        segmentsRebuilt(old);
+        if (splitPlainly(buffer, defaultColor))
+            segmentsRebuilt(old);
         return nullptr;
     }
     // One text, the line and the CR, handed over shared, so the definition searches it without

@@ -235,11 +235,11 @@ private:
     // The run of the line table holding the line; null outside a table.
     const RunShift *run = nullptr;
 
-    // ParseLine's split, without the bookkeeping of the width marks.
-    void splitPlainly(const GapBuffer &buffer, Color colour);
-
-    // Appends a segment made with these arguments unless it is empty.
-    void addWord(int32_t offset, int32_t length, int32_t type, Color colour);
+    // ParseLine's split, without the bookkeeping of the width marks. It yields on long
+    // lines, so it builds apart and puts the segments in place whole: code that runs at a
+    // yield (a key, a paint) never meets half a line. False when the text was edited
+    // meanwhile; the segments are then left as they were.
+    bool splitPlainly(const GapBuffer &buffer, Color colour);
 
     int32_t mTabWidth = 0;
     std::unique_ptr<QImage> mIcon;
@@ -272,6 +272,9 @@ private:
     int32_t highlightCount_ = 0;
     // The text changed from here on since the segments were last built (INT32_MAX: nothing).
     int32_t changedFrom = INT32_MAX;
+    // Counts the edits of this line's text, for work that yields to tell whether its copy
+    // still holds.
+    uint32_t textEdits_ = 0;
 
     // Width (double sum) of the first upTo characters, by the rules of TextWidth, from the
     // mark before upTo; marks are added as the walk goes past the last one.

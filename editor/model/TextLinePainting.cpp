@@ -544,6 +544,7 @@ const TextLine::WidthMark *TextLine::markBeforeX(const GapBuffer &buffer, fw::Gr
 
 void TextLine::textChangedFrom(int32_t offset)
 {
+    ++textEdits_;
     changedFrom = std::min(changedFrom, std::max(offset, 0));
     if (!widthMarks)
         return;

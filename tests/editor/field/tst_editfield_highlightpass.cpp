@@ -22,6 +22,7 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QtTest>
 
 namespace {
@@ -41,12 +42,25 @@ std::shared_ptr<HighlightDefinition> cppDefinition()
 class Field : public CustomEditField {
 public:
     using CustomEditField::lines;
+    using CustomEditField::highLighter;
 
     int reached = -1;
     int keysHandled = 0;
     // The line watched, and the earliest place any of its highlightings began its walk at.
     int watched = -1;
     int walkedFrom = INT_MAX;
+
+    // Shown at the size of a small editor window, with the focus.
+    bool shown()
+    {
+        setTextFont(QStringLiteral("DejaVu Sans Mono"));
+        setTextSize(12);
+        resize(500, 300);
+        show();
+        activateWindow();
+        setFocus();
+        return QTest::qWaitForWindowExposed(this);
+    }
 
     bool highLighterRunning()
     {
@@ -219,13 +233,7 @@ private slots:
         QFETCH(int, selectedLines);
         QFETCH(int, key);
         Field field;
-        field.setTextFont(QStringLiteral("DejaVu Sans Mono"));
-        field.setTextSize(12);
-        field.resize(500, 300);
-        field.show();
-        field.activateWindow();
-        field.setFocus();
-        QVERIFY(QTest::qWaitForWindowExposed(&field));
+        QVERIFY(field.shown());
         const std::u32string text = longCpp();
         field.setText(text);
         QCOMPARE(field.LineCount(), 20001);
@@ -283,13 +291,7 @@ private slots:
         QFETCH(bool, atPoint);
         QFETCH(QString, keys);
         Field field;
-        field.setTextFont(QStringLiteral("DejaVu Sans Mono"));
-        field.setTextSize(12);
-        field.resize(500, 300);
-        field.show();
-        field.activateWindow();
-        field.setFocus();
-        QVERIFY(QTest::qWaitForWindowExposed(&field));
+        QVERIFY(field.shown());
         std::u32string text = longLine();
         if (!own && atPoint)
             text = U"// " + text; // one comment over the whole line
@@ -335,13 +337,7 @@ private slots:
     void keysAtTheEndOfALongLineColourItOnce()
     {
         Field field;
-        field.setTextFont(QStringLiteral("DejaVu Sans Mono"));
-        field.setTextSize(12);
-        field.resize(500, 300);
-        field.show();
-        field.activateWindow();
-        field.setFocus();
-        QVERIFY(QTest::qWaitForWindowExposed(&field));
+        QVERIFY(field.shown());
         field.setText(longLine());
         QSignalSpy complete(&field, &CustomEditField::HighlightingComplete);
         field.setSyntaxDefinition(cppDefinition());
@@ -372,6 +368,55 @@ private slots:
         // The struct typed last is a symbol of the line.
         const std::shared_ptr<TextLine> last = field.lines()->getLine(0);
         QVERIFY(last->LineSymbols && last->LineSymbols->hasKey(fw::Variant(std::u32string(U"Zx"))));
+        QCOMPARE(differenceFromFresh(field), QString());
+    }
+
+    // A long line without a definition is split again over many slices of the pass after a
+    // key; a key, a paint or a caret move that comes between two slices finds the line's
+    // segments whole (or none), never the first few of them, and keys typed meanwhile end up
+    // split as a fresh line is.
+    void aPlainLineIsNeverMetHalfSplit()
+    {
+        Field field;
+        QVERIFY(field.shown());
+        std::u32string line;
+        while (line.size() < 1500000)
+            line += U"w\u00f6rter\tund ";
+        field.setText(line + U"\r\nzwei");
+        QVERIFY(spinUntil([&] { return !field.highLighterRunning(); }, 60000));
+        field.highLighter()->Priority = 1;
+
+        int typed = 0;
+        int turnsMidPass = 0;
+        QString half;
+        QTimer everyTurn;
+        everyTurn.setInterval(0);
+        connect(&everyTurn, &QTimer::timeout, &field, [&] {
+            const std::shared_ptr<TextLine> first = field.lines()->getLine(0);
+            const TextSegments &w = Words::of(*first);
+            if (field.highLighterRunning())
+                ++turnsMidPass;
+            // Whole for the text now, or for the text before some of the keys typed since.
+            const int32_t end = w.empty() ? -1 : w.Offset(w.size() - 1) + w.Length(w.size() - 1);
+            if (end >= 0 && end < first->Length() - typed && half.isEmpty())
+                half = QStringLiteral("%1 segments ending at %2 of %3").arg(w.size()).arg(end).arg(first->Length());
+        });
+        everyTurn.start();
+        // Keys in the middle of the line, each posted while the line is still being split
+        // for the last.
+        field.setSelStart(700000);
+        for (const QString c : {QStringLiteral("\u00e4"), QStringLiteral(" "), QStringLiteral("x")}) {
+            const int handled = field.keysHandled;
+            ++typed;
+            QCoreApplication::postEvent(&field, new QKeyEvent(QEvent::KeyPress, Qt::Key_unknown, {}, c));
+            QCoreApplication::postEvent(&field, new QKeyEvent(QEvent::KeyRelease, Qt::Key_unknown, {}, c));
+            QVERIFY(spinUntil([&] { return field.keysHandled > handled; }, 10000));
+        }
+        QVERIFY(spinUntil([&] { return !field.highLighterRunning(); }, 60000));
+        everyTurn.stop();
+        QVERIFY2(half.isEmpty(), qPrintable(half));
+        QVERIFY2(turnsMidPass >= 2, "the split took a single slice: nothing to see between two");
+        QCOMPARE(field.Text().substr(700000, 3), std::u32string(U"\u00e4 x"));
         QCOMPARE(differenceFromFresh(field), QString());
     }
 };
