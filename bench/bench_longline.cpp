@@ -29,6 +29,7 @@
 #include "LargeText.h"
 
 #include "editor/field/CustomEditField.h"
+#include "editor/syntax/LineHighlighter.h"
 #include "framework/SpecialFolders.h"
 
 #include <benchmark/benchmark.h>
@@ -93,6 +94,11 @@ public:
     }
 
     bool keyHandled = false;
+    bool highlighting()
+    {
+        LineHighlighter *h = highLighter();
+        return h && h->State() == fw::CooperativeThread::Running;
+    }
     std::optional<std::chrono::steady_clock::time_point> shown;
     double shownCpuMs = 0;
     QEventLoop *waiting = nullptr;
@@ -204,12 +210,14 @@ int probe(bool editor)
         keys.push_back(*t);
         cpu.push_back(cpuMs);
         typed += c;
-        // Untimed: the highlighter's pass that the key started.
-        QEventLoop loop;
-        const auto c2 = QObject::connect(&field, &CustomEditField::HighlightingComplete, &loop, &QEventLoop::quit);
-        QTimer::singleShot(5000, &loop, &QEventLoop::quit);
-        loop.exec();
-        QObject::disconnect(c2);
+        // Untimed: the highlighter's pass that the key started, when it outlived the paint.
+        if (field.highlighting()) {
+            QEventLoop loop;
+            const auto c2 = QObject::connect(&field, &CustomEditField::HighlightingComplete, &loop, &QEventLoop::quit);
+            QTimer::singleShot(60'000, &loop, &QEventLoop::quit);
+            loop.exec();
+            QObject::disconnect(c2);
+        }
         Field::settle();
     }
     const std::u32string result = field.Text();
