@@ -101,8 +101,10 @@ int main(int argc, char **argv)
     snippets->setObjectName(QStringLiteral("snippetList"));
     snippets->setColumnCount(3);
     snippets->setRootIsDecorated(false);
+    // The program's listing at start: every snippet, most recently shown first (the sort
+    // preference's default, which the bench leaves as it is).
     snippets->addTopLevelItems(rows(db, "SELECT tblSnippets.SnipID, tblSnippets.Name, tblSnippets.Syntax "
-                                        "FROM tblSnippets ORDER BY tblSnippets.Name ASC"));
+                                        "FROM tblSnippets ORDER BY tblSnippets.DateLastAccess DESC"));
     snippets->setColumnHidden(0, true);
     layout->addWidget(categories, 1);
     layout->addWidget(snippets, 4);
