@@ -206,11 +206,11 @@ public:
     // were. Compiles and raises exactly as Search does.
     bool matches(std::u32string_view text);
     // Whether a match starts at a position in [from, before) of text: the search matches()
-    // makes, begun at from and asked about no position from before on (its answer for those
-    // positions is the whole search's, the engine seeing what lies before from as well). It
-    // runs under a budget, one that no search comes near when none is installed, so that it
-    // stops near before; its reach tells how far it looked. A pattern with \G anchors it at
-    // from.
+    // makes, begun at from, with the whole search's answer for those positions (what lies before
+    // from is seen too). It runs under a budget (a boundless one when none is installed) and
+    // stops near before; an attempt that runs far is shown a doubling window, not the rest of
+    // the text, so the reach stays within about twice what the attempts read. A pattern with
+    // \G anchors it at from.
     bool matchStartsIn(std::u32string_view text, std::size_t from, std::size_t before);
     // The pattern holds \G: a search begun elsewhere than at the text's start is not a part
     // of the whole search.
