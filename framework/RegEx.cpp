@@ -9,8 +9,10 @@
 
 #include <algorithm>
 #include <climits>
+#include <limits>
 #include <list>
 #include <mutex>
+#include <optional>
 #include <unordered_map>
 
 namespace fw {
@@ -350,6 +352,9 @@ constexpr size_t kWindow = 256;
 // steps and the characters they run over counted as it runs (which slows the engine down
 // several times, so attempts that stay close, however many steps they take, are not counted).
 constexpr size_t kAloneWindow = 64;
+// The first window a counted attempt is shown where the reach must stay close (see
+// budgetedSearch).
+constexpr size_t kCountedWindow = 4096;
 
 // What a step that may run over that many characters costs.
 int64_t runsOver(size_t characters)
@@ -501,12 +506,14 @@ enum class Form {
     CountedAnchored, // anchored, with a callout before every item
     CountedProbe,    // the probe form with a callout before every item
     Counted,         // the pattern with a callout before every item
+    CountedAnchoredWindow,
 };
-constexpr size_t kForms = 8;
+constexpr size_t kForms = 9;
 
 bool isWindow(Form form)
 {
-    return form == Form::Window || form == Form::ProbeWindow || form == Form::AnchoredWindow;
+    return form == Form::Window || form == Form::ProbeWindow || form == Form::AnchoredWindow
+        || form == Form::CountedAnchoredWindow;
 }
 
 bool isProbe(Form form)
@@ -516,12 +523,14 @@ bool isProbe(Form form)
 
 bool isCounted(Form form)
 {
-    return form == Form::CountedAnchored || form == Form::CountedProbe || form == Form::Counted;
+    return form == Form::CountedAnchored || form == Form::CountedProbe || form == Form::Counted
+        || form == Form::CountedAnchoredWindow;
 }
 
 bool isAnchored(Form form)
 {
-    return form == Form::Anchored || form == Form::AnchoredWindow || form == Form::CountedAnchored;
+    return form == Form::Anchored || form == Form::AnchoredWindow || form == Form::CountedAnchored
+        || form == Form::CountedAnchoredWindow;
 }
 
 // One search from start under budget, answering as engineRun does.
@@ -551,7 +560,7 @@ template <class GetCode>
 [[gnu::noinline]] int budgetedSearch(int64_t &remaining, const RegExCode &c, std::u32string_view subject,
                                      size_t start, uint32_t options, bool keepsStart, pcre2_match_data *data,
                                      pcre2_match_context *context, const size_t &calloutEnd, GetCode code,
-                                     bool findCostly, size_t &shownUpTo)
+                                     bool findCostly, size_t &shownUpTo, size_t startBefore, bool tightReach)
 {
     BudgetSettings settings{context};
     const size_t size = subject.size();
@@ -612,6 +621,9 @@ template <class GetCode>
     size_t resume = start; // the positions before it are known to fail
     // findCostly: the plain run ran out of steps at a position still to be found.
     for (;;) {
+        // Nothing is asked of the positions from startBefore on.
+        if (resume >= startBefore)
+            return PCRE2_ERROR_NOMATCH;
         if (remaining < kStepLimit) {
             remaining -= kStepLimit; // spent, for good
             budgetSpent();
@@ -668,6 +680,8 @@ template <class GetCode>
                 continue;
             }
             costly = watch->last;
+            if (costly >= startBefore)
+                return PCRE2_ERROR_NOMATCH;
             counted = false;
             limit = 2 * kStepLimit;
         } else {
@@ -676,15 +690,21 @@ template <class GetCode>
 
         // The costly position alone. The anchored form, started there, runs at full speed; a
         // pattern with \G must start at start, so the probe form passes over the positions
-        // before it.
+        // before it. With tightReach a counted attempt is shown a window that doubles while it
+        // runs into its end (paying each time), so that the reach tells how far it looked.
+        size_t countedWindow = kCountedWindow;
         for (;;) {
             // A counted attempt pays as it runs: it needs no limit of its own.
             if (counted)
                 limit = kMatchLimit;
-            const size_t alone = counted ? size : costly + std::min(kAloneWindow, size - costly);
+            const bool tight = counted && tightReach && !keepsStart && code(Form::CountedAnchoredWindow);
+            const size_t shownAlone = tight ? countedWindow : counted ? size : kAloneWindow;
+            const size_t alone = costly + std::min(shownAlone, size - costly);
             const bool aloneWindowed = alone < size;
             const int64_t steps = counted ? 0 : limit * runsOver(alone - costly);
-            const Form anchored = counted ? Form::CountedAnchored : aloneWindowed ? Form::AnchoredWindow : Form::Anchored;
+            const Form anchored = counted ? (aloneWindowed ? Form::CountedAnchoredWindow : Form::CountedAnchored)
+                : aloneWindowed             ? Form::AnchoredWindow
+                                            : Form::Anchored;
             if (!keepsStart && code(anchored)) {
                 rc = engine(anchored, costly, alone, limit, steps);
                 if (rc == PCRE2_ERROR_NOMATCH)
@@ -701,9 +721,11 @@ template <class GetCode>
                 if ((rc == PCRE2_ERROR_CALLOUT && w.stop == Watch::Passed) || rc == PCRE2_ERROR_NOMATCH)
                     break; // nothing at it: on with the positions after it
             }
-            if (rc == PCRE2_ERROR_PARTIAL)
+            if (rc == PCRE2_ERROR_PARTIAL) {
+                if (counted)
+                    countedWindow *= 2;
                 counted = true;
-            else if (rc == PCRE2_ERROR_MATCHLIMIT && limit < kMatchLimit)
+            } else if (rc == PCRE2_ERROR_MATCHLIMIT && limit < kMatchLimit)
                 limit = std::min<int64_t>(2 * limit, kMatchLimit);
             else
                 return rc; // a match at it, or more than the engine allows
@@ -719,7 +741,8 @@ template <class GetCode>
 template <class GetCode>
 int budgetedRun(int64_t &remaining, const RegExCode &c, std::u32string_view subject, size_t start,
                 uint32_t options, bool keepsStart, pcre2_match_data *data, pcre2_match_context *context,
-                const size_t &calloutEnd, GetCode code, size_t &shownUpTo)
+                const size_t &calloutEnd, GetCode code, size_t &shownUpTo, size_t startBefore,
+                bool tightReach)
 {
     const size_t size = subject.size();
     const bool windowed = size - start > kWindow;
@@ -737,10 +760,12 @@ int budgetedRun(int64_t &remaining, const RegExCode &c, std::u32string_view subj
             return rc;
         }
         if (rc == PCRE2_ERROR_MATCHLIMIT && !windowed)
-            return budgetedSearch(remaining, c, subject, start, options, keepsStart, data, context, calloutEnd, code, true, shownUpTo);
+            return budgetedSearch(remaining, c, subject, start, options, keepsStart, data, context, calloutEnd, code, true, shownUpTo,
+                                  startBefore, tightReach);
     }
     // Anything else is taken from the start by the whole search.
-    return budgetedSearch(remaining, c, subject, start, options, keepsStart, data, context, calloutEnd, code, false, shownUpTo);
+    return budgetedSearch(remaining, c, subject, start, options, keepsStart, data, context, calloutEnd, code, false, shownUpTo,
+                          startBefore, tightReach);
 }
 
 } // namespace
@@ -822,7 +847,21 @@ bool RegEx::matches(std::u32string_view text)
     return text.size() >= c.minLength && checked(run(c, text, 0, 0)) > 0;
 }
 
-int RegEx::run(const RegExCode &c, std::u32string_view subject, std::size_t start, uint32_t options)
+bool RegEx::matchStartsIn(std::u32string_view text, std::size_t from, std::size_t before)
+{
+    const RegExCode &c = compiled();
+    if (from >= before || from > text.size() || text.size() - from < c.minLength)
+        return false;
+    // The window walk is what stops at before: a search without a budget gets one that no
+    // search comes near.
+    std::optional<RegExBudget> unlimited;
+    if (!installedBudget)
+        unlimited.emplace(std::numeric_limits<std::int64_t>::max() / 4);
+    return checked(run(c, text, from, 0, before, true)) > 0;
+}
+
+int RegEx::run(const RegExCode &c, std::u32string_view subject, std::size_t start, uint32_t options,
+               std::size_t startBefore, bool tightReach)
 {
     MatchEnvironment &environment = matchEnvironment();
     pcre2_match_data *data = environment.dataFor(c);
@@ -851,13 +890,17 @@ int RegEx::run(const RegExCode &c, std::u32string_view subject, std::size_t star
         payment.available = std::min(payment.available, RegExBudgetAccess::remaining(*b));
     payment.remaining = payment.available;
     // The probe code has the same groups, so the same match data serves it.
-    return budgetedRun(payment.remaining, c, subject, start, options, keepsStart_, data, environment.budgetContext(),
+    const int rc = budgetedRun(payment.remaining, c, subject, start, options, keepsStart_, data, environment.budgetContext(),
                        probeCalloutEnd_, [this](Form form) -> const RegExCode * {
                            const std::shared_ptr<const RegExCode> &made = forms_[size_t(form)];
                            if (!made)
                                return makeForm(size_t(form));
                            return made->code ? made.get() : nullptr;
-                       }, payment.shown);
+                       }, payment.shown, startBefore, tightReach);
+    // A match found beyond the positions asked about counts as none.
+    if (rc > 0 && pcre2_get_ovector_pointer(data)[0] >= startBefore)
+        return PCRE2_ERROR_NOMATCH;
+    return rc;
 }
 
 const RegExCode *RegEx::makeForm(std::size_t index)

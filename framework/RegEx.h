@@ -205,6 +205,16 @@ public:
     // state and keeps nothing: the last searched text and SearchStartPosition stay as they
     // were. Compiles and raises exactly as Search does.
     bool matches(std::u32string_view text);
+    // Whether a match starts at a position in [from, before) of text: the search matches()
+    // makes, begun at from, with the whole search's answer for those positions (what lies before
+    // from is seen too). It runs under a budget (a boundless one when none is installed) and
+    // stops near before; an attempt that runs far is shown a doubling window, not the rest of
+    // the text, so the reach stays within about twice what the attempts read. A pattern with
+    // \G anchors it at from.
+    bool matchStartsIn(std::u32string_view text, std::size_t from, std::size_t before);
+    // The pattern holds \G: a search begun elsewhere than at the text's start is not a part
+    // of the whole search.
+    bool anchorsAtSearchStart() const { return keepsStart_; }
     // Lets go of the last searched text: as after a search of the empty text that found
     // nothing, without running the engine. The pattern and its compiled code stay.
     void forgetText();
@@ -213,7 +223,10 @@ private:
     const RegExCode &compiled();
     // One engine run over subject from start, under the installed budget when there is one;
     // answers as the engine does, the offsets left in this thread's match data.
-    int run(const RegExCode &c, std::u32string_view subject, std::size_t start, uint32_t options);
+    // With startBefore, a match starting from there on counts as none (a budgeted search stops
+    // there).
+    int run(const RegExCode &c, std::u32string_view subject, std::size_t start, uint32_t options,
+            std::size_t startBefore = SIZE_MAX, bool tightReach = false);
 
     std::u32string pattern_;
     std::u32string form_; // empty: none
@@ -226,7 +239,7 @@ private:
     unsigned codeOptions_ = 0;
     // The other forms of the pattern that a budgeted search runs, each made when first
     // needed; probeCalloutEnd_ is where the engine reports the probe forms' own callout.
-    std::array<std::shared_ptr<const RegExCode>, 8> forms_;
+    std::array<std::shared_ptr<const RegExCode>, 9> forms_;
     std::size_t probeCalloutEnd_ = 0;
     void forgetForms();
     const RegExCode *makeForm(std::size_t form); // null when it does not compile

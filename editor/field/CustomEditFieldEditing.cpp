@@ -661,6 +661,9 @@ void CustomEditField::typeKey(std::u32string typed)
         if (lineEnd && highlighter && mCaretline > 0)
             highlighter->HighlightLine(mCaretline - 1, nullptr);
         auto line = lines()->getLine(mCaretline);
+        // A long line that the caret's move coloured for its text now has its mark already.
+        const bool current = line && highlighter && line->Length() >= TextLine::kResumeFrom
+            && line->highlightCurrent(highlighter->definition.get(), lines()->contextOf(mCaretline - 1));
         // A long line is copied whole only when its start does not answer.
         const auto blockEnd = [&] {
             const size_t start = HighlightDefinition::kMarkerStart;
@@ -670,7 +673,7 @@ void CustomEditField::typeKey(std::u32string typed)
                     return *answer;
             return mSyntaxDefinition->IsBlockEnd(TextStorage()->getText(line->StartOffset(), line->Length()));
         };
-        if (line && highlighter && blockEnd()) {
+        if (line && highlighter && !current && blockEnd()) {
             highlighter->HighlightLine(mCaretline, nullptr);
             line = lines()->getLine(mCaretline);
         }

@@ -84,6 +84,27 @@ struct SymbolScanResume {
     std::shared_ptr<const fw::Dictionary> kept;
 };
 
+// Where a block-marker question about a long line can be taken up after an edit further on:
+// the marker asked, and points before which no match of it starts, each with how far the
+// searches before it looked (a position; none looked from there on) and the work they spent.
+struct MarkerScanPoint {
+    int32_t from = 0;
+    int64_t reach = 0;
+    int64_t spent = 0;
+};
+
+struct MarkerScan {
+    std::u32string marker; // empty: the question was asked whole, or not at all
+    int32_t length = 0;    // of the text asked
+    int32_t resumedFrom = -1; // where the question was taken up (-1: at the start)
+    std::vector<MarkerScanPoint> points;
+};
+
+struct BlockMarkerResume {
+    MarkerScan start;
+    MarkerScan end;
+};
+
 class LineSyntax {
 public:
     LineSyntax() = default;
@@ -147,6 +168,20 @@ public:
     virtual int IsBlockStart(std::u32string_view text) const = 0;
     // The line matches the first block-end marker.
     virtual bool IsBlockEnd(std::u32string_view text) const = 0;
+    // IsBlockStart and IsBlockEnd for a long line, each asked of about every `every` positions
+    // in turn, keeping in after where it may be taken up again. With before, what the
+    // questions about the line's text before an edit at changedFrom kept, each is taken up at
+    // its last point that no search before it could have read the changed text from. The
+    // answers are those of questions asked from the start. By default nothing is kept.
+    virtual void BlockMarkersResuming(std::u32string_view text, const BlockMarkerResume *before,
+                                      int32_t changedFrom, BlockMarkerResume &after, int32_t every,
+                                      int &blockStart, bool &blockEnd) const
+    {
+        (void)before, (void)changedFrom, (void)every;
+        after = BlockMarkerResume();
+        blockStart = IsBlockStart(text);
+        blockEnd = IsBlockEnd(text);
+    }
     // The symbols of the line: name -> document symbol; null when there are none (never an
     // empty dictionary).
     virtual std::shared_ptr<fw::Dictionary> ScanSymbols(const std::u32string &text) const = 0;

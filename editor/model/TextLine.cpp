@@ -139,6 +139,7 @@ std::shared_ptr<HighlightContext> TextLine::Highlight(LineSyntax *definition, co
     // The symbol scan of the text before the edit, and where it changed; no other call takes
     // it up meanwhile (the scan yields).
     std::shared_ptr<const SymbolScanResume> symbolsBefore = resume_ ? std::move(resume_->symbols) : nullptr;
+    const std::unique_ptr<BlockMarkerResume> markersBefore = resume_ ? std::move(resume_->markers) : nullptr;
     const int32_t symbolsChangedFrom = changedFrom;
     // The old segments tell which width marks still hold.
     TextSegments old;
@@ -231,8 +232,20 @@ std::shared_ptr<HighlightContext> TextLine::Highlight(LineSyntax *definition, co
         words.takeFrom(scratch);
         segmentsRebuilt(old);
     }
-    isBlockStart = definition->IsBlockStart(text) != 0;
-    isBlockEnd = definition->IsBlockEnd(text);
+    if (resumable) {
+        // Nothing yields from the walk to here: resume_ is still this highlighting's.
+        auto markersAfter = std::make_unique<BlockMarkerResume>();
+        int start = 0;
+        bool end = false;
+        definition->BlockMarkersResuming(text, markersBefore.get(), symbolsChangedFrom, *markersAfter, kResumeEvery,
+                                         start, end);
+        isBlockStart = start != 0;
+        isBlockEnd = end;
+        resume_->markers = std::move(markersAfter);
+    } else {
+        isBlockStart = definition->IsBlockStart(text) != 0;
+        isBlockEnd = definition->IsBlockEnd(text);
+    }
     if (resumable) {
         auto symbolsAfter = std::make_shared<SymbolScanResume>();
         std::shared_ptr<fw::Dictionary> symbols = definition->ScanSymbolsResuming(

@@ -120,6 +120,9 @@ public:
     int32_t highlightCount() const { return highlightCount_; }
     // Where the last symbol scan of a long line may be taken up; null when it kept nothing.
     const SymbolScanResume *symbolResume() const { return resume_ ? resume_->symbols.get() : nullptr; }
+    // Where the last block-marker questions of a long line may be taken up; null when they kept
+    // nothing.
+    const BlockMarkerResume *markerResume() const { return resume_ ? resume_->markers.get() : nullptr; }
 
     // For every segment with a background colour, in order, appends a range of that colour
     // (absolute offset, lineIndex as start and end line) to list.
@@ -266,6 +269,8 @@ private:
         int32_t textLength = 0;
         // Where the symbol scan of that text may be taken up; null while a scan is under way.
         std::shared_ptr<const SymbolScanResume> symbols;
+        // Where its block-marker questions may be taken up.
+        std::unique_ptr<BlockMarkerResume> markers;
     };
     std::unique_ptr<Resume> resume_;
     int32_t highlightedFrom_ = 0;

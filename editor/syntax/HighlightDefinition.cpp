@@ -422,6 +422,86 @@ std::optional<fw::Variant> HighlightDefinition::markerMatch(const fw::Dictionary
     return markers.value(key);
 }
 
+std::optional<fw::Variant> HighlightDefinition::markerScan(const fw::Dictionary &markers, MarkerExpression &cache,
+                                                           std::u32string_view text, const MarkerScan *before,
+                                                           int32_t changedFrom, MarkerScan &after, int32_t every) const
+{
+    after = MarkerScan();
+    if (markers.count() == 0)
+        return std::nullopt;
+    const fw::Variant &key = markers.key(0);
+    const QString marker = key.toString();
+    if (!cache.made || marker != cache.marker) {
+        cache.expression = fw::RegEx();
+        cache.expression.setSearchPattern(marker.toStdU32String());
+        cache.marker = marker;
+        cache.made = true;
+    }
+    fw::RegEx &expression = cache.expression;
+    // \G holds only at the text's start: such a marker is asked whole.
+    if (expression.anchorsAtSearchStart())
+        return firstMarkerMatch(markers, cache, text);
+    after.marker = marker.toStdU32String();
+    after.length = int32_t(text.size());
+    const size_t size = text.size();
+    const size_t step = size_t(std::max(every, 1));
+    const std::int64_t allowance = lineBudget(size);
+    fw::RegExBudget budget(allowance);
+    size_t from = 0;
+    std::int64_t reach = 0;
+    if (before && before->marker == after.marker) {
+        // The text agrees up to the change, and no search before the point met the old end.
+        const std::int64_t agreed = std::min<std::int64_t>({changedFrom, std::int64_t(before->length) - 1,
+                                                            std::int64_t(size)});
+        for (auto p = before->points.rbegin(); p != before->points.rend(); ++p) {
+            if (p->reach > agreed || size_t(p->from) > size)
+                continue;
+            after.points.assign(before->points.begin(), p.base());
+            budget.pay(p->spent);
+            from = size_t(p->from);
+            reach = p->reach;
+            after.resumedFrom = p->from;
+            break;
+        }
+    }
+    try {
+        for (;;) {
+            const size_t next = from + step;
+            bool matched;
+            {
+                // Spends nothing of its own: it tells how far this search looked.
+                fw::RegExBudget measure(std::numeric_limits<std::int64_t>::max() / 4);
+                matched = expression.matchStartsIn(text, from, next);
+                reach = std::max(reach, measure.reach());
+            }
+            if (matched)
+                return markers.value(key);
+            // A match may start at the text's end too.
+            if (next > size)
+                return std::nullopt;
+            from = next;
+            after.points.push_back({int32_t(from), reach, allowance - budget.remaining()});
+        }
+    } catch (const fw::RegExBudgetException &) {
+        reportBudgetSpent();
+    } catch (const fw::RegExLimitException &) {
+        reportBudgetSpent();
+    }
+    return std::nullopt; // as if the marker were not there
+}
+
+void HighlightDefinition::BlockMarkersResuming(std::u32string_view text, const BlockMarkerResume *before,
+                                               int32_t changedFrom, BlockMarkerResume &after, int32_t every,
+                                               int &blockStart, bool &blockEnd) const
+{
+    const auto start = markerScan(blockStartDef, blockStartExpression_, text, before ? &before->start : nullptr,
+                                  changedFrom, after.start, every);
+    blockStart = start ? toInt32(*start) : 0;
+    blockEnd = markerScan(blockEndDef, blockEndExpression_, text, before ? &before->end : nullptr, changedFrom,
+                          after.end, every)
+                   .has_value();
+}
+
 std::optional<bool> HighlightDefinition::IsBlockEndAtStart(std::u32string_view start) const
 {
     bool told = false;

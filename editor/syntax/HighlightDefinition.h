@@ -132,6 +132,9 @@ public:
     std::optional<bool> IsBlockEndAtStart(std::u32string_view start) const;
     // How many characters of a long line the marker questions look at first.
     static constexpr size_t kMarkerStart = 4096;
+    void BlockMarkersResuming(std::u32string_view text, const BlockMarkerResume *before, int32_t changedFrom,
+                              BlockMarkerResume &after, int32_t every, int &blockStart,
+                              bool &blockEnd) const override;
     int IsLineContinuation(std::u32string_view lineText) const;
     // The first line-continuation marker's indent, 0 when there is none.
     int LineContinuationIndent() const;
@@ -262,6 +265,10 @@ private:
     // for the whole line (the search looked at less than the start, and was not cut short).
     std::optional<fw::Variant> markerMatch(const fw::Dictionary &markers, MarkerExpression &cache,
                                            std::u32string_view text, bool *told) const;
+    // The first marker asked of text position range by range (see BlockMarkersResuming).
+    std::optional<fw::Variant> markerScan(const fw::Dictionary &markers, MarkerExpression &cache,
+                                          std::u32string_view text, const MarkerScan *before, int32_t changedFrom,
+                                          MarkerScan &after, int32_t every) const;
     mutable MarkerExpression blockStartExpression_;
     mutable MarkerExpression blockEndExpression_;
     mutable MarkerExpression lineContinuationExpression_;

@@ -369,6 +369,66 @@ private slots:
         QCOMPARE(left[0], left[1]); // counted, not timed
     }
 
+    // A search asked about some positions only answers as the whole search does for them:
+    // what lies before them is seen (look-behind), a match that starts among them may run on
+    // past them, and one that starts after them counts as none. Under a budget, with attempts
+    // longer than what the engine is shown at a time, the answers stay the same.
+    void matchStartsInAnswersForItsPositions_data()
+    {
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("before");
+        QTest::addColumn<bool>("expected");
+        const QString far(5000, QChar(0x00e4));
+        QTest::newRow("starts inside") << "\\{[^}]*$" << "a}b{c\r\n" << 0 << 4 << true;
+        QTest::newRow("starts at before") << "\\{[^}]*$" << "a}b{c\r\n" << 0 << 3 << false;
+        QTest::newRow("ends past before") << "gr\u00fc\u00dfe+" << "x gr\u00fc\u00dfeeee" << 1 << 3 << true;
+        QTest::newRow("look-behind before from") << "(?<=\u00e4)b" << "\u00e4b" << 1 << 2 << true;
+        QTest::newRow("line end before the final CR LF") << "\\}\\s*$" << "x }  \r\n" << 2 << 3 << true;
+        QTest::newRow("a brace closed later") << "\\{[^}]*+$" << "{" + far + "}x" << 0 << 1 << false;
+        QTest::newRow("a brace never closed") << "\\{[^}]*+$" << "a{" + far + "\r\n" << 0 << 2 << true;
+        QTest::newRow("empty match at the end") << "$" << "\u00fc\u00fc" << 2 << 3 << true;
+        QTest::newRow("none there") << "\\{[^}]*+$" << "a{" + far + "\r\n" << 2 << 5000 << false;
+    }
+    void matchStartsInAnswersForItsPositions()
+    {
+        QFETCH(QString, pattern);
+        QFETCH(QString, text);
+        QFETCH(int, from);
+        QFETCH(int, before);
+        QFETCH(bool, expected);
+        fw::RegEx whole;
+        whole.setSearchPattern(u32(pattern));
+        const auto first = whole.Search(u32(text), from);
+        QCOMPARE(first.has_value() && first->SubExpressionStart(0) < before, expected);
+        fw::RegEx re;
+        re.setSearchPattern(u32(pattern));
+        QCOMPARE(re.matchStartsIn(u32(text), size_t(from), size_t(before)), expected);
+        fw::RegExBudget budget(100'000'000);
+        QCOMPARE(re.matchStartsIn(u32(text), size_t(from), size_t(before)), expected);
+    }
+
+    // An attempt that runs far is shown no more of the text than about twice what it read, so
+    // the reach of a search asked about a few positions stays close to them; a search of the
+    // same text from its start is shown the rest of the text.
+    void matchStartsInLooksNoFurtherThanItsAttempts()
+    {
+        fw::RegEx re;
+        re.setSearchPattern(U"\\{[^}]*+$");
+        const std::u32string text = U"{" + std::u32string(10'000, U'\u00f6') + U"}" + std::u32string(200'000, U'x') + U"\r\n";
+        std::int64_t reach = 0;
+        {
+            fw::RegExBudget budget(100'000'000);
+            QVERIFY(!re.matchStartsIn(text, 0, 2048));
+            reach = budget.reach();
+        }
+        QVERIFY2(reach > 10'000 && reach < 30'000, qPrintable(QString::number(reach)));
+        fw::RegExBudget budget(100'000'000);
+        QVERIFY(!re.matches(text));
+        QCOMPARE(budget.reach(), std::int64_t(text.size()));
+    }
+
     // Runs of a's that just stay under the engine's own limit at each position: one search
     // over them takes seconds without a budget. With one it stops, at the same point each time.
     void budgetStopsARunawaySearch()

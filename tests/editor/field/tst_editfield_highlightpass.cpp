@@ -178,6 +178,25 @@ std::shared_ptr<HighlightDefinition> ownDefinition()
     return loaded ? definition : nullptr;
 }
 
+// A user's definition whose block markers read on to the line's end: a block starts where a
+// "{" is left open, and ends where the line ends in "}"; words, and "#" comments to the line's
+// end.
+std::shared_ptr<HighlightDefinition> markerDefinition()
+{
+    auto definition = std::make_shared<HighlightDefinition>();
+    const bool loaded = definition->LoadFromXml(QStringLiteral(
+        "<highlightDefinition version=\"1.2\"><name>Bl\u00f6cke</name>"
+        "<blockStartMarker indent=\"1\">\\{[^}]*$</blockStartMarker>"
+        "<blockEndMarker>\\}\\s*$</blockEndMarker>"
+        "<contexts defaultColor=\"#000000\" caseSensitive=\"yes\">"
+        "<highlightContext name=\"Comment\" highlightColor=\"#008000\"><entryRegEx>#[^\\r\\n]*</entryRegEx>"
+        "</highlightContext>"
+        "<highlightContext name=\"Word\" highlightColor=\"#0000FF\"><entryRegEx>\\w+</entryRegEx>"
+        "</highlightContext>"
+        "</contexts></highlightDefinition>"));
+    return loaded ? definition : nullptr;
+}
+
 // One line of some 60,000 characters of code (tabs, letters beyond ASCII, strings, now and
 // then a struct), CR LF, then a short line.
 std::u32string longLine()
@@ -368,6 +387,51 @@ private slots:
         // The struct typed last is a symbol of the line.
         const std::shared_ptr<TextLine> last = field.lines()->getLine(0);
         QVERIFY(last->LineSymbols && last->LineSymbols->hasKey(fw::Variant(std::u32string(U"Zx"))));
+        QCOMPARE(differenceFromFresh(field), QString());
+    }
+
+    // Keys at the end of a long line (CR LF, letters beyond ASCII) under a user's definition
+    // whose block markers look at the whole line: each key takes both marker questions up near
+    // it, and the marks follow the keys as the questions asked of the whole line, and a fresh
+    // highlighting, give them. Once the line ends in a "#" comment, every key is inside it.
+    void blockMarkersOfALongLineAreTakenUpNearTheKey()
+    {
+        Field field;
+        QVERIFY(field.shown());
+        std::u32string text;
+        for (int i = 0; text.size() < 40000; ++i)
+            text += U"gr\u00fc\u00dfe { f" + QString::number(i).toStdU32String() + U"(x); } \u00e4 ";
+        field.setText(text + U"\r\nzwei {");
+        QSignalSpy complete(&field, &CustomEditField::HighlightingComplete);
+        const std::shared_ptr<HighlightDefinition> definition = markerDefinition();
+        QVERIFY(definition);
+        field.setSyntaxDefinition(definition);
+        QVERIFY(spinUntil([&] { return complete.count() > 0 && !field.highLighterRunning(); }, 60000));
+        const int32_t end = int32_t(text.size());
+        field.setSelStart(end);
+
+        const QString keys = QStringLiteral("{\u00f6 x}  {}#{ \u00fc}");
+        QString marks;
+        for (int i = 0; i < keys.size(); ++i) {
+            const int handled = field.keysHandled;
+            const QString c = keys.mid(i, 1);
+            QCoreApplication::postEvent(&field, new QKeyEvent(QEvent::KeyPress, Qt::Key_unknown, {}, c));
+            QCoreApplication::postEvent(&field, new QKeyEvent(QEvent::KeyRelease, Qt::Key_unknown, {}, c));
+            QVERIFY(spinUntil([&] { return field.keysHandled > handled; }, 10000));
+            QVERIFY(spinUntil([&] { return !field.highLighterRunning(); }, 60000));
+            const std::shared_ptr<TextLine> line = field.lines()->getLine(0);
+            const std::u32string now = field.Text().substr(0, size_t(line->Length()));
+            QCOMPARE(line->isBlockStart, definition->IsBlockStart(now) != 0);
+            QCOMPARE(line->isBlockEnd, definition->IsBlockEnd(now));
+            marks += QStringLiteral("%1%2 ").arg(int(line->isBlockStart)).arg(int(line->isBlockEnd));
+            const BlockMarkerResume *resume = line->markerResume();
+            QVERIFY(resume);
+            for (const MarkerScan *scan : {&resume->start, &resume->end})
+                QVERIFY2(scan->resumedFrom > end - 4 * TextLine::kResumeEvery,
+                         qPrintable(QStringLiteral("asked from %1 for a key at %2").arg(scan->resumedFrom).arg(end + i)));
+        }
+        QCOMPARE(marks, QStringLiteral("10 10 10 10 01 01 01 10 01 00 10 10 10 01 "));
+        QCOMPARE(field.Text().substr(size_t(end), size_t(keys.size()) + 2), keys.toStdU32String() + U"\r\n");
         QCOMPARE(differenceFromFresh(field), QString());
     }
 
