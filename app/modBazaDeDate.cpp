@@ -30,6 +30,7 @@
 #include <unistd.h>
 
 #include <limits>
+#include <string_view>
 
 namespace modBazaDeDate {
 
@@ -560,6 +561,58 @@ QString metLoadSAFESQL(const QString &text)
 QString mDeSanitizeSql(const QString &text)
 {
     return metLoadSAFESQL(text);
+}
+
+namespace {
+// QString's case-insensitive match: both sides case-folded (the token's are lower-case ASCII).
+char32_t folded(char32_t c)
+{
+    if (c < 0x80)
+        return c >= 'A' && c <= 'Z' ? c | 0x20 : c;
+    return c <= 0xFFFF ? QChar::toCaseFolded(c) : c;
+}
+
+// Replaces each match of token (left to right, not overlapping) by a single quote, as
+// QString::replace does; returns the new length.
+int32_t replaceByQuote(char32_t *text, int32_t length, std::string_view token, bool foldCase)
+{
+    const auto n = static_cast<int32_t>(token.size());
+    const char32_t first = uchar(token[0]);
+    const auto matchesAt = [&](int32_t at) {
+        // Most characters are turned away by the first one, unfolded.
+        const char32_t c = text[at];
+        if (c != first && (!foldCase || (c < 0x80 && c != (first & ~char32_t(0x20)))))
+            return false;
+        if (at + n > length)
+            return false;
+        for (int32_t k = 0; k < n; ++k)
+            if ((foldCase ? folded(text[at + k]) : text[at + k]) != char32_t(uchar(token[size_t(k)])))
+                return false;
+        return true;
+    };
+    int32_t read = 0;
+    while (read < length && !matchesAt(read))
+        ++read;
+    int32_t write = read; // nothing moves before the first match
+    while (read < length) {
+        if (matchesAt(read)) {
+            text[write++] = U'\'';
+            read += n;
+        } else {
+            text[write++] = text[read++];
+        }
+    }
+    return write;
+}
+} // namespace
+
+int32_t deSanitizeInPlace(char32_t *text, int32_t length)
+{
+    // In metLoadSAFESQL's order: a token left by an earlier pass is not one the later pass
+    // would have met.
+    length = replaceByQuote(text, length, "''", false);
+    length = replaceByQuote(text, length, "safe-single_quotes", true);
+    return replaceByQuote(text, length, "apostrofulaches", true);
 }
 
 } // namespace modBazaDeDate

@@ -34,6 +34,7 @@
 #include "editor/model/UndoEditor.h"
 #include "editor/syntax/LineHighlighterOwner.h"
 
+#include <QByteArrayView>
 #include <QImage>
 #include <QPointer>
 #include <QRegion>
@@ -188,6 +189,9 @@ public:
     // The same from UTF-16, decoded straight into the buffer: a large text is not copied whole
     // on its way in.
     void setText(QStringView s);
+    // The same from UTF-8 (see GapBuffer::setUtf8Text), with rewrite, when given, run over the
+    // decoded text in place before anything reads it (see GapBuffer::rewriteInPlace).
+    void setUtf8Text(QByteArrayView utf8, const std::function<int32_t(char32_t *, int32_t)> &rewrite = {});
     Color TextColor() const { return mTextColor; }
     void setTextColor(Color value);
     QString TextFont() const { return mTextFont; }

@@ -40,6 +40,22 @@ void CustomEditField::setText(QStringView s)
     setWholeText([s] { return s.toString().toStdU32String(); }, [s](GapBuffer &buffer) { buffer.setText(s); });
 }
 
+void CustomEditField::setUtf8Text(QByteArrayView utf8, const std::function<int32_t(char32_t *, int32_t)> &rewrite)
+{
+    const auto fill = [&](GapBuffer &buffer) {
+        buffer.setUtf8Text(utf8);
+        if (rewrite)
+            buffer.rewriteInPlace(rewrite);
+    };
+    setWholeText(
+        [&] {
+            GapBuffer decoded;
+            fill(decoded);
+            return decoded.getText(0, decoded.Length());
+        },
+        fill);
+}
+
 void CustomEditField::setWholeText(const std::function<std::u32string()> &newText,
                                    const std::function<void(GapBuffer &)> &fill)
 {
