@@ -56,6 +56,27 @@ void CustomEditField::setUtf8Text(QByteArrayView utf8, const std::function<int32
         fill);
 }
 
+void CustomEditField::setTextOf(const CustomEditField &source)
+{
+    if (&source == this)
+        return;
+    const auto views = source.TextViews(0, source.TextLength());
+    const std::u32string_view first = views.first, second = views.second;
+    setWholeText(
+        [first, second] {
+            std::u32string whole(first);
+            whole += second;
+            return whole;
+        },
+        [first, second](GapBuffer &buffer) { buffer.setText(first, second); });
+}
+
+void CustomEditField::newTextGeneration()
+{
+    static uint64_t last = 0;
+    textGeneration = ++last;
+}
+
 void CustomEditField::setWholeText(const std::function<std::u32string()> &newText,
                                    const std::function<void(GapBuffer &)> &fill)
 {
@@ -82,6 +103,7 @@ void CustomEditField::setWholeText(const std::function<std::u32string()> &newTex
     }
     modifiedLines()->Clear();
     fill(*TextStorage());
+    newTextGeneration();
     lines()->setText(TextStorage()->Length());
 
     if (lines()->Count() > kLongTextLines) {

@@ -60,6 +60,19 @@ void GapBuffer::setText(std::u32string_view text)
     mgapEnd = n / 2;
 }
 
+void GapBuffer::setText(std::u32string_view first, std::u32string_view second)
+{
+    const auto n = static_cast<int32_t>(first.size() + second.size());
+    char32_t *cell = buffer->replaceAll(n);
+    if (!first.empty())
+        std::memcpy(cell, first.data(), first.size() * sizeof(char32_t));
+    if (!second.empty())
+        std::memcpy(cell + first.size(), second.data(), second.size() * sizeof(char32_t));
+    cells = n;
+    gapStart = n / 2;
+    mgapEnd = n / 2;
+}
+
 void GapBuffer::setText(QStringView text)
 {
     const char16_t *p = text.utf16();

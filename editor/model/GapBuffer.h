@@ -41,6 +41,8 @@ public:
 
     // Replaces the whole text.
     void setText(std::u32string_view text);
+    // The two parts one after the other (as views() gives a text).
+    void setText(std::u32string_view first, std::u32string_view second);
     // The same from UTF-16, decoded straight into the cells (a lone surrogate is kept as the
     // code it has), so a text from a QString is not copied whole on its way in.
     void setText(QStringView text);

@@ -601,8 +601,18 @@ void winNewEditSnippet::IncarcaDateleLaSnippet()
     // Not when the main window read the record from this row and nothing was written through
     // the connection since: the row still holds what the record does, and a large snippet's
     // code is not read, decoded and copied once more.
+    // A code the record left to the main window's viewer is copied from there while the
+    // viewer still holds it; otherwise the row is read.
+    const CustomEditField *shown = nullptr;
+    if (s.CodeInViewer) {
+        MainWindowHost *main = MainWindowHost::existing();
+        const CustomEditField *viewer = main && main->cK() ? main->cK()->TheEditField() : nullptr;
+        if (viewer && viewer->TextGeneration() == s.CodeInViewer)
+            shown = viewer;
+    }
     Database &db = connection();
-    const bool recordIsRow = s.ReadFromRow && db.connect() && db.changeMark() == s.ReadFromRow;
+    const bool recordIsRow =
+        s.ReadFromRow && (!s.CodeInViewer || shown) && db.connect() && db.changeMark() == s.ReadFromRow;
     // The row's code as it is stored, read in place: it is decoded and un-escaped straight
     // into the editor, with no other copy of a large text on the way.
     std::shared_ptr<RecordSet> rows;
@@ -634,6 +644,8 @@ void winNewEditSnippet::IncarcaDateleLaSnippet()
     setWholeText(VS11TextFieldLink, link);
     if (storedCode && cK->TheEditField())
         cK->TheEditField()->setUtf8Text(*storedCode, modBazaDeDate::deSanitizeInPlace);
+    else if (recordIsRow && shown && cK->TheEditField())
+        cK->TheEditField()->setTextOf(*shown);
     else
         setCode(content);
     content.clear(); // the editor holds it now; a large text is not kept twice
