@@ -600,12 +600,18 @@ int32_t findToken(const char32_t *text, int32_t at, int32_t length, std::string_
     return -1;
 }
 
-// Where "''" next stands from at on, or -1.
+// Where "''" next stands from at on, or -1. Every second character is looked at: each pair
+// holds one of them.
 int32_t findDoubledQuote(const char32_t *text, int32_t at, int32_t length)
 {
-    for (; at + 1 < length; ++at)
-        if (text[at] == U'\'' && text[at + 1] == U'\'')
-            return at;
+    for (int32_t k = at + 1; k < length; k += 2) {
+        if (text[k] != U'\'')
+            continue;
+        if (text[k - 1] == U'\'')
+            return k - 1;
+        if (k + 1 < length && text[k + 1] == U'\'')
+            return k;
+    }
     return -1;
 }
 

@@ -600,9 +600,9 @@ void winNewEditSnippet::IncarcaDateleLaSnippet()
     // The record may hold shortened values, and no attachment bytes: the row holds them whole.
     // Not when the main window read the record from this row and nothing was written through
     // the connection since: the row still holds what the record does, and a large snippet's
-    // code is not read, decoded and copied once more.
-    // A code the record left to the main window's viewer is copied from there while the
-    // viewer still holds it; otherwise the row is read.
+    // code is not read, decoded and copied once more. A code the record left to the main
+    // window's viewer is copied from there while the viewer still holds it; otherwise the row
+    // is read.
     const CustomEditField *shown = nullptr;
     if (s.CodeInViewer) {
         MainWindowHost *main = MainWindowHost::existing();

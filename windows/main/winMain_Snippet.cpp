@@ -219,8 +219,12 @@ void winMain::lstContinutFolder_Change()
     // The viewer gets its definition before its text.
     RefreshSyntaxe();
     if (viewer && storedCode) {
+        const quint64 before = viewer->TextGeneration();
         viewer->setUtf8Text(*storedCode, modBazaDeDate::deSanitizeInPlace);
-        s.CodeInViewer = viewer->TextGeneration();
+        if (viewer->TextGeneration() != before)
+            s.CodeInViewer = viewer->TextGeneration();
+        else // a viewer already closed takes no text: the record keeps the code
+            s.Content = mDeSanitizeSql(rs->field(QStringLiteral("Content")).stringValue());
     } else if (viewer) {
         viewer->setText(QStringView(s.Content));
     }
