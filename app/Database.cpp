@@ -810,6 +810,14 @@ QString RecordSet::Field::stringValue() const
     return {};
 }
 
+std::optional<QByteArrayView> RecordSet::Field::bytesInPlace() const
+{
+    const Cell *c = set_->currentCell(column_);
+    if (!c || (c->type != Value::Text && c->type != Value::Blob))
+        return std::nullopt;
+    return c->size == 0 ? QByteArrayView("", 0) : QByteArrayView(c->data, c->size);
+}
+
 qint64 RecordSet::Field::integerValue() const
 {
     const Cell *c = set_->currentCell(column_);

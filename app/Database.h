@@ -81,6 +81,9 @@ public:
         qint64 integerValue() const;   // NULL gives 0
         QDateTime dateValue() const;   // stored text read back; NULL or other text: invalid
         QVariant value() const;        // NULL invalid, INTEGER qlonglong, REAL double, TEXT QString, BLOB QByteArray
+        // The bytes of a TEXT (UTF-8) or BLOB value where the record set keeps them, valid
+        // while it holds its rows; std::nullopt for any other value.
+        std::optional<QByteArrayView> bytesInPlace() const;
 
         // Change the value in the current row. Changes made after edit() are written by
         // update(); others stay in memory only.

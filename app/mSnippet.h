@@ -17,7 +17,8 @@ namespace XMLRPC {
 class Client;
 }
 
-// One snippet as the windows pass it around. Texts are held whole.
+// One snippet as the windows pass it around. Texts are held whole, but for Content when
+// CodeInViewer is set.
 struct strucSnippet {
     qint32 SnipID = 0;
     qint32 CatID = 0;
@@ -35,6 +36,11 @@ struct strucSnippet {
     // the row SnipID: the change mark of the database's connection (Database::changeMark)
     // at that read.
     std::optional<Database::ChangeMark> ReadFromRow;
+    // Set when the main window put the code straight from the row into its viewer and left
+    // Content empty, so that a large code is not held twice: the viewer's text generation
+    // (CustomEditField::TextGeneration) then. While the viewer's is still this, its text is
+    // the code; otherwise the row holds it.
+    quint64 CodeInViewer = 0;
 };
 
 namespace mSnippet {

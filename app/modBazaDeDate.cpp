@@ -29,7 +29,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
+#include <functional>
 #include <limits>
+#include <string_view>
 
 namespace modBazaDeDate {
 
@@ -560,6 +563,88 @@ QString metLoadSAFESQL(const QString &text)
 QString mDeSanitizeSql(const QString &text)
 {
     return metLoadSAFESQL(text);
+}
+
+namespace {
+// For matching ASCII tokens as QString's case-insensitive search does: of the characters
+// outside ASCII only the long s folds into one of their letters (the Kelvin sign folds to a
+// "k", which they lack); any other stays outside ASCII and matches none.
+char32_t foldedForToken(char32_t c)
+{
+    if (c < 0x80)
+        return c >= 'A' && c <= 'Z' ? c | 0x20 : c;
+    return c == 0x17F ? U's' : c;
+}
+
+// Where token (lower-case ASCII) next stands from at on, or -1: a Horspool search over the
+// folded characters, so a long text is passed over a token's length at a time.
+int32_t findToken(const char32_t *text, int32_t at, int32_t length, std::string_view token)
+{
+    const auto n = static_cast<int32_t>(token.size());
+    std::array<uint8_t, 128> shift;
+    shift.fill(uint8_t(n));
+    for (int32_t k = 0; k + 1 < n; ++k)
+        shift[uchar(token[size_t(k)])] = uint8_t(n - 1 - k);
+    const char32_t last = uchar(token.back());
+    for (; at + n <= length;) {
+        const char32_t c = foldedForToken(text[at + n - 1]);
+        if (c == last) {
+            int32_t k = 0;
+            while (k + 1 < n && foldedForToken(text[at + k]) == char32_t(uchar(token[size_t(k)])))
+                ++k;
+            if (k + 1 == n)
+                return at;
+        }
+        at += c < 0x80 ? shift[c] : n;
+    }
+    return -1;
+}
+
+// Where "''" next stands from at on, or -1. Every second character is looked at: each pair
+// holds one of them.
+int32_t findDoubledQuote(const char32_t *text, int32_t at, int32_t length)
+{
+    for (int32_t k = at + 1; k < length; k += 2) {
+        if (text[k] != U'\'')
+            continue;
+        if (text[k - 1] == U'\'')
+            return k - 1;
+        if (k + 1 < length && text[k + 1] == U'\'')
+            return k;
+    }
+    return -1;
+}
+
+// Replaces each match (left to right, not overlapping) by a single quote, as QString::replace
+// does, moving the text between matches down; returns the new length.
+int32_t replaceByQuote(char32_t *text, int32_t length, int32_t matchLength,
+                       const std::function<int32_t(int32_t)> &findFrom)
+{
+    int32_t match = findFrom(0);
+    if (match < 0)
+        return length;
+    int32_t write = match;
+    while (match >= 0) {
+        text[write++] = U'\'';
+        const int32_t read = match + matchLength;
+        match = findFrom(read);
+        const int32_t end = match < 0 ? length : match;
+        std::memmove(text + write, text + read, size_t(end - read) * sizeof(char32_t));
+        write += end - read;
+    }
+    return write;
+}
+} // namespace
+
+int32_t deSanitizeInPlace(char32_t *text, int32_t length)
+{
+    // In metLoadSAFESQL's order: a token left by an earlier pass is not one the later pass
+    // would have met.
+    length = replaceByQuote(text, length, 2, [&](int32_t at) { return findDoubledQuote(text, at, length); });
+    for (std::string_view token : {std::string_view("safe-single_quotes"), std::string_view("apostrofulaches")})
+        length = replaceByQuote(text, length, int32_t(token.size()),
+                                [&](int32_t at) { return findToken(text, at, length, token); });
+    return length;
 }
 
 } // namespace modBazaDeDate

@@ -11,6 +11,8 @@
 
 #include <QByteArray>
 #include <QString>
+
+#include <cstdint>
 #include <memory>
 
 namespace modBazaDeDate {
@@ -88,5 +90,8 @@ QString metSaveSAFESQL(const QString &text);
 // "apostrofulaches" become a single quote, in that order, without regard to case.
 QString metLoadSAFESQL(const QString &text);
 QString mDeSanitizeSql(const QString &text);
+// The same on a text held as code points, in place: returns how many of the length characters
+// at text's start hold the result.
+int32_t deSanitizeInPlace(char32_t *text, int32_t length);
 
 } // namespace modBazaDeDate

@@ -34,6 +34,7 @@
 #include "editor/model/UndoEditor.h"
 #include "editor/syntax/LineHighlighterOwner.h"
 
+#include <QByteArrayView>
 #include <QImage>
 #include <QPointer>
 #include <QRegion>
@@ -188,6 +189,14 @@ public:
     // The same from UTF-16, decoded straight into the buffer: a large text is not copied whole
     // on its way in.
     void setText(QStringView s);
+    // The same from UTF-8 (see GapBuffer::setUtf8Text), with rewrite, when given, run over the
+    // decoded text in place before anything reads it (see GapBuffer::rewriteInPlace).
+    void setUtf8Text(QByteArrayView utf8, const std::function<int32_t(char32_t *, int32_t)> &rewrite = {});
+    // The text of source, cell for cell.
+    void setTextOf(const CustomEditField &source);
+    // Taken anew, from one count for all controls, by every change of the text made through
+    // the control (setting it whole or an edit): while it stays, the text is the same.
+    uint64_t TextGeneration() const { return textGeneration; }
     Color TextColor() const { return mTextColor; }
     void setTextColor(Color value);
     QString TextFont() const { return mTextFont; }
@@ -793,6 +802,8 @@ private:
     void setWholeText(const std::function<std::u32string()> &newText, const std::function<void(GapBuffer &)> &fill);
     bool opened = false;
     bool closed = false;
+    uint64_t textGeneration = 0;
+    void newTextGeneration();
 
     Color mBackColor = 0x000000;
     bool mDrawFrame = false;

@@ -40,6 +40,43 @@ void CustomEditField::setText(QStringView s)
     setWholeText([s] { return s.toString().toStdU32String(); }, [s](GapBuffer &buffer) { buffer.setText(s); });
 }
 
+void CustomEditField::setUtf8Text(QByteArrayView utf8, const std::function<int32_t(char32_t *, int32_t)> &rewrite)
+{
+    const auto fill = [&](GapBuffer &buffer) {
+        buffer.setUtf8Text(utf8);
+        if (rewrite)
+            buffer.rewriteInPlace(rewrite);
+    };
+    setWholeText(
+        [&] {
+            GapBuffer decoded;
+            fill(decoded);
+            return decoded.getText(0, decoded.Length());
+        },
+        fill);
+}
+
+void CustomEditField::setTextOf(const CustomEditField &source)
+{
+    if (&source == this)
+        return;
+    const auto views = source.TextViews(0, source.TextLength());
+    const std::u32string_view first = views.first, second = views.second;
+    setWholeText(
+        [first, second] {
+            std::u32string whole(first);
+            whole += second;
+            return whole;
+        },
+        [first, second](GapBuffer &buffer) { buffer.setText(first, second); });
+}
+
+void CustomEditField::newTextGeneration()
+{
+    static uint64_t last = 0;
+    textGeneration = ++last;
+}
+
 void CustomEditField::setWholeText(const std::function<std::u32string()> &newText,
                                    const std::function<void(GapBuffer &)> &fill)
 {
@@ -66,6 +103,7 @@ void CustomEditField::setWholeText(const std::function<std::u32string()> &newTex
     }
     modifiedLines()->Clear();
     fill(*TextStorage());
+    newTextGeneration();
     lines()->setText(TextStorage()->Length());
 
     if (lines()->Count() > kLongTextLines) {

@@ -173,6 +173,7 @@ void CustomEditField::Replace_private(int32_t offset, int32_t length, std::u32st
     UndoMgr()->Push(std::make_shared<UndoableReplace>(this, offset, old, newText, mCaretPos, eventID));
 
     TextStorage()->replace(offset, length, newText);
+    newTextGeneration();
     lines()->replace(offset, length, newText);
     Highlight();
 
@@ -229,6 +230,7 @@ void CustomEditField::Remove_private(int32_t offset, int32_t length, bool moveCa
     const std::u32string removed = TextStorage()->getText(offset, length);
     if (!TextStorage()->remove(offset, length))
         return;
+    newTextGeneration();
     emit TextRemoved(offset, removed);
     UndoMgr()->Push(std::make_shared<UndoableDelete>(this, offset, removed, mCaretPos, CurrentEventID));
     lines()->remove(offset, length);

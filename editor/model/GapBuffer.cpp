@@ -60,6 +60,19 @@ void GapBuffer::setText(std::u32string_view text)
     mgapEnd = n / 2;
 }
 
+void GapBuffer::setText(std::u32string_view first, std::u32string_view second)
+{
+    const auto n = static_cast<int32_t>(first.size() + second.size());
+    char32_t *cell = buffer->replaceAll(n);
+    if (!first.empty())
+        std::memcpy(cell, first.data(), first.size() * sizeof(char32_t));
+    if (!second.empty())
+        std::memcpy(cell + first.size(), second.data(), second.size() * sizeof(char32_t));
+    cells = n;
+    gapStart = n / 2;
+    mgapEnd = n / 2;
+}
+
 void GapBuffer::setText(QStringView text)
 {
     const char16_t *p = text.utf16();
@@ -90,6 +103,117 @@ void GapBuffer::setText(QStringView text)
     cells = n;
     gapStart = n / 2;
     mgapEnd = n / 2;
+}
+
+namespace {
+// The characters of well-formed UTF-8 (every byte not a continuation starts one).
+qsizetype countUtf8Characters(const unsigned char *p, qsizetype size)
+{
+    qsizetype continuations = 0, i = 0;
+    for (; i + 8 <= size; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, p + i, 8);
+        // Bit 7 set and bit 6 clear: 10xxxxxx.
+        continuations += __builtin_popcountll(w & ~(w << 1) & 0x8080808080808080ULL);
+    }
+    for (; i < size; ++i)
+        continuations += (p[i] & 0xC0) == 0x80;
+    return size - continuations;
+}
+
+bool isNonCharacter(char32_t c)
+{
+    return (c >= 0xFDD0 && c <= 0xFDEF) || (c & 0xFFFE) == 0xFFFE;
+}
+
+// Decodes into out; false at the first sequence that is not well-formed (overlong, a
+// surrogate, past U+10FFFF, cut short) or that decodes to a noncharacter: those are left to
+// Qt's own decoder, whose answer for them is the one to keep.
+bool decodeUtf8(const unsigned char *p, qsizetype size, char32_t *out)
+{
+    qsizetype i = 0;
+    while (i < size) {
+        // Plain ASCII runs go eight bytes a step.
+        while (i + 8 <= size) {
+            uint64_t w;
+            std::memcpy(&w, p + i, 8);
+            if (w & 0x8080808080808080ULL)
+                break;
+            for (int k = 0; k < 8; ++k)
+                out[k] = p[i + k];
+            out += 8;
+            i += 8;
+        }
+        if (i >= size)
+            break;
+        const unsigned c = p[i];
+        if (c < 0x80) {
+            *out++ = c;
+            ++i;
+            continue;
+        }
+        const auto follows = [&](qsizetype k) { return i + k < size && (p[i + k] & 0xC0) == 0x80; };
+        char32_t code;
+        if (c >= 0xC2 && c < 0xE0) {
+            if (!follows(1))
+                return false;
+            code = (char32_t(c & 0x1F) << 6) | (p[i + 1] & 0x3F);
+            i += 2;
+        } else if (c >= 0xE0 && c < 0xF0) {
+            if (!follows(1) || !follows(2) || (c == 0xE0 && p[i + 1] < 0xA0) || (c == 0xED && p[i + 1] >= 0xA0))
+                return false;
+            code = (char32_t(c & 0x0F) << 12) | (char32_t(p[i + 1] & 0x3F) << 6) | (p[i + 2] & 0x3F);
+            i += 3;
+        } else if (c >= 0xF0 && c < 0xF5) {
+            if (!follows(1) || !follows(2) || !follows(3) || (c == 0xF0 && p[i + 1] < 0x90)
+                || (c == 0xF4 && p[i + 1] >= 0x90))
+                return false;
+            code = (char32_t(c & 0x07) << 18) | (char32_t(p[i + 1] & 0x3F) << 12) | (char32_t(p[i + 2] & 0x3F) << 6)
+                | (p[i + 3] & 0x3F);
+            i += 4;
+        } else {
+            return false;
+        }
+        if (isNonCharacter(code))
+            return false;
+        *out++ = code;
+    }
+    return true;
+}
+} // namespace
+
+void GapBuffer::setUtf8Text(QByteArrayView utf8)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(utf8.data());
+    const qsizetype size = utf8.size();
+    // A leading byte order mark is Qt's to keep or drop.
+    const bool bom = size >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF;
+    const qsizetype n = bom ? -1 : countUtf8Characters(p, size);
+    if (n >= 0 && n <= INT32_MAX) {
+        char32_t *cell = buffer->replaceAll(static_cast<int32_t>(n));
+        if (n == 0 || decodeUtf8(p, size, cell)) {
+            cells = static_cast<int32_t>(n);
+            gapStart = cells / 2;
+            mgapEnd = cells / 2;
+            return;
+        }
+        buffer->replaceAll(0); // the cells go before Qt's copy of the text is made
+    }
+    setText(QStringView(QString::fromUtf8(utf8)));
+}
+
+void GapBuffer::rewriteInPlace(const std::function<int32_t(char32_t *, int32_t)> &rewrite)
+{
+    const int32_t n = Length();
+    if (n == 0)
+        return;
+    placeGap(n);
+    resizeStorage(n);
+    const int32_t kept = std::clamp(rewrite(buffer->cells(), n), 0, n);
+    if (kept < n)
+        resizeStorage(kept);
+    gapStart = kept / 2;
+    mgapEnd = kept / 2;
 }
 
 std::pair<std::u32string_view, std::u32string_view> GapBuffer::views(int32_t offset, int32_t length) const

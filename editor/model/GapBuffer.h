@@ -25,9 +25,11 @@
 
 #include "editor/model/MemoryBlockStorageWide.h"
 
+#include <QByteArrayView>
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -39,9 +41,17 @@ public:
 
     // Replaces the whole text.
     void setText(std::u32string_view text);
+    // The two parts one after the other (as views() gives a text).
+    void setText(std::u32string_view first, std::u32string_view second);
     // The same from UTF-16, decoded straight into the cells (a lone surrogate is kept as the
     // code it has), so a text from a QString is not copied whole on its way in.
     void setText(QStringView text);
+    // The same from UTF-8, decoded straight into cells sized once for it, to exactly the
+    // characters QString::fromUtf8 gives (bytes that are not well-formed are left to it).
+    void setUtf8Text(QByteArrayView utf8);
+    // Hands the whole text to rewrite as one run of cells, to change in place; it returns how
+    // many characters it kept at the start of the run (at most all), and the text is then those.
+    void rewriteInPlace(const std::function<int32_t(char32_t *text, int32_t length)> &rewrite);
     // Replaces the length characters at offset by text; a length running past the end removes
     // up to the end, a negative length removes nothing. Raises OutOfBoundsException when
     // offset < 0 or offset > Length(); the buffer is then unchanged.

@@ -51,6 +51,9 @@ public:
     // before at or those after it move, whichever are fewer (when the block has room on that
     // side). The cells opened are not cleared: the caller writes them or leaves them unused.
     void resizeAt(int32_t at, int32_t delta);
+    // Cell 0, to write cells in place (nullptr when there are none); valid until the storage
+    // changes.
+    char32_t *cells() { return size_ > 0 ? cell(0) : nullptr; }
 
     // "" for length < 1 or offset >= Size.
     std::u32string StringValue(int32_t offset, int32_t length) const override;

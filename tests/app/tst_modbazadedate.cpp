@@ -304,6 +304,12 @@ private slots:
                                              << QString::fromUtf8("\xe2\x80\x9cghilimele\xe2\x80\x9d \xc8\x99i\r\n")
                                              << QString::fromUtf8("\xe2\x80\x9cghilimele\xe2\x80\x9d \xc8\x99i\r\n")
                                              << QString::fromUtf8("\xe2\x80\x9cghilimele\xe2\x80\x9d \xc8\x99i\r\n");
+        QTest::newRow("three quotes") << "'''" << "''''''"
+                                      << "safe-single_quotessafe-single_quotessafe-single_quotes" << "''";
+        // The first token's pass takes the "s" the second would have ended with.
+        QTest::newRow("tokens sharing a letter") << "apostrofulachesafe-single_quotes\r\n"
+                                                 << "apostrofulachesafe-single_quotes\r\n"
+                                                 << "apostrofulachesafe-single_quotes\r\n" << "apostrofulache'\r\n";
     }
     void quoteConventions()
     {
@@ -315,6 +321,10 @@ private slots:
         QCOMPARE(metSaveSAFESQL(text), token);
         QCOMPARE(metLoadSAFESQL(text), readBack);
         QCOMPARE(mDeSanitizeSql(text), readBack);
+        // The same in place over code points, as the snippet editor reads a stored row.
+        std::u32string cells = text.toStdU32String();
+        cells.resize(size_t(deSanitizeInPlace(cells.data(), int32_t(cells.size()))));
+        QCOMPARE(QString::fromStdU32String(cells), readBack);
         if (!text.contains("safe", Qt::CaseInsensitive) && !text.contains("apostrof", Qt::CaseInsensitive)) {
             // Both stored forms read back the same; two quotes stay two quotes.
             QCOMPARE(metLoadSAFESQL(mSanitizeSql(text)), text);

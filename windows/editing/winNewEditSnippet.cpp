@@ -42,6 +42,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -599,17 +600,32 @@ void winNewEditSnippet::IncarcaDateleLaSnippet()
     // The record may hold shortened values, and no attachment bytes: the row holds them whole.
     // Not when the main window read the record from this row and nothing was written through
     // the connection since: the row still holds what the record does, and a large snippet's
-    // code is not read, decoded and copied once more.
+    // code is not read, decoded and copied once more. A code the record left to the main
+    // window's viewer is copied from there while the viewer still holds it; otherwise the row
+    // is read.
+    const CustomEditField *shown = nullptr;
+    if (s.CodeInViewer) {
+        MainWindowHost *main = MainWindowHost::existing();
+        const CustomEditField *viewer = main && main->cK() ? main->cK()->TheEditField() : nullptr;
+        if (viewer && viewer->TextGeneration() == s.CodeInViewer)
+            shown = viewer;
+    }
     Database &db = connection();
-    const bool recordIsRow = s.ReadFromRow && db.connect() && db.changeMark() == s.ReadFromRow;
+    const bool recordIsRow =
+        s.ReadFromRow && (!s.CodeInViewer || shown) && db.connect() && db.changeMark() == s.ReadFromRow;
+    // The row's code as it is stored, read in place: it is decoded and un-escaped straight
+    // into the editor, with no other copy of a large text on the way.
+    std::shared_ptr<RecordSet> rows;
+    std::optional<QByteArrayView> storedCode;
     if (recordIsRow) {
         attachment = mSnippet::AttachedFileContent.isNull() ? QVariant() : QVariant(mSnippet::AttachedFileContent);
     } else if (db.connect()) {
-        auto rows = db.select(QStringLiteral("SELECT * FROM tblSnippets WHERE SnipID = ?"), {QVariant(qint64(editedSnipID_))});
+        rows = db.select(QStringLiteral("SELECT * FROM tblSnippets WHERE SnipID = ?"), {QVariant(qint64(editedSnipID_))});
         if (rows && rows->recordCount() == 1) {
             auto text = [&rows](const char *column) { return rows->field(QLatin1String(column)).stringValue(); };
             title = modBazaDeDate::mDeSanitizeSql(text("Name"));
-            content = modBazaDeDate::mDeSanitizeSql(text("Content"));
+            storedCode = rows->field(QStringLiteral("Content")).bytesInPlace();
+            content = storedCode ? QString() : modBazaDeDate::mDeSanitizeSql(text("Content"));
             tags = modBazaDeDate::mDeSanitizeSql(text("Tags"));
             link = modBazaDeDate::mDeSanitizeSql(text("Url"));
             notes = modBazaDeDate::mDeSanitizeSql(text("Notes"));
@@ -626,8 +642,15 @@ void winNewEditSnippet::IncarcaDateleLaSnippet()
     setWholeText(txtSnippetTitle, title);
     setWholeText(VS11TextFieldTags, tags);
     setWholeText(VS11TextFieldLink, link);
-    setCode(content);
+    if (storedCode && cK->TheEditField())
+        cK->TheEditField()->setUtf8Text(*storedCode, modBazaDeDate::deSanitizeInPlace);
+    else if (recordIsRow && shown && cK->TheEditField())
+        cK->TheEditField()->setTextOf(*shown);
+    else
+        setCode(content);
     content.clear(); // the editor holds it now; a large text is not kept twice
+    storedCode.reset();
+    rows.reset();
     txtComments->setPlainText(notes);
     modExtra::SetPopupMenuSelection(cmbCategories, QVariant(catID));
     modExtra::PopupSetText(cmbSyntaxHighlight, syntax);

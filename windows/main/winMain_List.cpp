@@ -11,6 +11,8 @@
 #include "framework/Keys.h"
 #include "framework/Menus.h"
 #include "controls/IntelliTextArea.h"
+#include "controls/editor_container/CustomScrollableEditField.h"
+#include "editor/field/CustomEditField.h"
 #include "online/Snipplr.h"
 #include "windows/editing/winNewEditSnippet.h"
 #include "windows/main/ListControlEvents.h"
@@ -134,6 +136,16 @@ void mailShownSnippet(winMain &w)
     SnippetListbox *list = w.lstContinutFolder();
     const QString subject = QStringLiteral("Check out this snippet: ") + list->Cell(list->ListIndex(), 1);
     QString body = mSnippet::Snippet.Content;
+    // The viewer holds the code the record left to it.
+    if (const CustomEditField *viewer = w.cK() ? w.cK()->TheEditField() : nullptr;
+        viewer && mSnippet::Snippet.CodeInViewer && viewer->TextGeneration() == mSnippet::Snippet.CodeInViewer)
+        body = QString::fromStdU32String(viewer->Text());
+    else if (mSnippet::Snippet.CodeInViewer && modBazaDeDate::KolvaneDB) {
+        auto rows = modBazaDeDate::KolvaneDB->select(QStringLiteral("SELECT Content FROM tblSnippets WHERE SnipID = ?"),
+                                                     {QVariant(qint64(mSnippet::Snippet.SnipID))});
+        if (rows && !rows->eof())
+            body = modBazaDeDate::mDeSanitizeSql(rows->field(QStringLiteral("Content")).stringValue());
+    }
     body.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
     // Subject and body percent-encoded whole: an "&" or "=" in them stays text.
     const QByteArray link =

@@ -176,7 +176,11 @@ void winMain::lstContinutFolder_Change()
     strucSnippet &s = mSnippet::Snippet;
     s.SnipID = qint32(rs->field(QStringLiteral("SnipID")).integerValue());
     s.Name = mDeSanitizeSql(rs->field(QStringLiteral("Name")).stringValue());
-    s.Content = mDeSanitizeSql(rs->field(QStringLiteral("Content")).stringValue());
+    // The viewer reads the code from the row's bytes in place; the record keeps no copy of it.
+    const std::optional<QByteArrayView> storedCode =
+        viewer ? rs->field(QStringLiteral("Content")).bytesInPlace() : std::nullopt;
+    s.Content = storedCode ? QString() : mDeSanitizeSql(rs->field(QStringLiteral("Content")).stringValue());
+    s.CodeInViewer = 0;
     s.Tags = mDeSanitizeSql(rs->field(QStringLiteral("Tags")).stringValue());
     s.Syntax = rs->field(QStringLiteral("Syntax")).stringValue();
     s.URL = mDeSanitizeSql(rs->field(QStringLiteral("Url")).stringValue());
@@ -214,8 +218,16 @@ void winMain::lstContinutFolder_Change()
 
     // The viewer gets its definition before its text.
     RefreshSyntaxe();
-    if (viewer)
+    if (viewer && storedCode) {
+        const quint64 before = viewer->TextGeneration();
+        viewer->setUtf8Text(*storedCode, modBazaDeDate::deSanitizeInPlace);
+        if (viewer->TextGeneration() != before)
+            s.CodeInViewer = viewer->TextGeneration();
+        else // a viewer already closed takes no text: the record keeps the code
+            s.Content = mDeSanitizeSql(rs->field(QStringLiteral("Content")).stringValue());
+    } else if (viewer) {
         viewer->setText(QStringView(s.Content));
+    }
     panel->btnRunShellApp->setVisible(!s.ShellCommand.isEmpty());
     panel->txtNotes->setPlainText(s.Notes);
 

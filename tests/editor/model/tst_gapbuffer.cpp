@@ -330,6 +330,69 @@ private slots:
         QCOMPARE(b.getCharAt(b.Length() - 1), std::u32string(U"z"));
     }
 
+    // From UTF-8: exactly the characters QString::fromUtf8 gives, bytes that are not
+    // well-formed included, in a buffer sized for them with an empty gap in its middle.
+    void setTextFromUtf8_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("ASCII runs around others") << QByteArray("0123456789\xc3\xbf\xe2\x82\xac\xf0\x9f\x98\x80\r\nabcdefgh\r\n");
+        QTest::newRow("NUL") << QByteArray("a\0b\r\n", 5);
+        QTest::newRow("highest and lowest of each length")
+            << QByteArray("\x7f\xc2\x80\xdf\xbf\xe0\xa0\x80\xef\xbf\xbd\xf0\x90\x80\x80\xf4\x8f\xbf\xbf");
+        QTest::newRow("invalid lead bytes") << QByteArray("abcdefghij\xff\xfe x \x80 y \xc0\x80 \xc1\xbf");
+        QTest::newRow("overlong three") << QByteArray("a\xe0\x80\x80" "b");
+        QTest::newRow("overlong four") << QByteArray("a\xf0\x80\x80\x80" "b");
+        QTest::newRow("surrogate") << QByteArray("a\xed\xa0\x80\xed\xbf\xbf" "b");
+        QTest::newRow("past U+10FFFF") << QByteArray("a\xf4\x90\x80\x80\xf5\x80\x80\x80" "b");
+        QTest::newRow("cut short at the end") << QByteArray("gr\xc3\xb6\xc3\x9f" "e \xe2\x82");
+        QTest::newRow("cut short inside") << QByteArray("\xe2\x82x\xf0\x9f\x98 y");
+        QTest::newRow("byte order mark") << QByteArray("\xef\xbb\xbfint x;\r\n");
+        QTest::newRow("mark inside") << QByteArray("int\xef\xbb\xbf x;");
+        QTest::newRow("noncharacters") << QByteArray("a\xef\xbf\xbe b\xef\xb7\x90 c\xf0\x9f\xbf\xbf");
+    }
+    void setTextFromUtf8()
+    {
+        QFETCH(QByteArray, bytes);
+        const std::u32string expected = QString::fromUtf8(bytes).toStdU32String();
+        for (const QByteArray &text : {bytes, bytes.repeated(700)}) {
+            InspectableGapBuffer b;
+            b.setText(letters(5000));
+            b.setUtf8Text(text);
+            const std::u32string whole = bytes.size() == text.size() ? expected : QString::fromUtf8(text).toStdU32String();
+            QCOMPARE(b.getText(0, b.Length()), whole);
+            QCOMPARE(b.gapPosition(), b.Length() / 2);
+            QCOMPARE(b.GapLength(), 0);
+            b.insert(b.Length(), U"z");
+            QCOMPARE(b.getCharAt(b.Length() - 1), std::u32string(U"z"));
+        }
+    }
+
+    // A rewrite sees the text as one run wherever the gap stood and may shorten it; the buffer
+    // then holds what it kept and edits on as before.
+    void rewriteInPlace()
+    {
+        InspectableGapBuffer b;
+        b.setText(U"axbxc\r\nx\u00fc\U0001F600x");
+        b.insert(3, U"xx");
+        b.remove(0, 1);
+        QVERIFY(b.GapLength() > 0);
+        std::u32string seen;
+        b.rewriteInPlace([&](char32_t *text, int32_t length) {
+            seen.assign(text, size_t(length));
+            return int32_t(std::remove(text, text + length, U'x') - text);
+        });
+        QCOMPARE(seen, std::u32string(U"xbxxxc\r\nx\u00fc\U0001F600x"));
+        QCOMPARE(b.getText(0, b.Length()), std::u32string(U"bc\r\n\u00fc\U0001F600"));
+        b.insert(2, U"-");
+        b.insert(b.Length(), U"!");
+        QCOMPARE(b.getText(0, b.Length()), std::u32string(U"bc-\r\n\u00fc\U0001F600!"));
+        b.rewriteInPlace([](char32_t *, int32_t) { return 0; });
+        QCOMPARE(b.Length(), 0);
+        b.insert(0, U"q");
+        QCOMPARE(b.getText(0, b.Length()), std::u32string(U"q"));
+    }
+
     void copyFromAnotherStorageClassFails()
     {
         MemoryBlockStorageWide target(8);

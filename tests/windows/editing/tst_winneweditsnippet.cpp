@@ -448,10 +448,11 @@ private slots:
         qInfo("opening grew the process by %.1f bytes a character", perCharacter);
 #if !defined(__SANITIZE_ADDRESS__)
         // (The sanitizer keeps freed blocks aside: its figure is not the program's.) The editor
-        // holds 4 bytes a character and the text on its way in 2 more, with the line table and
-        // the window around them; a second copy of the code would add 6 or more.
+        // holds 4 bytes a character; the row's UTF-8 bytes (about 1.1 a character here) are
+        // read in place, with the line table and the window around them. A UTF-16 copy of the
+        // code on its way in would add 2, a second copy of the code 4 or more.
         if (growth.measurable())
-            QVERIFY2(perCharacter < 12, qPrintable(QString::number(perCharacter)));
+            QVERIFY2(perCharacter < 8.5, qPrintable(QString::number(perCharacter)));
 #endif
 
         // Typed at the end and taken back: the editor's gap has moved, the code is the same.
@@ -473,6 +474,54 @@ private slots:
         window->close();
         QCOMPARE(dialogs->shown.size(), 1);
         QCOMPARE(dialogs->shown.first().message, QStringLiteral("Save changes to this snippet?"));
+    }
+
+    // The code the editor reads from the row is what the row holds, read back as a QString
+    // would read it: quote forms un-escaped, line ends, other scripts and bytes that are not
+    // well-formed UTF-8 as they come, text and blob cells alike.
+    void codeReadFromTheRow_data()
+    {
+        QTest::addColumn<QByteArray>("stored");
+        QTest::addColumn<QString>("cast"); // how the bytes are stored
+        QTest::newRow("quote forms") << QByteArray("x = ''y'' + '''\r\nSAFE-single_quotes apostrofulachesafe-single_quotes")
+                                     << "TEXT";
+        QTest::newRow("CR LF, not ASCII") << QByteArray("gr\xc3\xb6\xc3\x9f\xc3\xa9 \xe2\x9c\x93 \xf0\x9f\x98\x80\r\n\r\nend\r")
+                                          << "TEXT";
+        QTest::newRow("long s token") << QByteArray("a\xc5\xbf" "afe-single_quotesb\r\n") << "TEXT";
+        QTest::newRow("not UTF-8") << QByteArray("ok \xff\xfe \xc3\x28 \xed\xa0\x80 it''s \xe2\x82") << "TEXT";
+        QTest::newRow("byte order mark") << QByteArray("\xef\xbb\xbfit''s\r\n") << "TEXT";
+        QTest::newRow("NUL inside") << QByteArray("a\0''b", 5) << "TEXT";
+        QTest::newRow("blob") << QByteArray("bl\xc3\xb6" "b it''s\r\n") << "BLOB";
+        QTest::newRow("empty") << QByteArray("") << "TEXT";
+    }
+    void codeReadFromTheRow()
+    {
+        QFETCH(QByteArray, stored);
+        QFETCH(QString, cast);
+        QVERIFY(db().execute(QStringLiteral("INSERT INTO tblSnippets (SnipID, CatID, Name, Content, Syntax, DateCreated, "
+                                            "DateLastAccess) VALUES (3, 1, 'raw', CAST(? AS %1), 'None', "
+                                            "'2024-01-01 10:00:00', '2024-01-01 10:00:00')")
+                                 .arg(cast),
+                             {stored}));
+        mSnippet::Snippet = strucSnippet{};
+        mSnippet::Snippet.SnipID = 3;
+        mSnippet::Snippet.CatID = 1;
+        auto *w = open(true);
+        QVERIFY(w);
+        const std::u32string expected = modBazaDeDate::mDeSanitizeSql(QString::fromUtf8(stored)).toStdU32String();
+        CustomEditField &field = *w->cK->TheEditField();
+        QCOMPARE(field.Text(), expected);
+        QCOMPARE(field.TextLength(), int32_t(expected.size()));
+        // Typed into and saved, the code goes back as it was read, with the key.
+        field.setSelStart(field.TextLength());
+        QTest::keyClick(&field, 'z');
+        QCOMPARE(field.Text(), expected + U"z");
+        if (expected.empty())
+            return;
+        QVERIFY(w->storeSnippet());
+        auto rs = db().select("SELECT Content FROM tblSnippets WHERE SnipID = 3");
+        QVERIFY(rs && !rs->eof());
+        QCOMPARE(modBazaDeDate::mDeSanitizeSql(rs->field("Content").stringValue()).toStdU32String(), expected + U"z");
     }
 
     // ---- saving -----------------------------------------------------------------------------

@@ -12,8 +12,12 @@
 #include "windows/editing/winNewEditSnippet.h"
 #include "windows/main/SnippetListbox.h"
 #include "windows/main/ccSnipDetails.h"
+#include "tests/support/ProcessMemory.h"
 
+#include <QAction>
 #include <QLineEdit>
+#include <QMenu>
+#include <QUrlQuery>
 
 #include <mutex>
 
@@ -162,6 +166,7 @@ private slots:
         QPointer<winNewEditSnippet> editor = edit(seen);
         QVERIFY(editor);
         QCOMPARE(seen.size(), reads);
+        QCOMPARE(QString::fromStdU32String(w->cK()->TheEditField()->Text()).toUtf8(), shownCode().toUtf8());
         QCOMPARE(editorCode(editor).toUtf8(), shownCode().toUtf8());
         QCOMPARE(editor->txtSnippetTitle->text(), QStringLiteral("Gr\u00fc\u00dfe"));
         QCOMPARE(editor->txtComments->toPlainText(), QStringLiteral("n\u00f6tes"));
@@ -222,6 +227,113 @@ private slots:
         QCOMPARE(reads.size(), 1);
         QCOMPARE(editorCode(editor).toUtf8(), now.toUtf8());
         QVERIFY(!editor->hasUnsavedChanges());
+    }
+
+    // The viewer and the editor show a row's code as a QString would read it, whatever its
+    // bytes: quote forms un-escaped, a byte order mark, bytes that are not UTF-8, CR LF.
+    void theRowIsShownAsStored_data()
+    {
+        QTest::addColumn<QByteArray>("stored");
+        QTest::newRow("quotes, CR LF, not ASCII")
+            << QByteArray("it''s \xc3\xa4 \xe2\x9c\x93\r\nSAFE-Single_Quotes\r\napostrofulachesafe-single_quotes");
+        QTest::newRow("byte order mark") << QByteArray("\xef\xbb\xbf" "int x;\r\n");
+        QTest::newRow("not UTF-8") << QByteArray("a \xff\xfe \xc3\x28 \xed\xa0\x80 b''c \xe2\x82");
+        QTest::newRow("empty") << QByteArray("");
+    }
+    void theRowIsShownAsStored()
+    {
+        QFETCH(QByteArray, stored);
+        QVERIFY(f.exec("INSERT INTO tblCategories (CatID, Name, sID) VALUES (1, 'One', NULL)"));
+        QVERIFY(f.exec("INSERT INTO tblSnippets (SnipID, CatID, Name, Content, Syntax, DateCreated, DateLastAccess) "
+                       "VALUES (1, 1, 'raw', CAST(? AS TEXT), 'None', '2024-03-05 10:11:12', '2024-03-05 10:11:12')",
+                       {stored}));
+        w = f.open();
+        QVERIFY(w);
+        select(1);
+        const std::u32string expected = modBazaDeDate::mDeSanitizeSql(QString::fromUtf8(stored)).toStdU32String();
+        QCOMPARE(w->cK()->TheEditField()->Text(), expected);
+        QStringList reads;
+        QPointer<winNewEditSnippet> editor = edit(reads);
+        QVERIFY(editor);
+        QCOMPARE(reads.size(), 0);
+        QCOMPARE(editor->cK->TheEditField()->Text(), expected);
+        QVERIFY(!editor->hasUnsavedChanges());
+    }
+
+    // Once the viewer's text changed, it no longer stands for the row: the editor reads the
+    // row, and a mail takes the code from it too.
+    void aChangedViewerIsNotTakenForTheCode()
+    {
+        openWindow();
+        select(1);
+        mail();
+        QCOMPARE(mailedBody(), lfEnds(shownCode()));
+        w->cK()->TheEditField()->setText(std::u32string_view(U"anders"));
+        mail();
+        QCOMPARE(mailedBody(), lfEnds(shownCode()));
+        QStringList reads;
+        QPointer<winNewEditSnippet> editor = edit(reads);
+        QVERIFY(editor);
+        QCOMPARE(reads.size(), 1);
+        QCOMPARE(editorCode(editor).toUtf8(), shownCode().toUtf8());
+    }
+
+    // A large shown snippet's code is held by the viewer and the editor, each once: not also
+    // by the record, nor as a UTF-16 copy on its way into either.
+    void aLargeShownSnippetIsHeldTwiceOnly()
+    {
+#if defined(__SANITIZE_ADDRESS__)
+        QSKIP("the sanitizer keeps freed blocks aside: its memory figure is not the program's");
+#endif
+        QString code;
+        while (code.size() < 4'000'000)
+            code += QStringLiteral("gr\u00f6\u00dfe = wert(''x''); // \u2713\r\n");
+        QVERIFY(f.exec("INSERT INTO tblCategories (CatID, Name, sID) VALUES (1, 'One', NULL)"));
+        addSnippet(1, QStringLiteral("small"), QVariant());
+        addSnippet(2, code, QVariant());
+        w = f.open();
+        QVERIFY(w);
+        // The window's own first costs are paid on a small snippet first.
+        select(1);
+        QStringList reads;
+        QPointer<winNewEditSnippet> editor = edit(reads);
+        QVERIFY(editor);
+        editor->close();
+        QTRY_VERIFY(editor.isNull());
+
+        const testsupport::MemoryGrowth growth;
+        select(2);
+        editor = edit(reads);
+        QVERIFY(editor);
+        const double perCharacter = double(growth.bytes()) / double(code.size());
+        qInfo("showing and opening grew the process by %.1f bytes a character", perCharacter);
+        const std::u32string shown = QString(code).replace(QLatin1String("''"), QLatin1String("'")).toStdU32String();
+        QVERIFY(editor->cK->TheEditField()->Text() == shown);
+        // Viewer and editor hold 4 bytes a character each, with their line tables and colours
+        // (about 3 more); the row's bytes pass on the way. A copy in the record adds 2.
+        if (growth.measurable())
+            QVERIFY2(perCharacter < 12, qPrintable(QString::number(perCharacter)));
+    }
+
+private:
+    void mail()
+    {
+        f.desktop->openedUrls.clear();
+        QMenu menu;
+        w->lstContinutFolder_ConstructContextualMenu(&menu, 0, 0);
+        for (QAction *a : menu.actions())
+            if (a->objectName() == QLatin1String("Mail"))
+                w->lstContinutFolder_ContextualMenuAction(a);
+    }
+    QString mailedBody() const
+    {
+        if (f.desktop->openedUrls.size() != 1)
+            return QStringLiteral("(no mail)");
+        return QUrlQuery(f.desktop->openedUrls[0]).queryItemValue(QStringLiteral("body"), QUrl::FullyDecoded);
+    }
+    static QString lfEnds(QString text)
+    {
+        return text.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
     }
 };
 
