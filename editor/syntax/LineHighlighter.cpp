@@ -14,6 +14,7 @@
 #include <QMetaObject>
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -143,17 +144,19 @@ void LineHighlighter::HighlightLine(int32_t index, DoneSet *done)
     // Looked at before the line's object is made: a line done or outside costs nothing.
     if (index < 0 || index >= lines->Count() || (done && done->contains(index)))
         return;
-    std::shared_ptr<TextLine> line = lines->getLine(index);
+    // The object is not made here: a line without one may be highlighted without it.
+    std::shared_ptr<TextLine> line = lines->existingLine(index);
 
     // The line above is read as it is held: a packed line gets no object just for this.
     std::shared_ptr<HighlightContext> carried = lines->contextOf(index - 1);
-    const std::shared_ptr<HighlightContext> oldEnd = line->Context;
+    const std::shared_ptr<HighlightContext> oldEnd = lines->contextOf(index);
     // A long line that the editor's own call coloured for its text now is not coloured twice.
-    const bool current = done && highlightedAtOnce_.lock() == line && line->highlightCurrent(definition.get(), carried);
+    const bool current =
+        line && done && highlightedAtOnce_.lock() == line && line->highlightCurrent(definition.get(), carried);
     if (done)
         highlightedAtOnce_.reset();
-    carried = current ? line->Context : highlightAt(*lines, index, *line, carried);
-    if (!done && line->Length() >= TextLine::kResumeFrom)
+    carried = current ? line->Context : highlightIndex(*lines, index, line, carried);
+    if (!done && line && line->Length() >= TextLine::kResumeFrom)
         highlightedAtOnce_ = line;
     if (done)
         done->insert(index);
@@ -164,7 +167,12 @@ void LineHighlighter::HighlightLine(int32_t index, DoneSet *done)
     // when its block's end is hidden, which it cannot be while no line is: the search for
     // the end, a walk over the lines after it, is then left out (on a text just opened it
     // would walk to the end of the text for every block start).
-    if (editorFolds && (line->isBlockStart || line->folded) && (line->folded || lines->invisibleLines() > 0)) {
+    // A line left without an object is unfolded; its block start is in the table.
+    const bool folded = line && line->folded;
+    const bool blockStart = line ? line->isBlockStart : lines->blockMarksOf(index).first;
+    if (editorFolds && (blockStart || folded) && (folded || lines->invisibleLines() > 0)) {
+        if (!line)
+            line = lines->getLine(index);
         const auto end = lines->getLine(lines->nextBlockEndLine(index, true));
         if (end && (line->folded == end->visible || (line->folded && !line->isBlockStart))) {
             // The toggle needs a block start; the line keeps the mark it was highlighted with.
@@ -197,8 +205,8 @@ void LineHighlighter::HighlightLine(int32_t index, DoneSet *done)
         while (index < lines->Count() && !handedOutLater(index, done)) {
             const std::shared_ptr<HighlightContext> nextOld = lines->contextOf(index);
             if (nextOld != carried || before != carried) {
-                const std::shared_ptr<TextLine> next = lines->getLine(index);
-                carried = highlightAt(*lines, index, *next, carried);
+                std::shared_ptr<TextLine> next = lines->existingLine(index);
+                carried = highlightIndex(*lines, index, next, carried);
                 LineHighlighted(index);
                 if (done)
                     done->insert(index);
@@ -225,8 +233,8 @@ void LineHighlighter::HighlightLine(int32_t index, DoneSet *done)
         while (index < lines->Count() && lines->contextOf(index) == oldEnd) {
             if (done)
                 done->insert(index);
-            const std::shared_ptr<TextLine> next = lines->getLine(index);
-            carried = highlightAt(*lines, index, *next, carried);
+            std::shared_ptr<TextLine> next = lines->existingLine(index);
+            carried = highlightIndex(*lines, index, next, carried);
             LineHighlighted(index);
             const int32_t at = yieldFollowing(index);
             index = at < 0 ? -1 : at + 1;
@@ -295,6 +303,44 @@ std::shared_ptr<HighlightContext> LineHighlighter::highlightAt(LineManager &line
     return end;
 }
 
+std::shared_ptr<HighlightContext> LineHighlighter::highlightIndex(LineManager &lines, int32_t index,
+                                                                  std::shared_ptr<TextLine> &line,
+                                                                  const std::shared_ptr<HighlightContext> &open)
+{
+    const std::shared_ptr<HighlightDefinition> def = definition;
+    const int32_t length = lines.lineLength(index);
+    if (!line && def && length > 0 && length < TextLine::kResumeFrom) {
+        // The definition fills a list kept for the purpose, which grows once to the longest line.
+        static thread_local TextSegments scratch;
+        std::optional<TextLine::Highlighting> result;
+        try {
+            result = TextLine::highlightShort(*def, *buffer, lines.lineStart(index), length, open, scratch);
+        } catch (const fw::RegExException &) {
+            // The line's own highlighting meets the failure again and reports it.
+        }
+        if (result) {
+            const auto [wasStart, wasEnd] = lines.blockMarksOf(index);
+            const bool isStart = result->blockStart;
+            const bool isEnd = result->blockEnd;
+            std::shared_ptr<HighlightContext> end = result->context;
+            if (!result->symbols && lines.storeHighlighting(index, scratch, end, isStart, isEnd)) {
+                scratch.clear();
+            } else {
+                // Symbols (or what else the packed form cannot hold) need the object.
+                line = lines.getLine(index);
+                line->takeHighlighting(std::move(*result), scratch);
+            }
+            // Changed marks may end or move a fold around the line.
+            if (isStart != wasStart || isEnd != wasEnd)
+                lines.refreshFolding(index);
+            return end;
+        }
+    }
+    if (!line)
+        line = lines.getLine(index);
+    return highlightAt(lines, index, *line, open);
+}
+
 std::shared_ptr<HighlightContext> LineHighlighter::highlightText(TextLine &line,
                                                                  const std::shared_ptr<HighlightContext> &open)
 {
@@ -325,6 +371,8 @@ std::shared_ptr<HighlightContext> LineHighlighter::highlightText(TextLine &line,
 std::shared_ptr<Message> LineHighlighter::newMessage(int32_t code) const
 {
     auto msg = std::make_shared<Message>(self, self);
+    // The code and up to two arguments: room for them at once.
+    msg->reserve(3);
     msg->AddInfo(1, code);
     return msg;
 }

@@ -15,6 +15,7 @@
 #include "editor/syntax/HighlightDefinition.h"
 #include "editor/syntax/LineHighlighter.h"
 #include "editor/syntax/LineHighlighterOwner.h"
+#include "editor/syntax/SymbolsDefinition.h"
 #include "framework/Exception.h"
 
 #include <QRandomGenerator>
@@ -283,6 +284,52 @@ private slots:
         // Nothing queued by one test reaches the next.
         spinUntil([] { return !QCoreApplication::instance()->findChild<MessageQueue *>() ||
                               !QCoreApplication::instance()->findChild<MessageQueue *>()->isActive(); });
+    }
+
+    // A first pass makes a line object only for a line whose highlighting the table cannot
+    // keep packed (here: one with symbols); every line still reads as a fresh highlighting of
+    // its text gives it, across CR LF, lone CR, non-ASCII text and a comment carried over lines,
+    // and folding finds the block marks of the lines left without objects. An edit afterwards
+    // highlights the packed lines again to the same effect.
+    void firstPassMakesObjectsOnlyWhereNeeded()
+    {
+        auto definition = cDefinition();
+        auto functions = std::make_shared<SymbolsDefinition>();
+        functions->Type = U"function";
+        functions->EntryRegex = U"fn \\w+";
+        definition->addSymbol(functions);
+        std::u32string text;
+        int symbolLines = 0;
+        for (int i = 0; i < 300; ++i) {
+            switch (i % 6) {
+            case 0: text += U"fn größe_" + QString::number(i).toStdU32String() + U"() {\r\n"; ++symbolLines; break;
+            case 1: text += U"  int x = 1; /* über\r\n"; break;
+            case 2: text += U"  noch offen \u00e9\U0001F600\r"; break;
+            case 3: text += U"  zu */ return x;\n"; break;
+            case 4: text += U"}\r\n"; break;
+            default: text += U"\t// ünïcödé while\n";
+            }
+        }
+        text += U"  int last";
+        FakeEditor e(text, definition);
+        e.foldings = true;
+        QVERIFY(e.waitDone());
+        QCOMPARE(e.lines->Count(), 301);
+        QCOMPARE(e.lines->ObjectsMade(), int64_t(symbolLines));
+        const auto comment = commentOf(*definition);
+        QCOMPARE(e.lines->contextOf(1), comment);
+        QCOMPARE(e.lines->contextOf(2), comment);
+        QCOMPARE(e.lines->contextOf(3), nullptr);
+        QCOMPARE(e.lines->nextBlockEndLine(0, true), 4);
+        QCOMPARE(differenceFromFresh(e), QString());
+
+        // "/*" typed into the last line of the second block's comment-free part: the lines
+        // after it end inside the comment until the next closer.
+        e.log.clear();
+        e.edit(e.lineEnd(10), 0, U" /*");
+        QVERIFY(e.waitDone());
+        QCOMPARE(e.lines->contextOf(10), comment);
+        QCOMPARE(differenceFromFresh(e), QString());
     }
 
     // An opener carried to the end, a closer typed further down, the opener removed again,
