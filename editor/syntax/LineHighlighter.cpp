@@ -379,9 +379,17 @@ std::shared_ptr<Message> LineHighlighter::newMessage(int32_t code) const
 
 void LineHighlighter::LineHighlighted(int32_t line)
 {
-    auto msg = newMessage(kLineHighlighted);
+    // Taken while it is sent: a receiver that sends one again meanwhile gets a new message.
+    std::shared_ptr<Message> msg = std::move(lineMessage_);
+    if (msg && msg.use_count() == 1) {
+        msg->clear();
+        msg->AddInfo(1, int32_t(kLineHighlighted));
+    } else {
+        msg = newMessage(kLineHighlighted);
+    }
     msg->AddInfo(2, line);
     MessageCenter::sendMessage(msg);
+    lineMessage_ = std::move(msg);
 }
 
 void LineHighlighter::DoneWithScreenLines()

@@ -125,6 +125,9 @@ private:
     void queueLine(int32_t line, const DoneSet *done);
 
     std::shared_ptr<Message> newMessage(int32_t code) const;
+    // The message of the last highlighted line, sent again for the next one when no receiver
+    // kept it: a pass sends one for every line.
+    std::shared_ptr<Message> lineMessage_;
     void LineHighlighted(int32_t line);
     void DoneWithScreenLines();
     void HighlightingDone();

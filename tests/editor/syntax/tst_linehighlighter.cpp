@@ -332,6 +332,28 @@ private slots:
         QCOMPARE(differenceFromFresh(e), QString());
     }
 
+    // A receiver may keep the message of a highlighted line: what it kept still names its
+    // line after the lines that follow were reported.
+    void keptLineMessagesStayAsSent()
+    {
+        struct Keeper : MessageReceiver {
+            std::vector<std::shared_ptr<Message>> kept;
+            void receiveMessage(const std::shared_ptr<Message> &msg) override
+            {
+                if (msg->Info(1).toInteger() == LineHighlighter::kLineHighlighted && kept.size() < 40)
+                    kept.push_back(msg);
+            }
+        };
+        FakeEditor e(U"int a; /* \u00fcber\r\nzu */ b\r\n" + numberedLines(100), cDefinition());
+        Keeper keeper;
+        MessageCenter::registerForMessage(&keeper, fw::Variant(e.hl.get()));
+        QVERIFY(e.waitDone());
+        QCOMPARE(int(keeper.kept.size()), 40);
+        for (int i = 0; i < 40; ++i)
+            QCOMPARE(keeper.kept[size_t(i)]->Info(2).toInteger(), i);
+        QCOMPARE(e.log.size(), 103);
+    }
+
     // An opener carried to the end, a closer typed further down, the opener removed again,
     // and typed once more above the closer.
     void blockCommentCarriedAndWithdrawn()
