@@ -130,8 +130,8 @@ std::shared_ptr<HighlightContext> TextLine::Highlight(LineSyntax *definition, co
 {
     if (definition && Length() > 0 && Length() < kResumeFrom) {
         // The definition fills a list kept for the purpose, which grows once to the longest
-        // line; the line then gets room for just its own segments. Nothing yields in between,
-        // so no other line's highlighting can meet the list half filled.
+        // line; the line then gets room for just its own segments. Nothing yields between the
+        // filling and the taking, so no other line's highlighting can meet the list half filled.
         static thread_local TextSegments scratch;
         takeHighlighting(highlightShort(*definition, buffer, StartOffset(), Length(), openContext, scratch), scratch);
         return Context;
@@ -256,13 +256,15 @@ TextLine::Highlighting TextLine::highlightShort(LineSyntax &definition, const Ga
     {
         const std::shared_ptr<const std::u32string> shared = withEnd;
         const std::u32string_view text = std::u32string_view(*shared).substr(0, shared->size() - 1);
+        // The symbol scan first: it yields, and segments may be a list that others fill
+        // meanwhile. Nothing after it yields, so the caller takes the segments whole.
+        result.symbols = definition.ScanSymbols(shared, int32_t(text.size()));
         segments.clear();
         result.context = definition.Highlight(shared, segments, openContext);
         // The definition always ends with the segment of the CR added above.
         segments.removeLast();
         result.blockStart = definition.IsBlockStart(text) != 0;
         result.blockEnd = definition.IsBlockEnd(text);
-        result.symbols = definition.ScanSymbols(shared, int32_t(text.size()));
     }
     spare = std::move(withEnd);
     return result;

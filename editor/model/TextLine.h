@@ -101,7 +101,8 @@ public:
     // What a definition gives the text of a line shorter than kResumeFrom (and not empty),
     // found apart from any line object, so that a line without one needs none made: the
     // segments go to segments (emptied first), the rest comes back. Highlight of such a line is
-    // highlightShort and takeHighlighting.
+    // highlightShort and takeHighlighting. The symbol scan yields; nothing after it does, so
+    // segments is filled only once no yield is left.
     struct Highlighting {
         std::shared_ptr<HighlightContext> context;
         bool blockStart = false;

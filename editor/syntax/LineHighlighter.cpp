@@ -156,6 +156,10 @@ void LineHighlighter::HighlightLine(int32_t index, DoneSet *done)
     if (done)
         highlightedAtOnce_.reset();
     carried = current ? line->Context : highlightIndex(*lines, index, line, carried);
+    // An edit made while the highlighting yielded took the line away: its lines are rebuilt
+    // and highlighted on their own.
+    if (index < 0)
+        return;
     if (!done && line && line->Length() >= TextLine::kResumeFrom)
         highlightedAtOnce_ = line;
     if (done)
@@ -207,6 +211,8 @@ void LineHighlighter::HighlightLine(int32_t index, DoneSet *done)
             if (nextOld != carried || before != carried) {
                 std::shared_ptr<TextLine> next = lines->existingLine(index);
                 carried = highlightIndex(*lines, index, next, carried);
+                if (index < 0)
+                    break;
                 LineHighlighted(index);
                 if (done)
                     done->insert(index);
@@ -235,6 +241,8 @@ void LineHighlighter::HighlightLine(int32_t index, DoneSet *done)
                 done->insert(index);
             std::shared_ptr<TextLine> next = lines->existingLine(index);
             carried = highlightIndex(*lines, index, next, carried);
+            if (index < 0)
+                break;
             LineHighlighted(index);
             const int32_t at = yieldFollowing(index);
             index = at < 0 ? -1 : at + 1;
@@ -291,32 +299,49 @@ void LineHighlighter::queueLine(int32_t line, const DoneSet *done)
         changedLines->AddRange(std::make_shared<ModifiedLineRange>(line, 1));
 }
 
-std::shared_ptr<HighlightContext> LineHighlighter::highlightAt(LineManager &lines, int32_t index, TextLine &line,
+std::shared_ptr<HighlightContext> LineHighlighter::highlightAt(LineManager &lines, const int32_t &index,
+                                                               TextLine &line,
                                                                const std::shared_ptr<HighlightContext> &open)
 {
     const bool wasStart = line.isBlockStart;
     const bool wasEnd = line.isBlockEnd;
     const std::shared_ptr<HighlightContext> end = highlightText(line, open);
-    // Changed marks may end or move a fold around the line.
-    if (line.isBlockStart != wasStart || line.isBlockEnd != wasEnd)
+    // Changed marks may end or move a fold around the line (where it is now: the highlighting
+    // may have yielded).
+    if (index >= 0 && (line.isBlockStart != wasStart || line.isBlockEnd != wasEnd))
         lines.refreshFolding(index);
     return end;
 }
 
-std::shared_ptr<HighlightContext> LineHighlighter::highlightIndex(LineManager &lines, int32_t index,
+std::shared_ptr<HighlightContext> LineHighlighter::highlightIndex(LineManager &lines, int32_t &index,
                                                                   std::shared_ptr<TextLine> &line,
                                                                   const std::shared_ptr<HighlightContext> &open)
 {
+    // The symbol scan yields: the line is followed through the line moves made meanwhile.
+    walked_.push_back(&index);
+    struct Unregister {
+        std::vector<int32_t *> &walked;
+        ~Unregister() { walked.pop_back(); }
+    } unregister{walked_};
     const std::shared_ptr<HighlightDefinition> def = definition;
     const int32_t length = lines.lineLength(index);
     if (!line && def && length > 0 && length < TextLine::kResumeFrom) {
         // The definition fills a list kept for the purpose, which grows once to the longest line.
         static thread_local TextSegments scratch;
         std::optional<TextLine::Highlighting> result;
+        const uint64_t switches = fw::suspensionCount();
         try {
             result = TextLine::highlightShort(*def, *buffer, lines.lineStart(index), length, open, scratch);
         } catch (const fw::RegExException &) {
             // The line's own highlighting meets the failure again and reports it.
+        }
+        if (result && fw::suspensionCount() != switches) {
+            // It did yield: the text may have changed since it was read. The line is done
+            // again through its object, which holds it across a yield (gone: nothing to do).
+            if (index < 0)
+                return nullptr;
+            line = lines.getLine(index);
+            return highlightAt(lines, index, *line, open);
         }
         if (result) {
             const auto [wasStart, wasEnd] = lines.blockMarksOf(index);

@@ -747,12 +747,16 @@ private slots:
     void editsDuringAPassMatchAFreshHighlighting_data()
     {
         QTest::addColumn<bool>("holdLines");
-        QTest::newRow("packing") << false;
-        QTest::newRow("every line held") << true;
+        QTest::addColumn<bool>("symbols");
+        QTest::newRow("packing") << false << false;
+        QTest::newRow("every line held") << true << false;
+        // Every word a symbol: the symbol scan of a line yields, and edits come while it does.
+        QTest::newRow("packing, symbol scans yield") << false << true;
     }
     void editsDuringAPassMatchAFreshHighlighting()
     {
         QFETCH(bool, holdLines);
+        QFETCH(bool, symbols);
         const quint32 seed = qEnvironmentVariableIsSet("KOLVANE_TEST_SEED")
             ? quint32(qEnvironmentVariableIntValue("KOLVANE_TEST_SEED")) : 55u;
         QRandomGenerator rng(seed);
@@ -767,7 +771,14 @@ private slots:
         };
         const std::vector<std::u32string> inserts{U"\n", U"\r\n", U"/*", U"*/", U"\"", U"a\nb /* c\n", U"}\n\"s\n",
                                                   U"int\n\n\n", U"x */ \" \n{\n"};
-        FakeEditor e(newText(), cDefinitionWithStrings());
+        auto definition = cDefinitionWithStrings();
+        if (symbols) {
+            auto words = std::make_shared<SymbolsDefinition>();
+            words->Type = U"word";
+            words->EntryRegex = U"\\w+";
+            definition->addSymbol(words);
+        }
+        FakeEditor e(newText(), definition);
         // Short slices: the loop turns, and edits come, many times in a pass.
         e.highLighter().Priority = 1;
         std::vector<std::shared_ptr<TextLine>> held;
