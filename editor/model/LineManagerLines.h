@@ -11,7 +11,8 @@
 //   into its slot and dropped: the segments go to the table's pool as 4 bytes each (length
 //   and a style number from the table's palette), the context becomes a number. Asking for
 //   the line again makes an object with the same state; contextOf reads a line's open
-//   context from either without making one. Lines that were drawn or carry other
+//   context from either without making one. storeHighlighting puts a highlighting found for a
+//   line without an object straight into that packed form, making none. Lines that were drawn or carry other
 //   state (icon, folding, symbols, placeholders, dirty, indent) keep their objects. A line
 //   with neither object nor packed state is visible, unfolded, clean and unmarked; peek
 //   reads the marks of both kinds without making objects.
