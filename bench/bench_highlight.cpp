@@ -25,7 +25,11 @@
 //   median of "cpu_ms" beside it, and of "wall_ms"), "VmHWM_MB" the highest peak resident size
 //   of a run, "load" the machine's load. "open_B_per_B" is what the buffer holds on the heap
 //   right after the text is set, per byte of UTF-8 text, and "open_B_per_line" what the line
-//   table then holds per line.
+//   table then holds per line. KOLVANE_BENCH_OLD names an older build of this program: its
+//   probes then run in turn with this one's, on the same file, and its figures ("old_...")
+//   are given beside them with "speedup", the old median CPU time over this one's (and
+//   "speedup_min" of the minima). A summary line at the end compares the speedup with the
+//   1.5x this pass is meant to reach; a figure short of it is printed, not failed.
 // - warm pass: every line highlighted again through the same highlighter (all lines marked
 //   changed), segments and contexts replacing those of the first pass.
 // - event-loop turns: the longest time between two firings of a 0 ms timer (so the longest
@@ -601,19 +605,49 @@ void BM_UnclosedContext(benchmark::State &state)
     state.counters["ratio"] = plainMs > 0 ? openMs / plainMs : 0;
 }
 
+// The first pass in fresh processes of this build and, when KOLVANE_BENCH_OLD names one, of an
+// older build, in turn; kept for the summary after the table.
+struct FreshFigures {
+    bench::ProbeSeries now;
+    bench::ProbeSeries old;
+    bool compared = false;
+};
+FreshFigures &freshFigures()
+{
+    static FreshFigures figures;
+    return figures;
+}
+constexpr double kFreshSpeedupTarget = 1.5;
+
 void BM_FirstPassFresh(benchmark::State &state)
 {
     if (!ready(state, textOfSize(kLargeBytes)))
         return;
-    bench::ProbeSeries runs;
+    const QString oldProgram = qEnvironmentVariable("KOLVANE_BENCH_OLD");
+    FreshFigures &f = freshFigures();
+    const QStringList arguments{QString::fromLatin1(kPassProbe), bench::largeFile().path()};
     for (auto _ : state) {
-        runs = bench::runProbes({QString::fromLatin1(kPassProbe), bench::largeFile().path()});
-        if (!runs.error.isEmpty()) {
-            state.SkipWithError(qPrintable(runs.error));
-            return;
+        f = {};
+        f.compared = !oldProgram.isEmpty();
+        // This build first, then the older one, run after run: the machine's load falls on both.
+        for (int run = 0; run < bench::runCount(); ++run) {
+            for (int which = 0; which < (f.compared ? 2 : 1); ++which) {
+                bench::ProbeSeries &series = which == 0 ? f.now : f.old;
+                series.load = std::max(series.load, bench::loadAverage());
+                const bench::ProbeResult r =
+                    bench::runProbe(arguments, QProcessEnvironment::systemEnvironment(), 300000,
+                                    which == 0 ? QString() : oldProgram);
+                if (!r.error.isEmpty()) {
+                    state.SkipWithError(qPrintable((which ? QStringLiteral("old build: ") : QString()) + r.error));
+                    return;
+                }
+                for (const auto &[name, value] : r.values)
+                    series.values[name].push_back(value);
+            }
         }
-        state.SetIterationTime(runs.median("cpu_ms") / 1e3);
+        state.SetIterationTime(f.now.median("cpu_ms") / 1e3);
     }
+    const bench::ProbeSeries &runs = f.now;
     const double size = runs.last("MB");
     state.counters["MB"] = size;
     state.counters["MB_per_s"] = size / (runs.median("cpu_ms") / 1e3);
@@ -622,11 +656,44 @@ void BM_FirstPassFresh(benchmark::State &state)
     state.counters["wall_min_ms"] = runs.min("wall_ms");
     state.counters["wall_med_ms"] = runs.median("wall_ms");
     state.counters["VmHWM_MB"] = runs.max("VmHWM_MB");
-    state.counters["load"] = runs.load;
+    state.counters["load"] = std::max(runs.load, f.old.load);
     if (heap::counting) {
         state.counters["open_B_per_B"] = runs.last("open_B_per_B");
         state.counters["open_B_per_line"] = runs.last("open_B_per_line");
     }
+    if (f.compared) {
+        state.counters["old_MB_per_s"] = f.old.last("MB") / (f.old.median("cpu_ms") / 1e3);
+        state.counters["old_cpu_min_ms"] = f.old.min("cpu_ms");
+        state.counters["old_cpu_med_ms"] = f.old.median("cpu_ms");
+        state.counters["speedup"] = f.old.median("cpu_ms") / runs.median("cpu_ms");
+        state.counters["speedup_min"] = f.old.min("cpu_ms") / runs.min("cpu_ms");
+    }
+}
+
+// The fresh first pass, old and new, after the table.
+void printFreshSummary()
+{
+    const FreshFigures &f = freshFigures();
+    const bench::ProbeSeries &now = f.now;
+    if (now.of("cpu_ms").empty())
+        return;
+    auto mbPerS = [](const bench::ProbeSeries &s, double ms) { return ms > 0 ? s.last("MB") / (ms / 1e3) : 0; };
+    std::printf("\nFirst pass, fresh process, %.1f MB, %zu runs each (CPU time; load up to %.1f):\n",
+                now.last("MB"), now.of("cpu_ms").size(), std::max(now.load, f.old.load));
+    std::printf("  %-6s %10s %10s %12s %12s\n", "build", "min ms", "median ms", "MB/s (min)", "MB/s (med)");
+    std::printf("  %-6s %10.1f %10.1f %12.2f %12.2f\n", "this", now.min("cpu_ms"), now.median("cpu_ms"),
+                mbPerS(now, now.min("cpu_ms")), mbPerS(now, now.median("cpu_ms")));
+    if (!f.compared) {
+        std::printf("  (set KOLVANE_BENCH_OLD to an older bench_highlight to compare)\n");
+        return;
+    }
+    const bench::ProbeSeries &old = f.old;
+    std::printf("  %-6s %10.1f %10.1f %12.2f %12.2f\n", "old", old.min("cpu_ms"), old.median("cpu_ms"),
+                mbPerS(old, old.min("cpu_ms")), mbPerS(old, old.median("cpu_ms")));
+    const double median = old.median("cpu_ms") / now.median("cpu_ms");
+    const double least = old.min("cpu_ms") / now.min("cpu_ms");
+    std::printf("  speedup: %.2fx by the medians, %.2fx by the minima; target %.1fx: %s\n", median, least,
+                kFreshSpeedupTarget, median >= kFreshSpeedupTarget ? "met" : "short");
 }
 
 } // namespace
@@ -645,6 +712,7 @@ int main(int argc, char **argv)
     if (!bench::prepare("bench_highlight", &argc, argv, check, [] { return textOfSize(kLargeBytes); }))
         return 1;
     const int status = bench::runBenchmarks();
+    printFreshSummary();
     benchmark::Shutdown();
     return status;
 }

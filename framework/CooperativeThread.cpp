@@ -400,6 +400,7 @@ void detail::yieldInBody()
     if (!t->killRequested_) {
         if (std::current_exception())
             return;
+        ++detail::suspensions;
         t->suspend();
     }
     if (t->killRequested_)

@@ -43,6 +43,7 @@
 #include "framework/Variant.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -126,6 +127,18 @@ namespace detail {
 // main loop. Every cooperative thread lives on the GUI thread, so one global serves.
 inline CooperativeThread *currentThread = nullptr;
 } // namespace detail
+
+namespace detail {
+// How many times a body has switched away to the event loop so far.
+inline uint64_t suspensions = 0;
+} // namespace detail
+
+// Code in a body that must know whether a call it made switched away (anything may have
+// changed meanwhile) compares two readings of this.
+inline uint64_t suspensionCount()
+{
+    return detail::suspensions;
+}
 
 // True inside a thread's body, where Yield can switch.
 inline bool insideCooperativeThread()

@@ -143,7 +143,8 @@ void CustomEditField::LineHighlighted(int32_t line)
         InvalidateLine(line);
         Redraw();
     }
-    const auto item = mLines ? mLines->getLine(line) : nullptr;
+    // A line with symbols keeps its object; one without needs none made to say so.
+    const auto item = mLines ? mLines->existingLine(line) : nullptr;
     if (!item || !item->LineSymbols || item->LineSymbols->count() == 0)
         return;
     if (!CurrentDocumentSymbols)

@@ -77,21 +77,26 @@ void GapBuffer::setText(QStringView text)
 {
     const char16_t *p = text.utf16();
     const qsizetype size = text.size();
-    // Each surrogate pair is one character.
-    qsizetype pairs = 0;
-    for (qsizetype i = 0; i + 1 < size; ++i) {
-        if (QChar::isHighSurrogate(p[i]) && QChar::isLowSurrogate(p[i + 1])) {
-            ++pairs;
-            ++i;
+    // One pass over the text: a cell for every code unit, the few a surrogate pair leaves over
+    // dropped at the end. Blocks without a surrogate (nearly all) are widened as they are.
+    char32_t *const first = buffer->replaceAll(static_cast<int32_t>(size));
+    char32_t *cell = first;
+    constexpr qsizetype kBlock = 128;
+    qsizetype i = 0;
+    while (i < size) {
+        const qsizetype end = std::min(size, i + kBlock);
+        char16_t surrogates = 0;
+        for (qsizetype k = i; k < end; ++k)
+            surrogates |= char16_t((p[k] & 0xF800) == 0xD800);
+        if (!surrogates) {
+            for (qsizetype k = i; k < end; ++k)
+                *cell++ = p[k];
+            i = end;
+            continue;
         }
-    }
-    const auto n = static_cast<int32_t>(size - pairs);
-    char32_t *cell = buffer->replaceAll(n);
-    if (pairs == 0) {
-        for (qsizetype i = 0; i < size; ++i)
-            cell[i] = p[i];
-    } else {
-        for (qsizetype i = 0; i < size; ++i) {
+        // Each pair is one character (one may reach into the next block); a lone surrogate
+        // is kept as the code it has.
+        for (; i < end; ++i) {
             if (i + 1 < size && QChar::isHighSurrogate(p[i]) && QChar::isLowSurrogate(p[i + 1])) {
                 *cell++ = QChar::surrogateToUcs4(p[i], p[i + 1]);
                 ++i;
@@ -100,6 +105,9 @@ void GapBuffer::setText(QStringView text)
             }
         }
     }
+    const auto n = static_cast<int32_t>(cell - first);
+    if (n < size)
+        buffer->setSize(n);
     cells = n;
     gapStart = n / 2;
     mgapEnd = n / 2;

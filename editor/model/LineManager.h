@@ -58,6 +58,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 class GapBuffer;
@@ -102,6 +103,31 @@ public:
     std::shared_ptr<HighlightContext> contextOf(int32_t index) const
     {
         return index < 0 || index >= Count() ? nullptr : lines.contextOf(index);
+    }
+    // The line's object when it has one, else null; makes none.
+    std::shared_ptr<TextLine> existingLine(int32_t index) const
+    {
+        return index < 0 || index >= Count() ? nullptr : lines.heldObject(index);
+    }
+    // Where the line at index starts, read without making its object; 0 outside the table.
+    int32_t lineStart(int32_t index) const { return index < 0 || index >= Count() ? 0 : lines.startOf(index); }
+    // The Length of the line at index, read without making its object; 0 outside the table.
+    int32_t lineLength(int32_t index) const { return index < 0 || index >= Count() ? 0 : lines.lengthOf(index); }
+    // The block marks of the line at index, from its object or its packed state, making no
+    // object; none outside the table.
+    std::pair<bool, bool> blockMarksOf(int32_t index) const
+    {
+        if (index < 0 || index >= Count())
+            return {false, false};
+        const LineList::Marks m = lines.peek(index);
+        return {m.isBlockStart, m.isBlockEnd};
+    }
+    // Stores a highlighting of the line at index, which has no object, packed (see
+    // LineList::storeHighlighting); false, changing nothing, when it needs the object.
+    bool storeHighlighting(int32_t index, const TextSegments &segments, const std::shared_ptr<HighlightContext> &context,
+                           bool blockStart, bool blockEnd)
+    {
+        return index >= 0 && index < Count() && lines.storeHighlighting(index, segments, context, blockStart, blockEnd);
     }
     // The line holding the character offset: a line's start, inside it or on its delimiter
     // gives that line. 0 for offset 0; for offset = adjust + the text's length the last line

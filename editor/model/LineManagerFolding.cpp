@@ -219,8 +219,10 @@ int32_t LineManager::getNumberOfVisibleLinesUpToLine(int32_t line) const
 
 void LineManager::refreshFolding(int32_t line)
 {
-    const auto changed = getLine(line);
-    if (!changed || (changed->visible && !changed->folded))
+    // Read without making the line's object: most lines whose marks change are in no fold.
+    if (line < 0 || line >= Count())
+        return;
+    if (const LineList::Marks marks = lines.peek(line); marks.visible && !marks.folded)
         return; // no fold holds the line
     // The outermost fold around the line starts at the first shown line above it; the lines
     // hidden after that one are what the folds there covered so far.

@@ -43,6 +43,12 @@ TextLine *LineList::existing(int32_t i) const
     return run->made.empty() ? nullptr : run->made[k].line.get();
 }
 
+std::shared_ptr<TextLine> LineList::heldObject(int32_t i) const
+{
+    const auto [run, k] = locate(i);
+    return run->made.empty() ? nullptr : run->made[k].line;
+}
+
 LineList::Marks LineList::peek(int32_t i) const
 {
     const auto [run, k] = locate(i);
@@ -200,23 +206,42 @@ LineList::Packing LineList::pack(Slot &slot) const
         || l.HasBackgroundColor || l.Italic || l.Underline || !(l.measuredWith == MeasuredFont()) || !l.ID.empty() || l.widthMarks)
         return Packing::Kept;
     const TextSegments &words = l.words;
+    if (!packable(words))
+        return Packing::Kept;
+    // Someone else holds it: the same object must answer while they do.
+    if (slot.line.use_count() > 1)
+        return Packing::Held;
+    // The style numbers, new ones included, before anything is written.
+    thread_local std::vector<uint32_t> packed;
+    if (!packedEntries(words, packed))
+        return Packing::Kept;
+    storePacked(slot, packed, contextNumber(l.Context),
+                uint8_t((l.highlighted ? kHighlighted : 0) | (l.isBlockStart ? kBlockStart : 0)
+                        | (l.isBlockEnd ? kBlockEnd : 0)));
+    slot.line.reset();
+    return Packing::Dropped;
+}
+
+bool LineList::packable(const TextSegments &words)
+{
     const int32_t n = words.size();
     if (!words.plain() || uint32_t(n) > Pool::kChunk)
-        return Packing::Kept;
+        return false;
     // The segments must follow each other from the line's start: a packed segment keeps only
     // its length.
     int32_t next = 0;
     for (int32_t i = 0; i < n; ++i) {
         const int32_t length = words.plainLength(i);
         if (words.plainOffset(i) != next || length <= 0 || length > 0xFFFF)
-            return Packing::Kept;
+            return false;
         next += length;
     }
-    // Someone else holds it: the same object must answer while they do.
-    if (slot.line.use_count() > 1)
-        return Packing::Held;
-    // The style numbers, new ones included, before anything is written.
-    thread_local std::vector<uint32_t> packed;
+    return true;
+}
+
+bool LineList::packedEntries(const TextSegments &words, std::vector<uint32_t> &packed) const
+{
+    const int32_t n = words.size();
     packed.clear();
     for (int32_t i = 0; i < n; ++i) {
         const uint64_t key = uint64_t(words.styleWord(i)) << 32 | words.backgroundWord(i);
@@ -226,7 +251,7 @@ LineList::Packing LineList::pack(Slot &slot) const
             auto it = styleNumbers.find(key);
             if (it == styleNumbers.end()) {
                 if (styles.size() > 0xFFFF)
-                    return Packing::Kept;
+                    return false;
                 it = styleNumbers.emplace(key, uint16_t(styles.size())).first;
                 styles.emplace_back(uint32_t(key >> 32), uint32_t(key));
             }
@@ -234,29 +259,51 @@ LineList::Packing LineList::pack(Slot &slot) const
         }
         packed.push_back(uint32_t(words.plainLength(i)) | uint32_t(cached.number) << 16);
     }
-    uint32_t context = 0;
-    if (l.Context) {
-        auto it = contextNumbers.find(l.Context.get());
-        if (it == contextNumbers.end()) {
-            contexts.push_back(l.Context);
-            it = contextNumbers.emplace(l.Context.get(), uint32_t(contexts.size())).first;
-        }
-        context = it->second;
+    return true;
+}
+
+uint32_t LineList::contextNumber(const std::shared_ptr<HighlightContext> &context) const
+{
+    if (!context)
+        return 0;
+    auto it = contextNumbers.find(context.get());
+    if (it == contextNumbers.end()) {
+        contexts.push_back(context);
+        it = contextNumbers.emplace(context.get(), uint32_t(contexts.size())).first;
     }
+    return it->second;
+}
+
+void LineList::storePacked(Slot &slot, const std::vector<uint32_t> &packed, uint32_t context, uint8_t flags) const
+{
+    const auto n = uint32_t(packed.size());
     dropPacked(slot);
     if (n > 0) {
-        slot.segments = pool.allocate(uint32_t(n));
+        slot.segments = pool.allocate(n);
         std::copy(packed.begin(), packed.end(), pool.at(slot.segments));
     }
-    slot.segmentCount = uint32_t(n);
+    slot.segmentCount = n;
     slot.context = context;
-    slot.flags = uint8_t((l.highlighted ? kHighlighted : 0) | (l.isBlockStart ? kBlockStart : 0)
-                         | (l.isBlockEnd ? kBlockEnd : 0));
+    slot.flags = flags;
     // A line with nothing to keep is just a line without an object.
     if (n > 0 || slot.flags || context)
         slot.flags |= kPacked;
-    slot.line.reset();
-    return Packing::Dropped;
+}
+
+bool LineList::storeHighlighting(int32_t i, const TextSegments &words, const std::shared_ptr<HighlightContext> &context,
+                                 bool blockStart, bool blockEnd)
+{
+    const auto [run, k] = locate(i);
+    if ((!run->made.empty() && run->made[k].line) || !packable(words))
+        return false;
+    thread_local std::vector<uint32_t> packed;
+    if (!packedEntries(words, packed))
+        return false;
+    if (run->made.empty())
+        run->made.resize(run->offsets.size());
+    storePacked(run->made[k], packed, contextNumber(context),
+                uint8_t(kHighlighted | (blockStart ? kBlockStart : 0) | (blockEnd ? kBlockEnd : 0)));
+    return true;
 }
 
 void LineList::unpackInto(Slot &slot, TextLine &line) const

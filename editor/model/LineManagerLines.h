@@ -11,7 +11,8 @@
 //   into its slot and dropped: the segments go to the table's pool as 4 bytes each (length
 //   and a style number from the table's palette), the context becomes a number. Asking for
 //   the line again makes an object with the same state; contextOf reads a line's open
-//   context from either without making one. Lines that were drawn or carry other
+//   context from either without making one. storeHighlighting puts a highlighting found for a
+//   line without an object straight into that packed form, making none. Lines that were drawn or carry other
 //   state (icon, folding, symbols, placeholders, dirty, indent) keep their objects. A line
 //   with neither object nor packed state is visible, unfolded, clean and unmarked; peek
 //   reads the marks of both kinds without making objects.
@@ -54,6 +55,8 @@ public:
     const std::shared_ptr<TextLine> &operator[](int32_t i) const;
     // The object of the line at i, or null when it has none (also when its state is packed).
     TextLine *existing(int32_t i) const;
+    // The same, shared; makes none.
+    std::shared_ptr<TextLine> heldObject(int32_t i) const;
     // What folding reads of a line, from its object or its packed state, making no object.
     struct Marks {
         bool visible = true;
@@ -94,6 +97,14 @@ public:
     int32_t firstLongest() const;
     // The last line whose StartOffset is at most offset; -1 when there is none.
     int32_t lastStartingAtOrBefore(int32_t offset) const;
+
+    // Stores what a highlighting gave the line at i, which has no object, in the packed form
+    // packIdle would give an object holding it: its segments (plain, following each other from
+    // the line's start), the context open at its end and its block marks. A text's first pass
+    // so makes no object for most lines. False, changing nothing, when the line has an object
+    // or the result needs one (see pack).
+    bool storeHighlighting(int32_t i, const TextSegments &words, const std::shared_ptr<HighlightContext> &context,
+                           bool blockStart, bool blockEnd);
 
     // The tab width given to the objects made from now on.
     void setTabWidth(int32_t n) { tabWidth = n; }
@@ -202,6 +213,14 @@ private:
     // someone else holds it (Held).
     enum class Packing { Dropped, Kept, Held };
     Packing pack(Slot &slot) const;
+    // The segments can be packed: plain, none too long, following each other from 0.
+    static bool packable(const TextSegments &words);
+    // The pool entries of words (length and style number each) into packed; false when the
+    // palette has no room for a new style.
+    bool packedEntries(const TextSegments &words, std::vector<uint32_t> &packed) const;
+    uint32_t contextNumber(const std::shared_ptr<HighlightContext> &context) const;
+    // Replaces what the slot holds packed by the entries, context number and flags.
+    void storePacked(Slot &slot, const std::vector<uint32_t> &packed, uint32_t context, uint8_t flags) const;
     // Moves the segments of old chunks into new ones, run after run, for about
     // kMovesPerSlice segments; returns true when no old chunk is left.
     bool compactSlice() const;

@@ -128,6 +128,14 @@ std::shared_ptr<HighlightContext> TextLine::Highlight(LineSyntax *definition, co
                                                       const std::shared_ptr<HighlightContext> &openContext,
                                                       Color defaultColor)
 {
+    if (definition && Length() > 0 && Length() < kResumeFrom) {
+        // The definition fills a list kept for the purpose, which grows once to the longest
+        // line; the line then gets room for just its own segments. Nothing yields between the
+        // filling and the taking, so no other line's highlighting can meet the list half filled.
+        static thread_local TextSegments scratch;
+        takeHighlighting(highlightShort(*definition, buffer, StartOffset(), Length(), openContext, scratch), scratch);
+        return Context;
+    }
     // A long line highlighted by the same definition from the same context, and changed only
     // from changedFrom on since: taken up at the last resume point before the change.
     ++highlightCount_;
@@ -173,9 +181,6 @@ std::shared_ptr<HighlightContext> TextLine::Highlight(LineSyntax *definition, co
     }
     // One text, the line and the CR, handed over shared, so the definition searches it without
     // copies; the marker questions and the symbol scan get the line's part of it.
-    // The text of the last line is used again when nobody kept it (the definition may hold
-    // on to a text it searched): one allocation less for every line of a pass.
-    static thread_local std::shared_ptr<std::u32string> spare;
     std::shared_ptr<std::u32string> withEnd;
     if (resume_ && resume_->text && resume_->text.use_count() == 1
         && resume_->text->size() == size_t(resume_->textLength) + 1) {
@@ -186,53 +191,36 @@ std::shared_ptr<HighlightContext> TextLine::Highlight(LineSyntax *definition, co
         withEnd->resize(size_t(kept));
         buffer.appendText(StartOffset() + kept, Length() - kept, *withEnd);
         *withEnd += U'\r';
-    } else if (spare && spare.use_count() == 1) {
-        withEnd = std::move(spare);
-        withEnd->clear();
     } else {
         withEnd = std::make_shared<std::u32string>();
     }
     if (withEnd->empty()) {
         // A long line's text is kept and typed into: room for that.
-        withEnd->reserve(size_t(Length()) + 1 + (resumable ? size_t(Length()) / 8 + 64 : 0));
+        withEnd->reserve(size_t(Length()) + 1 + size_t(Length()) / 8 + 64);
         buffer.appendText(StartOffset(), Length(), *withEnd);
         *withEnd += U'\r';
     }
     const std::shared_ptr<const std::u32string> shared = withEnd;
     const std::u32string_view text = std::u32string_view(*shared).substr(0, shared->size() - 1);
-    // The definition fills a list kept for the purpose, which grows once to the longest line;
-    // the line then gets room for just its own segments. Nothing yields in between, so no other
-    // line's highlighting can meet the list half filled.
-    static thread_local TextSegments scratch;
-    if (resumable) {
-        // Built in place: the segments kept before the resume point stay as they are.
-        if (!resume_) {
-            resume_ = std::make_unique<Resume>();
-            resume_->definition = definition->resumeToken();
-            resume_->open = openContext;
-        }
-        Context = definition->HighlightResuming(shared, words, openContext, resume_->points, at, kResumeEvery);
-        words.removeLast();
-        // The searches let go of the text, so that the next highlighting may change it.
-        definition->forgetTexts();
-        resume_->text = withEnd;
-        resume_->textLength = Length();
-        highlightedFrom_ = std::max(resume_->points.resumedFrom, 0);
-        if (at < 0)
-            segmentsRebuilt(old);
-        else if (resume_->points.resumedFrom < 0)
-            widthMarks.reset(); // taking up was refused: the segments were made anew
-        changedFrom = INT32_MAX;
-    } else {
-        highlightedFrom_ = 0;
-        scratch.clear();
-        Context = definition->Highlight(shared, scratch, openContext);
-        // The definition always ends with the segment of the CR added above.
-        scratch.removeLast();
-        words.takeFrom(scratch);
-        segmentsRebuilt(old);
+    // Built in place: the segments kept before the resume point stay as they are.
+    if (!resume_) {
+        resume_ = std::make_unique<Resume>();
+        resume_->definition = definition->resumeToken();
+        resume_->open = openContext;
     }
-    if (resumable) {
+    Context = definition->HighlightResuming(shared, words, openContext, resume_->points, at, kResumeEvery);
+    words.removeLast();
+    // The searches let go of the text, so that the next highlighting may change it.
+    definition->forgetTexts();
+    resume_->text = withEnd;
+    resume_->textLength = Length();
+    highlightedFrom_ = std::max(resume_->points.resumedFrom, 0);
+    if (at < 0)
+        segmentsRebuilt(old);
+    else if (resume_->points.resumedFrom < 0)
+        widthMarks.reset(); // taking up was refused: the segments were made anew
+    changedFrom = INT32_MAX;
+    {
         // Nothing yields from the walk to here: resume_ is still this highlighting's.
         auto markersAfter = std::make_unique<BlockMarkerResume>();
         int start = 0;
@@ -242,27 +230,73 @@ std::shared_ptr<HighlightContext> TextLine::Highlight(LineSyntax *definition, co
         isBlockStart = start != 0;
         isBlockEnd = end;
         resume_->markers = std::move(markersAfter);
-    } else {
-        isBlockStart = definition->IsBlockStart(text) != 0;
-        isBlockEnd = definition->IsBlockEnd(text);
     }
-    if (resumable) {
-        auto symbolsAfter = std::make_shared<SymbolScanResume>();
-        std::shared_ptr<fw::Dictionary> symbols = definition->ScanSymbolsResuming(
-            shared, int32_t(text.size()), symbolsBefore.get(), symbolsChangedFrom, *symbolsAfter, kResumeEvery);
-        // Kept only when no highlighting of the line came in meanwhile.
-        if (resume_ && resume_->text == withEnd) {
-            resume_->symbols = std::move(symbolsAfter);
-            LineSymbols = std::move(symbols);
-        }
-    } else {
-        LineSymbols = definition->ScanSymbols(shared, int32_t(text.size()));
+    auto symbolsAfter = std::make_shared<SymbolScanResume>();
+    std::shared_ptr<fw::Dictionary> symbols = definition->ScanSymbolsResuming(
+        shared, int32_t(text.size()), symbolsBefore.get(), symbolsChangedFrom, *symbolsAfter, kResumeEvery);
+    // Kept only when no highlighting of the line came in meanwhile.
+    if (resume_ && resume_->text == withEnd) {
+        resume_->symbols = std::move(symbolsAfter);
+        LineSymbols = std::move(symbols);
     }
     highlighted = true;
-    // A very long line's room is not kept.
-    if (!resumable && withEnd->capacity() <= 65536)
-        spare = std::move(withEnd);
     return Context;
+}
+
+TextLine::Highlighting TextLine::highlightShort(LineSyntax &definition, const GapBuffer &buffer, int32_t start,
+                                                int32_t length, const std::shared_ptr<HighlightContext> &openContext,
+                                                TextSegments &segments)
+{
+    // One text, the line and the CR, handed over shared, so the definition searches it without
+    // copies; the marker questions and the symbol scan get the line's part of it. The text of
+    // the last line is used again when nobody kept it (the definition may hold on to a text it
+    // searched): one allocation less for every line of a pass.
+    static thread_local std::shared_ptr<std::u32string> spare;
+    std::shared_ptr<std::u32string> withEnd;
+    if (spare && spare.use_count() == 1) {
+        withEnd = std::move(spare);
+        withEnd->clear();
+    } else {
+        withEnd = std::make_shared<std::u32string>();
+    }
+    withEnd->reserve(size_t(length) + 1);
+    buffer.appendText(start, length, *withEnd);
+    *withEnd += U'\r';
+    Highlighting result;
+    {
+        const std::shared_ptr<const std::u32string> shared = withEnd;
+        const std::u32string_view text = std::u32string_view(*shared).substr(0, shared->size() - 1);
+        // The symbol scan first: it yields, and segments may be a list that others fill
+        // meanwhile. Nothing after it yields, so the caller takes the segments whole.
+        result.symbols = definition.ScanSymbols(shared, int32_t(text.size()));
+        segments.clear();
+        result.context = definition.Highlight(shared, segments, openContext);
+        // The definition always ends with the segment of the CR added above.
+        segments.removeLast();
+        result.blockStart = definition.IsBlockStart(text) != 0;
+        result.blockEnd = definition.IsBlockEnd(text);
+    }
+    spare = std::move(withEnd);
+    return result;
+}
+
+void TextLine::takeHighlighting(Highlighting result, TextSegments &segments)
+{
+    ++highlightCount_;
+    resume_.reset();
+    // The old segments tell which width marks still hold.
+    TextSegments old;
+    if (widthMarks)
+        old = std::move(words);
+    words.clear();
+    highlightedFrom_ = 0;
+    Context = std::move(result.context);
+    words.takeFrom(segments);
+    segmentsRebuilt(old);
+    isBlockStart = result.blockStart;
+    isBlockEnd = result.blockEnd;
+    LineSymbols = std::move(result.symbols);
+    highlighted = true;
 }
 
 void TextLine::AppendHighlightedWords(std::vector<std::shared_ptr<CharSelection>> &list, int32_t lineIndex) const

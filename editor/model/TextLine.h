@@ -98,6 +98,23 @@ public:
                                                 const std::shared_ptr<HighlightContext> &openContext,
                                                 Color defaultColor);
 
+    // What a definition gives the text of a line shorter than kResumeFrom (and not empty),
+    // found apart from any line object, so that a line without one needs none made: the
+    // segments go to segments (emptied first), the rest comes back. Highlight of such a line is
+    // highlightShort and takeHighlighting. The symbol scan yields; nothing after it does, so
+    // segments is filled only once no yield is left.
+    struct Highlighting {
+        std::shared_ptr<HighlightContext> context;
+        bool blockStart = false;
+        bool blockEnd = false;
+        std::shared_ptr<fw::Dictionary> symbols;
+    };
+    static Highlighting highlightShort(LineSyntax &definition, const GapBuffer &buffer, int32_t start, int32_t length,
+                                       const std::shared_ptr<HighlightContext> &openContext, TextSegments &segments);
+    // Takes what highlightShort gave for this line's text now as its highlighting, the segments
+    // taken over from segments (left empty), as Highlight leaves it.
+    void takeHighlighting(Highlighting result, TextSegments &segments);
+
     // A line this long keeps the resume points of its highlighting (LineSyntax.h), about every
     // kResumeEvery characters: after an edit it is highlighted again from the last point that
     // the changed text cannot have touched, its segments before that point kept as they are

@@ -14,6 +14,7 @@
 #include <QMetaObject>
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -143,17 +144,23 @@ void LineHighlighter::HighlightLine(int32_t index, DoneSet *done)
     // Looked at before the line's object is made: a line done or outside costs nothing.
     if (index < 0 || index >= lines->Count() || (done && done->contains(index)))
         return;
-    std::shared_ptr<TextLine> line = lines->getLine(index);
+    // The object is not made here: a line without one may be highlighted without it.
+    std::shared_ptr<TextLine> line = lines->existingLine(index);
 
     // The line above is read as it is held: a packed line gets no object just for this.
     std::shared_ptr<HighlightContext> carried = lines->contextOf(index - 1);
-    const std::shared_ptr<HighlightContext> oldEnd = line->Context;
+    const std::shared_ptr<HighlightContext> oldEnd = lines->contextOf(index);
     // A long line that the editor's own call coloured for its text now is not coloured twice.
-    const bool current = done && highlightedAtOnce_.lock() == line && line->highlightCurrent(definition.get(), carried);
+    const bool current =
+        line && done && highlightedAtOnce_.lock() == line && line->highlightCurrent(definition.get(), carried);
     if (done)
         highlightedAtOnce_.reset();
-    carried = current ? line->Context : highlightAt(*lines, index, *line, carried);
-    if (!done && line->Length() >= TextLine::kResumeFrom)
+    carried = current ? line->Context : highlightIndex(*lines, index, line, carried);
+    // An edit made while the highlighting yielded took the line away: its lines are rebuilt
+    // and highlighted on their own.
+    if (index < 0)
+        return;
+    if (!done && line && line->Length() >= TextLine::kResumeFrom)
         highlightedAtOnce_ = line;
     if (done)
         done->insert(index);
@@ -164,7 +171,12 @@ void LineHighlighter::HighlightLine(int32_t index, DoneSet *done)
     // when its block's end is hidden, which it cannot be while no line is: the search for
     // the end, a walk over the lines after it, is then left out (on a text just opened it
     // would walk to the end of the text for every block start).
-    if (editorFolds && (line->isBlockStart || line->folded) && (line->folded || lines->invisibleLines() > 0)) {
+    // A line left without an object is unfolded; its block start is in the table.
+    const bool folded = line && line->folded;
+    const bool blockStart = line ? line->isBlockStart : lines->blockMarksOf(index).first;
+    if (editorFolds && (blockStart || folded) && (folded || lines->invisibleLines() > 0)) {
+        if (!line)
+            line = lines->getLine(index);
         const auto end = lines->getLine(lines->nextBlockEndLine(index, true));
         if (end && (line->folded == end->visible || (line->folded && !line->isBlockStart))) {
             // The toggle needs a block start; the line keeps the mark it was highlighted with.
@@ -197,8 +209,10 @@ void LineHighlighter::HighlightLine(int32_t index, DoneSet *done)
         while (index < lines->Count() && !handedOutLater(index, done)) {
             const std::shared_ptr<HighlightContext> nextOld = lines->contextOf(index);
             if (nextOld != carried || before != carried) {
-                const std::shared_ptr<TextLine> next = lines->getLine(index);
-                carried = highlightAt(*lines, index, *next, carried);
+                std::shared_ptr<TextLine> next = lines->existingLine(index);
+                carried = highlightIndex(*lines, index, next, carried);
+                if (index < 0)
+                    break;
                 LineHighlighted(index);
                 if (done)
                     done->insert(index);
@@ -225,8 +239,10 @@ void LineHighlighter::HighlightLine(int32_t index, DoneSet *done)
         while (index < lines->Count() && lines->contextOf(index) == oldEnd) {
             if (done)
                 done->insert(index);
-            const std::shared_ptr<TextLine> next = lines->getLine(index);
-            carried = highlightAt(*lines, index, *next, carried);
+            std::shared_ptr<TextLine> next = lines->existingLine(index);
+            carried = highlightIndex(*lines, index, next, carried);
+            if (index < 0)
+                break;
             LineHighlighted(index);
             const int32_t at = yieldFollowing(index);
             index = at < 0 ? -1 : at + 1;
@@ -283,16 +299,71 @@ void LineHighlighter::queueLine(int32_t line, const DoneSet *done)
         changedLines->AddRange(std::make_shared<ModifiedLineRange>(line, 1));
 }
 
-std::shared_ptr<HighlightContext> LineHighlighter::highlightAt(LineManager &lines, int32_t index, TextLine &line,
+std::shared_ptr<HighlightContext> LineHighlighter::highlightAt(LineManager &lines, const int32_t &index,
+                                                               TextLine &line,
                                                                const std::shared_ptr<HighlightContext> &open)
 {
     const bool wasStart = line.isBlockStart;
     const bool wasEnd = line.isBlockEnd;
     const std::shared_ptr<HighlightContext> end = highlightText(line, open);
-    // Changed marks may end or move a fold around the line.
-    if (line.isBlockStart != wasStart || line.isBlockEnd != wasEnd)
+    // Changed marks may end or move a fold around the line (where it is now: the highlighting
+    // may have yielded).
+    if (index >= 0 && (line.isBlockStart != wasStart || line.isBlockEnd != wasEnd))
         lines.refreshFolding(index);
     return end;
+}
+
+std::shared_ptr<HighlightContext> LineHighlighter::highlightIndex(LineManager &lines, int32_t &index,
+                                                                  std::shared_ptr<TextLine> &line,
+                                                                  const std::shared_ptr<HighlightContext> &open)
+{
+    // The symbol scan yields: the line is followed through the line moves made meanwhile.
+    walked_.push_back(&index);
+    struct Unregister {
+        std::vector<int32_t *> &walked;
+        ~Unregister() { walked.pop_back(); }
+    } unregister{walked_};
+    const std::shared_ptr<HighlightDefinition> def = definition;
+    const int32_t length = lines.lineLength(index);
+    if (!line && def && length > 0 && length < TextLine::kResumeFrom) {
+        // The definition fills a list kept for the purpose, which grows once to the longest line.
+        static thread_local TextSegments scratch;
+        std::optional<TextLine::Highlighting> result;
+        const uint64_t switches = fw::suspensionCount();
+        try {
+            result = TextLine::highlightShort(*def, *buffer, lines.lineStart(index), length, open, scratch);
+        } catch (const fw::RegExException &) {
+            // The line's own highlighting meets the failure again and reports it.
+        }
+        if (result && fw::suspensionCount() != switches) {
+            // It did yield: the text may have changed since it was read. The line is done
+            // again through its object, which holds it across a yield (gone: nothing to do).
+            if (index < 0)
+                return nullptr;
+            line = lines.getLine(index);
+            return highlightAt(lines, index, *line, open);
+        }
+        if (result) {
+            const auto [wasStart, wasEnd] = lines.blockMarksOf(index);
+            const bool isStart = result->blockStart;
+            const bool isEnd = result->blockEnd;
+            std::shared_ptr<HighlightContext> end = result->context;
+            if (!result->symbols && lines.storeHighlighting(index, scratch, end, isStart, isEnd)) {
+                scratch.clear();
+            } else {
+                // Symbols (or what else the packed form cannot hold) need the object.
+                line = lines.getLine(index);
+                line->takeHighlighting(std::move(*result), scratch);
+            }
+            // Changed marks may end or move a fold around the line.
+            if (isStart != wasStart || isEnd != wasEnd)
+                lines.refreshFolding(index);
+            return end;
+        }
+    }
+    if (!line)
+        line = lines.getLine(index);
+    return highlightAt(lines, index, *line, open);
 }
 
 std::shared_ptr<HighlightContext> LineHighlighter::highlightText(TextLine &line,
@@ -325,15 +396,25 @@ std::shared_ptr<HighlightContext> LineHighlighter::highlightText(TextLine &line,
 std::shared_ptr<Message> LineHighlighter::newMessage(int32_t code) const
 {
     auto msg = std::make_shared<Message>(self, self);
+    // The code and up to two arguments: room for them at once.
+    msg->reserve(3);
     msg->AddInfo(1, code);
     return msg;
 }
 
 void LineHighlighter::LineHighlighted(int32_t line)
 {
-    auto msg = newMessage(kLineHighlighted);
+    // Taken while it is sent: a receiver that sends one again meanwhile gets a new message.
+    std::shared_ptr<Message> msg = std::move(lineMessage_);
+    if (msg && msg.use_count() == 1) {
+        msg->clear();
+        msg->AddInfo(1, int32_t(kLineHighlighted));
+    } else {
+        msg = newMessage(kLineHighlighted);
+    }
     msg->AddInfo(2, line);
     MessageCenter::sendMessage(msg);
+    lineMessage_ = std::move(msg);
 }
 
 void LineHighlighter::DoneWithScreenLines()

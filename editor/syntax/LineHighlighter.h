@@ -98,8 +98,16 @@ private:
     LineHighlighterOwner *owner() const;
     // highlightText, then the folds around the line brought in line with its marks when
     // they changed.
-    std::shared_ptr<HighlightContext> highlightAt(LineManager &lines, int32_t index, TextLine &line,
+    std::shared_ptr<HighlightContext> highlightAt(LineManager &lines, const int32_t &index, TextLine &line,
                                                   const std::shared_ptr<HighlightContext> &open);
+    // The same for the line at index, whose object line is (null when it has none). A short
+    // line without one is highlighted apart and its result stored packed in the table when it
+    // needs no object (most lines of a text just opened): no object is made for it. Otherwise
+    // line is the line's object afterwards. The symbol scan yields: index follows the line
+    // through the line moves made meanwhile, and is -1 when an edit took the line away.
+    std::shared_ptr<HighlightContext> highlightIndex(LineManager &lines, int32_t &index,
+                                                     std::shared_ptr<TextLine> &line,
+                                                     const std::shared_ptr<HighlightContext> &open);
     // Yields, following line through the edits made meanwhile: its index then, or -1 when an
     // edit took it away.
     int32_t yieldFollowing(int32_t line);
@@ -118,6 +126,9 @@ private:
     void queueLine(int32_t line, const DoneSet *done);
 
     std::shared_ptr<Message> newMessage(int32_t code) const;
+    // The message of the last highlighted line, sent again for the next one when no receiver
+    // kept it: a pass sends one for every line.
+    std::shared_ptr<Message> lineMessage_;
     void LineHighlighted(int32_t line);
     void DoneWithScreenLines();
     void HighlightingDone();

@@ -311,6 +311,21 @@ private slots:
         QTest::newRow("pairs") << QStringLiteral("a\U0001F600b\U0001D11E") << QStringLiteral("61 1f600 62 1d11e");
         QTest::newRow("lone surrogates") << (QString(QChar(0xD800)) + u'a' + QChar(0xDC00) + QChar(0xD801))
                                          << QStringLiteral("d800 61 dc00 d801");
+        // The text is read in blocks of code units: a pair across two of them, one at the very
+        // end after long plain stretches, and a lone high surrogate ending the text.
+        const auto repeatedCode = [](int n, const char *code) {
+            QStringList codes;
+            for (int k = 0; k < n; ++k)
+                codes << QString::fromLatin1(code);
+            return codes.join(u' ');
+        };
+        QTest::newRow("pair across blocks") << (QString(127, u'x') + QStringLiteral("\U0001F600\u00e9\r\n"))
+                                            << repeatedCode(127, "78") + QStringLiteral(" 1f600 e9 d a");
+        QTest::newRow("pair at the end of a long text")
+            << (QString(300, u'\u00fc') + QStringLiteral("\r\n\U0001D11E"))
+            << repeatedCode(300, "fc") + QStringLiteral(" d a 1d11e");
+        QTest::newRow("lone high surrogate last") << (QString(256, u'a') + QChar(0xDBFF))
+                                                  << repeatedCode(256, "61") + QStringLiteral(" dbff");
     }
     void setTextFromUtf16()
     {

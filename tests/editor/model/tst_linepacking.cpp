@@ -135,6 +135,48 @@ private slots:
         QCOMPARE(statesOf(d.table), before);
     }
 
+    // A highlighting found apart from the line's object and stored straight into the table, as
+    // the highlighter stores a line that has none, reads back as the same highlighting made on
+    // the object and packed. A line whose highlighting packing cannot keep (symbols, a
+    // placeholder) takes it on its object, and a line with an object is never stored over.
+    void storedHighlightingReadsAsPacked()
+    {
+        FakeLineSyntax syntax;
+        const std::u32string text = sampleText(90) + U"fn tail\u00e9() { /* left open \U0001F600";
+        Document viaObjects(text);
+        viaObjects.highlight(syntax, 0, viaObjects.table.Count() - 1);
+        settle();
+        const QStringList want = statesOf(viaObjects.table);
+
+        Document stored(text);
+        TextSegments segments;
+        std::shared_ptr<HighlightContext> open;
+        int64_t objects = 0;
+        for (int32_t i = 0; i < stored.table.Count(); ++i) {
+            const int32_t length = stored.table.lineLength(i);
+            QVERIFY(length > 0);
+            auto result = TextLine::highlightShort(syntax, *stored.buffer, stored.table.lineStart(i), length, open,
+                                                   segments);
+            open = result.context;
+            if (result.symbols
+                || !stored.table.storeHighlighting(i, segments, result.context, result.blockStart, result.blockEnd)) {
+                stored.table.getLine(i)->takeHighlighting(std::move(result), segments);
+                ++objects;
+            }
+        }
+        QCOMPARE(stored.table.ObjectsMade(), objects);
+        QVERIFY2(objects <= 2 * (stored.table.Count() / 9 + 1), qPrintable(QString::number(objects)));
+        QCOMPARE(open, syntax.comment);
+        QCOMPARE(statesOf(stored.table), want);
+
+        // Line 1 has its object now (statesOf made it): storing is refused and it keeps its state.
+        const auto held = stored.table.getLine(1);
+        QVERIFY(!stored.table.storeHighlighting(1, TextSegments(), nullptr, false, false));
+        QCOMPARE(stateOf(*held), want[1]);
+        settle();
+        QCOMPARE(statesOf(stored.table), want);
+    }
+
     void aHeldLineStaysTheSameObject()
     {
         FakeLineSyntax syntax;

@@ -15,6 +15,7 @@
 #include "editor/syntax/HighlightDefinition.h"
 #include "editor/syntax/LineHighlighter.h"
 #include "editor/syntax/LineHighlighterOwner.h"
+#include "editor/syntax/SymbolsDefinition.h"
 #include "framework/Exception.h"
 
 #include <QRandomGenerator>
@@ -283,6 +284,74 @@ private slots:
         // Nothing queued by one test reaches the next.
         spinUntil([] { return !QCoreApplication::instance()->findChild<MessageQueue *>() ||
                               !QCoreApplication::instance()->findChild<MessageQueue *>()->isActive(); });
+    }
+
+    // A first pass makes a line object only for a line whose highlighting the table cannot
+    // keep packed (here: one with symbols); every line still reads as a fresh highlighting of
+    // its text gives it, across CR LF, lone CR, non-ASCII text and a comment carried over lines,
+    // and folding finds the block marks of the lines left without objects. An edit afterwards
+    // highlights the packed lines again to the same effect.
+    void firstPassMakesObjectsOnlyWhereNeeded()
+    {
+        auto definition = cDefinition();
+        auto functions = std::make_shared<SymbolsDefinition>();
+        functions->Type = U"function";
+        functions->EntryRegex = U"fn \\w+";
+        definition->addSymbol(functions);
+        std::u32string text;
+        int symbolLines = 0;
+        for (int i = 0; i < 300; ++i) {
+            switch (i % 6) {
+            case 0: text += U"fn größe_" + QString::number(i).toStdU32String() + U"() {\r\n"; ++symbolLines; break;
+            case 1: text += U"  int x = 1; /* über\r\n"; break;
+            case 2: text += U"  noch offen \u00e9\U0001F600\r"; break;
+            case 3: text += U"  zu */ return x;\n"; break;
+            case 4: text += U"}\r\n"; break;
+            default: text += U"\t// ünïcödé while\n";
+            }
+        }
+        text += U"  int last";
+        FakeEditor e(text, definition);
+        e.foldings = true;
+        QVERIFY(e.waitDone());
+        QCOMPARE(e.lines->Count(), 301);
+        QCOMPARE(e.lines->ObjectsMade(), int64_t(symbolLines));
+        const auto comment = commentOf(*definition);
+        QCOMPARE(e.lines->contextOf(1), comment);
+        QCOMPARE(e.lines->contextOf(2), comment);
+        QCOMPARE(e.lines->contextOf(3), nullptr);
+        QCOMPARE(e.lines->nextBlockEndLine(0, true), 4);
+        QCOMPARE(differenceFromFresh(e), QString());
+
+        // "/*" typed into the last line of the second block's comment-free part: the lines
+        // after it end inside the comment until the next closer.
+        e.log.clear();
+        e.edit(e.lineEnd(10), 0, U" /*");
+        QVERIFY(e.waitDone());
+        QCOMPARE(e.lines->contextOf(10), comment);
+        QCOMPARE(differenceFromFresh(e), QString());
+    }
+
+    // A receiver may keep the message of a highlighted line: what it kept still names its
+    // line after the lines that follow were reported.
+    void keptLineMessagesStayAsSent()
+    {
+        struct Keeper : MessageReceiver {
+            std::vector<std::shared_ptr<Message>> kept;
+            void receiveMessage(const std::shared_ptr<Message> &msg) override
+            {
+                if (msg->Info(1).toInteger() == LineHighlighter::kLineHighlighted && kept.size() < 40)
+                    kept.push_back(msg);
+            }
+        };
+        FakeEditor e(U"int a; /* \u00fcber\r\nzu */ b\r\n" + numberedLines(100), cDefinition());
+        Keeper keeper;
+        MessageCenter::registerForMessage(&keeper, fw::Variant(e.hl.get()));
+        QVERIFY(e.waitDone());
+        QCOMPARE(int(keeper.kept.size()), 40);
+        for (int i = 0; i < 40; ++i)
+            QCOMPARE(keeper.kept[size_t(i)]->Info(2).toInteger(), i);
+        QCOMPARE(e.log.size(), 103);
     }
 
     // An opener carried to the end, a closer typed further down, the opener removed again,
@@ -678,12 +747,16 @@ private slots:
     void editsDuringAPassMatchAFreshHighlighting_data()
     {
         QTest::addColumn<bool>("holdLines");
-        QTest::newRow("packing") << false;
-        QTest::newRow("every line held") << true;
+        QTest::addColumn<bool>("symbols");
+        QTest::newRow("packing") << false << false;
+        QTest::newRow("every line held") << true << false;
+        // Every word a symbol: the symbol scan of a line yields, and edits come while it does.
+        QTest::newRow("packing, symbol scans yield") << false << true;
     }
     void editsDuringAPassMatchAFreshHighlighting()
     {
         QFETCH(bool, holdLines);
+        QFETCH(bool, symbols);
         const quint32 seed = qEnvironmentVariableIsSet("KOLVANE_TEST_SEED")
             ? quint32(qEnvironmentVariableIntValue("KOLVANE_TEST_SEED")) : 55u;
         QRandomGenerator rng(seed);
@@ -698,7 +771,14 @@ private slots:
         };
         const std::vector<std::u32string> inserts{U"\n", U"\r\n", U"/*", U"*/", U"\"", U"a\nb /* c\n", U"}\n\"s\n",
                                                   U"int\n\n\n", U"x */ \" \n{\n"};
-        FakeEditor e(newText(), cDefinitionWithStrings());
+        auto definition = cDefinitionWithStrings();
+        if (symbols) {
+            auto words = std::make_shared<SymbolsDefinition>();
+            words->Type = U"word";
+            words->EntryRegex = U"\\w+";
+            definition->addSymbol(words);
+        }
+        FakeEditor e(newText(), definition);
         // Short slices: the loop turns, and edits come, many times in a pass.
         e.highLighter().Priority = 1;
         std::vector<std::shared_ptr<TextLine>> held;
