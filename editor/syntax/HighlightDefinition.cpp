@@ -370,6 +370,17 @@ int toInt32(const fw::Variant &value)
 
 } // namespace
 
+fw::RegEx &HighlightDefinition::MarkerExpression::of(const QString &wanted)
+{
+    if (!made || wanted != marker) {
+        expression = fw::RegEx();
+        expression.setSearchPattern(wanted.toStdU32String());
+        marker = wanted;
+        made = true;
+    }
+    return expression;
+}
+
 // The first marker of markers matches the line: its value, else nothing. The expression keeps
 // the engine's defaults: case ignored, a dot stops at line ends.
 std::optional<fw::Variant> HighlightDefinition::firstMarkerMatch(const fw::Dictionary &markers,
@@ -395,15 +406,9 @@ std::optional<fw::Variant> HighlightDefinition::markerMatch(const fw::Dictionary
         return std::nullopt;
     fw::RegExBudget budget(lineBudget(lineText.size()));
     const fw::Variant &key = markers.key(0);
-    const QString marker = key.toString();
-    if (!cache.made || marker != cache.marker) {
-        cache.expression = fw::RegEx();
-        cache.expression.setSearchPattern(marker.toStdU32String());
-        cache.marker = marker;
-        cache.made = true;
-    }
+    fw::RegEx &expression = cache.of(key.toString());
     try {
-        const bool matched = cache.expression.matches(lineText);
+        const bool matched = expression.matches(lineText);
         // A search that looked at nothing may not have run at all (a text too short for it).
         if (told)
             *told = budget.reach() > 0 && budget.reach() < std::int64_t(lineText.size())
@@ -431,13 +436,7 @@ std::optional<fw::Variant> HighlightDefinition::markerScan(const fw::Dictionary 
         return std::nullopt;
     const fw::Variant &key = markers.key(0);
     const QString marker = key.toString();
-    if (!cache.made || marker != cache.marker) {
-        cache.expression = fw::RegEx();
-        cache.expression.setSearchPattern(marker.toStdU32String());
-        cache.marker = marker;
-        cache.made = true;
-    }
-    fw::RegEx &expression = cache.expression;
+    fw::RegEx &expression = cache.of(marker);
     // \G holds only at the text's start: such a marker is asked whole.
     if (expression.anchorsAtSearchStart())
         return firstMarkerMatch(markers, cache, text);

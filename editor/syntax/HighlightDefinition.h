@@ -258,6 +258,8 @@ private:
         bool made = false;
         QString marker;
         fw::RegEx expression;
+        // The expression of marker, compiled again only when the marker changed.
+        fw::RegEx &of(const QString &marker);
     };
     std::optional<fw::Variant> firstMarkerMatch(const fw::Dictionary &markers, MarkerExpression &cache,
                                                 std::u32string_view lineText) const;
