@@ -215,6 +215,10 @@ std::shared_ptr<HighlightContext> TextLine::Highlight(LineSyntax *definition, co
     resume_->text = withEnd;
     resume_->textLength = Length();
     highlightedFrom_ = std::max(resume_->points.resumedFrom, 0);
+    // Keys cut the segments back to a resume point and make them again, a few more: the room
+    // for that is set aside here, with the whole line's colouring, not by the first key.
+    if (resume_->points.resumedFrom < 0)
+        words.reserve(words.size() + words.size() / 8 + 64);
     if (at < 0)
         segmentsRebuilt(old);
     else if (resume_->points.resumedFrom < 0)

@@ -634,15 +634,16 @@ std::shared_ptr<fw::Dictionary> HighlightDefinition::scanSymbols(const std::shar
     const int32_t n = int32_t(std::clamp<int64_t>(length, 0, int64_t(shared->size())));
     const std::u32string_view part = std::u32string_view(*shared).substr(0, size_t(n));
     std::shared_ptr<fw::Dictionary> symbols; // made with the first symbol: most lines have none
-    const auto add = [&](int32_t start, int32_t matched, int kind) {
+    const auto addTo = [&](std::shared_ptr<fw::Dictionary> &to, int32_t start, int32_t matched, int kind) {
         const std::u32string name = trimmed(part.substr(size_t(start), size_t(matched)));
         if (name.empty())
             return;
-        if (!symbols)
-            symbols = std::make_shared<fw::Dictionary>();
-        symbols->setValue(fw::Variant(name),
-                          fw::Variant(std::make_shared<DocumentSymbol>(name, start, Symbols_[size_t(kind)]->Type)));
+        if (!to)
+            to = std::make_shared<fw::Dictionary>();
+        to->setValue(fw::Variant(name),
+                     fw::Variant(std::make_shared<DocumentSymbol>(name, start, Symbols_[size_t(kind)]->Type)));
     };
+    const auto add = [&](int32_t start, int32_t matched, int kind) { addTo(symbols, start, matched, kind); };
     int k = 0; // kind of the current match; kept when no group tells
     int32_t from = 0;
     int64_t reach = 0; // of the searches made so far
@@ -706,6 +707,18 @@ std::shared_ptr<fw::Dictionary> HighlightDefinition::scanSymbols(const std::shar
                 after->points.push_back({from, int32_t(after->matches.size()), k, reach});
         }
         fw::Yield();
+    }
+    if (after && after->resumedFrom < 0 && !after->points.empty()) {
+        // A key at the line's end takes the scan up at its last point: the symbols before that
+        // point are made here, with the whole scan, not on that key.
+        const int32_t upTo = after->points.back().matches;
+        std::shared_ptr<fw::Dictionary> kept;
+        for (int32_t i = 0; i < upTo; ++i) {
+            const SymbolScanMatch &m = after->matches[size_t(i)];
+            addTo(kept, m.start, m.length, m.kind);
+        }
+        after->kept = std::move(kept);
+        after->keptMatches = upTo;
     }
     return symbols;
 }
