@@ -160,12 +160,18 @@ std::u32string longCpp()
     return text + U"int ende = 0; /* \u00fc */";
 }
 
+// A user's definition as its file holds it; null when it does not load.
+std::shared_ptr<HighlightDefinition> definitionFrom(const QString &xml)
+{
+    auto definition = std::make_shared<HighlightDefinition>();
+    return definition->LoadFromXml(xml) ? definition : nullptr;
+}
+
 // A user's definition: a name is a call only when "(" follows (a look-ahead past the name),
 // comments over lines, strings.
 std::shared_ptr<HighlightDefinition> ownDefinition()
 {
-    auto definition = std::make_shared<HighlightDefinition>();
-    const bool loaded = definition->LoadFromXml(QStringLiteral(
+    return definitionFrom(QStringLiteral(
         "<highlightDefinition version=\"1.2\"><name>Eigene</name>"
         "<contexts defaultColor=\"#000000\" caseSensitive=\"yes\">"
         "<highlightContext name=\"Call\" highlightColor=\"#0000FF\"><entryRegEx>\\w+(?=[ \\t]*\\()</entryRegEx>"
@@ -175,7 +181,6 @@ std::shared_ptr<HighlightDefinition> ownDefinition()
         "<highlightContext name=\"String\" highlightColor=\"#FF0000\"><startRegEx>\"</startRegEx>"
         "<endRegEx>\"</endRegEx></highlightContext>"
         "</contexts></highlightDefinition>"));
-    return loaded ? definition : nullptr;
 }
 
 // A user's definition whose block markers read on to the line's end: a block starts where a
@@ -183,8 +188,7 @@ std::shared_ptr<HighlightDefinition> ownDefinition()
 // end.
 std::shared_ptr<HighlightDefinition> markerDefinition()
 {
-    auto definition = std::make_shared<HighlightDefinition>();
-    const bool loaded = definition->LoadFromXml(QStringLiteral(
+    return definitionFrom(QStringLiteral(
         "<highlightDefinition version=\"1.2\"><name>Bl\u00f6cke</name>"
         "<blockStartMarker indent=\"1\">\\{[^}]*$</blockStartMarker>"
         "<blockEndMarker>\\}\\s*$</blockEndMarker>"
@@ -194,7 +198,6 @@ std::shared_ptr<HighlightDefinition> markerDefinition()
         "<highlightContext name=\"Word\" highlightColor=\"#0000FF\"><entryRegEx>\\w+</entryRegEx>"
         "</highlightContext>"
         "</contexts></highlightDefinition>"));
-    return loaded ? definition : nullptr;
 }
 
 // One line of some 60,000 characters of code (tabs, letters beyond ASCII, strings, now and
