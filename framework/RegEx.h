@@ -201,6 +201,14 @@ public:
                                      int length, int start);
     // Continues in the last searched text (the empty text at first) from SearchStartPosition.
     std::optional<RegExMatch> Search();
+    // The match that the caller knows Search(text, offset, length, start) would find: at start
+    // itself, length characters long, with groups 1 .. groups each covering just the same and
+    // no later group taking part. It is made without running the engine, and leaves this object,
+    // and pays and reaches under the installed budgets, as that search would. Empty, having
+    // done nothing, when that search would not be paid for by its first simple run; the caller
+    // then searches. Compiles and raises as Search does.
+    std::optional<RegExMatch> matchAtStart(const std::shared_ptr<const std::u32string> &text, int offset,
+                                           int length, int start, int matchLength, int groups);
     // Whether the pattern matches somewhere in text, searched from its start. Uses no search
     // state and keeps nothing: the last searched text and SearchStartPosition stay as they
     // were. Compiles and raises exactly as Search does.

@@ -67,6 +67,36 @@ void HighlightContext::addSubContext(std::shared_ptr<HighlightContext> context)
     formsApart_ = formsApart_ && staysInItsGroup(expression);
     // Set once here: highlighting never changes this scanner's pattern.
     scanner_.setSearchPattern(searchPattern_, searchForm());
+    leadsWithWhitespace_ = leadsWithWhitespace(searchPattern_, searchForm());
+}
+
+bool HighlightContext::leadsWithWhitespace(std::u32string_view pattern, std::u32string_view form)
+{
+    // appendAlternative wraps the whitespace expression, whose one group is its whole match.
+    static const std::u32string lead = U'(' + WhitespaceRegEx + U')';
+    const auto leads = [](std::u32string_view p) {
+        return p.substr(0, lead.size()) == lead && (p.size() == lead.size() || p[lead.size()] == U'|');
+    };
+    return leads(pattern) && (form.empty() || leads(form));
+}
+
+std::optional<fw::RegExMatch> HighlightContext::whitespaceMatch(fw::RegEx &scanner,
+                                                                const std::shared_ptr<const std::u32string> &text,
+                                                                int offset, int length, int start)
+{
+    if (!text || start < 0 || start >= length)
+        return std::nullopt;
+    // The part is a text of its own: a CR at its end is one, whatever follows it outside.
+    const char32_t *at = text->data() + offset + start;
+    int matched = 0;
+    if (*at == U' ' || *at == U'\t' || *at == U'\n')
+        matched = 1;
+    else if (*at == U'\r')
+        matched = start + 1 < length && at[1] == U'\n' ? 2 : 1;
+    if (matched == 0)
+        return std::nullopt;
+    // The alternative's group and the one inside it both hold the whole match.
+    return scanner.matchAtStart(text, offset, length, start, matched, 2);
 }
 
 void HighlightContext::fixSubExpressionCount(const std::u32string &expression)
@@ -333,11 +363,17 @@ bool HighlightContext::cover(const std::shared_ptr<const std::u32string> &text, 
         for (;; from = scanner_.SearchStartPosition) {
             if (walk)
                 walk->beforeSearch(segments);
-            const std::optional<fw::RegExMatch> match = scanner_.Search(text, coveredStart, matchLength, from);
-            if (!match)
-                break;
-            const int group = groupEqualToMatch(*match, covered);
-            const int k = group == 0 ? 0 : positionOfGroup(subExpressionIndex_, group);
+            std::optional<fw::RegExMatch> match;
+            int k = 0;
+            if (leadsWithWhitespace_)
+                match = whitespaceMatch(scanner_, text, coveredStart, matchLength, from);
+            if (!match) {
+                match = scanner_.Search(text, coveredStart, matchLength, from);
+                if (!match)
+                    break;
+                const int group = groupEqualToMatch(*match, covered);
+                k = group == 0 ? 0 : positionOfGroup(subExpressionIndex_, group);
+            }
             if (k < 0 || !matchWithin(*match, covered.size()))
                 break; // a miscounted group or a match outside the text: the rest becomes one segment
             found = true;

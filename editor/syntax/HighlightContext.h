@@ -197,6 +197,17 @@ public:
                                   const fw::RegExMatch &match, int textOffset,
                                   Segments &segments);
 
+    // Whether a combined pattern (and the form it is run in, when given) begins with the
+    // whitespace context's alternative. A search of it from white space then finds that white
+    // space, in that alternative: most matches of a line are single blanks, and they are made
+    // without the engine.
+    static bool leadsWithWhitespace(std::u32string_view pattern, std::u32string_view form);
+    // The match scanner's search of such a pattern in text[offset, offset + length) from start
+    // would make when white space stands at start; empty otherwise (the caller searches).
+    static std::optional<fw::RegExMatch> whitespaceMatch(fw::RegEx &scanner,
+                                                         const std::shared_ptr<const std::u32string> &text,
+                                                         int offset, int length, int start);
+
 private:
     // highlight over the part text[partStart, partStart + partLength) that scanner searched
     // as a text of its own; matchStart is counted in that part.
@@ -222,6 +233,7 @@ private:
     std::u32string searchPattern_;
     std::u32string searchForm_; // searchPattern_ from the nested contexts' search forms
     bool formsApart_ = true;    // every nested context's expression stays in its group
+    bool leadsWithWhitespace_ = false; // see leadsWithWhitespace
     fw::RegEx scanner_;    // searchPattern_ over the covered text, run as searchForm_
     fw::RegEx endScanner_; // EndRegEx, with the caller's options
     mutable std::u32string _contextRegEx;

@@ -37,6 +37,7 @@ void HighlightDefinition::setCaseSensitive(bool value)
     _caseSensitive = value;
     scanner_.Options.CaseSensitive = value;
     scanner_.setSearchPattern(searchPattern_, searchForm());
+    leadsWithWhitespace_ = HighlightContext::leadsWithWhitespace(searchPattern_, searchForm());
 }
 
 void HighlightDefinition::addContext(std::shared_ptr<HighlightContext> context)
@@ -54,6 +55,7 @@ void HighlightDefinition::addContext(std::shared_ptr<HighlightContext> context)
     caseSensitiveForm_ += U'(' + context->searchFormRegEx(true) + U')';
     formsApart_ = formsApart_ && staysInItsGroup(expression);
     scanner_.setSearchPattern(searchPattern_, searchForm());
+    leadsWithWhitespace_ = HighlightContext::leadsWithWhitespace(searchPattern_, searchForm());
 }
 
 void HighlightDefinition::addSymbol(std::shared_ptr<SymbolsDefinition> kind)
@@ -336,12 +338,18 @@ HighlightDefinition::highlightLine(const std::shared_ptr<const std::u32string> &
             walk->beforeSearch(segments);
         // Restarted in the same text object: the engine keeps its empty-match state and
         // moves past an empty match, so the loop ends.
-        const std::optional<fw::RegExMatch> match = scanner_.Search(text, from);
-        if (!match)
-            break;
-        const int k = contextOf(*match);
-        if (k < 0)
-            break; // the rest becomes one segment
+        std::optional<fw::RegExMatch> match;
+        int k = 0;
+        if (leadsWithWhitespace_)
+            match = HighlightContext::whitespaceMatch(scanner_, text, 0, int(text->size()), from);
+        if (!match) {
+            match = scanner_.Search(text, from);
+            if (!match)
+                break;
+            k = contextOf(*match);
+            if (k < 0)
+                break; // the rest becomes one segment
+        }
         if (walk)
             nextLevel(subContexts_[size_t(k)].get(), from, k, &*match);
         cover(subContexts_[size_t(k)], &*match, true);

@@ -238,6 +238,7 @@ private:
     // CaseSensitive holds.
     std::u32string caseSensitiveForm_;
     bool formsApart_ = true; // every context's expression stays in its group
+    bool leadsWithWhitespace_ = false; // HighlightContext::leadsWithWhitespace, for the scanner
     fw::RegEx scanner_; // searchPattern_ over each line; its pattern never changes otherwise
     std::vector<std::shared_ptr<SymbolsDefinition>> Symbols_;
     std::u32string symbolPattern_;

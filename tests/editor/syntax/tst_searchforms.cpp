@@ -10,6 +10,9 @@
 #include <QFileInfo>
 #include <QtTest>
 
+#include <functional>
+#include <optional>
+
 namespace {
 
 const QString kResources = QStringLiteral(KOLVANE_SOURCE_DIR "/resources");
@@ -296,6 +299,98 @@ private slots:
             QCOMPARE(matchesOf(form, text, false), matchesOf(d.symbolPattern(), text, false));
         }
         QVERIFY(hoisted > 0);
+    }
+
+    // White space at the start of a search of a combined pattern that leads with the whitespace
+    // alternative is matched without the engine: the same match and groups, the same position
+    // after it, and the same charge and reach under a budget, as the search itself, in every
+    // bundled file's combined patterns, top level and nested.
+    void whiteSpaceMatchesAsTheSearch()
+    {
+        // Parts of one text, with blanks, tabs, CR LF, a lone CR (at a part's end too), non-ASCII
+        // and a stretch longer than the engine is shown at once.
+        const auto text = std::make_shared<const std::u32string>(
+            U"\tint \u00e9t\u00e9 = 1;\r\n  // caf\u00e9 \r\r\n\"a b\" x\r" + std::u32string(300, U'y') + U" \t\n z");
+        const std::vector<std::pair<int, int>> parts = {
+            {0, int(text->size())}, {0, 25}, {1, 13}, {14, 300}, {int(text->size()) - 5, 5}};
+        struct Pattern {
+            QString where;
+            std::u32string pattern, form;
+            bool caseSensitive;
+        };
+        std::vector<Pattern> patterns;
+        std::function<void(const HighlightContext &, const QString &, bool)> addNested =
+            [&](const HighlightContext &c, const QString &where, bool cs) {
+                if (HighlightContext::leadsWithWhitespace(c.searchPattern(), c.searchForm()))
+                    patterns.push_back({where, c.searchPattern(), c.searchForm(), cs});
+                for (const auto &nested : c.Contexts())
+                    addNested(*nested, where + QLatin1Char('/') + QString::fromStdU32String(nested->Name), cs);
+            };
+        for (const QString &file : QDir(kResources).entryList({QStringLiteral("*.lst")}, QDir::Files, QDir::Name)) {
+            HighlightDefinition d;
+            QVERIFY2(d.LoadFromXml(QFileInfo(kResources + QLatin1Char('/') + file)), qPrintable(file));
+            QVERIFY2(HighlightContext::leadsWithWhitespace(d.searchPattern(), d.searchForm()), qPrintable(file));
+            patterns.push_back({file, d.searchPattern(), d.searchForm(), d.CaseSensitive()});
+            for (const auto &c : d.Contexts())
+                addNested(*c, file + QLatin1Char('/') + QString::fromStdU32String(c->Name), d.CaseSensitive());
+        }
+        // A pattern that does not lead with it is left to the engine.
+        QVERIFY(!HighlightContext::leadsWithWhitespace(U"(a)|" + u32(QStringLiteral("([ ])")), U""));
+        QVERIFY(!HighlightContext::leadsWithWhitespace(U"((" + HighlightContext::WhitespaceRegEx + U"))", U"(x)"));
+
+        const auto describe = [](const std::optional<fw::RegExMatch> &m, const fw::RegEx &re) {
+            QString out = QStringLiteral("after %1:").arg(re.SearchStartPosition);
+            for (int i = 0; m && i < m->SubExpressionCount(); ++i)
+                out += QStringLiteral(" %1+%2").arg(m->SubExpressionStart(i)).arg(m->SubExpressionLength(i));
+            return out;
+        };
+        int made = 0;
+        for (const Pattern &p : patterns) {
+            for (const auto &[offset, length] : parts) {
+                for (int budgeted = 0; budgeted < 2; ++budgeted) {
+                    for (int at = 0; at < length; ++at) {
+                        fw::RegEx known, searched;
+                        for (fw::RegEx *re : {&known, &searched}) {
+                            re->Options.CaseSensitive = p.caseSensitive;
+                            re->Options.DotMatchAll = true;
+                            re->setSearchPattern(p.pattern, p.form);
+                        }
+                        std::optional<fw::RegExBudget> budget;
+                        if (budgeted)
+                            budget.emplace(1000000);
+                        const auto m = HighlightContext::whitespaceMatch(known, text, offset, length, at);
+                        const char32_t c = (*text)[size_t(offset + at)];
+                        const bool blank = c == U' ' || c == U'\t' || c == U'\r' || c == U'\n';
+                        QCOMPARE(bool(m), blank);
+                        if (!m)
+                            continue;
+                        const int64_t remaining = budgeted ? budget->remaining() : 0;
+                        const int64_t reach = budgeted ? budget->reach() : 0;
+                        budget.reset();
+                        if (budgeted)
+                            budget.emplace(1000000);
+                        const auto s = searched.Search(text, offset, length, at);
+                        const QString where = p.where + QStringLiteral(" part %1+%2 at %3").arg(offset).arg(length).arg(at);
+                        QVERIFY2(describe(m, known) == describe(s, searched),
+                                 qPrintable(where + QStringLiteral(": ") + describe(m, known) + QStringLiteral(" / ")
+                                            + describe(s, searched)));
+                        if (budgeted) {
+                            QVERIFY2(remaining == budget->remaining(), qPrintable(where));
+                            QVERIFY2(reach == budget->reach(), qPrintable(where));
+                        }
+                        ++made;
+                    }
+                }
+            }
+        }
+        QVERIFY(made > 1000);
+
+        // A budget that cannot pay for a search's first run leaves the search to the engine.
+        fw::RegEx re;
+        re.setSearchPattern(patterns.front().pattern, patterns.front().form);
+        fw::RegExBudget poor(fw::RegExBudget::steadyAbove() - 1);
+        QVERIFY(!HighlightContext::whitespaceMatch(re, text, 0, int(text->size()), 0));
+        QCOMPARE(poor.remaining(), fw::RegExBudget::steadyAbove() - 1);
     }
 };
 
