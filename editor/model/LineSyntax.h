@@ -3,6 +3,8 @@
 // layer above the text model, so the model knows them only through this interface; the
 // contexts they carry from line to line stay opaque here (stored, compared, handed back).
 
+#include "editor/model/ShortLineMemo.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -117,6 +119,19 @@ public:
     // it, so that points are never taken up by another definition.
     const std::shared_ptr<const char> &resumeToken() const { return resumeToken_; }
 
+    // Whether what this definition gives a line (segments, open context, symbols, block
+    // marks) depends on nothing but the line's text and the context it starts in, and never
+    // changes while lines are highlighted with it: short lines' highlightings are then kept
+    // in its memo and given again to lines of the same text. By default they are not.
+    virtual bool memoizesShortLines() const { return false; }
+    // Made at the first use; a copy of the definition starts with an empty one.
+    ShortLineMemo &shortLineMemo() const
+    {
+        if (!memo_)
+            memo_ = std::make_unique<ShortLineMemo>();
+        return *memo_;
+    }
+
     // Appends the segments of text (one line followed by one CR) to segments, each
     // placeholder to both of its lists (appendPlaceholder); starts inside openContext when it
     // is not null. Returns the context still open at the end of the text, or null. The last
@@ -209,4 +224,5 @@ public:
 
 private:
     std::shared_ptr<const char> resumeToken_ = std::make_shared<const char>();
+    mutable std::unique_ptr<ShortLineMemo> memo_;
 };

@@ -270,15 +270,28 @@ TextLine::Highlighting TextLine::highlightShort(LineSyntax &definition, const Ga
     {
         const std::shared_ptr<const std::u32string> shared = withEnd;
         const std::u32string_view text = std::u32string_view(*shared).substr(0, shared->size() - 1);
-        // The symbol scan first: it yields, and segments may be a list that others fill
-        // meanwhile. Nothing after it yields, so the caller takes the segments whole.
-        result.symbols = definition.ScanSymbols(shared, int32_t(text.size()));
-        segments.clear();
-        result.context = definition.Highlight(shared, segments, openContext);
-        // The definition always ends with the segment of the CR added above.
-        segments.removeLast();
-        result.blockStart = definition.IsBlockStart(text) != 0;
-        result.blockEnd = definition.IsBlockEnd(text);
+        ShortLineMemo *memo = text.size() <= ShortLineMemo::kLongest && definition.memoizesShortLines()
+            ? &definition.shortLineMemo()
+            : nullptr;
+        const size_t slot = memo ? ShortLineMemo::slotOf(text, openContext.get()) : ShortLineMemo::kNone;
+        if (const ShortLineMemo::Kept *kept = memo ? memo->recall(slot, text, openContext.get(), segments) : nullptr) {
+            result.context = kept->context;
+            result.blockStart = kept->blockStart;
+            result.blockEnd = kept->blockEnd;
+        } else {
+            // The symbol scan first: it yields, and segments may be a list that others fill
+            // meanwhile. Nothing after it yields, so the caller takes the segments whole.
+            result.symbols = definition.ScanSymbols(shared, int32_t(text.size()));
+            segments.clear();
+            result.context = definition.Highlight(shared, segments, openContext);
+            // The definition always ends with the segment of the CR added above.
+            segments.removeLast();
+            result.blockStart = definition.IsBlockStart(text) != 0;
+            result.blockEnd = definition.IsBlockEnd(text);
+            // A line with symbols keeps objects of its own: it is not given again.
+            if (memo && !result.symbols)
+                memo->keep(slot, text, openContext, segments, {result.context, result.blockStart, result.blockEnd});
+        }
     }
     spare = std::move(withEnd);
     return result;

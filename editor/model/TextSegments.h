@@ -155,6 +155,15 @@ public:
             keepMeasuresInStep();
     }
 
+    // Appends other's segments, all plain (a list for which plain() holds), in one copy.
+    void appendPlain(const TextSegments &other)
+    {
+        records_.insert(records_.end(), other.records_.begin(), other.records_.end());
+        backgrounds_ += other.backgrounds_;
+        if (extra_ && !extra_->measures.empty())
+            extra_->measures.resize(records_.size());
+    }
+
     // ---- As objects
 
     // Segment i as a TextSegment (see the header comment).

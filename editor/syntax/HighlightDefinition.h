@@ -120,6 +120,9 @@ public:
                                                         LineResume &resume, int32_t at, int32_t every) override;
     int32_t resumableAt(const LineResume &resume, int32_t changedFrom, size_t size) const override;
     void forgetTexts() override;
+    // A definition is complete before lines are highlighted with it, and its answers rest on
+    // the line alone (the work allowance of a line too: it counts engine steps).
+    bool memoizesShortLines() const override { return true; }
 
     // The marker questions search the line (its own delimiter included) with the first marker
     // of their kind, ignoring case whatever CaseSensitive says, with a new expression object.

@@ -83,11 +83,12 @@ protected:
 };
 
 // Sixty lines with CR LF ends, letters beyond ASCII and brackets.
-std::u32string sampleText()
+// block numbers the names apart, so that blocks of the text are not lines seen before.
+std::u32string sampleText(int block = 0)
 {
     std::u32string text;
     for (int i = 0; i < 60; ++i) {
-        const std::u32string n = QString::number(i).toStdU32String();
+        const std::u32string n = QString::number(block * 60 + i).toStdU32String();
         text += i % 10 == 3 ? U"if (größe_" + n + U") {\r\n" : U"  int größe_" + n + U" = f(i, a[" + n + U"]); // ü\r\n";
         if (i % 10 == 6)
             text += U"}\r\n";
@@ -283,7 +284,7 @@ private slots:
     {
         std::u32string text;
         for (int i = 0; i < 600; ++i)
-            text += sampleText();
+            text += sampleText(i);
         auto definition = cppDefinition();
         QVERIFY(definition);
         Field other, field;

@@ -332,6 +332,82 @@ private slots:
         QCOMPARE(differenceFromFresh(e), QString());
     }
 
+    // Lines of the same text are highlighted as their own: a user's definition over a text
+    // that repeats its lines inside and outside a comment, with placeholders, symbols and block
+    // marks, CR LF, lone CR and non-ASCII text. Every line reads as the definition gives its
+    // text when asked directly, and the plain lines repeated were given again.
+    void repeatedLinesAreHighlightedAsTheirOwn()
+    {
+        auto definition = std::make_shared<HighlightDefinition>();
+        QVERIFY(definition->LoadFromXml(QStringLiteral(
+            "<highlightDefinition version=\"1.2\"><name>Wiederholt</name>"
+            "<blockStartMarker indent=\"1\">\\{</blockStartMarker><blockEndMarker>\\}</blockEndMarker>"
+            "<symbols><symbol type=\"function\"><entryRegEx>(?&lt;=def )\\w+</entryRegEx></symbol></symbols>"
+            "<placeholders highlightColor=\"#112233\">&lt;#(\\w+)#&gt;</placeholders>"
+            "<contexts defaultColor=\"#000000\" caseSensitive=\"yes\">"
+            "<highlightContext name=\"Comment\" highlightColor=\"#008000\"><startRegEx>/\\*</startRegEx>"
+            "<endRegEx>\\*/</endRegEx></highlightContext>"
+            "<highlightContext name=\"String\" highlightColor=\"#FF0000\"><entryRegEx>\"[^\"]*\"</entryRegEx>"
+            "<highlightContext name=\"Escape\" highlightColor=\"#C800A4\"><entryRegEx>\\\\.</entryRegEx>"
+            "</highlightContext></highlightContext>"
+            "<highlightContext name=\"Keyword\" highlightColor=\"#0000FF\"><keywords><string>wenn</string>"
+            "<string>gr\u00f6\u00dfe</string></keywords></highlightContext>"
+            "</contexts></highlightDefinition>")));
+        const std::vector<std::u32string> block = {
+            U"  wenn \"a\\n\" {\r\n",   // plain, a block start
+            U"  x = <#name#> \u00e9\r\n",   // a placeholder: objects of its own
+            U"def gr\u00f6\u00dfe\r\n",    // a symbol
+            U"  wenn b */ c\r",            // inside the comment and outside it
+            U"\tgr\u00f6\u00dfe \U0001F600\n",
+            U"}\r\n",
+        };
+        std::u32string text;
+        for (int i = 0; i < 40; ++i) {
+            for (const std::u32string &line : block)
+                text += line;
+            if (i % 3 == 0)
+                text += U"/* offen\r\n"; // the next block starts inside a comment
+        }
+        text += U"  wenn";
+        FakeEditor e(text, definition);
+        QVERIFY(e.waitDone());
+
+        const auto textOf = [&](int i) {
+            const auto line = e.lines->getLine(i);
+            return e.buffer->getText(line->StartOffset(), line->Length());
+        };
+        std::shared_ptr<HighlightContext> open;
+        int memoized = 0;
+        for (int i = 0; i < e.lines->Count(); ++i) {
+            const std::u32string lineText = textOf(i);
+            TextSegments direct;
+            const std::shared_ptr<HighlightContext> before = open;
+            open = definition->Highlight(lineText + U'\r', direct, open);
+            direct.removeLast();
+            QString want;
+            for (int32_t k = 0; k < direct.size(); ++k)
+                want += QStringLiteral("%1+%2:%3:%4 ").arg(direct.Offset(k)).arg(direct.Length(k)).arg(direct.Type(k)).arg(direct.TextColor(k));
+            const auto symbols = definition->ScanSymbols(lineText);
+            want += QStringLiteral("| %1 %2 %3 %4").arg(quintptr(open.get())).arg(definition->IsBlockStart(lineText) != 0)
+                        .arg(definition->IsBlockEnd(lineText)).arg(symbols ? symbols->count() : 0);
+            const auto line = e.lines->getLine(i);
+            QString have;
+            for (const auto &w : static_cast<const ReadableLine &>(*line).words)
+                have += QStringLiteral("%1+%2:%3:%4 ").arg(w->Offset).arg(w->Length()).arg(w->Type).arg(w->TextColor);
+            have += QStringLiteral("| %1 %2 %3 %4").arg(quintptr(line->Context.get())).arg(line->isBlockStart)
+                        .arg(line->isBlockEnd).arg(line->LineSymbols ? line->LineSymbols->count() : 0);
+            QVERIFY2(have == want, qPrintable(QStringLiteral("line %1: %2\n  want %3").arg(i).arg(have, want)));
+            TextSegments scratch;
+            const bool kept = definition->shortLineMemo().recall(ShortLineMemo::slotOf(lineText, before.get()),
+                                                                 lineText, before.get(), scratch) != nullptr;
+            // A line with placeholders or symbols keeps objects of its own and is never given again.
+            QVERIFY(!kept || (direct.placeholders().empty() && !symbols));
+            memoized += kept;
+        }
+        // The plain lines were kept, in and out of the comment.
+        QVERIFY(memoized > e.lines->Count() / 2);
+    }
+
     // A receiver may keep the message of a highlighted line: what it kept still names its
     // line after the lines that follow were reported.
     void keptLineMessagesStayAsSent()

@@ -1,0 +1,53 @@
+#include "editor/model/ShortLineMemo.h"
+
+#include "editor/model/TextSegments.h"
+
+#include <functional>
+
+struct ShortLineMemo::Entry {
+    std::u32string text;
+    std::shared_ptr<HighlightContext> open; // holds the key's context: its address stays its own
+    Kept kept;
+    TextSegments segments;
+    bool used = false;
+};
+
+ShortLineMemo::ShortLineMemo() = default;
+ShortLineMemo::~ShortLineMemo() = default;
+
+size_t ShortLineMemo::slotOf(std::u32string_view text, const HighlightContext *open)
+{
+    if (text.size() > kLongest)
+        return kNone;
+    const size_t h = std::hash<std::u32string_view>()(text) ^ (reinterpret_cast<uintptr_t>(open) >> 4) * 0x9E3779B97F4A7C15ull;
+    return (h ^ (h >> 32)) % kSlots;
+}
+
+const ShortLineMemo::Kept *ShortLineMemo::recall(size_t slot, std::u32string_view text, const HighlightContext *open,
+                                                 TextSegments &segments) const
+{
+    if (slot >= slots_.size())
+        return nullptr;
+    const Entry &e = slots_[slot];
+    if (!e.used || e.open.get() != open || e.text != text)
+        return nullptr;
+    segments.clear();
+    segments.appendPlain(e.segments);
+    return &e.kept;
+}
+
+void ShortLineMemo::keep(size_t slot, std::u32string_view text, const std::shared_ptr<HighlightContext> &open,
+                         const TextSegments &segments, const Kept &kept)
+{
+    if (slot >= kSlots || !segments.plain())
+        return;
+    if (slots_.empty())
+        slots_.resize(kSlots);
+    Entry &e = slots_[slot];
+    e.text.assign(text);
+    e.open = open;
+    e.kept = kept;
+    e.segments.clearSegments();
+    e.segments.appendPlain(segments);
+    e.used = true;
+}

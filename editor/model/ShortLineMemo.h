@@ -1,0 +1,56 @@
+#pragma once
+// The highlightings of short lines that a syntax definition has given, kept to be given again
+// to a line of the same text that starts in the same open context. A source text repeats many
+// of its short lines (braces, blank lines, the lines of its comments, "#endif"): a file of
+// C++ headers repeats more than half of them within a few thousand lines.
+//
+// Only what a line's text and open context decide is kept: the segments (plain ones: a line
+// with placeholders or symbols keeps objects of its own, and is not kept here), the context
+// left open and the block marks. A definition whose answers depend on nothing else, and never
+// change once it is in use, asks for the memo (LineSyntax::memoizesShortLines).
+//
+// A fixed table, one entry per slot, a new line taking the slot of the one it hashes with: a
+// pass over a large text neither grows it nor walks long chains, and a slot reused keeps its
+// room.
+
+#include <cstdint>
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class HighlightContext;
+class TextSegments;
+
+class ShortLineMemo {
+public:
+    // The longest line kept, in characters (its line end not counted).
+    static constexpr size_t kLongest = 96;
+    static constexpr size_t kSlots = 4096;
+
+    ShortLineMemo();
+    ~ShortLineMemo();
+
+    struct Kept {
+        std::shared_ptr<HighlightContext> context;
+        bool blockStart = false;
+        bool blockEnd = false;
+    };
+
+    // The slot of text starting in open, found once for a recall and the keep after it; none
+    // for a text too long to be kept.
+    static constexpr size_t kNone = SIZE_MAX;
+    static size_t slotOf(std::u32string_view text, const HighlightContext *open);
+    // What was kept in slot for text starting in open: appends its segments to segments
+    // (emptied first); null when nothing is kept for it.
+    const Kept *recall(size_t slot, std::u32string_view text, const HighlightContext *open,
+                       TextSegments &segments) const;
+    // Keeps a line's highlighting in its slot, when its segments are all plain.
+    void keep(size_t slot, std::u32string_view text, const std::shared_ptr<HighlightContext> &open,
+              const TextSegments &segments, const Kept &kept);
+
+private:
+    struct Entry;
+    std::vector<Entry> slots_; // made at the first keep
+};
