@@ -21,7 +21,8 @@
 //   engine's included), so nothing the model allocates escapes the count.
 // - first pass, fresh process: the 10 MB text written to a file as UTF-8, then, in a new
 //   process of this program for each run (KOLVANE_BENCH_RUNS, 5 by default), from its bytes in
-//   memory to every line highlighted. "MB_per_s" by the probe's CPU time (user + sys; min and
+//   memory (decoded as the viewer and the editor decode a snippet's code) to every line
+//   highlighted. "MB_per_s" by the probe's CPU time (user + sys; min and
 //   median of "cpu_ms" beside it, and of "wall_ms"), "VmHWM_MB" the highest peak resident size
 //   of a run, "load" the machine's load. "open_B_per_B" is what the buffer holds on the heap
 //   right after the text is set, per byte of UTF-8 text, and "open_B_per_line" what the line
@@ -509,7 +510,8 @@ int passProbe(const QString &path)
     const double cpu0 = bench::processCpuMs();
     const qint64 wall0 = bench::monotonicNs();
     const int64_t heap0 = heap::inUse.load();
-    e.buffer->setText(QStringView(QString::fromUtf8(bytes)));
+    // As the viewer and the editor take a snippet's code: decoded straight into the cells.
+    e.buffer->setUtf8Text(bytes);
     const int64_t heap1 = heap::inUse.load();
     e.lines->setText(e.buffer->Length());
     const int64_t heap2 = heap::inUse.load();
