@@ -837,33 +837,12 @@ std::optional<RegExMatch> RegEx::matchAtStart(const std::shared_ptr<const std::u
                                              int length, int start, int matchLength, int groups)
 {
     std::optional<RegExMatch> result;
-    compiled();
-    const std::shared_ptr<const std::u32string> &given = text ? text : emptyText();
-    const std::u32string_view part = std::u32string_view(*given).substr(size_t(offset), size_t(length));
-    if (start < 0 || matchLength < 0 || groups < 0 || size_t(start) + size_t(matchLength) > part.size()
-        || 2 * (groups + 1) > RegExMatch::kInlineOffsets)
+    if (groups < 0 || 2 * (groups + 1) > RegExMatch::kInlineOffsets) {
+        compiled();
         return result;
-    if (installedBudget) {
-        // What budgetedRun's first run charges for a match at its start position, and how far
-        // it shows the engine; a search it would not make that way is left to the caller.
-        int64_t available = INT64_MAX;
-        for (RegExBudget *b = installedBudget; b; b = RegExBudgetAccess::outer(*b))
-            available = std::min(available, RegExBudgetAccess::remaining(*b));
-        if (available < kStepLimit)
-            return result;
-        const bool windowed = part.size() - size_t(start) > kWindow;
-        if (windowed) {
-            const std::shared_ptr<const RegExCode> &made = forms_[size_t(Form::Window)];
-            if (!(made ? made->code != nullptr : makeForm(size_t(Form::Window)) != nullptr))
-                return result;
-        }
-        const int64_t shown = int64_t(offset) + int64_t(windowed ? size_t(start) + kWindow : part.size());
-        for (RegExBudget *b = installedBudget; b; b = RegExBudgetAccess::outer(*b)) {
-            RegExBudgetAccess::remaining(*b) -= kStepLimit;
-            RegExBudgetAccess::reach(*b) = std::max(RegExBudgetAccess::reach(*b), shown);
-        }
     }
-    setSubject(given, part);
+    if (!passMatchAtStart(text, offset, length, start, matchLength))
+        return result;
     RegExMatch &match = result.emplace();
     match.text_ = text_;
     match.base_ = offset;
@@ -872,9 +851,41 @@ std::optional<RegExMatch> RegEx::matchAtStart(const std::shared_ptr<const std::u
         match.inline_[size_t(2 * i)] = start;
         match.inline_[size_t(2 * i + 1)] = start + matchLength;
     }
+    return result;
+}
+
+bool RegEx::passMatchAtStart(const std::shared_ptr<const std::u32string> &text, int offset, int length, int start,
+                             int matchLength)
+{
+    compiled();
+    const std::shared_ptr<const std::u32string> &given = text ? text : emptyText();
+    const std::u32string_view part = std::u32string_view(*given).substr(size_t(offset), size_t(length));
+    if (start < 0 || matchLength < 0 || size_t(start) + size_t(matchLength) > part.size())
+        return false;
+    if (installedBudget) {
+        // What budgetedRun's first run charges for a match at its start position, and how far
+        // it shows the engine; a search it would not make that way is left to the caller.
+        int64_t available = INT64_MAX;
+        for (RegExBudget *b = installedBudget; b; b = RegExBudgetAccess::outer(*b))
+            available = std::min(available, RegExBudgetAccess::remaining(*b));
+        if (available < kStepLimit)
+            return false;
+        const bool windowed = part.size() - size_t(start) > kWindow;
+        if (windowed) {
+            const std::shared_ptr<const RegExCode> &made = forms_[size_t(Form::Window)];
+            if (!(made ? made->code != nullptr : makeForm(size_t(Form::Window)) != nullptr))
+                return false;
+        }
+        const int64_t shown = int64_t(offset) + int64_t(windowed ? size_t(start) + kWindow : part.size());
+        for (RegExBudget *b = installedBudget; b; b = RegExBudgetAccess::outer(*b)) {
+            RegExBudgetAccess::remaining(*b) -= kStepLimit;
+            RegExBudgetAccess::reach(*b) = std::max(RegExBudgetAccess::reach(*b), shown);
+        }
+    }
+    setSubject(given, part);
     SearchStartPosition = start + matchLength;
     emptyMatchAt_ = matchLength == 0 ? SearchStartPosition : -1;
-    return result;
+    return true;
 }
 
 void RegEx::forgetText()

@@ -209,6 +209,11 @@ public:
     // then searches. Compiles and raises as Search does.
     std::optional<RegExMatch> matchAtStart(const std::shared_ptr<const std::u32string> &text, int offset,
                                            int length, int start, int matchLength, int groups);
+    // The same for a caller that needs only where the match ends: false, having done nothing,
+    // where matchAtStart would answer empty; else this object is left, and the budgets paid,
+    // as by matchAtStart, and SearchStartPosition tells the match's end.
+    bool passMatchAtStart(const std::shared_ptr<const std::u32string> &text, int offset, int length, int start,
+                          int matchLength);
     // Whether the pattern matches somewhere in text, searched from its start. Uses no search
     // state and keeps nothing: the last searched text and SearchStartPosition stay as they
     // were. Compiles and raises exactly as Search does.

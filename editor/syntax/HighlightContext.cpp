@@ -80,23 +80,54 @@ bool HighlightContext::leadsWithWhitespace(std::u32string_view pattern, std::u32
     return leads(pattern) && (form.empty() || leads(form));
 }
 
+namespace {
+
+// The length of the whitespace alternative's match at start of text[offset, offset + length);
+// 0 when none. The part is a text of its own: a CR at its end is one, whatever follows it.
+int whitespaceLength(const std::u32string &text, int offset, int length, int start)
+{
+    if (start < 0 || start >= length)
+        return 0;
+    const char32_t *at = text.data() + offset + start;
+    if (*at == U' ' || *at == U'\t' || *at == U'\n')
+        return 1;
+    if (*at == U'\r')
+        return start + 1 < length && at[1] == U'\n' ? 2 : 1;
+    return 0;
+}
+
+} // namespace
+
 std::optional<fw::RegExMatch> HighlightContext::whitespaceMatch(fw::RegEx &scanner,
                                                                 const std::shared_ptr<const std::u32string> &text,
                                                                 int offset, int length, int start)
 {
-    if (!text || start < 0 || start >= length)
-        return std::nullopt;
-    // The part is a text of its own: a CR at its end is one, whatever follows it outside.
-    const char32_t *at = text->data() + offset + start;
-    int matched = 0;
-    if (*at == U' ' || *at == U'\t' || *at == U'\n')
-        matched = 1;
-    else if (*at == U'\r')
-        matched = start + 1 < length && at[1] == U'\n' ? 2 : 1;
+    const int matched = text ? whitespaceLength(*text, offset, length, start) : 0;
     if (matched == 0)
         return std::nullopt;
     // The alternative's group and the one inside it both hold the whole match.
     return scanner.matchAtStart(text, offset, length, start, matched, 2);
+}
+
+bool HighlightContext::coversAsOnePiece() const
+{
+    return !isPlaceholder && searchPattern_.empty() && (EndRegEx.empty() || trimmed(StartRegEx).empty());
+}
+
+int HighlightContext::coverWhitespaceRun(const HighlightContext &whitespace, fw::RegEx &scanner,
+                                         const std::shared_ptr<const std::u32string> &text, int offset, int length,
+                                         int start, int textOffset, Segments &segments)
+{
+    if (!text)
+        return start;
+    for (int matched = whitespaceLength(*text, offset, length, start);
+         matched > 0 && scanner.passMatchAtStart(text, offset, length, start, matched);
+         matched = whitespaceLength(*text, offset, length, start)) {
+        whitespace.appendPiece(segments, textOffset + start,
+                               std::u32string_view(*text).substr(size_t(offset + start), size_t(matched)));
+        start += matched;
+    }
+    return start;
 }
 
 void HighlightContext::fixSubExpressionCount(const std::u32string &expression)
@@ -359,6 +390,7 @@ bool HighlightContext::cover(const std::shared_ptr<const std::u32string> &text, 
             }
             from = scanner_.SearchStartPosition = last;
         }
+        const bool whitespaceRuns = !walk && leadsWithWhitespace_ && !subContexts_.empty() && subContexts_[0]->coversAsOnePiece();
         // Each match is made in place: a match is a few hundred bytes, not worth copying.
         for (;; from = scanner_.SearchStartPosition) {
             if (walk)
@@ -378,6 +410,10 @@ bool HighlightContext::cover(const std::shared_ptr<const std::u32string> &text, 
                 break; // a miscounted group or a match outside the text: the rest becomes one segment
             found = true;
             coverNested(*match, k, from, true);
+            // The white space after it goes by without a search for each character.
+            if (whitespaceRuns)
+                last = coverWhitespaceRun(*subContexts_[0], scanner_, text, coveredStart, matchLength,
+                                          scanner_.SearchStartPosition, at, segments);
         }
         // Nothing nested inside: the covered text is one piece, and white space keeps its kind
         // (a whitespace context that was given the placeholder context lands here).

@@ -207,6 +207,17 @@ public:
     static std::optional<fw::RegExMatch> whitespaceMatch(fw::RegEx &scanner,
                                                          const std::shared_ptr<const std::u32string> &text,
                                                          int offset, int length, int start);
+    // Whether a match of this context is covered as one piece: nothing searched inside it, no
+    // end looked for, no placeholder.
+    bool coversAsOnePiece() const;
+    // After a match of the whitespace alternative that ended at start, the white space that
+    // follows it: each character (CR LF as one) is the match the next search would make
+    // (whitespaceMatch), covered by whitespace, which coversAsOnePiece, at textOffset + its
+    // position. scanner is left, and the budgets paid, as by those searches; answers where the
+    // last ends (start when none was made). Indents are long runs of single-character matches.
+    static int coverWhitespaceRun(const HighlightContext &whitespace, fw::RegEx &scanner,
+                                  const std::shared_ptr<const std::u32string> &text, int offset, int length,
+                                  int start, int textOffset, Segments &segments);
 
 private:
     // highlight over the part text[partStart, partStart + partLength) that scanner searched

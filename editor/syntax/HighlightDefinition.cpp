@@ -332,6 +332,7 @@ HighlightDefinition::highlightLine(const std::shared_ptr<const std::u32string> &
         cover(open, nullptr, true);
         from = scanner_.SearchStartPosition;
     }
+    const bool whitespaceRuns = !walk && leadsWithWhitespace_ && !subContexts_.empty() && subContexts_[0]->coversAsOnePiece();
     // Each match is made in place: a match is a few hundred bytes, not worth copying around.
     for (;;) {
         if (walk)
@@ -356,6 +357,10 @@ HighlightDefinition::highlightLine(const std::shared_ptr<const std::u32string> &
         from = scanner_.SearchStartPosition;
         if (walk && match->SubExpressionLength(0) > 0)
             walk->maybeKeep(from, segments, result);
+        // The white space after it goes by without a search for each character.
+        if (whitespaceRuns)
+            from = last = HighlightContext::coverWhitespaceRun(*subContexts_[0], scanner_, text, 0, int(text->size()),
+                                                               from, 0, segments);
     }
 
     if (int(text->size()) - last > 0)

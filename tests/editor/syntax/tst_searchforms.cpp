@@ -392,6 +392,83 @@ private slots:
         QVERIFY(!HighlightContext::whitespaceMatch(re, text, 0, int(text->size()), 0));
         QCOMPARE(poor.remaining(), fw::RegExBudget::steadyAbove() - 1);
     }
+
+    // The white space after a match is covered character by character without a search each,
+    // when a line is highlighted whole: the segments, the context the line ends in, and what
+    // every search is charged and how far it reaches under a budget around the line are those
+    // of the walk that searches for each (the one a long line is taken up with). Every bundled
+    // file and a user's own with white space inside its contexts, over indents of blanks and
+    // tabs, CR LF, a lone CR, non-ASCII text, runs longer than the engine is shown at once,
+    // and budgets that run out inside a run.
+    void whiteSpaceRunsAsTheSearches()
+    {
+        std::vector<std::pair<QString, std::shared_ptr<HighlightDefinition>>> definitions;
+        for (const QString &file : QDir(kResources).entryList({QStringLiteral("*.lst")}, QDir::Files, QDir::Name)) {
+            auto d = std::make_shared<HighlightDefinition>();
+            QVERIFY2(d->LoadFromXml(QFileInfo(kResources + QLatin1Char('/') + file)), qPrintable(file));
+            definitions.emplace_back(file, d);
+        }
+        auto own = std::make_shared<HighlightDefinition>();
+        QVERIFY2(own->LoadFromXml(QStringLiteral(
+                     "<highlightDefinition version=\"1.2\"><name>Mine</name>"
+                     "<contexts defaultColor=\"#000000\" caseSensitive=\"no\">"
+                     "<highlightContext name=\"Note\" highlightColor=\"#008000\"><startRegEx>\\(\\*</startRegEx>"
+                     "<endRegEx>\\*\\)</endRegEx><highlightContext name=\"Tag\" highlightColor=\"#0000FF\">"
+                     "<entryRegEx>@\\w+</entryRegEx></highlightContext></highlightContext>"
+                     "<highlightContext name=\"Text\" highlightColor=\"#A31515\"><entryRegEx>'[^'\\r\\n]*'?</entryRegEx>"
+                     "<highlightContext name=\"Escape\" highlightColor=\"#C800A4\"><entryRegEx>\\\\.</entryRegEx>"
+                     "</highlightContext></highlightContext>"
+                     "<highlightContext name=\"Word\" highlightColor=\"#0000CC\"><keywords><string>d\u00e9but</string>"
+                     "<string>fin</string></keywords></highlightContext>"
+                     "<highlightContext name=\"Blanks\" highlightColor=\"#FF0000\"><entryRegEx>[ \\t]{2,}x</entryRegEx>"
+                     "</highlightContext></contexts></highlightDefinition>")),
+                 qPrintable(own->loadError()));
+        definitions.emplace_back(QStringLiteral("user"), own);
+
+        const QString longRun = QString(300, QLatin1Char(' '));
+        const QStringList lines = {
+            QStringLiteral("\t\t  int x = 1;   \t// note  \t"), QStringLiteral("        return  a  +  b ;"),
+            QStringLiteral("  \"a  b\\t \\\"  c\"  'x  y'  /*  c  */  (*  @tag  @t  *)  "),
+            QStringLiteral("\t d\u00e9but   fin \u00e9t\u00e9  caf\u00e9  \t  x"), QStringLiteral("   "),
+            QStringLiteral("/*  open  comment  "), QStringLiteral("  (*  open  @note  "),
+            longRun + QStringLiteral("x") + longRun + QStringLiteral("'  a  '") + longRun,
+            QStringLiteral("# define  A  1  \t"), QStringLiteral("<a  href = \"x\" >  </a>  "), QString(),
+        };
+        const auto describe = [](const TextSegments &segments) {
+            QStringList out;
+            for (int32_t i = 0; i < segments.size(); ++i)
+                out << QStringLiteral("%1+%2:%3:%4").arg(segments.Offset(i)).arg(segments.Length(i))
+                           .arg(segments.Type(i)).arg(segments.TextColor(i), 0, 16);
+            return out.join(QLatin1Char(' '));
+        };
+        const std::int64_t plenty = std::numeric_limits<std::int64_t>::max() / 4;
+        int runs = 0;
+        for (const auto &[where, d] : definitions) {
+            for (const QString &line : lines) {
+                for (const QString &end : {QStringLiteral("\r\n"), QStringLiteral("\r"), QStringLiteral("\n")}) {
+                    const auto text = std::make_shared<const std::u32string>(u32(line + end));
+                    for (const std::int64_t steps : {plenty, std::int64_t(40 * 16), std::int64_t(7 * 16 + 5)}) {
+                        QString made[2];
+                        for (int walked = 0; walked < 2; ++walked) {
+                            fw::RegExBudget budget(steps);
+                            TextSegments segments;
+                            LineResume resume;
+                            const std::shared_ptr<HighlightContext> open =
+                                walked ? d->HighlightResuming(text, segments, nullptr, resume, -1, 1 << 20)
+                                       : d->Highlight(text, segments, nullptr);
+                            made[walked] = describe(segments) + QStringLiteral(" | open %1 | left %2 | reach %3")
+                                               .arg(open ? QString::fromStdU32String(open->Name) : QStringLiteral("-"))
+                                               .arg(budget.remaining()).arg(budget.reach());
+                        }
+                        QVERIFY2(made[0] == made[1], qPrintable(where + QStringLiteral(": ") + line + QStringLiteral("\n")
+                                                                + made[0] + QStringLiteral("\n") + made[1]));
+                        ++runs;
+                    }
+                }
+            }
+        }
+        QVERIFY(runs > 100);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestSearchForms)
