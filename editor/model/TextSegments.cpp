@@ -29,6 +29,18 @@ TextSegments::Extra &TextSegments::extra()
     return *extra_;
 }
 
+std::vector<TextSegments::Measure> &TextSegments::measuresOfAll()
+{
+    auto &measures = extra().measures;
+    if (measures.empty()) {
+        // The room the segments have, so that an edit that makes a few more (truncate) does
+        // not move every width: on a long line that is a fresh block of tens of megabytes.
+        measures.reserve(records_.capacity());
+        measures.resize(records_.size());
+    }
+    return measures;
+}
+
 void TextSegments::keepMeasuresInStep()
 {
     if (!extra_->measures.empty())
@@ -249,10 +261,7 @@ void TextSegments::setWidth(int32_t i, double width)
         p->Width = width;
         return;
     }
-    auto &measures = extra().measures;
-    if (measures.empty())
-        measures.resize(records_.size());
-    measures[size_t(i)].width = width;
+    measuresOfAll()[size_t(i)].width = width;
 }
 
 MeasuredFont TextSegments::measuredWith(int32_t i) const
@@ -268,10 +277,7 @@ void TextSegments::setMeasuredWith(int32_t i, MeasuredFont font)
         p->measuredWith = font;
         return;
     }
-    auto &measures = extra().measures;
-    if (measures.empty())
-        measures.resize(records_.size());
-    measures[size_t(i)].font = font;
+    measuresOfAll()[size_t(i)].font = font;
 }
 
 std::shared_ptr<TextSegment> TextSegments::at(int32_t i) const

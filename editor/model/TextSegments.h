@@ -232,6 +232,8 @@ private:
     };
 
     Extra &extra();
+    // The widths cache, made for every segment when it is empty.
+    std::vector<Measure> &measuresOfAll();
     // A cache entry for the segment just appended, when the others have theirs.
     void keepMeasuresInStep();
     TextPlaceholder *placeholderOf(const Record &r) const;

@@ -25,6 +25,29 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+// The largest block asked of operator new while watching: a key must not move a cache that
+// holds something for every segment of a long line.
+std::atomic<bool> watchingAllocations{false};
+std::atomic<std::size_t> largestAllocation{0};
+
+void *operator new(std::size_t n)
+{
+    if (watchingAllocations.load(std::memory_order_relaxed)) {
+        std::size_t seen = largestAllocation.load(std::memory_order_relaxed);
+        while (n > seen && !largestAllocation.compare_exchange_weak(seen, n, std::memory_order_relaxed)) {
+        }
+    }
+    if (void *p = std::malloc(n ? n : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void operator delete(void *p) noexcept { std::free(p); }
+void operator delete(void *p, std::size_t) noexcept { std::free(p); }
+
 namespace {
 
 using testsupport::spinUntil;
@@ -391,6 +414,43 @@ private slots:
         const std::shared_ptr<TextLine> last = field.lines()->getLine(0);
         QVERIFY(last->LineSymbols && last->LineSymbols->hasKey(fw::Variant(std::u32string(U"Zx"))));
         QCOMPARE(differenceFromFresh(field), QString());
+    }
+
+    // The first key at the end of a long line after its colouring and first paint moves no
+    // cache of the whole line: the room that keys need was set aside with it, the widths'
+    // cache included (it is made at the first paint, for every segment).
+    void firstKeyAtALongLineEndMovesNoWholeCache()
+    {
+        Field field;
+        QVERIFY(field.shown());
+        std::u32string text;
+        for (int i = 0; i < 4; ++i)
+            text += longLine().substr(0, 60000);
+        field.setText(text + U"\r\nint z = 1;");
+        QSignalSpy complete(&field, &CustomEditField::HighlightingComplete);
+        field.setSyntaxDefinition(cppDefinition());
+        QVERIFY(field.SyntaxDefinition());
+        QVERIFY(spinUntil([&] { return complete.count() > 0 && !field.highLighterRunning(); }, 60000));
+        field.setSelStart(int32_t(text.size()));
+        field.repaint();
+        QVERIFY(spinUntil([&] { return !field.highLighterRunning(); }, 60000));
+        const int32_t segments = field.lines()->getLine(0)->segments().size();
+        QVERIFY(segments > 50000);
+
+        largestAllocation = 0;
+        watchingAllocations = true;
+        const int handled = field.keysHandled;
+        QCoreApplication::postEvent(&field, new QKeyEvent(QEvent::KeyPress, Qt::Key_unknown, {}, QStringLiteral("\u00fc")));
+        QCoreApplication::postEvent(&field, new QKeyEvent(QEvent::KeyRelease, Qt::Key_unknown, {}, QStringLiteral("\u00fc")));
+        const bool typed = spinUntil([&] { return field.keysHandled > handled; }, 10000);
+        field.repaint();
+        const bool done = spinUntil([&] { return !field.highLighterRunning(); }, 60000);
+        watchingAllocations = false;
+        QVERIFY(typed && done);
+        QCOMPARE(field.Text().substr(text.size(), 1), std::u32string(U"\u00fc"));
+        // A byte per segment is far less than any such cache holds.
+        QVERIFY2(largestAllocation < std::size_t(segments),
+                 qPrintable(QStringLiteral("%1 bytes at once, %2 segments").arg(largestAllocation.load()).arg(segments)));
     }
 
     // Keys at the end of a long line (CR LF, letters beyond ASCII) under a user's definition
