@@ -121,8 +121,10 @@ qsizetype countUtf8Characters(const unsigned char *p, qsizetype size)
     for (; i + 8 <= size; i += 8) {
         uint64_t w;
         std::memcpy(&w, p + i, 8);
-        // Bit 7 set and bit 6 clear: 10xxxxxx.
-        continuations += __builtin_popcountll(w & ~(w << 1) & 0x8080808080808080ULL);
+        // Bit 7 set and bit 6 clear: 10xxxxxx. A 0 or 1 per byte, summed into the top byte by
+        // the multiplication (no population-count instruction is assumed).
+        const uint64_t marks = (w & ~(w << 1) & 0x8080808080808080ULL) >> 7;
+        continuations += qsizetype((marks * 0x0101010101010101ULL) >> 56);
     }
     for (; i < size; ++i)
         continuations += (p[i] & 0xC0) == 0x80;

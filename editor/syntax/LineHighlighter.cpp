@@ -407,8 +407,14 @@ void LineHighlighter::LineHighlighted(int32_t line)
     // Taken while it is sent: a receiver that sends one again meanwhile gets a new message.
     std::shared_ptr<Message> msg = std::move(lineMessage_);
     if (msg && msg.use_count() == 1) {
-        msg->clear();
-        msg->AddInfo(1, int32_t(kLineHighlighted));
+        // Left as it was sent (the code, then the line): only the line changes.
+        const auto entry = msg->begin();
+        const bool asSent = msg->InfoCount() == 2 && entry->key == fw::Variant(1)
+            && entry->value == fw::Variant(int32_t(kLineHighlighted)) && (entry + 1)->key == fw::Variant(2);
+        if (!asSent) {
+            msg->clear();
+            msg->AddInfo(1, int32_t(kLineHighlighted));
+        }
     } else {
         msg = newMessage(kLineHighlighted);
     }

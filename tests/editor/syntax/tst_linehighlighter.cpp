@@ -430,6 +430,54 @@ private slots:
         QCOMPARE(e.log.size(), 103);
     }
 
+    // The line message is used again for the next line: whatever a receiver wrote into it (an
+    // entry of its own, another code, another line) is gone when the next line's arrives.
+    void aReusedLineMessageArrivesAsNew()
+    {
+        struct Writer : MessageReceiver {
+            QStringList wrong;
+            int seen = 0;
+            void receiveMessage(const std::shared_ptr<Message> &msg) override
+            {
+                if (msg->InfoCount() != 2 || msg->Info(1).toInteger() != LineHighlighter::kLineHighlighted)
+                    return;
+                ++seen;
+                const int64_t line = msg->Info(2).toInteger();
+                if (line % 2 == 0)
+                    msg->AddInfo(3, QStringLiteral("answer"));
+                else if (line % 3 == 0)
+                    msg->AddInfo(1, 99);
+                else
+                    msg->AddInfo(2, -1);
+            }
+        };
+        struct Checker : MessageReceiver {
+            QStringList wrong;
+            int64_t expected = 0;
+            void receiveMessage(const std::shared_ptr<Message> &msg) override
+            {
+                if (msg->Info(1).toInteger() != LineHighlighter::kLineHighlighted
+                    && msg->Info(1).toInteger() != 99)
+                    return;
+                // The checker hears each message first: the writer registered after it.
+                if (msg->InfoCount() != 2 || msg->Info(1).toInteger() != LineHighlighter::kLineHighlighted
+                    || msg->Info(2).toInteger() != expected)
+                    wrong << msg->ToString();
+                ++expected;
+            }
+        };
+        FakeEditor e(U"int a; /* \u00fcber\r\nzu */ b\r\n" + numberedLines(30), cDefinition());
+        Checker checker;
+        Writer writer;
+        MessageCenter::registerForMessage(&checker, fw::Variant(e.hl.get()));
+        MessageCenter::registerForMessage(&writer, fw::Variant(e.hl.get()));
+        QVERIFY(e.waitDone());
+        QCOMPARE(checker.wrong, QStringList());
+        QCOMPARE(checker.expected, int64_t(e.lines->Count()));
+        QCOMPARE(writer.seen, e.lines->Count());
+        QVERIFY(writer.seen > 30);
+    }
+
     // An opener carried to the end, a closer typed further down, the opener removed again,
     // and typed once more above the closer.
     void blockCommentCarriedAndWithdrawn()
