@@ -30,9 +30,15 @@
 #include <new>
 
 // The largest block asked of operator new while watching: a key must not move a cache that
-// holds something for every segment of a long line.
+// holds something for every segment of a long line. The sanitizer's runtime brings its own
+// operator new, which this one must not stand beside.
 std::atomic<bool> watchingAllocations{false};
 std::atomic<std::size_t> largestAllocation{0};
+
+#ifdef __SANITIZE_ADDRESS__
+constexpr bool kAllocationsWatched = false;
+#else
+constexpr bool kAllocationsWatched = true;
 
 void *operator new(std::size_t n)
 {
@@ -47,6 +53,7 @@ void *operator new(std::size_t n)
 }
 void operator delete(void *p) noexcept { std::free(p); }
 void operator delete(void *p, std::size_t) noexcept { std::free(p); }
+#endif
 
 namespace {
 
@@ -421,6 +428,8 @@ private slots:
     // cache included (it is made at the first paint, for every segment).
     void firstKeyAtALongLineEndMovesNoWholeCache()
     {
+        if (!kAllocationsWatched)
+            QSKIP("allocations are watched in the plain build only");
         Field field;
         QVERIFY(field.shown());
         std::u32string text;
