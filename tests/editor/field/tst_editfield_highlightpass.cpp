@@ -92,6 +92,15 @@ public:
         return QTest::qWaitForWindowExposed(this);
     }
 
+    // One key pressed and released through the event loop: whether it was handled in time.
+    bool type(const QString &text, int key = Qt::Key_unknown)
+    {
+        const int handled = keysHandled;
+        QCoreApplication::postEvent(this, new QKeyEvent(QEvent::KeyPress, key, {}, text));
+        QCoreApplication::postEvent(this, new QKeyEvent(QEvent::KeyRelease, key, {}, text));
+        return spinUntil([&] { return keysHandled > handled; }, 10000);
+    }
+
     bool highLighterRunning()
     {
         LineHighlighter *h = highLighter();
@@ -305,9 +314,7 @@ private slots:
         QVERIFY2(complete.count() == 0, "the pass ended before the key could come");
 
         const QString typed = key == Qt::Key_Return ? QStringLiteral("\r") : QStringLiteral("\x7f");
-        QCoreApplication::postEvent(&field, new QKeyEvent(QEvent::KeyPress, key, {}, typed));
-        QCoreApplication::postEvent(&field, new QKeyEvent(QEvent::KeyRelease, key, {}, typed));
-        QVERIFY(spinUntil([&] { return field.keysHandled > 0; }, 10000));
+        QVERIFY(field.type(typed, key));
         QVERIFY2(complete.count() == 0, "the pass ended before the key was handled");
         QVERIFY(field.Text() != text);
 
@@ -369,12 +376,8 @@ private slots:
         field.setSelStart(caret);
         field.watched = 0;
 
-        for (const QChar c : keys) {
-            const int handled = field.keysHandled;
-            QCoreApplication::postEvent(&field, new QKeyEvent(QEvent::KeyPress, Qt::Key_unknown, {}, QString(c)));
-            QCoreApplication::postEvent(&field, new QKeyEvent(QEvent::KeyRelease, Qt::Key_unknown, {}, QString(c)));
-            QVERIFY(spinUntil([&] { return field.keysHandled > handled; }, 10000));
-        }
+        for (const QChar c : keys)
+            QVERIFY(field.type(QString(c)));
         QVERIFY(spinUntil([&] { return !field.highLighterRunning(); }, 60000));
         QCOMPARE(field.Text().substr(size_t(caret), size_t(keys.size())), keys.toStdU32String());
         QCOMPARE(differenceFromFresh(field), QString());
@@ -403,11 +406,7 @@ private slots:
         const QString keys = QStringLiteral("\u00fc{ struct Zx : B {");
         for (int i = 0; i < keys.size(); ++i) {
             const int before = field.lines()->getLine(0)->highlightCount();
-            const int handled = field.keysHandled;
-            const QString c = keys.mid(i, 1);
-            QCoreApplication::postEvent(&field, new QKeyEvent(QEvent::KeyPress, Qt::Key_unknown, {}, c));
-            QCoreApplication::postEvent(&field, new QKeyEvent(QEvent::KeyRelease, Qt::Key_unknown, {}, c));
-            QVERIFY(spinUntil([&] { return field.keysHandled > handled; }, 10000));
+            QVERIFY(field.type(keys.mid(i, 1)));
             QVERIFY(spinUntil([&] { return !field.highLighterRunning(); }, 60000));
             const std::shared_ptr<TextLine> now = field.lines()->getLine(0);
             QCOMPARE(now->highlightCount() - before, 1);
@@ -448,10 +447,7 @@ private slots:
 
         largestAllocation = 0;
         watchingAllocations = true;
-        const int handled = field.keysHandled;
-        QCoreApplication::postEvent(&field, new QKeyEvent(QEvent::KeyPress, Qt::Key_unknown, {}, QStringLiteral("\u00fc")));
-        QCoreApplication::postEvent(&field, new QKeyEvent(QEvent::KeyRelease, Qt::Key_unknown, {}, QStringLiteral("\u00fc")));
-        const bool typed = spinUntil([&] { return field.keysHandled > handled; }, 10000);
+        const bool typed = field.type(QStringLiteral("\u00fc"));
         field.repaint();
         const bool done = spinUntil([&] { return !field.highLighterRunning(); }, 60000);
         watchingAllocations = false;
@@ -485,11 +481,7 @@ private slots:
         const QString keys = QStringLiteral("{\u00f6 x}  {}#{ \u00fc}");
         QString marks;
         for (int i = 0; i < keys.size(); ++i) {
-            const int handled = field.keysHandled;
-            const QString c = keys.mid(i, 1);
-            QCoreApplication::postEvent(&field, new QKeyEvent(QEvent::KeyPress, Qt::Key_unknown, {}, c));
-            QCoreApplication::postEvent(&field, new QKeyEvent(QEvent::KeyRelease, Qt::Key_unknown, {}, c));
-            QVERIFY(spinUntil([&] { return field.keysHandled > handled; }, 10000));
+            QVERIFY(field.type(keys.mid(i, 1)));
             QVERIFY(spinUntil([&] { return !field.highLighterRunning(); }, 60000));
             const std::shared_ptr<TextLine> line = field.lines()->getLine(0);
             const std::u32string now = field.Text().substr(0, size_t(line->Length()));
@@ -542,11 +534,8 @@ private slots:
         // for the last.
         field.setSelStart(700000);
         for (const QString c : {QStringLiteral("\u00e4"), QStringLiteral(" "), QStringLiteral("x")}) {
-            const int handled = field.keysHandled;
             ++typed;
-            QCoreApplication::postEvent(&field, new QKeyEvent(QEvent::KeyPress, Qt::Key_unknown, {}, c));
-            QCoreApplication::postEvent(&field, new QKeyEvent(QEvent::KeyRelease, Qt::Key_unknown, {}, c));
-            QVERIFY(spinUntil([&] { return field.keysHandled > handled; }, 10000));
+            QVERIFY(field.type(c));
         }
         QVERIFY(spinUntil([&] { return !field.highLighterRunning(); }, 60000));
         everyTurn.stop();
