@@ -209,7 +209,7 @@ void Client::finished(const std::shared_ptr<Call> &call, WebRequest *reply)
     if (reply->failure() == WebRequest::Failure::None)
         Event_PageReceived(call, reply->url(), reply->status(), reply);
     else
-        IssueError(failureCode(int(reply->failure())), reply->failureText());
+        IssueError(failureCode(int(reply->failure())), QString(reply->failureText()));
     if (call->ended)
         call->total.stop();
 }

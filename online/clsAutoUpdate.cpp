@@ -148,7 +148,7 @@ void SitePage::finished()
         end(std::nullopt, QStringLiteral("The web site answered with HTTP error %1.").arg(status));
 }
 
-void SitePage::end(std::optional<QByteArray> page, const QString &failure)
+void SitePage::end(std::optional<QByteArray> page, QString failure)
 {
     if (!done_)
         return;

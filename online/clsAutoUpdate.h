@@ -48,7 +48,7 @@ public:
 private:
     void get(const QUrl &url);
     void finished();
-    void end(std::optional<QByteArray> page, const QString &failure = {});
+    void end(std::optional<QByteArray> page, QString failure = {});
 
     QPointer<WebRequest> reply_;
     int redirects_ = 0;

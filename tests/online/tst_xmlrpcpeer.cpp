@@ -8,7 +8,7 @@
 #include "online/XMLRPC.h"
 #include "tests/support/EventLoop.h"
 
-#include <QNetworkProxy>
+#include "tests/support/ProxyEnvironment.h"
 #include <QProcess>
 #include <QtTest>
 
@@ -76,7 +76,7 @@ class TestXmlRpcPeer : public QObject {
 private slots:
     void initTestCase()
     {
-        QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
+        testsupport::clearProxyEnvironment();
         peer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         peer.start(QStringLiteral("python3"), {QStringLiteral(KOLVANE_TEST_DATA "/xmlrpc_peer.py")});
         QVERIFY2(peer.waitForStarted(30000), "python3 is needed (scripts/setup installs it)");
