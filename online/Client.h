@@ -7,7 +7,8 @@
 // One call runs: UserAgent, SendBegin, the POST, progress, then for each page received
 // SendComplete and by its HTTP status
 //   200       the answer read by ProcessResponse: ResponseReceived, or Error
-//             (501 empty page, 500 no XML or no <methodResponse>, the fault's code and text),
+//             (501 empty page, 500 no XML or no <methodResponse>, each with a text saying so;
+//             the fault's code and text, "The service reported error <code>." for an empty one),
 //             or nothing when the value decodes to nothing;
 //   301, 302, 307, 308
 //             the same body posted again to "Location" (nothing more when there is none),
