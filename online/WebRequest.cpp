@@ -394,7 +394,10 @@ void WebRequest::complete(int result)
         return;
     CurlDriver::instance()->remove(this);
     finished_ = true;
-    if (failure_ == Failure::None && result != CURLE_OK) {
+    if (failure_ == Failure::None && result == CURLE_OUT_OF_MEMORY && (status_ == 0 || inHead_)) {
+        // Curl's own bound on one header line (100 KiB), past ours on the whole head.
+        fail(Failure::HeadTooLarge, QStringLiteral("The server's answer has a head larger than %1.").arg(sizeText(kMaxHeadBytes)));
+    } else if (failure_ == Failure::None && result != CURLE_OK) {
         const auto [failure, text] = describe(CURLcode(result), errorBuffer_);
         fail(failure, text);
     }

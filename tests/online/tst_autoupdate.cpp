@@ -351,6 +351,8 @@ private slots:
         QTest::newRow("endless body") << int(M::Endless) << "The answer is larger than 256 KiB.";
         QTest::newRow("endless head") << int(M::EndlessHead) << head;
         QTest::newRow("endless 1xx heads") << int(M::EndlessInterim) << head;
+        QTest::newRow("endless header line") << int(M::EndlessLine) << head;
+        QTest::newRow("endless trailers after a whole list") << int(M::EndlessTrailer) << head;
         QTest::newRow("chunked broken after a whole list")
             << int(M::BrokenChunked) << "The answer could not be read (Illegal or missing hexadecimal sequence in chunked-encoding).";
         QTest::newRow("bad length") << int(M::BadLength) << "The server's answer is not valid HTTP (Invalid Content-Length: value).";

@@ -292,6 +292,8 @@ private slots:
         QTest::newRow("endless body") << int(M::Endless) << QByteArray() << false << larger;
         QTest::newRow("endless head") << int(M::EndlessHead) << QByteArray() << false << head;
         QTest::newRow("endless 1xx heads") << int(M::EndlessInterim) << QByteArray() << false << head;
+        QTest::newRow("endless header line") << int(M::EndlessLine) << QByteArray() << false << head;
+        QTest::newRow("endless trailers after a whole answer") << int(M::EndlessTrailer) << whole << false << head;
         QTest::newRow("chunked broken after a whole answer")
             << int(M::BrokenChunked) << whole << false
             << "Error 504 'The answer could not be read (Illegal or missing hexadecimal sequence in chunked-encoding).'";
@@ -328,7 +330,8 @@ private slots:
         QCOMPARE(r.log.first(), QStringLiteral("SendBegin snippet.list"));
         const QString seen = r.log.mid(1).join(QLatin1Char('|'));
         QVERIFY2(matches(events, seen), qPrintable(seen));
-        if (mode == M::Endless || mode == M::EndlessHead || mode == M::EndlessInterim) {
+        if (mode == M::Endless || mode == M::EndlessHead || mode == M::EndlessInterim || mode == M::EndlessLine
+            || mode == M::EndlessTrailer) {
             qInfo("process grew %.1f MiB", double(growth.bytes()) / (1 << 20));
 #if !defined(__SANITIZE_ADDRESS__)
             // (The sanitizer keeps freed blocks aside: its figure is not the program's.)

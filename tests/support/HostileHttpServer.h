@@ -9,6 +9,9 @@
 //   Body     sends a 200 with body whole, with or without a Content-Length;
 //   EndlessHead     a 200 status line, then header lines without end (from a thread, as Endless);
 //   EndlessInterim  "102 Processing" heads without end (from a thread, as Endless);
+//   EndlessLine     a 200 status line, then one header line that never ends (from a thread);
+//   EndlessTrailer  a chunked 200 with body whole, its last chunk, then trailer lines without
+//                   end (from a thread);
 //   BrokenChunked   a chunked 200 whose first chunk is body whole, then a chunk size that is
 //                   no number, and the connection closed;
 //   BadLength       a 200 with "Content-Length: abc" and body;
@@ -42,7 +45,19 @@ namespace testsupport {
 
 class HostileHttpServer : public LocalTcpServer {
 public:
-    enum Mode { Silent, Endless, Trickle, Body, EndlessHead, EndlessInterim, BrokenChunked, BadLength, ClosedMidBody };
+    enum Mode {
+        Silent,
+        Endless,
+        Trickle,
+        Body,
+        EndlessHead,
+        EndlessInterim,
+        EndlessLine,
+        EndlessTrailer,
+        BrokenChunked,
+        BadLength,
+        ClosedMidBody
+    };
 
     explicit HostileHttpServer(Mode mode) : mode_(mode) {}
     ~HostileHttpServer() override
@@ -126,6 +141,19 @@ private:
         case EndlessInterim: {
             const QByteArray interim = "HTTP/1.1 102 Processing\r\nX-Filler: " + QByteArray(100, 'x') + "\r\n\r\n";
             startFlood(socket, {}, interim, interim.size());
+            break;
+        }
+        case EndlessLine: {
+            const QByteArray filler(64 * 1024, 'x');
+            startFlood(socket, "HTTP/1.1 200 OK\r\n" + type + "X-Filler: ", filler, filler.size());
+            break;
+        }
+        case EndlessTrailer: {
+            const QByteArray line = "X-Trailer: " + QByteArray(1000, 'x') + "\r\n";
+            startFlood(socket,
+                       "HTTP/1.1 200 OK\r\n" + type + "Transfer-Encoding: chunked\r\nConnection: close\r\n\r\n"
+                           + QByteArray::number(body.size(), 16) + "\r\n" + body + "\r\n0\r\n",
+                       line, line.size());
             break;
         }
         case BrokenChunked:
