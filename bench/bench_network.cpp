@@ -25,7 +25,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QNetworkProxy>
+#include "tests/support/ProxyEnvironment.h"
 #include <QPointer>
 #include <QElapsedTimer>
 
@@ -56,7 +56,7 @@ bool spinUntil(const std::function<bool()> &done)
 
 int probe(const QString &caller)
 {
-    QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
+    testsupport::clearProxyEnvironment();
     fw::FakeDialogs dialogs;
     testsupport::HostileHttpServer endless(testsupport::HostileHttpServer::Endless);
     endless.mark = kCap;
@@ -81,8 +81,9 @@ int probe(const QString &caller)
         client->SendMessage(message);
         ended = spinUntil([&] { return ended; });
     } else if (caller == QLatin1String("update-list")) {
+        // The check asks and returns; its answer comes from the event loop.
         clsAutoUpdate().CheckVersion();
-        ended = dialogs.shown.size() == 1;
+        ended = spinUntil([&] { return dialogs.shown.size() == 1; });
     } else if (caller == QLatin1String("start-check")) {
         modSetari::Setari.SilentUpdate = true;
         modExtra::CheckForUpdates();

@@ -3,7 +3,7 @@
 #include "app/AppVersion.h"
 #include "framework/Convert.h"
 #include "framework/Exception.h"
-#include "online/BoundedReply.h"
+#include "online/WebRequest.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -64,11 +64,10 @@ QString textOf(const fw::XmlNode &node)
     return node.isElement() ? QString() : node.value;
 }
 
-// The size of a cap as the error text gives it.
-QString sizeText(qint64 bytes)
+// A time limit as the error text gives it.
+QString secondsText(int ms)
 {
-    constexpr qint64 MiB = 1024 * 1024;
-    return bytes % MiB == 0 ? QStringLiteral("%1 MiB").arg(bytes / MiB) : QStringLiteral("%1 bytes").arg(bytes);
+    return ms % 1000 == 0 ? QStringLiteral("%1 s").arg(ms / 1000) : QStringLiteral("%1 ms").arg(ms);
 }
 
 } // namespace
@@ -80,8 +79,7 @@ struct Client::Call {
     QByteArray userAgent;
     int redirects = 0; // followed so far
     Limits limits;
-    QPointer<bounded::HttpExchange> reply; // the post under way
-    QByteArray answer;             // the body received for it
+    QPointer<WebRequest> reply; // the post under way
     bool ended = false;            // nothing more is to come from this call
     QTimer idle;
     QTimer total;
@@ -104,9 +102,8 @@ Client::~Client()
 
 void Client::cancelCalls()
 {
-    // Calls still running end without events.
-    for (bounded::HttpExchange *reply : findChildren<bounded::HttpExchange *>(Qt::FindDirectChildrenOnly))
-        bounded::discard(reply, this);
+    // Calls still running end at once, without events.
+    qDeleteAll(findChildren<WebRequest *>(Qt::FindDirectChildrenOnly));
 }
 
 QString Client::DefaultUserAgent()
@@ -145,17 +142,18 @@ void Client::SendMessage(std::shared_ptr<Message> message)
 
     // The timers hold the call weakly: a call that has gone needs no time-out.
     const std::weak_ptr<Call> weak = call;
-    const auto timedOut = [this, weak] {
+    const auto timedOut = [this, weak](const QString &text) {
         if (const std::shared_ptr<Call> c = weak.lock(); c && !c->ended)
-            guarded([&] {
-                const auto [code, text] = socketErrorReport(102); // the connection lost
-                end(c, code, text);
-            });
+            guarded([&] { end(c, 504, text); });
     };
     call->idle.setSingleShot(true);
     call->total.setSingleShot(true);
-    connect(&call->idle, &QTimer::timeout, this, timedOut);
-    connect(&call->total, &QTimer::timeout, this, timedOut);
+    connect(&call->idle, &QTimer::timeout, this, [timedOut, ms = call->limits.idleMs] {
+        timedOut(QStringLiteral("The server sent nothing for ") + secondsText(ms) + QLatin1Char('.'));
+    });
+    connect(&call->total, &QTimer::timeout, this, [timedOut, ms = call->limits.totalMs] {
+        timedOut(QStringLiteral("The server's answer took longer than ") + secondsText(ms) + QLatin1Char('.'));
+    });
     call->total.start(call->limits.totalMs);
 
     emit SendBegin(message);
@@ -165,50 +163,33 @@ void Client::SendMessage(std::shared_ptr<Message> message)
 void Client::post(const std::shared_ptr<Call> &call, const QUrl &url)
 {
     // Redirects are ours to judge: the body carries the user's key.
-    auto *reply = new bounded::HttpExchange(
-        QByteArrayLiteral("POST"), url,
-        {{QByteArrayLiteral("Content-Type"), QByteArrayLiteral("text/xml")}, {QByteArrayLiteral("user-agent"), call->userAgent}},
-        call->body, this);
+    auto *reply = new WebRequest({QByteArrayLiteral("POST"), url,
+                                  {{QByteArrayLiteral("Content-Type"), QByteArrayLiteral("text/xml")},
+                                   {QByteArrayLiteral("user-agent"), call->userAgent}},
+                                  call->body, call->limits.maxAnswerBytes},
+                                 this);
     call->reply = reply;
-    call->answer.clear();
     call->idle.start(call->limits.idleMs);
-    connect(reply, &bounded::HttpExchange::uploadProgress, this, [this, call](qint64 sent, qint64 total) {
+    connect(reply, &WebRequest::uploadProgress, this, [this, call](qint64 sent, qint64 total) {
         if (call->ended)
             return;
         if (sent > 0)
             call->idle.start(call->limits.idleMs);
         guarded([&] { Event_SendProgress(call, sent, total - sent); });
     });
-    connect(reply, &bounded::HttpExchange::headReceived, this, [this, call, reply] {
-        if (call->ended)
-            return;
-        call->idle.start(call->limits.idleMs);
-        guarded([&] { receive(call, reply); });
+    connect(reply, &WebRequest::bytesArrived, this, [call] {
+        if (!call->ended)
+            call->idle.start(call->limits.idleMs); // arriving bytes keep the call from idling
     });
-    connect(reply, &bounded::HttpExchange::readyRead, this, [this, call, reply] {
-        if (call->ended)
-            return;
-        call->idle.start(call->limits.idleMs); // arriving bytes keep the call from idling
-        guarded([&] { receive(call, reply); });
-    });
-    connect(reply, &bounded::HttpExchange::downloadProgress, this, [this, call](qint64 received, qint64 total) {
+    connect(reply, &WebRequest::downloadProgress, this, [this, call](qint64 received, qint64 total) {
         if (!call->ended)
             guarded([&] { Event_ReceiveProgress(call, received, total); });
     });
-    connect(reply, &bounded::HttpExchange::finished, this, [this, call, reply] {
+    connect(reply, &WebRequest::finished, this, [this, call, reply] {
         reply->deleteLater();
         if (!call->ended)
             guarded([&] { finished(call, reply); });
     });
-}
-
-bool Client::receive(const std::shared_ptr<Call> &call, bounded::HttpExchange *reply)
-{
-    const qint64 cap = call->limits.maxAnswerBytes;
-    if (bounded::readWithin(reply, call->answer, cap))
-        return true;
-    end(call, 500, QStringLiteral("The answer is larger than ") + sizeText(cap) + QLatin1Char('.'));
-    return false;
 }
 
 void Client::end(const std::shared_ptr<Call> &call, qint32 code, const QString &text)
@@ -216,40 +197,33 @@ void Client::end(const std::shared_ptr<Call> &call, qint32 code, const QString &
     call->ended = true;
     call->idle.stop();
     call->total.stop();
-    if (call->reply) // stopped at once; it goes from the event loop
-        bounded::discard(call->reply, this);
+    delete call->reply.data(); // stopped at once
     IssueError(code, text);
 }
 
-void Client::finished(const std::shared_ptr<Call> &call, bounded::HttpExchange *reply)
+void Client::finished(const std::shared_ptr<Call> &call, WebRequest *reply)
 {
     call->idle.stop();
-    // An HTTP error status arrives as an error too: the status decides whenever the server
-    // answered in full; only a failure below HTTP (no answer, a connection cut) is a socket error.
-    const int status = reply->status();
-    const QNetworkReply::NetworkError error = reply->error();
-    const bool transportFailed = error != QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied;
-    if (!receive(call, reply))
-        return;
     call->ended = true; // unless a redirect posts again
-    if (status > 0 && !transportFailed)
-        Event_PageReceived(call, reply->url(), status, reply);
+    // Only an answer that arrived whole is a page, whatever its status.
+    if (reply->failure() == WebRequest::Failure::None)
+        Event_PageReceived(call, reply->url(), reply->status(), reply);
     else
-        Event_Error(socketErrorNumber(error));
+        IssueError(failureCode(int(reply->failure())), QString(reply->failureText()));
     if (call->ended)
         call->total.stop();
 }
 
-void Client::Event_PageReceived(const std::shared_ptr<Call> &call, const QUrl &url, int status, bounded::HttpExchange *reply)
+void Client::Event_PageReceived(const std::shared_ptr<Call> &call, const QUrl &url, int status, WebRequest *reply)
 {
     emit SendComplete(call->message);
     if (status == 200) {
-        const QVariant result = ProcessResponse(std::exchange(call->answer, QByteArray()));
+        const QVariant result = ProcessResponse(reply->takeBody());
         if (result.isValid())
             emit ResponseReceived(call->message->MethodName, result);
         return;
     }
-    if (status == 301 || status == 302) {
+    if (status == 301 || status == 302 || status == 307 || status == 308) {
         const QString location = QString::fromUtf8(reply->header(QByteArrayLiteral("Location")));
         if (location.isEmpty())
             return;
@@ -267,7 +241,7 @@ void Client::Event_PageReceived(const std::shared_ptr<Call> &call, const QUrl &u
 QVariant Client::ProcessResponse(const QByteArray &body)
 {
     if (body.isEmpty()) {
-        IssueError(501, QString());
+        IssueError(501, QStringLiteral("The server's answer is empty."));
         return {};
     }
     fw::XmlNode document;
@@ -278,7 +252,7 @@ QVariant Client::ProcessResponse(const QByteArray &body)
         IssueError(500, tooDeepText());
         return {};
     } catch (const fw::UnsupportedFormatException &) {
-        IssueError(500, QString());
+        IssueError(500, QStringLiteral("The server's answer is not XML."));
         return {};
     }
     const fw::XmlNode *root = nullptr;
@@ -286,7 +260,7 @@ QVariant Client::ProcessResponse(const QByteArray &body)
         if (node.isElement())
             root = &node;
     if (!root || !named(*root, QLatin1String("methodResponse"))) {
-        IssueError(500, QString());
+        IssueError(500, QStringLiteral("The server's answer is not an XML-RPC answer."));
         return {};
     }
 
@@ -308,7 +282,8 @@ QVariant Client::ProcessResponse(const QByteArray &body)
     // An empty fault string (<string></string>) is written with no text node: still a fault.
     const fw::XmlNode &textElement = typeElement(at(faultStruct, 1));
     const QString faultText = textElement.children.isEmpty() ? QString() : textOf(textElement.children.first());
-    IssueError(fw::toInt32(fw::leadingNumber(codeText)), faultText);
+    const qint32 faultCode = fw::toInt32(fw::leadingNumber(codeText));
+    IssueError(faultCode, faultText.isEmpty() ? QStringLiteral("The service reported error %1.").arg(faultCode) : faultText);
     return {};
 }
 
@@ -316,12 +291,6 @@ bool Client::IssueError(qint32 code, const QString &text)
 {
     const bool dealtWith = Error ? Error(code, text) : false;
     return !dealtWith;
-}
-
-void Client::Event_Error(int socketError)
-{
-    const auto [code, text] = socketErrorReport(socketError);
-    IssueError(code, text);
 }
 
 void Client::Event_ReceiveProgress(const std::shared_ptr<Call> &call, qint64 received, qint64 total)
@@ -346,39 +315,15 @@ void Client::guarded(const std::function<void()> &work)
     }
 }
 
-std::pair<qint32, QString> Client::socketErrorReport(int socketError)
+qint32 Client::failureCode(int failure)
 {
-    switch (socketError) {
-    case 100: return {505, QStringLiteral("Socket drivers could not be initialized")};
-    case 102: return {504, QStringLiteral("Server connection has been lost")};
-    case 103: return {503, QStringLiteral("Could not find server at specified location")};
-    case 105: return {505, QStringLiteral("Cannot bind to port: in use")};
-    case 106: return {505, QStringLiteral("Socket was left in invalid state")};
-    case 107: return {505, QStringLiteral("Cannot bind to port: permission denied")};
-    case 108: return {505, QStringLiteral("Out of memory")};
-    default: return {505, QStringLiteral("Unknown socket error #") + QString::number(socketError)};
-    }
-}
-
-int Client::socketErrorNumber(QNetworkReply::NetworkError error)
-{
-    switch (error) {
-    case QNetworkReply::HostNotFoundError:
-    case QNetworkReply::ProxyNotFoundError:
-        return 103;
-    case QNetworkReply::ConnectionRefusedError:
-    case QNetworkReply::RemoteHostClosedError:
-    case QNetworkReply::TimeoutError:
-    case QNetworkReply::TemporaryNetworkFailureError:
-    case QNetworkReply::NetworkSessionFailedError:
-    case QNetworkReply::ProxyConnectionRefusedError:
-    case QNetworkReply::ProxyConnectionClosedError:
-    case QNetworkReply::ProxyTimeoutError:
-        return 102;
-    default:
-        // Unknown to the table: Qt's own number, moved out of the table's range where it
-        // would land inside it.
-        return error >= 100 && error <= 108 ? 1000 + error : int(error);
+    using F = WebRequest::Failure;
+    switch (F(failure)) {
+    case F::HostNotFound: return 503;
+    case F::CannotConnect:
+    case F::ConnectionLost: return 504;
+    case F::TooLarge: return 500;
+    default: return 505;
     }
 }
 

@@ -7,31 +7,35 @@
 // One call runs: UserAgent, SendBegin, the POST, progress, then for each page received
 // SendComplete and by its HTTP status
 //   200       the answer read by ProcessResponse: ResponseReceived, or Error
-//             (501 empty page, 500 no XML or no <methodResponse>, the fault's code and text),
+//             (501 empty page, 500 no XML or no <methodResponse>, each with a text saying so;
+//             the fault's code and text, "The service reported error <code>." for an empty one),
 //             or nothing when the value decodes to nothing;
-//   301, 302  the same body posted again to "Location" (nothing more when there is none),
-//             followed only to the same host, never from https to http, at most 5 in a row;
+//   301, 302, 307, 308
+//             the same body posted again to "Location" (nothing more when there is none),
+//             followed only to the same host, never from https to http, at most 5 in a row
+//             (307 and 308 ask for the same POST again, which is what is done for all four);
 //             a redirect refused ends the call like any other status;
 //   other     Error 502 "Connection did not complete due to HTTP error #<status>".
-// A failure without an HTTP answer ends the call with the socket-error table's Error. After
-// an Error nothing more follows for that call, whatever the handler answered.
+// A page is only an answer that arrived whole. Anything else ends the call with an Error that
+// names the cause in words (WebRequest.h): 503 the server or proxy not found, 504 no
+// connection or one lost before the answer was whole, 505 the rest (a refused certificate, an
+// answer that is not valid HTTP, a head over 64 KiB, a compressed answer, ...). After an Error
+// nothing more follows for that call, whatever the handler answered.
 //
 // Each answer, progress and event belongs to the call that asked, even when a later call was
 // sent meanwhile; calls are not cancelled by later ones, only by the client's end or a quit,
-// which end them without events. A secure address (one that starts with "https", in any case)
-// is fetched with the certificate checks of the platform, always on. A port in the address is
-// used; RPCPort, 443 or 80, is the default.
+// which end them at once without events. A secure address (one that starts with "https", in
+// any case) is fetched with its certificate checked, always. A port in the address is used;
+// RPCPort, 443 or 80, is the default. Proxies are the environment's (WebRequest.h).
 //
 // Answers are bounded: a body larger than Limits::maxAnswerBytes (16 MiB) is not read on; the
-// request is aborted and the call ends with Error 500 "The answer is larger than 16 MiB.". The
-// answer is read as it arrives through a bounded read buffer (BoundedReply.h), so the cap holds
-// however fast a server sends and the call ends as soon as the cap is passed; arriving bytes
-// keep the call from idling. A
-// call that gets no byte for Limits::idleMs (30 s), or has not ended after Limits::totalMs
-// (120 s, redirects included), is aborted and ends with Error 504 "Server connection has been
-// lost". The answer's bytes are parsed in the encoding its XML declaration names. Values nested
-// deeper than kMaxValueDepth end the call with Error 500 "The answer's values are nested deeper
-// than 256 levels.".
+// request is stopped as the cap is passed and the call ends with Error 500 "The answer is
+// larger than 16 MiB.". Arriving bytes keep the call from idling. A call that gets no byte for
+// Limits::idleMs (30 s) ends with Error 504 "The server sent nothing for 30 s.", one that has
+// not ended after Limits::totalMs (120 s, redirects included) with Error 504 "The server's
+// answer took longer than 120 s.". The answer's bytes are parsed in the encoding its XML
+// declaration names. Values nested deeper than kMaxValueDepth end the call with Error 500
+// "The answer's values are nested deeper than 256 levels.".
 //
 // An answer that lacks the positions the reader takes (a <params> without <param>, a fault
 // struct with one member, ...) raises fw::NilObjectException. That, and anything an event
@@ -40,7 +44,6 @@
 
 #include "online/Message.h"
 
-#include <QNetworkReply>
 #include <QObject>
 #include <QString>
 #include <QUrl>
@@ -50,9 +53,7 @@
 #include <memory>
 #include <utility>
 
-namespace bounded {
-class HttpExchange;
-}
+class WebRequest;
 
 namespace XMLRPC {
 
@@ -91,11 +92,9 @@ public:
     // one level); a deeper answer ends the call with Error 500 naming the cause.
     static constexpr int kMaxValueDepth = 256;
 
-    // The socket-error table: the code and text reported for a platform socket error number
-    // (100 to 108; others are unknown).
-    static std::pair<qint32, QString> socketErrorReport(int socketError);
-    // The platform socket error number of a request that got no HTTP answer.
-    static int socketErrorNumber(QNetworkReply::NetworkError error);
+    // The code reported for a request that ended without a whole answer: 503 the server or
+    // proxy not found, 504 no connection or one lost, 500 an answer over its cap, else 505.
+    static qint32 failureCode(int failure);
     // Whether a call posted to from may follow a redirect to to: same host, not from https to
     // http, and fewer than 5 redirects followed already.
     static bool redirectAllowed(const QUrl &from, const QUrl &to, int followed);
@@ -113,13 +112,10 @@ private:
     struct Call;
 
     void post(const std::shared_ptr<Call> &call, const QUrl &url);
-    void Event_PageReceived(const std::shared_ptr<Call> &call, const QUrl &url, int status, bounded::HttpExchange *reply);
-    void Event_Error(int socketError);
+    void Event_PageReceived(const std::shared_ptr<Call> &call, const QUrl &url, int status, WebRequest *reply);
     void Event_ReceiveProgress(const std::shared_ptr<Call> &call, qint64 received, qint64 total);
     void Event_SendProgress(const std::shared_ptr<Call> &call, qint64 sent, qint64 left);
-    void finished(const std::shared_ptr<Call> &call, bounded::HttpExchange *reply);
-    // Takes what arrived of the answer; false when the call was ended for its size.
-    bool receive(const std::shared_ptr<Call> &call, bounded::HttpExchange *reply);
+    void finished(const std::shared_ptr<Call> &call, WebRequest *reply);
     // Ends every call under way without an event (when the client goes, and at quit).
     void cancelCalls();
     // Aborts the call's request; no event follows from it but the given error.

@@ -7,11 +7,10 @@
 #include "framework/Desktop.h"
 #include "framework/Dialogs.h"
 #include "framework/Window.h"
-#include "online/BoundedReply.h"
+#include "online/WebRequest.h"
 #include "online/winUpdate.h"
 
 #include <QCoreApplication>
-#include <QNetworkReply>
 #include <QScopeGuard>
 #include <QStringList>
 #include <QUrl>
@@ -100,80 +99,63 @@ clsAutoUpdate::Limits &clsAutoUpdate::limits()
 }
 
 SitePage::SitePage(const QUrl &url, qint64 maxBytes, int timeoutMs, Done done, QObject *parent)
-    : QObject(parent), maxBytes_(maxBytes), done_(std::move(done))
+    : QObject(parent), timeoutMs_(timeoutMs), maxBytes_(maxBytes), done_(std::move(done))
 {
     get(url);
     timer_.setSingleShot(true);
-    connect(&timer_, &QTimer::timeout, this, [this] { end(std::nullopt); });
+    connect(&timer_, &QTimer::timeout, this, [this] {
+        end(std::nullopt, QStringLiteral("The web site did not answer within %1 s.").arg(double(timeoutMs_) / 1000));
+    });
     timer_.start(timeoutMs);
 }
 
-// Nothing here waits for the network: the request is stopped at once and goes from the event
-// loop, not with this object.
-SitePage::~SitePage()
-{
-    // Held by the application meanwhile, so that it goes even if no event loop runs again.
-    if (reply_ && QCoreApplication::instance())
-        reply_->setParent(QCoreApplication::instance());
-    bounded::discard(reply_, this);
-}
+// The request, a child, ends at once with this object.
+SitePage::~SitePage() = default;
 
 void SitePage::get(const QUrl &url)
 {
-    reply_ = new bounded::HttpExchange(QByteArrayLiteral("GET"), url, {}, {}, this);
-    body_.clear();
-    connect(reply_, &bounded::HttpExchange::headReceived, this, &SitePage::take);
-    connect(reply_, &bounded::HttpExchange::readyRead, this, &SitePage::take);
-    connect(reply_, &bounded::HttpExchange::finished, this, &SitePage::finished);
-}
-
-// Reads what has arrived; a body that is or will be larger than the cap ends the request (a
-// redirect's too: it is dropped when the redirect is followed).
-void SitePage::take()
-{
-    if (done_ && reply_ && !bounded::readWithin(reply_, body_, maxBytes_))
-        end(std::nullopt);
-}
-
-bool SitePage::redirecting() const
-{
-    const int status = reply_->status();
-    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+    reply_ = new WebRequest({QByteArrayLiteral("GET"), url, {}, {}, maxBytes_}, this);
+    connect(reply_, &WebRequest::finished, this, &SitePage::finished);
 }
 
 void SitePage::finished()
 {
-    take();
     if (!done_ || !reply_)
         return;
-    const int status = reply_->status();
-    if (reply_->error() == QNetworkReply::NoError && redirecting()) {
-        const QUrl from = reply_->url();
-        const QUrl to = from.resolved(QUrl(QString::fromUtf8(reply_->header(QByteArrayLiteral("Location")))));
+    WebRequest *reply = reply_;
+    reply->deleteLater();
+    if (reply->failure() != WebRequest::Failure::None) {
+        end(std::nullopt, reply->failureText());
+        return;
+    }
+    const int status = reply->status();
+    const QUrl from = reply->url();
+    if (status == 301 || status == 302 || status == 303 || status == 307 || status == 308) {
+        const QUrl to = from.resolved(QUrl(QString::fromUtf8(reply->header(QByteArrayLiteral("Location")))));
         if (clsAutoUpdate::siteRedirectAllowed(from, to, redirects_)) {
             ++redirects_;
-            bounded::discard(reply_, this);
             get(to);
             return;
         }
+        end(std::nullopt, QStringLiteral("The web site sent the request elsewhere (%1), which is not followed.")
+                              .arg(to.toDisplayString()));
+        return;
     }
-    // Redirects refused and statuses other than 200 end here; only a whole 200 is a page.
-    if (reply_->error() == QNetworkReply::NoError && status == 200)
-        end(std::move(body_));
+    // Only a whole 200 is a page.
+    if (status == 200)
+        end(reply->takeBody());
     else
-        end(std::nullopt);
+        end(std::nullopt, QStringLiteral("The web site answered with HTTP error %1.").arg(status));
 }
 
-void SitePage::end(std::optional<QByteArray> page)
+void SitePage::end(std::optional<QByteArray> page, QString failure)
 {
     if (!done_)
         return;
     timer_.stop();
-    bounded::discard(reply_, this);
-    reply_ = nullptr;
-    body_.clear();
+    delete reply_.data();
     const Done done = std::exchange(done_, Done());
-    done(std::move(page));
+    done(std::move(page), failure);
 }
 
 namespace {
@@ -190,8 +172,9 @@ public:
         const clsAutoUpdate::Limits &bounds = clsAutoUpdate::limits();
         request_ = new SitePage(
             QUrl(clsAutoUpdate::UpdateListAddress(version.stage)), bounds.maxListBytes, bounds.timeoutMs,
-            [this](std::optional<QByteArray> list) {
-                QMetaObject::invokeMethod(this, [this, list = std::move(list)] { answer(list); }, Qt::QueuedConnection);
+            [this](std::optional<QByteArray> list, const QString &failure) {
+                QMetaObject::invokeMethod(
+                    this, [this, list = std::move(list), failure] { answer(list, failure); }, Qt::QueuedConnection);
             },
             this);
         if (MainWindowHost *main = MainWindowHost::existing()) {
@@ -206,14 +189,14 @@ public:
 private:
     void cancel() { delete this; }
 
-    void answer(const std::optional<QByteArray> &list)
+    void answer(const std::optional<QByteArray> &list, const QString &failure)
     {
         delete request_.data();
         // Over once the answer has been dealt with; a cancel while its dialogs wait has
         // ended it already.
         const QPointer<UpdateCheck> self(this);
         const auto over = qScopeGuard([&self] { delete self.data(); });
-        clsAutoUpdate().VersionReceived(list, report_);
+        clsAutoUpdate().VersionReceived(list, report_, failure);
     }
 
     bool report_;
@@ -240,14 +223,15 @@ void clsAutoUpdate::CheckVersion()
     checkOnRequest() = new UpdateCheck(!modSetari::Setari.SilentUpdate);
 }
 
-void clsAutoUpdate::VersionReceived(const std::optional<QByteArray> &list, bool report)
+void clsAutoUpdate::VersionReceived(const std::optional<QByteArray> &list, bool report, const QString &failure)
 {
     const ::AppVersion::Numbers &version = ::AppVersion::current();
     AppVersion = QStringLiteral("%1.%2.%3").arg(version.major).arg(version.minor).arg(version.nonRelease);
     UpdateVersion = list ? modExtra::ParseKey(QStringLiteral("version"), QString::fromUtf8(*list)) : QString();
 
     // No list, no version in it, or one too long to be a version: nothing is known.
-    const bool failed = UpdateVersion.trimmed().isEmpty() || UpdateVersion.size() > limits().maxVersionChars;
+    const bool unnamed = UpdateVersion.trimmed().isEmpty();
+    const bool failed = unnamed || UpdateVersion.size() > limits().maxVersionChars;
     if (failed)
         UpdateVersion.clear();
     if (failed || !IsNewer(UpdateVersion, AppVersion)) {
@@ -257,6 +241,12 @@ void clsAutoUpdate::VersionReceived(const std::optional<QByteArray> &list, bool 
             if (failed) {
                 answer.icon = 1;
                 answer.message = QStringLiteral("Kolvane could not check for updates. Please try again later.");
+                if (!list)
+                    answer.explanation = failure.isEmpty() ? QStringLiteral("The update list could not be read.") : failure;
+                else if (unnamed)
+                    answer.explanation = QStringLiteral("The update list names no version.");
+                else
+                    answer.explanation = QStringLiteral("The version the update list names is too long to be one.");
             } else {
                 answer.message = QStringLiteral("You already have the latest version of Kolvane");
             }

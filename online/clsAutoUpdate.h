@@ -15,8 +15,9 @@
 // a version text up to 64 characters; past a cap the request is aborted and the check counts
 // as failed. A check fails as well without a connection, after its time-out, on a status other
 // than 200, on a redirect refused, and when the list names no version. A failed check on
-// request says "Kolvane could not check for updates. Please try again later."; at start it
-// says nothing.
+// request says "Kolvane could not check for updates. Please try again later.", with the cause
+// in words below it (a refused certificate and why, the cap passed, ...); at start it says
+// nothing.
 
 #include <QByteArray>
 #include <QObject>
@@ -28,35 +29,31 @@
 #include <optional>
 
 class QUrl;
-namespace bounded {
-class HttpExchange;
-}
+class WebRequest;
 
 // One GET of a page of the web site, bounded in size and time. done is called once, from the
-// event loop, with the body, or with nothing when the page could not be had (no connection,
-// time-out, a status other than 200, a body over maxBytes, a redirect refused). Deleting the
-// object first cancels the request: done is not called. The body is read as it arrives and
-// the request stopped as soon as it passes maxBytes (BoundedReply.h); a request that ends or is
-// cancelled is let go without waiting for anything. Redirects are followed as
-// clsAutoUpdate::siteRedirectAllowed says; certificates are checked.
+// event loop, with the body, or with nothing and the cause in words when the page could not be
+// had (no connection, time-out, a status other than 200, a body over maxBytes, a redirect
+// refused, a refused certificate, ...). Deleting the object first cancels the request at once:
+// done is not called. The body is read as it arrives and the request stopped as soon as it
+// passes maxBytes (WebRequest.h). Redirects are followed as clsAutoUpdate::siteRedirectAllowed
+// says; certificates are checked.
 class SitePage : public QObject {
     Q_OBJECT
 public:
-    using Done = std::function<void(std::optional<QByteArray> page)>;
+    using Done = std::function<void(std::optional<QByteArray> page, const QString &failure)>;
     SitePage(const QUrl &url, qint64 maxBytes, int timeoutMs, Done done, QObject *parent = nullptr);
     ~SitePage() override;
 
 private:
     void get(const QUrl &url);
-    void take();
-    bool redirecting() const;
     void finished();
-    void end(std::optional<QByteArray> page);
+    void end(std::optional<QByteArray> page, QString failure = {});
 
-    QPointer<bounded::HttpExchange> reply_;
+    QPointer<WebRequest> reply_;
     int redirects_ = 0;
     QTimer timer_;
-    QByteArray body_;
+    int timeoutMs_;
     qint64 maxBytes_;
     Done done_;
 };
@@ -87,8 +84,9 @@ public:
     // A check started by CheckVersion is under way.
     static bool Checking();
     // Acts on an update list as CheckVersion does once it has it; nothing when the list could
-    // not be had. report: say so when there is no newer version or the check failed.
-    void VersionReceived(const std::optional<QByteArray> &list, bool report);
+    // not be had, failure then saying why. report: say so when there is no newer version or the
+    // check failed.
+    void VersionReceived(const std::optional<QByteArray> &list, bool report, const QString &failure = {});
 
     // True when candidate names a later version than current: dot-separated parts compared as
     // whole numbers from the left (the leading digits of each part; none reads as 0; missing

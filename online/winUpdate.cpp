@@ -81,7 +81,7 @@ void winUpdate::ReleaseNotesField_Open()
     auto request = std::make_shared<QPointer<SitePage>>();
     *request = new SitePage(
         address, bounds.maxNotesBytes, bounds.timeoutMs,
-        [this, request, address](std::optional<QByteArray> page) {
+        [this, request, address](std::optional<QByteArray> page, const QString &failure) {
             if (*request)
                 (*request)->deleteLater();
             if (page && !page->isEmpty()) {
@@ -89,6 +89,8 @@ void winUpdate::ReleaseNotesField_Open()
                 QStringDecoder decode(encoding);
                 ReleaseNotesField->document()->setBaseUrl(address);
                 ReleaseNotesField->setHtml(decode(*page));
+            } else if (!page) {
+                ReleaseNotesField->setPlainText(QStringLiteral("The release notes could not be loaded.\n") + failure);
             }
             emit notesLoaded();
         },

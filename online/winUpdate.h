@@ -1,8 +1,8 @@
 #pragma once
 // The release-notes window that the update offer opens: shows the web site's release-notes
 // page, loaded anew each time the window opens, with "&Update" (opens the download page; the
-// program goes on) and "Close". The page is read up to clsAutoUpdate's cap (1 MiB); a larger
-// one, like one that cannot be had, leaves the viewer empty. The page is outside text: it is
+// program goes on) and "Close". The page is read up to clsAutoUpdate's cap (1 MiB); when it
+// cannot be had (a larger one too) the viewer says so and why, as plain text. The page is outside text: it is
 // rendered without scripts and without loading anything it refers to (pictures, style
 // sheets), and only its http and https links open, in the system's browser.
 

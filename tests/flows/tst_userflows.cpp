@@ -33,6 +33,7 @@
 #include "online/Snipplr.h"
 #include "tests/support/EventLoop.h"
 #include "tests/support/LoopbackHttpServer.h"
+#include "tests/support/ProxyEnvironment.h"
 #include "windows/editing/winDroppedFiles.h"
 #include "windows/editing/winEditCategory.h"
 #include "windows/editing/winNewCategory.h"
@@ -559,6 +560,7 @@ private:
 private slots:
     void initTestCase()
     {
+        testsupport::clearProxyEnvironment();
         site_.emplace();
         QVERIFY(site_->listening());
         const AppVersion::Numbers &v = AppVersion::current();

@@ -4,17 +4,18 @@
 #include "app/modSetari.h"
 #include "framework/Desktop.h"
 #include "framework/Dialogs.h"
-#include "online/BoundedReply.h"
+#include "online/WebRequest.h"
 #include "online/clsAutoUpdate.h"
 #include "online/winUpdate.h"
 #include "tests/support/EventLoop.h"
 #include "tests/support/HostileHttpServer.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/ProcessMemory.h"
+#include "tests/support/ProxyEnvironment.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QNetworkProxy>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QTcpServer>
 #include <QTextBrowser>
@@ -47,6 +48,14 @@ void whenReady(std::function<bool()> ready, std::function<void()> action)
         action();
     });
     poll->start(5);
+}
+
+// Whether text is the whole of pattern, where "*" in pattern stands for any text.
+bool matches(const QString &pattern, const QString &text)
+{
+    QString expression = QRegularExpression::escape(pattern);
+    expression.replace(QLatin1String("\\*"), QLatin1String(".*"));
+    return QRegularExpression(QRegularExpression::anchoredPattern(expression)).match(text).hasMatch();
 }
 
 } // namespace
@@ -83,7 +92,7 @@ private slots:
     {
         // A case's quit must not leave a quit behind for the next case's loops.
         QApplication::setQuitOnLastWindowClosed(false);
-        QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
+        testsupport::clearProxyEnvironment();
     }
 
     void init()
@@ -251,22 +260,33 @@ private slots:
         QTest::addColumn<QByteArray>("list");
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("location"); // a redirect's target; "" none
+        QTest::addColumn<QString>("why"); // the message's explanation; "*" any text
         QTest::newRow("error page, even one naming a version")
-            << QByteArray("<p>moved</p><version>1.7.0</version>") << 404 << QByteArray();
-        QTest::newRow("server error") << QByteArray("<version>1.6.10</version>") << 500 << QByteArray();
-        QTest::newRow("no version element") << QByteArray("<h1>Welcome</h1>") << 200 << QByteArray();
-        QTest::newRow("empty version") << QByteArray("<version></version>") << 200 << QByteArray();
+            << QByteArray("<p>moved</p><version>1.7.0</version>") << 404 << QByteArray()
+            << "The web site answered with HTTP error 404.";
+        QTest::newRow("server error") << QByteArray("<version>1.6.10</version>") << 500 << QByteArray()
+                                      << "The web site answered with HTTP error 500.";
+        QTest::newRow("no version element") << QByteArray("<h1>Welcome</h1>") << 200 << QByteArray()
+                                            << "The update list names no version.";
+        QTest::newRow("empty version") << QByteArray("<version></version>") << 200 << QByteArray()
+                                       << "The update list names no version.";
         QTest::newRow("version longer than 64 characters")
-            << "<version>1." + QByteArray(64, '1') + "</version>" << 200 << QByteArray();
-        QTest::newRow("list over its cap") << "<version>1.7.0</version>" + QByteArray(70 * 1024, ' ') << 200 << QByteArray();
-        QTest::newRow("redirect to another host") << QByteArray() << 302 << QByteArray("http://localhost:%1/updates/x");
-        QTest::newRow("no connection") << QByteArray() << 0 << QByteArray();
+            << "<version>1." + QByteArray(64, '1') + "</version>" << 200 << QByteArray()
+            << "The version the update list names is too long to be one.";
+        QTest::newRow("list over its cap") << "<version>1.7.0</version>" + QByteArray(70 * 1024, ' ') << 200 << QByteArray()
+                                           << "The answer is larger than 64 KiB.";
+        QTest::newRow("redirect to another host")
+            << QByteArray() << 302 << QByteArray("http://localhost:%1/updates/x")
+            << "The web site sent the request elsewhere (http://localhost:*/updates/x), which is not followed.";
+        QTest::newRow("no connection") << QByteArray() << 0 << QByteArray()
+                                       << "Could not connect to the server (Failed to connect to 127.0.0.1 port * after * ms: *).";
     }
     void failedCheck()
     {
         QFETCH(QByteArray, list);
         QFETCH(int, status);
         QFETCH(QByteArray, location);
+        QFETCH(QString, why);
         clsAutoUpdate::limits().maxListBytes = 64 * 1024;
         if (status == 0) {
             QTcpServer probe;
@@ -288,6 +308,7 @@ private slots:
             }
             QCOMPARE(dialogs->shown.size(), 1);
             QCOMPARE(dialogs->shown[0].message, kFailed);
+            QVERIFY2(matches(why, dialogs->shown[0].explanation), qPrintable(dialogs->shown[0].explanation));
             QVERIFY(!dialogs->shown[0].cancelVisible && !dialogs->shown[0].alternateVisible);
         }
         QVERIFY(desktop->openedUrls.isEmpty());
@@ -317,6 +338,43 @@ private slots:
         QCOMPARE(dialogs->shown.size(), 1);
         QCOMPARE(dialogs->shown[0].message, message);
         QCOMPARE(server->requests.size(), qMin(redirects, 5) + 1);
+    }
+
+    // Hostile sites: the check on request fails and says why; an answer that is not whole is
+    // never read as a list.
+    void hostileSite_data()
+    {
+        using M = testsupport::HostileHttpServer;
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("why"); // "*" any text
+        const QString head = QStringLiteral("The server's answer has a head larger than 64 KiB.");
+        QTest::newRow("endless body") << int(M::Endless) << "The answer is larger than 256 KiB.";
+        QTest::newRow("endless head") << int(M::EndlessHead) << head;
+        QTest::newRow("endless 1xx heads") << int(M::EndlessInterim) << head;
+        QTest::newRow("endless header line") << int(M::EndlessLine) << head;
+        QTest::newRow("endless trailers after a whole list") << int(M::EndlessTrailer) << head;
+        QTest::newRow("chunked broken after a whole list")
+            << int(M::BrokenChunked) << "The answer could not be read (Illegal or missing hexadecimal sequence in chunked-encoding).";
+        QTest::newRow("bad length") << int(M::BadLength) << "The server's answer is not valid HTTP (Invalid Content-Length: value).";
+        QTest::newRow("closed mid-body") << int(M::ClosedMidBody)
+                                         << "The answer was cut short (transfer closed with 1000 bytes remaining to read).";
+        QTest::newRow("a byte every 5 s") << int(M::Trickle) << "The web site did not answer within 2 s.";
+    }
+    void hostileSite()
+    {
+        QFETCH(int, mode);
+        QFETCH(QString, why);
+        clsAutoUpdate::limits().maxListBytes = 256 * 1024;
+        clsAutoUpdate::limits().timeoutMs = 2000;
+        testsupport::HostileHttpServer site{testsupport::HostileHttpServer::Mode(mode)};
+        site.body = "<version>1.7.0</version>";
+        site.intervalMs = 5000;
+        site.bodyLength = 1000; // within the cap: only the time limit can end it
+        pointAt(site.url(QString()));
+        runCheck();
+        QCOMPARE(dialogs->shown.size(), 1);
+        QCOMPARE(dialogs->shown[0].message, kFailed);
+        QVERIFY2(matches(why, dialogs->shown[0].explanation), qPrintable(dialogs->shown[0].explanation));
     }
 
     // An endless list ends at the cap, long before the time-out.
@@ -367,7 +425,8 @@ private slots:
             QPointer<winUpdate> w = winUpdate::instance();
             QSignalSpy loaded(w.data(), &winUpdate::notesLoaded);
             QVERIFY(loaded.wait(60000));
-            QVERIFY(w->ReleaseNotesField->toPlainText().isEmpty());
+            QCOMPARE(w->ReleaseNotesField->toPlainText(),
+                     QStringLiteral("The release notes could not be loaded.\nThe answer is larger than 16 MiB."));
             w->close();
             QTRY_VERIFY(w.isNull());
         }
@@ -391,15 +450,12 @@ private slots:
         testsupport::HostileHttpServer endless(testsupport::HostileHttpServer::Endless);
         bool called = false;
         auto *page = new SitePage(QUrl(endless.url(QStringLiteral("/version.html"))), qint64(1) << 40, 60000,
-                                  [&](std::optional<QByteArray>) { called = true; });
+                                  [&](std::optional<QByteArray>, const QString &) { called = true; });
         QTRY_VERIFY_WITH_TIMEOUT(endless.bytesSent > 4 * 1024 * 1024, 10000);
-        QPointer<bounded::HttpExchange> exchange = page->findChild<bounded::HttpExchange *>();
+        QPointer<WebRequest> exchange = page->findChild<WebRequest *>();
         QVERIFY(exchange && !exchange->isFinished());
         delete page;
-        QVERIFY(exchange);
-        QVERIFY(exchange->isFinished());
-        QCOMPARE(exchange->error(), QNetworkReply::OperationCanceledError);
-        QTRY_VERIFY_WITH_TIMEOUT(exchange.isNull(), 10000);
+        QVERIFY(exchange.isNull());
         QTRY_VERIFY_WITH_TIMEOUT(endless.closed >= 1, 10000);
         QVERIFY(!called);
 
@@ -412,7 +468,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(w));
         const qint64 before = endless.bytesSent;
         QTRY_VERIFY_WITH_TIMEOUT(endless.bytesSent > before + 4 * 1024 * 1024, 10000);
-        QPointer<bounded::HttpExchange> notes = w->findChild<bounded::HttpExchange *>();
+        QPointer<WebRequest> notes = w->findChild<WebRequest *>();
         QVERIFY(notes && !notes->isFinished());
         testsupport::TurnGaps turns;
         QTest::keyClick(w, Qt::Key_Escape);
@@ -534,7 +590,7 @@ private slots:
         QVERIFY(testsupport::spinUntil([] { return !winUpdate::existing(); }));
     }
 
-    // Notes past their cap are not read on: the viewer stays empty and the window works.
+    // Notes past their cap are not read on: the viewer says so and the window works.
     void releaseNotesOverTheirCapShowNothing()
     {
         clsAutoUpdate::limits().maxNotesBytes = 64 * 1024;
@@ -544,7 +600,8 @@ private slots:
         QPointer<winUpdate> w = winUpdate::instance();
         QSignalSpy loaded(w.data(), &winUpdate::notesLoaded);
         QVERIFY(loaded.wait(10000));
-        QVERIFY(w->ReleaseNotesField->toPlainText().isEmpty());
+        QCOMPARE(w->ReleaseNotesField->toPlainText(),
+                 QStringLiteral("The release notes could not be loaded.\nThe answer is larger than 64 KiB."));
         w->close();
         QTRY_VERIFY(w.isNull());
     }

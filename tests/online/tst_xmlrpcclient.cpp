@@ -2,15 +2,15 @@
 #include "app/EasyPrefs.h"
 #include "app/modSetari.h"
 #include "framework/Exception.h"
-#include "online/BoundedReply.h"
 #include "online/Client.h"
 #include "tests/support/EventLoop.h"
 #include "tests/support/HostileHttpServer.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/ProcessMemory.h"
+#include "tests/support/ProxyEnvironment.h"
 
 #include <QElapsedTimer>
-#include <QNetworkProxy>
+#include <QRegularExpression>
 #include <QtTest>
 
 using testsupport::HttpResponse;
@@ -114,6 +114,14 @@ QString nestedDescription(int values, bool structs = false)
         + QString(structs ? u'}' : u']').repeated(values - 1);
 }
 
+// Whether text is the whole of pattern, where "*" in pattern stands for any text.
+bool matches(const QString &pattern, const QString &text)
+{
+    QString expression = QRegularExpression::escape(pattern);
+    expression.replace(QLatin1String("\\*"), QLatin1String(".*"));
+    return QRegularExpression(QRegularExpression::anchoredPattern(expression)).match(text).hasMatch();
+}
+
 quint16 closedPort()
 {
     QTcpServer probe;
@@ -128,7 +136,7 @@ class TestXmlRpcClient : public QObject {
 private slots:
     void initTestCase()
     {
-        QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
+        testsupport::clearProxyEnvironment();
     }
     void cleanup()
     {
@@ -194,14 +202,15 @@ private slots:
             << QStringList{complete, "ResponseReceived snippet.get QString:"};
         QTest::newRow("bare text decodes to nothing")
             << HttpResponse::xml(response("<params><param><value>abc</value></param></params>")) << QStringList{complete};
-        QTest::newRow("empty page") << HttpResponse::xml("") << QStringList{complete, "Error 501 ''"};
+        QTest::newRow("empty page") << HttpResponse::xml("") << QStringList{complete, "Error 501 'The server's answer is empty.'"};
         QTest::newRow("404") << HttpResponse::plain(404, "<html/>")
                              << QStringList{complete, "Error 502 'Connection did not complete due to HTTP error #404'"};
         QTest::newRow("500 whatever the body") << HttpResponse::xml(response("<params/>"), 500)
                                                << QStringList{complete, "Error 502 'Connection did not complete due to HTTP error #500'"};
         QTest::newRow("methodCall root") << HttpResponse::xml("<methodCall><params/></methodCall>")
-                                         << QStringList{complete, "Error 500 ''"};
-        QTest::newRow("not XML") << HttpResponse::xml("<html><body>oops") << QStringList{complete, "Error 500 ''"};
+                                         << QStringList{complete, "Error 500 'The server's answer is not an XML-RPC answer.'"};
+        QTest::newRow("not XML") << HttpResponse::xml("<html><body>oops")
+                                 << QStringList{complete, "Error 500 'The server's answer is not XML.'"};
         QTest::newRow("fault") << HttpResponse::xml(fault("<int>4</int>", "<string>Too many parameters.</string>"))
                                << QStringList{complete, "Error 4 'Too many parameters.'"};
         QTest::newRow("fault, members swapped") << HttpResponse::xml(fault("<string>Too many parameters.</string>", "<int>4</int>"))
@@ -210,10 +219,17 @@ private slots:
             << HttpResponse::xml(fault("<i4>-3</i4>", "<string>bad</string>").replace("fault>", "oops>"))
             << QStringList{complete, "Error -3 'bad'"};
         QTest::newRow("301 without Location") << HttpResponse::redirect(301, QByteArray()) << QStringList{complete};
-        QTest::newRow("redirect elsewhere than 301, 302") << HttpResponse::redirect(307, "/other")
-                                                         << QStringList{complete, "Error 502 'Connection did not complete due to HTTP error #307'"};
+        QTest::newRow("303 is not followed") << HttpResponse::redirect(303, "/other")
+                                             << QStringList{complete, "Error 502 'Connection did not complete due to HTTP error #303'"};
         QTest::newRow("dropped connection") << HttpResponse::dropped()
-                                            << QStringList{"Error 504 'Server connection has been lost'"};
+                                            << QStringList{"Error 504 'The server closed the connection without an answer (Empty reply from server).'"};
+        {
+            // Not asked for, and its decoded size could not be bounded.
+            HttpResponse gzip = HttpResponse::xml(QByteArray::fromHex("1f8b0800000000000003f3c8e40200ee0f9d6e03000000"));
+            gzip.headers.append(qMakePair(QByteArray("Content-Encoding"), QByteArray("gzip")));
+            QTest::newRow("compressed") << gzip
+                                        << QStringList{"Error 505 'The server sent a compressed answer (gzip), which was not asked for.'"};
+        }
         // As a standard server writes them: layout between the elements, an encoding named.
         QTest::newRow("empty array with layout")
             << HttpResponse::xml("<?xml version='1.0'?>\n<methodResponse>\n<params>\n<param>\n"
@@ -227,7 +243,7 @@ private slots:
                                  "<value><string>caf\xe9 &#10003;</string></value></param></params></methodResponse>")
             << QStringList{complete, QStringLiteral("ResponseReceived snippet.get QString:caf\u00e9 \u2713")};
         QTest::newRow("fault with an empty text")
-            << HttpResponse::xml(fault("<int>4</int>", "<string></string>")) << QStringList{complete, "Error 4 ''"};
+            << HttpResponse::xml(fault("<int>4</int>", "<string></string>")) << QStringList{complete, "Error 4 'The service reported error 4.'"};
         QTest::newRow("answer nested 100,000 deep")
             << HttpResponse::xml(response("<params><param><value>" + QByteArray("<array><data><value>").repeated(100'000)
                                           + QByteArray("</value></data></array>").repeated(100'000) + "</value></param></params>"))
@@ -256,55 +272,74 @@ private slots:
         QVERIFY(unhandled.isEmpty());
     }
 
-    // Hostile servers: every call ends with one error, in time, having read no more than the cap.
-    void boundedAnswers_data()
+    // Hostile servers: every call ends with one error that says what went wrong, and an
+    // answer that is not whole is never taken for one; the endless ones end at their cap, the
+    // process growing by no more than twice the cap.
+    void hostileServers_data()
     {
-        QTest::addColumn<int>("mode");
-        QTest::addColumn<qint64>("bodyBytes"); // Body: its size
-        QTest::addColumn<bool>("declared");    // Body: with a Content-Length
-        QTest::addColumn<QString>("error");
-        const QString larger = QStringLiteral("Error 500 'The answer is larger than 1 MiB.'");
-        const QString lost = QStringLiteral("Error 504 'Server connection has been lost'");
         using M = testsupport::HostileHttpServer;
-        QTest::newRow("huge, length declared") << int(M::Body) << qint64(1024 * 1024 + 1) << true << larger;
-        QTest::newRow("huge, no length") << int(M::Body) << qint64(1024 * 1024 + 1) << false << larger;
-        QTest::newRow("at the cap") << int(M::Body) << qint64(1024 * 1024) << false << "Error 500 ''";
-        QTest::newRow("endless") << int(M::Endless) << qint64(0) << false << larger;
-        QTest::newRow("silent") << int(M::Silent) << qint64(0) << false << lost;
-        QTest::newRow("one byte at a time") << int(M::Trickle) << qint64(0) << false << lost;
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("declared"); // Body: with a Content-Length
+        QTest::addColumn<QString>("events"); // after SendBegin, joined by "|"; "*" any text
+        const QString larger = QStringLiteral("Error 500 'The answer is larger than 1 MiB.'");
+        const QString head = QStringLiteral("Error 505 'The server's answer has a head larger than 64 KiB.'");
+        const QByteArray whole = response("<params><param><value><string>x</string></value></param></params>");
+        QTest::newRow("huge, length declared") << int(M::Body) << QByteArray(1024 * 1024 + 1, 'x') << true << larger;
+        QTest::newRow("huge, no length") << int(M::Body) << QByteArray(1024 * 1024 + 1, 'x') << false << larger;
+        QTest::newRow("at the cap") << int(M::Body) << QByteArray(1024 * 1024, '<') << false
+                                    << "SendComplete snippet.list|Error 500 'The server's answer is not XML.'";
+        QTest::newRow("endless body") << int(M::Endless) << QByteArray() << false << larger;
+        QTest::newRow("endless head") << int(M::EndlessHead) << QByteArray() << false << head;
+        QTest::newRow("endless 1xx heads") << int(M::EndlessInterim) << QByteArray() << false << head;
+        QTest::newRow("endless header line") << int(M::EndlessLine) << QByteArray() << false << head;
+        QTest::newRow("endless trailers after a whole answer") << int(M::EndlessTrailer) << whole << false << head;
+        QTest::newRow("chunked broken after a whole answer")
+            << int(M::BrokenChunked) << whole << false
+            << "Error 504 'The answer could not be read (Illegal or missing hexadecimal sequence in chunked-encoding).'";
+        QTest::newRow("bad length") << int(M::BadLength) << whole << false
+                                    << "Error 505 'The server's answer is not valid HTTP (Invalid Content-Length: value).'";
+        QTest::newRow("closed mid-body") << int(M::ClosedMidBody) << whole << false
+                                         << "Error 504 'The answer was cut short (transfer closed with 1000 bytes remaining to read).'";
+        QTest::newRow("silent") << int(M::Silent) << QByteArray() << false << "Error 504 'The server sent nothing for 2 s.'";
+        QTest::newRow("a byte every 5 s") << int(M::Trickle) << QByteArray() << false
+                                          << "Error 504 'The server's answer took longer than 2 s.'";
     }
-    void boundedAnswers()
+    void hostileServers()
     {
         QFETCH(int, mode);
-        QFETCH(qint64, bodyBytes);
+        QFETCH(QByteArray, body);
         QFETCH(bool, declared);
-        QFETCH(QString, error);
-        // Silent: the idle time ends it long before the time in all. One byte at a time: the
-        // bytes keep it from idling, so the time in all ends it.
-        // Silent: the time in all is out of reach, so only the idle time can end the call.
-        const bool trickle = mode == testsupport::HostileHttpServer::Trickle;
-        XMLRPC::Client::limits() = {1024 * 1024, trickle ? 1000 : 400, trickle ? 4000 : 600000};
-        testsupport::HostileHttpServer server{testsupport::HostileHttpServer::Mode(mode)};
-        server.body = QByteArray(bodyBytes, 'x');
+        QFETCH(QString, events);
+        using M = testsupport::HostileHttpServer;
+        constexpr qint64 cap = 1024 * 1024;
+        // Silent: only the idle time can end the call. A byte every 5 s keeps it from idling, so
+        // its time in all ends it.
+        const bool trickle = mode == M::Trickle;
+        XMLRPC::Client::limits() = {cap, trickle ? 10000 : 2000, trickle ? 2000 : 600000};
+        M server{M::Mode(mode)};
+        server.body = body;
         server.declareLength = declared;
-        server.intervalMs = 50; // a byte well within the idle time, never the whole answer
+        server.intervalMs = 5000;
         Recorder r;
         r.client.RPCServer = server.url(QStringLiteral("/xml-rpc.php"));
-        QElapsedTimer clock;
-        clock.start();
+        const testsupport::MemoryGrowth growth;
         r.send(QStringLiteral("snippet.list"));
-        QVERIFY(testsupport::spinUntil([&] { return r.log.size() >= 2; }, 30000));
-        const qint64 elapsed = clock.elapsed();
+        QVERIFY(testsupport::spinUntil([&] { return r.log.size() >= 2 && !r.log.last().startsWith("SendComplete"); }, 30000));
         testsupport::spinFor(300); // nothing more follows
-        // Only an answer read whole is a page (and then not XML); the others end before one.
-        const bool page = error == QLatin1String("Error 500 ''");
-        QStringList expected{"SendBegin snippet.list"};
-        if (page)
-            expected << "SendComplete snippet.list";
-        QCOMPARE(r.log, expected << error);
-        // (Timers may fire a little early.)
-        if (trickle)
-            QVERIFY2(elapsed >= 3600, qPrintable(QString::number(elapsed)));
+        QCOMPARE(r.log.first(), QStringLiteral("SendBegin snippet.list"));
+        const QString seen = r.log.mid(1).join(QLatin1Char('|'));
+        QVERIFY2(matches(events, seen), qPrintable(seen));
+        if (mode == M::Endless || mode == M::EndlessHead || mode == M::EndlessInterim || mode == M::EndlessLine
+            || mode == M::EndlessTrailer) {
+            qInfo("process grew %.1f MiB", double(growth.bytes()) / (1 << 20));
+#if !defined(__SANITIZE_ADDRESS__)
+            // (The sanitizer keeps freed blocks aside: its figure is not the program's.)
+            if (growth.measurable())
+                QVERIFY2(growth.bytes() <= 2 * cap, qPrintable(QString::number(growth.bytes())));
+#endif
+            QTRY_VERIFY_WITH_TIMEOUT(server.closed >= 1, 10000);
+        }
         QVERIFY(unhandled.isEmpty());
     }
 
@@ -341,7 +376,7 @@ private slots:
         QVERIFY(testsupport::spinUntil([&] { return r.log.size() >= 2; }, 60000));
         const qint64 endedNs = testsupport::HostileHttpServer::nowNs();
         QCOMPARE(r.log.join(QLatin1Char('|')), QStringLiteral("SendBegin snippet.list|Error 500 'The answer is larger than 16 MiB.'"));
-        QVERIFY2(received <= cap + bounded::kReadBufferBytes, qPrintable(QString::number(received)));
+        QVERIFY2(received <= cap, qPrintable(QString::number(received)));
         qInfo("cap passed by the sender %.0f ms before the call ended; process grew %.1f MiB; longest turn %.0f ms",
               server.markPassedNs ? double(endedNs - server.markPassedNs) / 1e6 : -1.0, double(growth.bytes()) / (1 << 20),
               turns.longestMs());
@@ -361,6 +396,9 @@ private slots:
         QTest::addColumn<bool>("absolute");
         QTest::newRow("302 relative") << 302 << false;
         QTest::newRow("301 absolute") << 301 << true;
+        // The same POST again is what these two ask for.
+        QTest::newRow("307 relative") << 307 << false;
+        QTest::newRow("308 absolute") << 308 << true;
     }
     void sameHostRedirectPostsAgain()
     {
@@ -444,7 +482,10 @@ private slots:
         r.send(QStringLiteral("snippet.list"));
         QVERIFY(r.waitFor(2));
         testsupport::spinFor(50);
-        QCOMPARE(r.log, (QStringList{"SendBegin snippet.list", "Error 504 'Server connection has been lost'"}));
+        QCOMPARE(r.log.size(), 2);
+        QVERIFY2(matches(QStringLiteral("Error 504 'Could not connect to the server (Failed to connect to 127.0.0.1 port * after * ms: *).'"),
+                         r.log.last()),
+                 qPrintable(r.log.last()));
     }
 
     // The scheme decides the secure flag in any case; a secure call to a plain server fails
@@ -537,47 +578,6 @@ private slots:
         r.send(QStringLiteral("m"));
         QVERIFY(testsupport::spinUntil([] { return !unhandled.isEmpty(); }));
         QCOMPARE(unhandled, QStringList{"OutOfBoundsException"});
-    }
-
-    void socketErrorTable_data()
-    {
-        QTest::addColumn<int>("number");
-        QTest::addColumn<int>("code");
-        QTest::addColumn<QString>("text");
-        QTest::newRow("100") << 100 << 505 << "Socket drivers could not be initialized";
-        QTest::newRow("101") << 101 << 505 << "Unknown socket error #101";
-        QTest::newRow("102") << 102 << 504 << "Server connection has been lost";
-        QTest::newRow("103") << 103 << 503 << "Could not find server at specified location";
-        QTest::newRow("104") << 104 << 505 << "Unknown socket error #104";
-        QTest::newRow("105") << 105 << 505 << "Cannot bind to port: in use";
-        QTest::newRow("106") << 106 << 505 << "Socket was left in invalid state";
-        QTest::newRow("107") << 107 << 505 << "Cannot bind to port: permission denied";
-        QTest::newRow("108") << 108 << 505 << "Out of memory";
-        QTest::newRow("other") << 6 << 505 << "Unknown socket error #6";
-    }
-    void socketErrorTable()
-    {
-        QFETCH(int, number);
-        QFETCH(int, code);
-        QFETCH(QString, text);
-        QCOMPARE(XMLRPC::Client::socketErrorReport(number), std::make_pair(qint32(code), text));
-    }
-
-    void networkErrorsMapToTheTable_data()
-    {
-        QTest::addColumn<int>("error");
-        QTest::addColumn<int>("number");
-        QTest::newRow("refused") << int(QNetworkReply::ConnectionRefusedError) << 102;
-        QTest::newRow("closed") << int(QNetworkReply::RemoteHostClosedError) << 102;
-        QTest::newRow("host not found") << int(QNetworkReply::HostNotFoundError) << 103;
-        QTest::newRow("TLS handshake") << int(QNetworkReply::SslHandshakeFailedError) << 6;
-        QTest::newRow("proxy authentication stays unknown") << int(QNetworkReply::ProxyAuthenticationRequiredError) << 1105;
-    }
-    void networkErrorsMapToTheTable()
-    {
-        QFETCH(int, error);
-        QFETCH(int, number);
-        QCOMPARE(XMLRPC::Client::socketErrorNumber(QNetworkReply::NetworkError(error)), number);
     }
 
     void openRaisedOnceFromTheEventLoop()

@@ -8,7 +8,7 @@
 #include "online/XMLRPC.h"
 #include "tests/support/EventLoop.h"
 
-#include <QNetworkProxy>
+#include "tests/support/ProxyEnvironment.h"
 #include <QProcess>
 #include <QtTest>
 
@@ -76,7 +76,7 @@ class TestXmlRpcPeer : public QObject {
 private slots:
     void initTestCase()
     {
-        QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
+        testsupport::clearProxyEnvironment();
         peer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         peer.start(QStringLiteral("python3"), {QStringLiteral(KOLVANE_TEST_DATA "/xmlrpc_peer.py")});
         QVERIFY2(peer.waitForStarted(30000), "python3 is needed (scripts/setup installs it)");
@@ -132,19 +132,22 @@ private slots:
     {
         QTest::addColumn<int>("code");
         QTest::addColumn<QString>("text");
-        QTest::newRow("plain") << 4 << "Too many parameters.";
-        QTest::newRow("negative code, text beyond ASCII") << -32000 << QStringLiteral("caf\u00e9 \u2713 <&>");
-        QTest::newRow("empty text") << 7 << "";
+        QTest::addColumn<QString>("shown"); // the error's text
+        QTest::newRow("plain") << 4 << "Too many parameters." << "Too many parameters.";
+        QTest::newRow("negative code, text beyond ASCII") << -32000 << QStringLiteral("caf\u00e9 \u2713 <&>")
+                                                          << QStringLiteral("caf\u00e9 \u2713 <&>");
+        QTest::newRow("empty text") << 7 << "" << "The service reported error 7.";
     }
     void faults()
     {
         QFETCH(int, code);
         QFETCH(QString, text);
+        QFETCH(QString, shown);
         for (const QString &endpoint : std::as_const(endpoints)) {
             auto m = message(QStringLiteral("fail"));
             m->AddParam_Integer(code);
             m->AddParam_String(text);
-            QCOMPARE(call(endpoint, m), QStringLiteral("Error %1 '%2'").arg(code).arg(text));
+            QCOMPARE(call(endpoint, m), QStringLiteral("Error %1 '%2'").arg(code).arg(shown));
         }
     }
 

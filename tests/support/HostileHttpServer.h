@@ -6,7 +6,16 @@
 //   Endless  sends a 200 with a chunked body of filler that never ends, as fast as the peer
 //            takes it: a thread of its own writes, so the event loop does not pace it;
 //   Trickle  sends a 200 that declares bodyLength bytes and then one byte every intervalMs;
-//   Body     sends a 200 with body whole, with or without a Content-Length.
+//   Body     sends a 200 with body whole, with or without a Content-Length;
+//   EndlessHead     a 200 status line, then header lines without end (from a thread, as Endless);
+//   EndlessInterim  "102 Processing" heads without end (from a thread, as Endless);
+//   EndlessLine     a 200 status line, then one header line that never ends (from a thread);
+//   EndlessTrailer  a chunked 200 with body whole, its last chunk, then trailer lines without
+//                   end (from a thread);
+//   BrokenChunked   a chunked 200 whose first chunk is body whole, then a chunk size that is
+//                   no number, and the connection closed;
+//   BadLength       a 200 with "Content-Length: abc" and body;
+//   ClosedMidBody   a 200 that declares 1000 bytes more than body, body, and the close.
 //
 //     testsupport::HostileHttpServer server(testsupport::HostileHttpServer::Silent);
 //     client.RPCServer = server.url("/xml-rpc.php");
@@ -36,7 +45,19 @@ namespace testsupport {
 
 class HostileHttpServer : public LocalTcpServer {
 public:
-    enum Mode { Silent, Endless, Trickle, Body };
+    enum Mode {
+        Silent,
+        Endless,
+        Trickle,
+        Body,
+        EndlessHead,
+        EndlessInterim,
+        EndlessLine,
+        EndlessTrailer,
+        BrokenChunked,
+        BadLength,
+        ClosedMidBody
+    };
 
     explicit HostileHttpServer(Mode mode) : mode_(mode) {}
     ~HostileHttpServer() override
@@ -53,7 +74,7 @@ public:
 
     int requests = 0;                  // requests whose headers arrived
     int closed = 0;                    // connections the peer or the server ended
-    std::atomic<qint64> bytesSent = 0; // body bytes written, all connections
+    std::atomic<qint64> bytesSent = 0; // body bytes (the endless heads' bytes) written, all connections
 
     // Endless: when the body bytes written first passed mark (set before the request), on the
     // steady clock in nanoseconds; 0 while they have not.
@@ -107,16 +128,48 @@ private:
             break;
         }
         case Endless: {
-            // A descriptor of its own: the socket object may go while the thread still writes.
-            const int descriptor = ::dup(int(socket->socketDescriptor()));
-            if (descriptor < 0)
-                break;
-            const QByteArray head = "HTTP/1.1 200 OK\r\n" + type + "Transfer-Encoding: chunked\r\nConnection: close\r\n\r\n";
-            const std::lock_guard<std::mutex> lock(floodLock_);
-            floodDescriptors_.push_back(descriptor);
-            floods_.emplace_back([this, descriptor, head] { flood(descriptor, head); });
+            const QByteArray filler(64 * 1024, 'x');
+            startFlood(socket, "HTTP/1.1 200 OK\r\n" + type + "Transfer-Encoding: chunked\r\nConnection: close\r\n\r\n",
+                       QByteArray::number(filler.size(), 16) + "\r\n" + filler + "\r\n", filler.size());
             break;
         }
+        case EndlessHead: {
+            const QByteArray line = "X-Filler: " + QByteArray(1000, 'x') + "\r\n";
+            startFlood(socket, "HTTP/1.1 200 OK\r\n" + type, line, line.size());
+            break;
+        }
+        case EndlessInterim: {
+            const QByteArray interim = "HTTP/1.1 102 Processing\r\nX-Filler: " + QByteArray(100, 'x') + "\r\n\r\n";
+            startFlood(socket, {}, interim, interim.size());
+            break;
+        }
+        case EndlessLine: {
+            const QByteArray filler(64 * 1024, 'x');
+            startFlood(socket, "HTTP/1.1 200 OK\r\n" + type + "X-Filler: ", filler, filler.size());
+            break;
+        }
+        case EndlessTrailer: {
+            const QByteArray line = "X-Trailer: " + QByteArray(1000, 'x') + "\r\n";
+            startFlood(socket,
+                       "HTTP/1.1 200 OK\r\n" + type + "Transfer-Encoding: chunked\r\nConnection: close\r\n\r\n"
+                           + QByteArray::number(body.size(), 16) + "\r\n" + body + "\r\n0\r\n",
+                       line, line.size());
+            break;
+        }
+        case BrokenChunked:
+            socket->write("HTTP/1.1 200 OK\r\n" + type + "Transfer-Encoding: chunked\r\nConnection: close\r\n\r\n"
+                          + QByteArray::number(body.size(), 16) + "\r\n" + body + "\r\nzz\r\n");
+            socket->disconnectFromHost();
+            break;
+        case BadLength:
+            socket->write("HTTP/1.1 200 OK\r\n" + type + "Content-Length: abc\r\nConnection: close\r\n\r\n" + body);
+            socket->disconnectFromHost();
+            break;
+        case ClosedMidBody:
+            socket->write("HTTP/1.1 200 OK\r\n" + type + "Content-Length: " + QByteArray::number(body.size() + 1000)
+                          + "\r\nConnection: close\r\n\r\n" + body);
+            socket->disconnectFromHost();
+            break;
         case Trickle: {
             socket->write("HTTP/1.1 200 OK\r\n" + type + "Content-Length: " + QByteArray::number(bodyLength)
                           + "\r\nConnection: close\r\n\r\n");
@@ -133,11 +186,21 @@ private:
         }
     }
 
-    // Writes until the peer goes or the server stops; counts only the filler.
-    void flood(int descriptor, const QByteArray &head)
+    // Writes head, then unit again and again from a thread of its own, on a descriptor of its
+    // own (the socket object may go while the thread still writes); counts counted bytes a unit.
+    void startFlood(QTcpSocket *socket, const QByteArray &head, const QByteArray &unit, qint64 counted)
     {
-        const QByteArray filler(64 * 1024, 'x');
-        const QByteArray chunk = QByteArray::number(filler.size(), 16) + "\r\n" + filler + "\r\n";
+        const int descriptor = ::dup(int(socket->socketDescriptor()));
+        if (descriptor < 0)
+            return;
+        const std::lock_guard<std::mutex> lock(floodLock_);
+        floodDescriptors_.push_back(descriptor);
+        floods_.emplace_back([this, descriptor, head, unit, counted] { flood(descriptor, head, unit, counted); });
+    }
+
+    // Writes until the peer goes or the server stops.
+    void flood(int descriptor, const QByteArray &head, const QByteArray &unit, qint64 counted)
+    {
         const auto writeAll = [&](const QByteArray &bytes) {
             for (qsizetype done = 0; done < bytes.size();) {
                 const ssize_t n = ::send(descriptor, bytes.constData() + done, size_t(bytes.size() - done), MSG_NOSIGNAL);
@@ -157,8 +220,8 @@ private:
             return true;
         };
         if (writeAll(head))
-            while (writeAll(chunk)) {
-                const qint64 sent = bytesSent += filler.size();
+            while (writeAll(unit)) {
+                const qint64 sent = bytesSent += counted;
                 if (mark > 0 && sent >= mark && markPassedNs == 0)
                     markPassedNs = nowNs();
             }

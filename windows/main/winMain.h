@@ -243,6 +243,7 @@ private:
     SmartSplitter *SplitterVertical_;
     QComboBox *cmbSyntaxHighlight_;
     XMLRPC::Client *Snipplr_;
+    bool snipplrErrorShown_ = false; // a Snipplr error is on screen or about to be
     fw::Timer *ActiveEdgesTimer_;
     IntelliCanvas *topBar_;
     RoundRectangle *frameSearch_;

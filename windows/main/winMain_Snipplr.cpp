@@ -1,4 +1,4 @@
-// The Snipplr service's answers: the favourites list and a fetched snippet.
+// The Snipplr service's answers: the favourites list, a fetched snippet, and the errors.
 
 #include "windows/main/winMain.h"
 
@@ -6,6 +6,7 @@
 #include "app/modSetari.h"
 #include "controls/IntelliLinkLabel.h"
 #include "controls/editor_container/CustomScrollableEditField.h"
+#include "framework/Dialogs.h"
 #include "online/Client.h"
 #include "online/Snipplr.h"
 #include "windows/main/ccSnipDetails.h"
@@ -77,9 +78,28 @@ void winMain::Snipplr_ResponseReceived(const QString &methodName, const QVariant
     RefreshSyntaxe();
 }
 
-bool winMain::Snipplr_Error(qint32, const QString &)
+// The user is told why the favourites or the snippet did not come, as the update check tells
+// why it failed; only while the favourites are shown (an error of a call the user has left
+// belongs to nothing on screen), and one message at a time. The message waits for the user:
+// it is shown from the event loop, once the client's network code is out of the way.
+bool winMain::Snipplr_Error(qint32 code, const QString &text)
 {
-    return false; // not dealt with, and nothing shown
+    if (!snipplrSelected() || snipplrErrorShown_)
+        return true;
+    snipplrErrorShown_ = true;
+    fw::MessageDialog message;
+    message.icon = 1;
+    message.title = QStringLiteral("Snipplr");
+    message.message = QStringLiteral("Kolvane could not get the answer from Snipplr.");
+    message.explanation = text.isEmpty() ? QStringLiteral("Error %1.").arg(code) : text;
+    QMetaObject::invokeMethod(
+        this,
+        [this, message] {
+            fw::dialogs().showMessage(message);
+            snipplrErrorShown_ = false;
+        },
+        Qt::QueuedConnection);
+    return true;
 }
 
 void winMain::Snipplr_ResponseReceiveProgress(const std::shared_ptr<XMLRPC::Message> &, double, double)

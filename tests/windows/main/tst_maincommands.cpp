@@ -31,7 +31,7 @@
 #include <QEnterEvent>
 #include <QFileInfo>
 #include <QMenu>
-#include <QNetworkProxy>
+#include "tests/support/ProxyEnvironment.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 // Qt's own code is not instrumented: its reads of a freed widget go unseen unless freed memory
@@ -70,7 +70,7 @@ struct UpdateSite {
     testsupport::LoopbackHttpServer server;
     explicit UpdateSite(const QByteArray &list)
     {
-        QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
+        testsupport::clearProxyEnvironment();
         server.handler = [list](const testsupport::HttpRequest &) {
             return testsupport::HttpResponse::plain(200, list);
         };
@@ -375,7 +375,7 @@ private slots:
         QFETCH(QString, meanwhile);
         QFETCH(int, messages);
         testsupport::HostileHttpServer site(testsupport::HostileHttpServer::Silent);
-        QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
+        testsupport::clearProxyEnvironment();
         EasyPrefs::SetPrefString(QStringLiteral("webSite"), site.url(QString()));
         const int timeoutMs = 2000;
         clsAutoUpdate::limits().timeoutMs = timeoutMs;

@@ -21,7 +21,7 @@
 #include "tests/support/LoopbackHttpServer.h"
 
 #include <QMimeData>
-#include <QNetworkProxy>
+#include "tests/support/ProxyEnvironment.h"
 #include <QTimer>
 #include <QWindow>
 
@@ -130,7 +130,7 @@ private slots:
             kind = "winAbout";
             open = [this] { QVERIFY(fw::menuItemAction(w, QStringLiteral("HelpAboutKolvane"))); };
         } else if (window == QLatin1String("update notes")) {
-            QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
+            testsupport::clearProxyEnvironment();
             site.emplace();
             site->handler = [](const testsupport::HttpRequest &request) {
                 return testsupport::HttpResponse::plain(

@@ -33,7 +33,7 @@
 #include <QLineEdit>
 #include <QHeaderView>
 #include <QMenu>
-#include <QNetworkProxy>
+#include "tests/support/ProxyEnvironment.h"
 
 #include <linux/capability.h>
 #include <sys/syscall.h>
@@ -557,7 +557,7 @@ private slots:
     void updateCheckAtStartFollowsTheSetting()
     {
         QFETCH(bool, silent);
-        QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
+        testsupport::clearProxyEnvironment();
         testsupport::LoopbackHttpServer server;
         QVERIFY(server.listening());
         server.handler = [](const testsupport::HttpRequest &) {
@@ -579,7 +579,7 @@ private slots:
     // shows and paints while the check waits, and input reaches it.
     void updateCheckAtStartDoesNotHoldTheWindow()
     {
-        QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
+        testsupport::clearProxyEnvironment();
         testsupport::HostileHttpServer site(testsupport::HostileHttpServer::Silent);
         QVERIFY(site.listening());
         EasyPrefs::SetPrefString(QStringLiteral("webSite"), site.url(QString()));

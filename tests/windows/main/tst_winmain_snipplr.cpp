@@ -1,10 +1,12 @@
 // The main window's Snipplr favourites against a loopback server playing the service: the
 // list asked for and shown, a snippet fetched into the record, the viewer, the details panel
-// and the clipboard, and the service's errors shown nowhere.
+// and the clipboard, and the service's errors told to the user.
 
 #include "../../support/EventLoop.h"
 #include "../../support/HostileHttpServer.h"
 #include "../../support/LoopbackHttpServer.h"
+#include "../../support/ProxyEnvironment.h"
+#include "../../support/WebPeers.h"
 
 #include "WinMainFixture.h"
 
@@ -110,6 +112,7 @@ private slots:
     {
         // A case's quit must not leave a quit behind for the next case's loops.
         QApplication::setQuitOnLastWindowClosed(false);
+        testsupport::clearProxyEnvironment();
     }
     void init()
     {
@@ -253,38 +256,76 @@ private slots:
                  Qt::PlainText);
     }
 
-    // A wrong key, an HTTP error, a dead server: nothing changes and nothing is shown.
-    void errorsShowNothing_data()
+    // A wrong key, an HTTP error, a dead server: nothing changes, and the user is told why in
+    // one message, as the update check does.
+    void errorsShown_data()
     {
         QTest::addColumn<int>("kind");
         QTest::addColumn<HttpResponse>("response");
-        QTest::newRow("fault to the list") << 1 << fault();
-        QTest::newRow("fault to a get") << 2 << fault();
-        QTest::newRow("HTTP error") << 2 << HttpResponse::plain(500, "down");
-        QTest::newRow("no XML") << 1 << HttpResponse::xml("<html>");
-        QTest::newRow("connection dropped") << 1 << HttpResponse::dropped();
+        QTest::addColumn<QString>("why");
+        QTest::newRow("fault to the list") << 1 << fault() << "Invalid API key";
+        QTest::newRow("fault to a get") << 2 << fault() << "Invalid API key";
+        QTest::newRow("HTTP error") << 2 << HttpResponse::plain(500, "down") << "Connection did not complete due to HTTP error #500";
+        QTest::newRow("no XML") << 1 << HttpResponse::xml("<html>") << "The server's answer is not XML.";
+        QTest::newRow("connection dropped") << 1 << HttpResponse::dropped()
+                                            << "The server closed the connection without an answer (Empty reply from server).";
         QTest::newRow("fault with an empty text")
             << 1
             << HttpResponse::xml("<methodResponse><fault><value><struct>" + member("faultCode", "<int>4</int>")
-                                 + member("faultString", "<string></string>") + "</struct></value></fault></methodResponse>");
+                                 + member("faultString", "<string></string>") + "</struct></value></fault></methodResponse>")
+            << "The service reported error 4.";
     }
-    void errorsShowNothing()
+    void errorsShown()
     {
         QFETCH(int, kind);
         QFETCH(HttpResponse, response);
+        QFETCH(QString, why);
         mSnippet::pCategorieSelectata = QStringLiteral("Snipplr Favorites");
         list()->addRow(QStringLiteral("5"), QStringLiteral("kept"), QStringLiteral("C"));
         mSnippet::SnipplrSnipet.source = QStringLiteral("kept code");
         w->cK()->setText(U"kept code");
         server->queue(response);
-        server->queue(response); // the HTTP client posts once more after a dropped connection
         answered([&] { mSnippet::mSnipplr(kind, QStringLiteral("5"), w->Snipplr()); });
+        QTRY_COMPARE_WITH_TIMEOUT(f.dialogs->shown.size(), 1, 10000);
         testsupport::spinFor(100);
+        QCOMPARE(f.dialogs->shown.size(), 1);
+        QCOMPARE(f.dialogs->shown[0].title, QStringLiteral("Snipplr"));
+        QCOMPARE(f.dialogs->shown[0].message, QStringLiteral("Kolvane could not get the answer from Snipplr."));
+        QCOMPARE(f.dialogs->shown[0].explanation, why);
         QCOMPARE(rowsOf(list()), (QList<QStringList>{{"5", "kept", "C"}}));
         QCOMPARE(mSnippet::SnipplrSnipet.source, QStringLiteral("kept code"));
         QCOMPARE(viewer(), QStringLiteral("kept code"));
-        QVERIFY(f.dialogs->shown.isEmpty());
         QVERIFY(!ErrWin::existing());
+    }
+
+    // A service whose certificate is refused: the favourites say so and why; with a
+    // certificate of an authority the program trusts, they come.
+    void certificateRefusedIsShown()
+    {
+        testsupport::WebPeers peers;
+        if (!peers.skipReason.isEmpty())
+            QSKIP(qPrintable(peers.skipReason));
+        EasyPrefs::SetPrefString(QStringLiteral("snipplrServer"), peers.url(QStringLiteral("selfsigned"), QStringLiteral("/xml-rpc.php")));
+        selectFavourites();
+        QTRY_COMPARE_WITH_TIMEOUT(f.dialogs->shown.size(), 1, 20000);
+        QCOMPARE(f.dialogs->shown[0].explanation,
+                 QStringLiteral("The server's certificate was refused (SSL certificate problem: self-signed certificate)."));
+
+        EasyPrefs::SetPrefString(QStringLiteral("snipplrServer"), peers.url(QStringLiteral("good"), QStringLiteral("/xml-rpc.php")));
+        selectFavourites();
+        QTRY_COMPARE_WITH_TIMEOUT(rowsOf(list()), (QList<QStringList>{{"123", "Sort", "C"}}), 20000);
+        QCOMPARE(f.dialogs->shown.size(), 1);
+    }
+
+    // An error of a call the user has left shows nothing.
+    void errorAfterLeavingShowsNothing()
+    {
+        server->queue(fault());
+        selectFavourites();
+        mSnippet::pCategorieSelectata = QStringLiteral("All Categories");
+        QVERIFY(testsupport::spinUntil([&] { return server->requests.size() == 1; }));
+        testsupport::spinFor(200);
+        QVERIFY(f.dialogs->shown.isEmpty());
     }
 
     // An answer that arrives after the user went to a local category changes nothing there.
