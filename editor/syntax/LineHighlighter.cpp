@@ -20,14 +20,14 @@ namespace {
 // editor that shows it), not one report per line or keystroke.
 void reportBadDefinition(const std::shared_ptr<const HighlightDefinition> &definition, std::exception_ptr error)
 {
+    const QString tooMuchWork = QStringLiteral("takes too much work to highlight some lines: such lines are shown "
+                                               "without colours.");
     try {
         std::rethrow_exception(error);
     } catch (const fw::RegExLimitException &) {
-        definition->reportProblem(QStringLiteral("takes too much work to highlight some lines: such lines are "
-                                                 "shown without colours."));
+        definition->reportProblem(tooMuchWork);
     } catch (const fw::RegExBudgetException &) {
-        definition->reportProblem(QStringLiteral("takes too much work to highlight some lines: such lines are "
-                                                 "shown without colours."));
+        definition->reportProblem(tooMuchWork);
     } catch (const fw::Exception &e) {
         definition->reportProblem(QStringLiteral("has an expression that cannot be used (%1): the lines it "
                                                  "fails on are shown without colours.")
