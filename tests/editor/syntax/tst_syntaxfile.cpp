@@ -366,6 +366,25 @@ private slots:
             QCOMPARE(colourAt(d, QStringLiteral("a word"), 2), Color(0xABCDEF));
     }
 
+    // A file of 32,000 contexts at one level (3 MB, under the size cap) is refused after about
+    // as many contexts as the limit allows, not after reading all of them: each context added
+    // makes the combined expression anew, so reading them all took most of a minute.
+    void manyContextsAreRefusedSoon()
+    {
+        QString body = QStringLiteral("<contexts caseSensitive=\"yes\">");
+        for (int i = 0; i < 32'000; ++i)
+            body += QStringLiteral("<highlightContext name=\"c%1\" highlightColor=\"#FF\"><entryRegEx>c%1\\b</entryRegEx>"
+                                   "</highlightContext>").arg(i);
+        body += QStringLiteral("</contexts>");
+        HighlightDefinition d;
+        QVERIFY(!d.LoadFromXml(file(body)));
+        QVERIFY2(d.loadError().startsWith(QStringLiteral("More than %1 capture groups in the top-level contexts")
+                                              .arg(HighlightContext::MaxGroups)),
+                 qPrintable(d.loadError()));
+        // What was read before the refusal stays: the contexts read.
+        QCOMPARE(int(d.Contexts().size()), HighlightContext::MaxGroups - 1);
+    }
+
     void caseSensitive_data()
     {
         QTest::addColumn<QString>("attribute");
