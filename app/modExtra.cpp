@@ -46,24 +46,45 @@ bool sameTag(const QVariant &tag, const QVariant &value)
         return tag.toString().compare(value.toString(), Qt::CaseInsensitive) == 0;
     return tag == value;
 }
+// Tells the user that the definition file was left out, and why.
+void refuseSyntaxDefinition(const QString &path, QString reason)
+{
+    // A reason in a sentence of its own continues this one.
+    if (reason.size() > 1 && reason[0].isUpper() && reason[1].isLower())
+        reason[0] = reason[0].toLower();
+    if (reason.endsWith(QLatin1Char('.')))
+        reason.chop(1);
+    fw::MessageDialog message;
+    message.message = QStringLiteral("The syntax definition %1 was not loaded: %2.")
+                          .arg(QDir::toNativeSeparators(path), reason);
+    fw::dialogs().showMessage(message);
+}
+
 // A definition file that is a FIFO, a device or huge must not hold the window up: it is read
-// like a dropped file, and refused with a message naming it.
+// like a dropped file. Whatever is refused (such a file, a damaged definition, one whose
+// expressions are too large to search) is named in a message with the reason.
 std::shared_ptr<HighlightDefinition> loadSyntaxDefinition(const QString &path)
 {
     QByteArray bytes;
     try {
         bytes = fileText::readBytes(path, kMaxSyntaxDefinitionBytes);
     } catch (const fileText::ReadError &error) {
-        fw::MessageDialog message;
-        message.message = QStringLiteral("The syntax definition %1 was not loaded: %2.")
-                              .arg(QDir::toNativeSeparators(path), error.reason());
-        fw::dialogs().showMessage(message);
+        refuseSyntaxDefinition(path, error.reason());
         return nullptr;
     }
-    QStringDecoder utf8(QStringDecoder::Utf8); // drops a byte-order mark
-    auto definition = std::make_shared<HighlightDefinition>();
-    if (!definition->LoadFromXml(QString(utf8(bytes))))
+    // Stateless: a sequence cut at the end is an error too. A byte-order mark is dropped.
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8(bytes);
+    if (utf8.hasError()) {
+        refuseSyntaxDefinition(path, QStringLiteral("it is not valid UTF-8 text"));
         return nullptr;
+    }
+    auto definition = std::make_shared<HighlightDefinition>();
+    if (!definition->LoadFromXml(text)) {
+        refuseSyntaxDefinition(path, definition->loadError());
+        return nullptr;
+    }
+    definition->sourceFile = path;
     return definition;
 }
 
@@ -230,13 +251,18 @@ void forEachSyntaxDefinition(const std::function<void(std::shared_ptr<HighlightD
     std::map<QString, DefinitionFile> listed;
     for (const QString &folder : folders) {
         // Name order, so that of two definitions of one name the same one always comes first.
-        const QFileInfoList items = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden, QDir::Name);
+        // Every entry of the name is listed (a folder, a FIFO, a broken link), so that one that
+        // cannot be read is named rather than passed over.
+        const QFileInfoList items = QDir(folder).entryInfoList(
+            QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
         for (const QFileInfo &item : items) {
             if (!item.fileName().endsWith(QLatin1String(".lst"), Qt::CaseInsensitive))
                 continue;
             const QString path = item.absoluteFilePath();
+            const QByteArray native = QFile::encodeName(path);
             struct stat st {};
-            const bool known = ::stat(QFile::encodeName(path).constData(), &st) == 0;
+            // A link that leads nowhere (or round in a loop) is known by the link itself.
+            const bool known = ::stat(native.constData(), &st) == 0 || ::lstat(native.constData(), &st) == 0;
             DefinitionFile entry;
             const auto earlier = loadedDefinitions.find(path);
             if (known && earlier != loadedDefinitions.end() && earlier->second.sameAs(st)) {

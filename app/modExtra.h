@@ -48,9 +48,11 @@ void LoadCategories(QComboBox *popup);
 void LoadSyntaxes(QComboBox *popup);
 // Loads every ".lst" file (extension in any case) of the Resources folder, then of the
 // folder "Kolvane" in the user's Documents folder, each folder in file-name order, into a
-// new definition and hands each one that loads to use; files that do not load are skipped
-// without a message, a missing folder adds nothing. A file that is not a regular file or is
-// larger than kMaxSyntaxDefinitionBytes is not read: a message names it. A file is read only
+// new definition and hands each one that loads to use; a missing folder adds nothing. Every
+// entry of such a name that is refused (not a regular file, larger than
+// kMaxSyntaxDefinitionBytes, not valid UTF-8, or a definition that does not load, with
+// HighlightDefinition::loadError as the reason) is named in a message with the reason, once
+// until it changes; the others still load. A file is read only
 // when it is new or its size, times or inode changed since the last call; otherwise the
 // definition of that reading is handed on again (shared by every caller, never changed
 // after its load). Other cooperative threads get a turn after each file read. The syntax pop-ups of the windows fill themselves through this too.

@@ -289,11 +289,16 @@ XmlNode parse(QXmlStreamReader &reader, int maxDepth)
             break;
         }
     }
-    if (reader.hasError())
+    if (reader.hasError()) {
+        // The reader's own sentence ends with a full stop; the place is part of it.
+        QString error = reader.errorString();
+        if (error.endsWith(QLatin1Char('.')))
+            error.chop(1);
         throw UnsupportedFormatException(QStringLiteral("%1 at line %2, column %3")
-                                             .arg(reader.errorString())
+                                             .arg(error)
                                              .arg(reader.lineNumber())
                                              .arg(reader.columnNumber()));
+    }
     return open.takeFirst();
 }
 

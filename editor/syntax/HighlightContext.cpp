@@ -489,9 +489,28 @@ void HighlightContext::LoadFromXmlNode(const fw::XmlNode &node, int depth)
             auto nested = std::make_shared<HighlightContext>(scanner_.Options.CaseSensitive, true);
             nested->LoadFromXmlNode(child, depth + 1);
             addSubContext(std::move(nested));
+            // At once: each context added makes the combined expression anew, so a file of
+            // thousands of them would take long before it is refused.
+            checkSize(false);
         }
         fw::Yield();
     }
+    checkSize(false);
+}
+
+void HighlightContext::checkSize(bool nested) const
+{
+    const auto where = [this](const char *what) {
+        return QString::fromLatin1(what).arg(QString::fromStdU32String(Name));
+    };
+    syntaxFile::checkExpressionSize(where("the contexts nested in \"%1\""), subExpressionCount_,
+                                    std::max(searchPattern_.size(), searchForm_.size()));
+    if (!EndRegEx.empty())
+        syntaxFile::checkExpressionSize(where("the end expression of \"%1\""),
+                                        syntaxMatching::countCaptureGroups(EndRegEx), EndRegEx.size());
+    if (nested)
+        for (const auto &context : subContexts_)
+            context->checkSize(true);
 }
 
 void HighlightContext::appendToXMLNode(fw::XmlNode &parent, int level) const

@@ -57,6 +57,13 @@ public:
     // highlighting and releasing a context tree each recurse once per level, so a file cannot
     // be allowed to choose the depth; real languages need a handful of levels.
     static constexpr int MaxNesting = 32;
+    // How much one expression that a scanner searches may hold: the combined expression of the
+    // contexts at one level (or of the symbol kinds), an end expression, a marker. The engine's
+    // work at each step grows with the capture groups (beyond what a line's budget counts), and
+    // compiling with the length, so a file over either is refused when read. Real languages use
+    // a few dozen groups and a few thousand characters at one level.
+    static constexpr int MaxGroups = 500;
+    static constexpr size_t MaxExpressionLength = 131072;
 
     // Name and expression of the whitespace context that starts every context of a file's
     // tree: one space, tab, LF, or CR with an optional LF.
@@ -172,8 +179,9 @@ public:
     // lists add up), and nested highlightContext elements, made with this context's case
     // sensitivity and a whitespace context and added when complete. Other children are
     // ignored. An element without the text it should hold, or contexts nested deeper than
-    // MaxNesting (depth is this context's own), raise fw::UnsupportedFormatException; the
-    // context keeps what was read before.
+    // MaxNesting (depth is this context's own), or expressions over MaxGroups or
+    // MaxExpressionLength, raise fw::UnsupportedFormatException; the context keeps what was
+    // read before.
     void LoadFromXmlNode(const fw::XmlNode &node, int depth = 1);
     // Appends this context to parent as a highlightContext element laid out at depth level,
     // with its nested contexts but without "fieldwhitespace" and placeholder contexts.
@@ -187,6 +195,10 @@ public:
     std::u32string searchForm() const { return formsApart_ ? searchForm_ : std::u32string(); }
     const std::vector<int> &subExpressionIndex() const { return subExpressionIndex_; }
     int subExpressionCount() const { return subExpressionCount_; }
+    // Raises fw::UnsupportedFormatException when an expression searched with this context (its
+    // nested contexts' combined one, its end expression) is over MaxGroups or
+    // MaxExpressionLength; with nested, the same for every context below it.
+    void checkSize(bool nested) const;
     const std::vector<std::u32string> &keywords() const { return keywords_; }
     const std::vector<std::u32string> &regexes() const { return regexes_; }
 

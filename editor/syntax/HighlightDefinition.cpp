@@ -4,11 +4,13 @@
 #include "editor/syntax/SyntaxFile.h"
 #include "framework/Convert.h"
 #include "framework/CooperativeThread.h"
+#include "framework/Dialogs.h"
 #include "framework/Exception.h"
 #include "framework/SaveFile.h"
 #include "framework/XmlNodes.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMetaObject>
@@ -107,19 +109,26 @@ std::int64_t HighlightDefinition::lineBudget(std::size_t characters)
 
 void HighlightDefinition::reportBudgetSpent() const
 {
-    if (budgetReported_)
+    reportProblem(QStringLiteral("takes too much work to highlight some lines: the rest of each such line is "
+                                 "shown without colours."));
+}
+
+void HighlightDefinition::reportProblem(const QString &what) const
+{
+    if (problemReported_)
         return;
-    budgetReported_ = true;
-    const auto error = std::make_exception_ptr(fw::RegExBudgetException(
-        QStringLiteral("The syntax definition \"%1\" takes too much work to highlight a line: the rest "
-                       "of such a line is shown plain.")
-            .arg(QString::fromStdU32String(Name))));
-    // On the main loop, as other errors of the highlighting: never in the middle of an edit.
+    problemReported_ = true;
+    fw::MessageDialog message;
+    message.message = QStringLiteral("The syntax definition \"%1\"").arg(QString::fromStdU32String(Name));
+    if (!sourceFile.isEmpty())
+        message.message += QStringLiteral(" (%1)").arg(QDir::toNativeSeparators(sourceFile));
+    message.message += QLatin1Char(' ') + what;
+    // On the main loop: never in the middle of an edit or of a line's highlighting.
     if (QCoreApplication *app = QCoreApplication::instance())
         QMetaObject::invokeMethod(
-            app, [error] { fw::CooperativeThread::reportUnhandledException(error); }, Qt::QueuedConnection);
+            app, [message] { fw::dialogs().showMessage(message); }, Qt::QueuedConnection);
     else
-        fw::CooperativeThread::reportUnhandledException(error);
+        qWarning("%s", qPrintable(message.message));
 }
 
 void HighlightDefinition::appendPlainSplit(Segments &segments, std::u32string_view text, int from) const
@@ -785,8 +794,14 @@ bool HighlightDefinition::LoadFromXml(const QFileInfo &file)
     }
     const QByteArray bytes = in.readAll();
     in.close();
-    QStringDecoder utf8(QStringDecoder::Utf8); // drops a byte-order mark
-    return LoadFromXml(QString(utf8(bytes)));
+    sourceFile = file.filePath();
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless); // drops a byte-order mark
+    const QString text = utf8(bytes);
+    if (utf8.hasError()) {
+        mLoadError = QStringLiteral("The file is not valid UTF-8 text.");
+        return false;
+    }
+    return LoadFromXml(text);
 }
 
 bool HighlightDefinition::LoadFromXml(const QString &text)
@@ -830,6 +845,7 @@ bool HighlightDefinition::LoadFromXml(const QString &text)
                     auto kind = std::make_shared<SymbolsDefinition>();
                     kind->loadFromXmlNode(item);
                     addSymbol(std::move(kind));
+                    checkExpressionSize(QStringLiteral("the symbol kinds"), symbolCount_, symbolPattern_.size());
                     fw::Yield();
                 }
             } else if (isElementNamed(child, QStringLiteral("placeholders"))) {
@@ -839,6 +855,7 @@ bool HighlightDefinition::LoadFromXml(const QString &text)
             }
             fw::Yield();
         }
+        checkSize();
         return true;
     } catch (const fw::Exception &e) {
         mLoadError = e.message();
@@ -877,7 +894,29 @@ void HighlightDefinition::readContexts(const fw::XmlNode &node)
         auto context = std::make_shared<HighlightContext>(CaseSensitive(), true);
         context->LoadFromXmlNode(item);
         addContext(std::move(context));
+        // At once: each context added makes the combined expression anew.
+        syntaxFile::checkExpressionSize(QStringLiteral("the top-level contexts"), subExpressionCount_,
+                                        std::max(searchPattern_.size(), caseSensitiveForm_.size()));
         fw::Yield();
+    }
+}
+
+void HighlightDefinition::checkSize() const
+{
+    using syntaxFile::checkExpressionSize;
+    checkExpressionSize(QStringLiteral("the top-level contexts"), subExpressionCount_,
+                        std::max(searchPattern_.size(), caseSensitiveForm_.size()));
+    for (const auto &context : subContexts_)
+        context->checkSize(true);
+    checkExpressionSize(QStringLiteral("the symbol kinds"), symbolCount_, symbolPattern_.size());
+    const std::pair<const char *, const fw::Dictionary *> markers[] = {
+        {"block-start", &blockStartDef}, {"block-end", &blockEndDef}, {"line-continuation", &lineContinuationDef}};
+    for (const auto &[kind, dictionary] : markers) {
+        if (dictionary->count() == 0)
+            continue;
+        const std::u32string marker = dictionary->key(0).toU32String();
+        checkExpressionSize(QStringLiteral("the first %1 marker").arg(QLatin1String(kind)),
+                            countCaptureGroups(marker), marker.size());
     }
 }
 

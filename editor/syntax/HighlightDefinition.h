@@ -44,8 +44,9 @@
 // backtracks wildly, "(a+)+$" on a long line), or a search that meets the engine's own limit
 // at one position ("(a+)+b" on a long run of "a"), keeps what was highlighted so far, the rest
 // is split plainly and nothing is left open; a marker question answers no match. The
-// definition's problem goes to the application's unhandled-exception step once per
-// definition, on the main loop.
+// definition's problem is told to the user once per definition (reportProblem), not as an
+// error of the program. How much one step of a search may cost is bounded when the file is
+// read (HighlightContext::MaxGroups, MaxExpressionLength).
 //
 // One definition's scanners keep search state: all highlighting runs on the GUI thread and a
 // line's Highlight never yields, so two highlightings never interleave. ScanSymbols and the
@@ -170,10 +171,19 @@ public:
     // instruction before it counts as the root; an XML declaration does not), the version is
     // above 1.2, or an element has no text where one is read. What was read before a failure
     // stays: callers drop such a definition. Other cooperative threads get turns in between.
-    // Contexts nested deeper than HighlightContext::MaxNesting are refused as well.
+    // Contexts nested deeper than HighlightContext::MaxNesting, and expressions over
+    // HighlightContext::MaxGroups or MaxExpressionLength, are refused as well; a file of
+    // thousands of contexts at one level is refused soon after the limit is passed. A file
+    // that is not valid UTF-8 is refused too.
     bool LoadFromXml(const QString &text);
     // Why the last LoadFromXml answered False, in words; empty after one that succeeded.
     const QString &loadError() const { return mLoadError; }
+    // The file the definition was read from, when it was: messages about it name the file.
+    QString sourceFile;
+    // Tells the user of a problem of this definition met while highlighting, once for the
+    // definition whatever else goes wrong later: a plain message, shown from the main loop,
+    // of "The syntax definition "Name" (file) " followed by what (what the definition does).
+    void reportProblem(const QString &what) const;
     // The definition as the text of a ".lst" file. Raises fw::UnsupportedFormatException for
     // a character that XML cannot hold.
     QString ToXML() const;
@@ -195,6 +205,9 @@ private:
     static bool YN2Bool(const QString &text);
     void readPlaceholders(const fw::XmlNode &node);
     void readContexts(const fw::XmlNode &node);
+    // Raises fw::UnsupportedFormatException when an expression that a scanner of the definition
+    // searches is over HighlightContext::MaxGroups or MaxExpressionLength.
+    void checkSize() const;
 
     void fixSubExpressionCount(const std::u32string &expression);
     // caseSensitiveForm_, or empty when a context's expression could carry something past its
@@ -230,7 +243,7 @@ private:
     void reportBudgetSpent() const;
 
     QString mLoadError;
-    mutable bool budgetReported_ = false;
+    mutable bool problemReported_ = false;
     bool _caseSensitive = false;
     std::shared_ptr<HighlightContext> mPlaceholderContextDef;
     std::vector<std::shared_ptr<HighlightContext>> subContexts_;

@@ -10,38 +10,29 @@
 #include "editor/syntax/LineHighlighterOwner.h"
 #include "framework/Exception.h"
 
-#include <QCoreApplication>
-#include <QMetaObject>
-
 #include <algorithm>
 #include <optional>
 #include <vector>
 
 namespace {
 
-// Definitions whose failure was already reported: one report per definition, for every
-// editor that shows it, not one per line or keystroke.
-std::vector<std::weak_ptr<const HighlightDefinition>> &reportedDefinitions()
-{
-    static std::vector<std::weak_ptr<const HighlightDefinition>> reported;
-    return reported;
-}
-
+// A definition the engine fails on is the definition's problem, told once for it (for every
+// editor that shows it), not one report per line or keystroke.
 void reportBadDefinition(const std::shared_ptr<const HighlightDefinition> &definition, std::exception_ptr error)
 {
-    auto &reported = reportedDefinitions();
-    std::erase_if(reported, [](const auto &w) { return w.expired(); });
-    for (const auto &w : reported)
-        if (w.lock() == definition)
-            return;
-    reported.push_back(definition);
-    // On the main loop, like errors that escape a thread's body: never in the middle of an
-    // edit or of a pass.
-    if (QCoreApplication *app = QCoreApplication::instance())
-        QMetaObject::invokeMethod(
-            app, [error] { fw::CooperativeThread::reportUnhandledException(error); }, Qt::QueuedConnection);
-    else
-        fw::CooperativeThread::reportUnhandledException(error);
+    const QString tooMuchWork = QStringLiteral("takes too much work to highlight some lines: such lines are shown "
+                                               "without colours.");
+    try {
+        std::rethrow_exception(error);
+    } catch (const fw::RegExLimitException &) {
+        definition->reportProblem(tooMuchWork);
+    } catch (const fw::RegExBudgetException &) {
+        definition->reportProblem(tooMuchWork);
+    } catch (const fw::Exception &e) {
+        definition->reportProblem(QStringLiteral("has an expression that cannot be used (%1): the lines it "
+                                                 "fails on are shown without colours.")
+                                      .arg(e.message()));
+    }
 }
 
 } // namespace

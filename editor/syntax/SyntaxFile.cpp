@@ -1,5 +1,6 @@
 #include "editor/syntax/SyntaxFile.h"
 
+#include "editor/syntax/HighlightContext.h"
 #include "framework/Exception.h"
 
 #include <cmath>
@@ -15,6 +16,18 @@ bool isElementNamed(const fw::XmlNode &node, const QString &name)
 bool isSkippedItem(const fw::XmlNode &node)
 {
     return node.type == fw::XmlNode::Type::Comment || node.isLayoutText();
+}
+
+void checkExpressionSize(const QString &where, int groups, size_t length)
+{
+    if (groups > HighlightContext::MaxGroups)
+        throw fw::UnsupportedFormatException(
+            QStringLiteral("More than %1 capture groups in %2 (each context counts as one, besides the groups of "
+                           "its own expression).")
+                .arg(HighlightContext::MaxGroups).arg(where));
+    if (length > HighlightContext::MaxExpressionLength)
+        throw fw::UnsupportedFormatException(QStringLiteral("More than %1 characters of expressions in %2.")
+                                                 .arg(qulonglong(HighlightContext::MaxExpressionLength)).arg(where));
 }
 
 std::u32string elementText(const fw::XmlNode &element)

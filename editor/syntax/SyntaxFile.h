@@ -29,6 +29,11 @@ bool isElementNamed(const fw::XmlNode &node, const QString &name);
 // of a list.
 bool isSkippedItem(const fw::XmlNode &node);
 
+// Raises fw::UnsupportedFormatException, with words naming where (as in "the top-level
+// contexts"), when an expression of that many capture groups and characters is over
+// HighlightContext::MaxGroups or MaxExpressionLength.
+void checkExpressionSize(const QString &where, int groups, size_t length);
+
 // The element's text; raises fw::UnsupportedFormatException when it has no child node.
 std::u32string elementText(const fw::XmlNode &element);
 

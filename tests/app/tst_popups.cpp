@@ -110,10 +110,24 @@ private slots:
         QCOMPARE(definitionAt(popup, 2)->Contexts().size(), size_t(1));
         QCOMPARE(definitionAt(popup, 3)->Contexts().size(), size_t(0));
 
-        // Unchanged files are not read again: a second pop-up shares the loaded definitions.
+        // The files left out are named with the reason, in name order.
+        const auto told = [this] {
+            QStringList out;
+            for (const fw::MessageDialog &d : dialogs->shown)
+                out << d.message.mid(d.message.lastIndexOf(QLatin1Char('/')) + 1);
+            return out;
+        };
+        const QStringList refused{"broken.lst was not loaded: premature end of document at line 1, column 40.",
+                                  "folder.lst was not loaded: not a regular file.",
+                                  "newer.lst was not loaded: the version 2 is newer than 1.2."};
+        QCOMPARE(told(), refused);
+
+        // Unchanged files are not read again (nor told again): a second pop-up shares the
+        // loaded definitions.
         QComboBox other;
         modExtra::LoadSyntaxes(&other);
         QCOMPARE(rows(other), rows(popup));
+        QCOMPARE(told(), refused);
         QCOMPARE(definitionAt(other, 1), definitionAt(popup, 1));
         // The tag is found again by the pop-up helper.
         modExtra::SetPopupMenuSelection(&popup, popup.itemData(4));

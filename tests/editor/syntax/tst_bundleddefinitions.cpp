@@ -3,6 +3,7 @@
 
 #include "editor/syntax/HighlightDefinition.h"
 #include "framework/CooperativeThread.h"
+#include "framework/Dialogs.h"
 #include "framework/Exception.h"
 #include "framework/RegEx.h"
 #include "framework/XmlNodes.h"
@@ -446,6 +447,7 @@ private slots:
     {
         QFETCH(QString, file);
         QStringList reports;
+        fw::FakeDialogs dialogs; // a definition's problem is told in a message
         fw::CooperativeThread::unhandledExceptionHandler = [&](std::exception_ptr error) {
             try {
                 std::rethrow_exception(error);
@@ -500,6 +502,8 @@ private slots:
             QVERIFY_THROWS_NO_EXCEPTION(d.ScanSymbols(text));
         }
         QCoreApplication::processEvents();
+        for (const fw::MessageDialog &told : dialogs.shown)
+            reports << told.message;
         QVERIFY2(reports.isEmpty(), qPrintable(reports.join(QLatin1Char('\n'))));
         fw::CooperativeThread::unhandledExceptionHandler = nullptr;
     }
@@ -529,6 +533,7 @@ private slots:
             QVERIFY(d->LoadFromXml(QFileInfo(kResources + QLatin1Char('/') + file)));
         }
         QStringList reports;
+        fw::FakeDialogs dialogs; // a definition's problem is told in a message
         fw::CooperativeThread::unhandledExceptionHandler = [&](std::exception_ptr error) {
             try {
                 std::rethrow_exception(error);
@@ -553,6 +558,8 @@ private slots:
             QVERIFY_THROWS_NO_EXCEPTION(question());
         }
         QCoreApplication::processEvents();
+        for (const fw::MessageDialog &told : dialogs.shown)
+            reports << told.message;
         QVERIFY2(reports.isEmpty(), qPrintable(reports.join(QLatin1Char('\n'))));
         fw::CooperativeThread::unhandledExceptionHandler = nullptr;
     }

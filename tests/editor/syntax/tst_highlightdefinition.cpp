@@ -1,5 +1,6 @@
 #include "editor/syntax/HighlightDefinition.h"
 #include "framework/CooperativeThread.h"
+#include "framework/Dialogs.h"
 #include "framework/Exception.h"
 
 #include <QtTest>
@@ -418,7 +419,8 @@ private slots:
     // A pattern that backtracks wildly at every run of a's not followed by the line's end: one
     // line's searches stop when its budget is spent. What was highlighted stays, the rest is
     // split plainly (the later keyword uncoloured, the comment opener opening nothing), and the
-    // error is reported once for the definition, however often it happens.
+    // definition's problem is told once in a plain message naming it, however often it happens;
+    // it is no error of the program.
     void budgetEndsARunawayLine_data()
     {
         QTest::addColumn<int>("length");
@@ -436,7 +438,9 @@ private slots:
                 reports << e.className();
             }
         };
+        fw::FakeDialogs dialogs;
         auto d = makeDefinition(QStringLiteral("comment"));
+        d->Name = U"Runaway ü";
         auto keyword = fileContext(U"keyword", 0x0000AA);
         keyword->addKeyword(U"kw");
         d->addContext(keyword);
@@ -459,9 +463,13 @@ private slots:
                                         QStringLiteral("%1+2 text #111111").arg(kw + 3), QStringLiteral("%1+1 space").arg(kw + 5),
                                         QStringLiteral("%1+1 text #111111").arg(kw + 6), QStringLiteral("%1+1 end").arg(kw + 7)}));
         }
-        QTRY_COMPARE(reports, QStringList{QStringLiteral("RegExBudgetException")});
+        QTRY_COMPARE(dialogs.shown.size(), 1);
         QTest::qWait(20);
-        QCOMPARE(reports.size(), 1);
+        QCOMPARE(dialogs.shown.size(), 1);
+        QCOMPARE(dialogs.shown.first().message,
+                 QStringLiteral("The syntax definition \"Runaway ü\" takes too much work to highlight some lines: the "
+                                "rest of each such line is shown without colours."));
+        QVERIFY(reports.isEmpty());
 
         // Lines of an ordinary length are not touched by it.
         QCOMPARE(highlight(*d, QStringLiteral("kw /* x\r"), QString()).open, QStringLiteral("comment"));

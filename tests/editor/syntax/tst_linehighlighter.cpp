@@ -16,6 +16,7 @@
 #include "editor/syntax/LineHighlighter.h"
 #include "editor/syntax/LineHighlighterOwner.h"
 #include "editor/syntax/SymbolsDefinition.h"
+#include "framework/Dialogs.h"
 #include "framework/Exception.h"
 
 #include <QRandomGenerator>
@@ -1073,31 +1074,37 @@ private slots:
     }
 
     // A definition the engine fails on, or that takes more work than a line's budget: the line
-    // is split plainly, the pass goes on, and the error is reported once per definition, not
-    // per line or per keystroke.
+    // is split plainly, the pass goes on, and the definition's problem is told once per
+    // definition in a plain message, not per line or per keystroke, and not as an error of
+    // the program.
     void badDefinitionReportedOnce_data()
     {
         QTest::addColumn<QString>("expression");
         QTest::addColumn<bool>("everyLine");
-        QTest::addColumn<QString>("report");
-        QTest::newRow("invalid expression") << QStringLiteral("(unclosed") << true << QStringLiteral("RegExException");
-        QTest::newRow("runaway on one line") << QStringLiteral("(a|a)+x") << false << QStringLiteral("RegExBudgetException");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("invalid expression") << QStringLiteral("(unclosed") << true
+                                            << QStringLiteral("The syntax definition \"Bad ü\" has an expression that "
+                                                              "cannot be used (Regular expression error at offset");
+        QTest::newRow("runaway on one line") << QStringLiteral("(a|a)+x") << false
+                                             << QStringLiteral("The syntax definition \"Bad ü\" takes too much work");
     }
     void badDefinitionReportedOnce()
     {
         QFETCH(QString, expression);
         QFETCH(bool, everyLine);
-        QFETCH(QString, report);
+        QFETCH(QString, told);
         QStringList reports;
-        CooperativeThread::unhandledExceptionHandler = [&](std::exception_ptr error) {
-            try {
-                std::rethrow_exception(error);
-            } catch (const fw::Exception &x) {
-                reports << x.className();
-            }
+        CooperativeThread::unhandledExceptionHandler = [&](std::exception_ptr) { reports << QStringLiteral("report"); };
+        fw::FakeDialogs dialogs;
+        const auto messages = [&dialogs] {
+            QStringList out;
+            for (const fw::MessageDialog &d : dialogs.shown)
+                out << d.message;
+            return out;
         };
         auto makeDefinition = [&] {
             auto definition = cDefinition();
+            definition->Name = U"Bad ü";
             auto bad = std::make_shared<HighlightContext>();
             bad->Name = U"bad";
             bad->addRegEx(expression.toStdU32String());
@@ -1112,8 +1119,9 @@ private slots:
         QVERIFY(e.waitDone());
         // Line 3 follows the closer, but the pass reaches it anyway: every line once.
         QCOMPARE(e.log, highlighted(0, 5) << QStringLiteral("0"));
-        QVERIFY(spinUntil([&] { return !reports.isEmpty(); }));
-        QCOMPARE(reports, QStringList{report});
+        QVERIFY(spinUntil([&] { return !dialogs.shown.isEmpty(); }));
+        QCOMPARE(dialogs.shown.size(), 1);
+        QVERIFY2(messages().first().startsWith(told), qPrintable(messages().first()));
         // The failed lines carry no context; the others are highlighted. A line the engine
         // failed on has no block marks, one whose budget ran out keeps those its marker
         // questions found on budgets of their own.
@@ -1131,12 +1139,14 @@ private slots:
         FakeEditor other(text, definition);
         QVERIFY(other.waitDone());
         spinFor(20);
-        QCOMPARE(reports.size(), 1);
+        QCOMPARE(dialogs.shown.size(), 1);
 
-        // Another definition object is reported on its own.
+        // Another definition object is told on its own.
         FakeEditor third(text, makeDefinition());
         QVERIFY(third.waitDone());
-        QVERIFY(spinUntil([&] { return reports.size() == 2; }));
+        QVERIFY(spinUntil([&] { return dialogs.shown.size() == 2; }));
+        QVERIFY(reports.isEmpty());
+        CooperativeThread::unhandledExceptionHandler = nullptr;
     }
 
     // A 50,000-line text is highlighted while a 10 ms timer of the GUI keeps firing.

@@ -284,6 +284,107 @@ private slots:
         QCOMPARE(back.ToXML(), d.ToXML());
     }
 
+    // Each search of a line costs the engine work that grows with the capture groups of its
+    // expression, and compiling it grows with its length: a file whose expressions at one level
+    // (top-level contexts, the contexts nested in one, the symbol kinds), an end expression or a
+    // marker pass the limits is refused, saying where; one at the limits loads and highlights.
+    void expressionSizes_data()
+    {
+        QTest::addColumn<QString>("where");
+        QTest::addColumn<int>("beyond"); // how far past the limit; 0: at it
+        QTest::addColumn<QString>("error");
+        const int g = HighlightContext::MaxGroups;
+        const QString groups = QStringLiteral("More than %1 capture groups in ").arg(g);
+        const QString length = QStringLiteral("More than %1 characters of expressions in ").arg(HighlightContext::MaxExpressionLength);
+        for (int beyond : {0, 1}) {
+            const auto error = [beyond](const QString &text) { return beyond ? text : QString(); };
+            const char *tail = beyond ? " over" : " at the limit";
+            QTest::addRow("top-level groups%s", tail) << "top groups" << beyond << error(groups + "the top-level contexts");
+            QTest::addRow("nested groups%s", tail) << "nested groups" << beyond << error(groups + "the contexts nested in \"outer\"");
+            QTest::addRow("symbol groups%s", tail) << "symbol groups" << beyond << error(groups + "the symbol kinds");
+            QTest::addRow("end expression groups%s", tail) << "end groups" << beyond << error(groups + "the end expression of \"outer\"");
+            QTest::addRow("top-level length%s", tail) << "top length" << beyond << error(length + "the top-level contexts");
+            QTest::addRow("keyword list length%s", tail) << "keyword length" << beyond << error(length + "the top-level contexts");
+            QTest::addRow("marker length%s", tail) << "marker length" << beyond << error(length + "the first block-start marker");
+        }
+    }
+    void expressionSizes()
+    {
+        QFETCH(QString, where);
+        QFETCH(int, beyond);
+        QFETCH(QString, error);
+        const int maxGroups = HighlightContext::MaxGroups;
+        const int maxLength = int(HighlightContext::MaxExpressionLength);
+        const auto contexts = [](int n, int from = 0) {
+            QString out;
+            for (int i = from; i < from + n; ++i)
+                out += QStringLiteral("<highlightContext name=\"c%1\" highlightColor=\"#FF\"><entryRegEx>c%1\\b</entryRegEx>"
+                                      "</highlightContext>").arg(i);
+            return out;
+        };
+        const QString word = QStringLiteral("<highlightContext name=\"word\" highlightColor=\"#ABCDEF\">"
+                                            "<entryRegEx>word</entryRegEx></highlightContext>");
+        // The whitespace context takes two groups at every level (its own and the wrapping one).
+        QString body;
+        if (where == "top groups") {
+            body = "<contexts caseSensitive=\"yes\">" + word + contexts(maxGroups - 3 + beyond) + "</contexts>";
+        } else if (where == "nested groups") {
+            body = "<contexts caseSensitive=\"yes\">" + word + "<highlightContext name=\"outer\" highlightColor=\"#1\">"
+                   "<startRegEx>\\{</startRegEx><endRegEx>\\}</endRegEx>" + contexts(maxGroups - 2 + beyond)
+                   + "</highlightContext></contexts>";
+        } else if (where == "symbol groups") {
+            QString kinds;
+            for (int i = 0; i < maxGroups + beyond; ++i)
+                kinds += QStringLiteral("<symbol type=\"t%1\"><entryRegEx>s%1</entryRegEx></symbol>").arg(i);
+            body = "<symbols>" + kinds + "</symbols><contexts caseSensitive=\"yes\">" + word + "</contexts>";
+        } else if (where == "end groups") {
+            body = "<contexts caseSensitive=\"yes\">" + word + "<highlightContext name=\"outer\" highlightColor=\"#1\">"
+                   "<startRegEx>\\{</startRegEx><endRegEx>" + QStringLiteral("(\\})").repeated(maxGroups + beyond)
+                   + "</endRegEx></highlightContext></contexts>";
+        } else if (where == "top length" || where == "keyword length") {
+            // The part of the combined expression around the long one, found from a short one.
+            const auto withLong = [&](int n) {
+                const QString filler = where == "top length"
+                    ? "<highlightContext name=\"long\" highlightColor=\"#1\"><entryRegEx>" + QString(n, QLatin1Char('z'))
+                          + "</entryRegEx></highlightContext>"
+                    : "<highlightContext name=\"long\" highlightColor=\"#1\"><keywords><string>" + QString(n, QLatin1Char('z'))
+                          + "</string></keywords></highlightContext>";
+                return "<contexts caseSensitive=\"yes\">" + word + filler + "</contexts>";
+            };
+            auto probe = load(file(withLong(1)));
+            const int around = int(std::max(probe->searchPattern().size(), probe->searchForm().size())) - 1;
+            body = withLong(maxLength - around + beyond);
+        } else if (where == "marker length") {
+            body = "<blockStartMarker indent=\"1\">" + QString(maxLength + beyond, QLatin1Char('{'))
+                   + "</blockStartMarker><contexts caseSensitive=\"yes\">" + word + "</contexts>";
+        }
+
+        HighlightDefinition d;
+        QCOMPARE(d.LoadFromXml(file(body)), error.isEmpty());
+        QVERIFY2(error.isEmpty() ? d.loadError().isEmpty() : d.loadError().startsWith(error), qPrintable(d.loadError()));
+        if (error.isEmpty())
+            QCOMPARE(colourAt(d, QStringLiteral("a word"), 2), Color(0xABCDEF));
+    }
+
+    // A file of 32,000 contexts at one level (3 MB, under the size cap) is refused after about
+    // as many contexts as the limit allows, not after reading all of them: each context added
+    // makes the combined expression anew, so reading them all took most of a minute.
+    void manyContextsAreRefusedSoon()
+    {
+        QString body = QStringLiteral("<contexts caseSensitive=\"yes\">");
+        for (int i = 0; i < 32'000; ++i)
+            body += QStringLiteral("<highlightContext name=\"c%1\" highlightColor=\"#FF\"><entryRegEx>c%1\\b</entryRegEx>"
+                                   "</highlightContext>").arg(i);
+        body += QStringLiteral("</contexts>");
+        HighlightDefinition d;
+        QVERIFY(!d.LoadFromXml(file(body)));
+        QVERIFY2(d.loadError().startsWith(QStringLiteral("More than %1 capture groups in the top-level contexts")
+                                              .arg(HighlightContext::MaxGroups)),
+                 qPrintable(d.loadError()));
+        // What was read before the refusal stays: the contexts read.
+        QCOMPARE(int(d.Contexts().size()), HighlightContext::MaxGroups - 1);
+    }
+
     void caseSensitive_data()
     {
         QTest::addColumn<QString>("attribute");

@@ -7,6 +7,7 @@
 
 #include "editor/syntax/HighlightDefinition.h"
 #include "framework/CooperativeThread.h"
+#include "framework/Dialogs.h"
 #include "framework/Exception.h"
 
 #include <QDir>
@@ -267,7 +268,8 @@ private slots:
         Mutator m{QRandomGenerator(used)};
         qInfo("seed %u", used);
 
-        // Reports of rejected expressions and spent budgets go to the application's step.
+        // Spent budgets are told in messages.
+        fw::FakeDialogs dialogs;
         fw::CooperativeThread::unhandledExceptionHandler = [](std::exception_ptr) {};
         int loaded = 0;
         const int runs = 5000;

@@ -464,22 +464,34 @@ private slots:
                  popup->currentData().value<std::shared_ptr<HighlightDefinition>>());
     }
 
-    // A definition that is no regular file of at most 4 MB is skipped with a message naming
-    // it; the others load and selecting goes on. A hang or a runaway read shows as a timeout.
+    // A definition that cannot be used is left out with a message naming it and saying why,
+    // once however often the snippets are selected; the others load and selecting goes on.
+    // Files that cannot be read (a FIFO, a device, a folder, a link loop, larger than 4 MB),
+    // damaged ones (nesting beyond any language's, bytes that are not UTF-8) and ones whose
+    // expressions would make every search of a line too costly (thousands of contexts at one
+    // level, a keyword list of megabytes) alike. A hang or a runaway read shows as a timeout.
     void refusedDefinitionFiles_data()
     {
         QTest::addColumn<QString>("kind");
-        QTest::addColumn<bool>("named"); // a message names it (a FIFO or a folder is not even listed)
-        QTest::newRow("FIFO") << "FIFO" << false;
-        QTest::newRow("link to FIFO") << "link to FIFO" << true;
-        QTest::newRow("link to /dev/zero") << "link to /dev/zero" << true;
-        QTest::newRow("link to a folder") << "link to a folder" << false;
-        QTest::newRow("larger than 4 MB") << "larger than 4 MB" << true;
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("FIFO") << "FIFO" << "not a regular file";
+        QTest::newRow("link to FIFO") << "link to FIFO" << "not a regular file";
+        QTest::newRow("link to /dev/zero") << "link to /dev/zero" << "not a regular file";
+        QTest::newRow("link to a folder") << "link to a folder" << "not a regular file";
+        QTest::newRow("folder") << "folder" << "not a regular file";
+        QTest::newRow("link loop") << "link loop" << "levels of symbolic links";
+        QTest::newRow("larger than 4 MB") << "larger than 4 MB" << "larger than 4 MB";
+        QTest::newRow("100,000 elements deep") << "100,000 elements deep" << "nested more than";
+        QTest::newRow("contexts 200 deep") << "contexts 200 deep" << "nested more than";
+        QTest::newRow("not UTF-8") << "not UTF-8" << "not valid UTF-8";
+        QTest::newRow("32,000 contexts") << "32,000 contexts" << "capture groups in the top-level contexts";
+        QTest::newRow("32,000 nested contexts") << "32,000 nested contexts" << "capture groups in the contexts nested in \"outer\"";
+        QTest::newRow("a keyword list of 1 MB") << "a keyword list of 1 MB" << "characters of expressions in the top-level contexts";
     }
     void refusedDefinitionFiles()
     {
         QFETCH(QString, kind);
-        QFETCH(bool, named);
+        QFETCH(QString, reason);
         QFile bundled(f.resources->filePath("C.lst"));
         QVERIFY(bundled.open(QIODevice::ReadOnly));
         QByteArray mine = bundled.readAll();
@@ -489,16 +501,64 @@ private slots:
         const QString bad = folder + "/bad.lst";
         const QString fifo = f.documents->filePath("fifo");
         QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
-        if (kind == "FIFO")
+        // A definition whose contexts element holds what is given.
+        const auto withContexts = [](const QByteArray &contexts) {
+            return "<highlightDefinition version=\"1.2\"><name>Bad</name>"
+                   "<contexts defaultColor=\"#0\" caseSensitive=\"yes\">" + contexts + "</contexts></highlightDefinition>";
+        };
+        // Many small contexts, as a file made by a program has them.
+        const auto manyContexts = [](int n) {
+            QByteArray out;
+            for (int i = 0; i < n; ++i)
+                out += "<highlightContext name=\"c" + QByteArray::number(i) + "\" highlightColor=\"#FF0000\">"
+                       "<entryRegEx>w" + QByteArray::number(i) + "\\b</entryRegEx></highlightContext>\n";
+            return out;
+        };
+        if (kind == "FIFO") {
             QVERIFY(::mkfifo(QFile::encodeName(bad).constData(), 0600) == 0);
-        else if (kind == "link to FIFO")
+        } else if (kind == "link to FIFO") {
             QVERIFY(QFile::link(fifo, bad));
-        else if (kind == "link to /dev/zero")
+        } else if (kind == "link to /dev/zero") {
             QVERIFY(QFile::link(QStringLiteral("/dev/zero"), bad));
-        else if (kind == "link to a folder")
+        } else if (kind == "link to a folder") {
             QVERIFY(QFile::link(f.documents->path(), bad));
-        else // well-formed up to the cap, so only the size refuses it
+        } else if (kind == "folder") {
+            QVERIFY(QDir().mkpath(bad));
+        } else if (kind == "link loop") {
+            QVERIFY(QFile::link(folder + "/loop.lst", bad));
+            QVERIFY(QFile::link(bad, folder + "/loop.lst"));
+        } else if (kind == "larger than 4 MB") { // well-formed up to the cap, so only the size refuses it
             writeFile(bad, QByteArray(mine).replace("<name>", QByteArray(4 * 1024 * 1024, ' ') + "<name>"));
+        } else if (kind == "100,000 elements deep") {
+            QByteArray deep;
+            for (int i = 0; i < 100'000; ++i)
+                deep += "<highlightContext name=\"d\">";
+            writeFile(bad, withContexts(deep)); // never closed: the depth is met first
+        } else if (kind == "contexts 200 deep") {
+            QByteArray deep;
+            for (int i = 0; i < 200; ++i)
+                deep += "<highlightContext name=\"d\"><entryRegEx>d</entryRegEx>";
+            for (int i = 0; i < 200; ++i)
+                deep += "</highlightContext>";
+            writeFile(bad, withContexts(deep));
+        } else if (kind == "not UTF-8") {
+            writeFile(bad, QByteArray(mine).replace("<name>Mine \xC3\xA9</name>", "<name>Bad \xC3</name>"));
+        } else if (kind == "32,000 contexts") {
+            const QByteArray file = withContexts(manyContexts(32'000));
+            QVERIFY(file.size() > 3 * 1024 * 1024 && file.size() < 4 * 1024 * 1024);
+            writeFile(bad, file);
+        } else if (kind == "32,000 nested contexts") {
+            writeFile(bad, withContexts("<highlightContext name=\"outer\" highlightColor=\"#FF\"><startRegEx>\\{</startRegEx>"
+                                        "<endRegEx>\\}</endRegEx>" + manyContexts(32'000) + "</highlightContext>"));
+        } else if (kind == "a keyword list of 1 MB") {
+            QByteArray keywords;
+            for (int i = 0; keywords.size() < 1024 * 1024; ++i)
+                keywords += "<string>keyword" + QByteArray::number(i) + "</string>";
+            writeFile(bad, withContexts("<highlightContext name=\"k\" highlightColor=\"#FF\"><keywords>" + keywords
+                                        + "</keywords></highlightContext>"));
+        } else {
+            QFAIL("unknown kind");
+        }
 
         openWindow();
         select("1");
@@ -509,9 +569,21 @@ private slots:
         QCOMPARE(popupRows(popup), (QStringList{"None", "C", "Python", "SQL", QString::fromUtf8("Mine \xC3\xA9")}));
         QCOMPARE(popup->currentText(), QStringLiteral("C"));
         // Once, not at every selection: the refused file has not changed.
-        QCOMPARE(f.dialogs->shown.size(), named ? 1 : 0);
-        if (named)
-            QVERIFY2(f.dialogs->shown.first().message.contains(bad), qPrintable(f.dialogs->shown.first().message));
+        QStringList messages;
+        for (const fw::MessageDialog &d : f.dialogs->shown)
+            messages << d.message;
+        const QString path = QDir::toNativeSeparators(bad);
+        if (kind == "link loop") { // both ends of the loop are named
+            QCOMPARE(messages.size(), 2);
+            QVERIFY2(messages.first().contains(path), qPrintable(messages.first()));
+            QVERIFY2(messages.last().contains(folder + "/loop.lst"), qPrintable(messages.last()));
+        } else {
+            QCOMPARE(messages.size(), 1);
+            QVERIFY2(messages.first().startsWith(QStringLiteral("The syntax definition %1 was not loaded: ").arg(path)),
+                     qPrintable(messages.first()));
+        }
+        for (const QString &message : messages)
+            QVERIFY2(message.contains(reason), qPrintable(message));
     }
 
     // Selecting reads no definition file again; a file added, changed (in size, or only in
@@ -566,7 +638,8 @@ private slots:
 
     // A user's pattern that backtracks past the engine's limit on a long line: that line's
     // rest is plain, the lines after it are coloured, and the definition's problem is told
-    // once, naming the definition, however often the snippet is selected again.
+    // once in a plain message naming the definition and its file, however often the snippet is
+    // selected again; no error report says that the program failed.
     void runawayUserPatternIsOneDefinitionProblem()
     {
         const QString folder = f.documents->path() + "/Kolvane";
@@ -631,14 +704,17 @@ private slots:
                 }
             }
             QCOMPARE(plain, 100'000);
-            QTRY_COMPARE_WITH_TIMEOUT(reports.size(), 1, 20000);
+            QTRY_COMPARE_WITH_TIMEOUT(f.dialogs->shown.size(), 1, 20000);
             select("2");
         }
         QTest::qWait(50);
-        QCOMPARE(reports.size(), 1);
-        QVERIFY2(reports.first().startsWith(QStringLiteral("RegExBudgetException: ")), qPrintable(reports.first()));
-        QVERIFY2(reports.first().contains(QStringLiteral("Runaway ü")), qPrintable(reports.first()));
-        QVERIFY(f.dialogs->shown.isEmpty());
+        QVERIFY2(reports.isEmpty(), qPrintable(reports.join(QLatin1Char('\n'))));
+        QCOMPARE(f.dialogs->shown.size(), 1);
+        const fw::MessageDialog &told = f.dialogs->shown.first();
+        QCOMPARE(told.message, QStringLiteral("The syntax definition \"Runaway ü\" (%1) takes too much work to "
+                                              "highlight some lines: the rest of each such line is shown without colours.")
+                                   .arg(QDir::toNativeSeparators(folder + "/runaway.lst")));
+        QCOMPARE(told.icon, 0);
     }
 };
 
