@@ -61,8 +61,8 @@ void refuseSyntaxDefinition(const QString &path, QString reason)
 }
 
 // A definition file that is a FIFO, a device or huge must not hold the window up: it is read
-// like a dropped file. Whatever is refused (such a file, a damaged definition, one whose
-// expressions are too large to search) is named in a message with the reason.
+// like a dropped file. Such a file, and one refused by a limit (not UTF-8, nested too deep,
+// expressions too large to search), is named in a message with the reason.
 std::shared_ptr<HighlightDefinition> loadSyntaxDefinition(const QString &path)
 {
     QByteArray bytes;
@@ -81,7 +81,10 @@ std::shared_ptr<HighlightDefinition> loadSyntaxDefinition(const QString &path)
     }
     auto definition = std::make_shared<HighlightDefinition>();
     if (!definition->LoadFromXml(text)) {
-        refuseSyntaxDefinition(path, definition->loadError());
+        // A file the format itself rejects (not XML, a newer version) is left out as before;
+        // one refused by a limit of ours would otherwise vanish without a reason.
+        if (definition->refusedByLimit())
+            refuseSyntaxDefinition(path, definition->loadError());
         return nullptr;
     }
     definition->sourceFile = path;

@@ -783,6 +783,7 @@ bool nestedTooDeeply(const QString &text)
 bool HighlightDefinition::LoadFromXml(const QFileInfo &file)
 {
     mLoadError.clear();
+    mRefusedByLimit = false;
     if (file.filePath().isEmpty()) {
         mLoadError = QStringLiteral("No file was given.");
         return false;
@@ -799,6 +800,7 @@ bool HighlightDefinition::LoadFromXml(const QFileInfo &file)
     const QString text = utf8(bytes);
     if (utf8.hasError()) {
         mLoadError = QStringLiteral("The file is not valid UTF-8 text.");
+        mRefusedByLimit = true;
         return false;
     }
     return LoadFromXml(text);
@@ -810,8 +812,10 @@ bool HighlightDefinition::LoadFromXml(const QString &text)
     // Every failure of the reader is a refused file. (A cooperative thread's kill is no
     // std::exception and passes.)
     mLoadError.clear();
+    mRefusedByLimit = false;
     if (nestedTooDeeply(text)) {
         mLoadError = QStringLiteral("Elements are nested more than %1 levels deep.").arg(kMaxElementDepth);
+        mRefusedByLimit = true;
         return false;
     }
     try {
@@ -857,6 +861,12 @@ bool HighlightDefinition::LoadFromXml(const QString &text)
         }
         checkSize();
         return true;
+    } catch (const syntaxFile::ExpressionTooLargeException &e) {
+        mLoadError = e.message();
+        mRefusedByLimit = true;
+    } catch (const fw::XmlTooDeepException &e) {
+        mLoadError = e.message();
+        mRefusedByLimit = true;
     } catch (const fw::Exception &e) {
         mLoadError = e.message();
     } catch (const std::exception &e) {

@@ -178,6 +178,10 @@ public:
     bool LoadFromXml(const QString &text);
     // Why the last LoadFromXml answered False, in words; empty after one that succeeded.
     const QString &loadError() const { return mLoadError; }
+    // Whether that failure was one of our own limits (not valid UTF-8, nested too deep,
+    // expressions too large to search) rather than the format's rules: only such a refusal
+    // is told to the user, a file the format itself rejects is left out without a word.
+    bool refusedByLimit() const { return mRefusedByLimit; }
     // The file the definition was read from, when it was: messages about it name the file.
     QString sourceFile;
     // Tells the user of a problem of this definition met while highlighting, once for the
@@ -243,6 +247,7 @@ private:
     void reportBudgetSpent() const;
 
     QString mLoadError;
+    bool mRefusedByLimit = false;
     mutable bool problemReported_ = false;
     bool _caseSensitive = false;
     std::shared_ptr<HighlightContext> mPlaceholderContextDef;

@@ -21,12 +21,12 @@ bool isSkippedItem(const fw::XmlNode &node)
 void checkExpressionSize(const QString &where, int groups, size_t length)
 {
     if (groups > HighlightContext::MaxGroups)
-        throw fw::UnsupportedFormatException(
+        throw ExpressionTooLargeException(
             QStringLiteral("More than %1 capture groups in %2 (each context counts as one, besides the groups of "
                            "its own expression).")
                 .arg(HighlightContext::MaxGroups).arg(where));
     if (length > HighlightContext::MaxExpressionLength)
-        throw fw::UnsupportedFormatException(QStringLiteral("More than %1 characters of expressions in %2.")
+        throw ExpressionTooLargeException(QStringLiteral("More than %1 characters of expressions in %2.")
                                                  .arg(qulonglong(HighlightContext::MaxExpressionLength)).arg(where));
 }
 

@@ -29,7 +29,14 @@ bool isElementNamed(const fw::XmlNode &node, const QString &name);
 // of a list.
 bool isSkippedItem(const fw::XmlNode &node);
 
-// Raises fw::UnsupportedFormatException, with words naming where (as in "the top-level
+// A definition whose expressions are too large to search within a slice: refused by our
+// limit rather than by the file's format.
+class ExpressionTooLargeException : public fw::UnsupportedFormatException {
+public:
+    using fw::UnsupportedFormatException::UnsupportedFormatException;
+};
+
+// Raises ExpressionTooLargeException, with words naming where (as in "the top-level
 // contexts"), when an expression of that many capture groups and characters is over
 // HighlightContext::MaxGroups or MaxExpressionLength.
 void checkExpressionSize(const QString &where, int groups, size_t length);

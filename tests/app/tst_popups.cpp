@@ -117,9 +117,8 @@ private slots:
                 out << d.message.mid(d.message.lastIndexOf(QLatin1Char('/')) + 1);
             return out;
         };
-        const QStringList refused{"broken.lst was not loaded: premature end of document at line 1, column 40.",
-                                  "folder.lst was not loaded: not a regular file.",
-                                  "newer.lst was not loaded: the version 2 is newer than 1.2."};
+        // The file that cannot be read is named; the ones the format rejects are left out quietly.
+        const QStringList refused{"folder.lst was not loaded: not a regular file."};
         QCOMPARE(told(), refused);
 
         // Unchanged files are not read again (nor told again): a second pop-up shares the

@@ -221,10 +221,10 @@ private slots:
         QDir().mkpath(resources() + "/sub.lst");
         write(resources() + "/sub.lst/d.lst", definitionText("Deep", false).toUtf8());
         write(userFolder() + "/mine.lst", definitionText("bravo", false).toUtf8());
-        // The broken file and the folder are named once, at the first listing: the cases start
-        // after it.
+        // The folder is named once, at the first listing (the broken file is left out quietly):
+        // the cases start after it.
         modExtra::forEachSyntaxDefinition([](const std::shared_ptr<HighlightDefinition> &) {});
-        QCOMPARE(dialogs->shown.size(), 2);
+        QCOMPARE(dialogs->shown.size(), 1);
         dialogs->shown.clear();
 
         MainWindowHost::setFactory([] { return new FakeMainWindow; });

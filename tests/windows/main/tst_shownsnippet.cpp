@@ -469,7 +469,9 @@ private slots:
     // Files that cannot be read (a FIFO, a device, a folder, a link loop, larger than 4 MB),
     // damaged ones (nesting beyond any language's, bytes that are not UTF-8) and ones whose
     // expressions would make every search of a line too costly (thousands of contexts at one
-    // level, a keyword list of megabytes) alike. A hang or a runaway read shows as a timeout.
+    // level, a keyword list of megabytes) alike. A file the format itself rejects (not XML, a
+    // newer version) is left out without a word (no reason: no message). A hang or a runaway
+    // read shows as a timeout.
     void refusedDefinitionFiles_data()
     {
         QTest::addColumn<QString>("kind");
@@ -487,6 +489,8 @@ private slots:
         QTest::newRow("32,000 contexts") << "32,000 contexts" << "capture groups in the top-level contexts";
         QTest::newRow("32,000 nested contexts") << "32,000 nested contexts" << "capture groups in the contexts nested in \"outer\"";
         QTest::newRow("a keyword list of 1 MB") << "a keyword list of 1 MB" << "characters of expressions in the top-level contexts";
+        QTest::newRow("not XML") << "not XML" << "";
+        QTest::newRow("a newer version") << "a newer version" << "";
     }
     void refusedDefinitionFiles()
     {
@@ -556,6 +560,10 @@ private slots:
                 keywords += "<string>keyword" + QByteArray::number(i) + "</string>";
             writeFile(bad, withContexts("<highlightContext name=\"k\" highlightColor=\"#FF\"><keywords>" + keywords
                                         + "</keywords></highlightContext>"));
+        } else if (kind == "not XML") {
+            writeFile(bad, "not xml");
+        } else if (kind == "a newer version") {
+            writeFile(bad, QByteArray(mine).replace("version=\"1.2\"", "version=\"1.3\""));
         } else {
             QFAIL("unknown kind");
         }
@@ -573,7 +581,9 @@ private slots:
         for (const fw::MessageDialog &d : f.dialogs->shown)
             messages << d.message;
         const QString path = QDir::toNativeSeparators(bad);
-        if (kind == "link loop") { // both ends of the loop are named
+        if (reason.isEmpty()) {
+            QCOMPARE(messages, QStringList());
+        } else if (kind == "link loop") { // both ends of the loop are named
             QCOMPARE(messages.size(), 2);
             QVERIFY2(messages.first().contains(path), qPrintable(messages.first()));
             QVERIFY2(messages.last().contains(folder + "/loop.lst"), qPrintable(messages.last()));
