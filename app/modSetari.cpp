@@ -247,8 +247,10 @@ void whenSnipplrKeyKnown(QObject *context, std::function<void(bool known, const 
         if (keyReader != reader)
             return;
         keyReader = nullptr;
-        answerKeyWaiters(false, QStringLiteral("The Secret Service did not answer within %1 seconds.")
-                                    .arg((snipplrKeyTimeoutMs + 999) / 1000));
+        const int seconds = (snipplrKeyTimeoutMs + 999) / 1000;
+        answerKeyWaiters(false, QStringLiteral("The Secret Service did not answer within %1 %2.")
+                                    .arg(seconds)
+                                    .arg(seconds == 1 ? QStringLiteral("second") : QStringLiteral("seconds")));
     });
     keyStore().readLater(kSnipplrKey, reader,
                          [reader](fw::CredentialStore::Status status, const QString &key, const QString &error) {
