@@ -237,7 +237,13 @@ void whenSnipplrKeyKnown(QObject *context, std::function<void(bool known, const 
         then(true, QString());
         return;
     }
-    keyWaiters.append({QPointer<QObject>(context), std::move(then)});
+    // One answer for each asker: a window that asks again meanwhile waits for the latest.
+    auto waiter = std::find_if(keyWaiters.begin(), keyWaiters.end(),
+                               [context](const KeyWaiter &w) { return w.context == context; });
+    if (waiter != keyWaiters.end())
+        waiter->then = std::move(then);
+    else
+        keyWaiters.append({QPointer<QObject>(context), std::move(then)});
     if (keyReader)
         return;
     QObject *reader = new QObject(QCoreApplication::instance());

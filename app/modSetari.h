@@ -85,7 +85,8 @@ void SaveSettings(int buildStage);
 // answer may wait on the keyring's unlock prompt), one question for every caller meanwhile.
 // When the store fails, or gives no answer within snipplrKeyTimeoutMs, then runs with false
 // and a plain text that says why, and the key stays unread (the next call asks again); an
-// answer that comes later still fills the key. then never runs once context is destroyed.
+// answer that comes later still fills the key. then never runs once context is destroyed; a
+// context that asks again before the answer is answered once, through its latest then.
 void whenSnipplrKeyKnown(QObject *context, std::function<void(bool known, const QString &failure)> then);
 extern int snipplrKeyTimeoutMs;
 
