@@ -4,12 +4,14 @@
 // window's pop-ups on standard output whenever they change ("pop-ups: a|b|..."). A message
 // box is printed ("message: text") and answered with its default button. With
 // KOLVANE_DRIVER_SHIFT=1 in the environment the Shift key is down from the start on, as when
-// the user holds it while the program starts.
+// the user holds it while the program starts. With KOLVANE_DRIVER_KEEP_MESSAGES=1 a message
+// box is printed once and left open.
 
 #include <QApplication>
 #include <QComboBox>
 #include <QGenericPlugin>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -46,8 +48,14 @@ private:
             auto *box = qobject_cast<QMessageBox *>(top);
             if (!box || !box->isVisible() || !box->defaultButton())
                 continue;
+            if (printedBoxes_.contains(box))
+                continue;
             std::printf("message: %s\n", qPrintable(box->text()));
             std::fflush(stdout);
+            if (qEnvironmentVariableIntValue("KOLVANE_DRIVER_KEEP_MESSAGES") == 1) {
+                printedBoxes_ << box;
+                continue;
+            }
             box->defaultButton()->click();
             return;
         }
@@ -79,6 +87,7 @@ private:
     QTimer timer_;
     bool clicked_ = false;
     QStringList printed_;
+    QList<QPointer<QMessageBox>> printedBoxes_;
 };
 
 } // namespace

@@ -3,7 +3,9 @@
 // creates the database. The signals that end a session quit it in order. A second copy on
 // the same database folder is refused.
 
+#include "app/Database.h"
 #include "app/EasyPrefs.h"
+#include "app/modBazaDeDate.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/ProgramHome.h"
 
@@ -314,6 +316,43 @@ private slots:
         QCOMPARE(runFolders(home.runtime).size(), 1);
         QCOMPARE(first.state(), QProcess::Running);
         testsupport::endWithSignal(first, SIGTERM);
+    }
+
+    // A database another program holds locked: the main window, still being made, says it
+    // cannot load the categories; a signal then ends the program at once, in order.
+    void quitSignalEndsTheLockedDatabaseMessage()
+    {
+        Home home;
+        QTcpServer silentSite;
+        QVERIFY(silentSite.listen(QHostAddress::LocalHost));
+        home.storeFolder(silentSite.serverPort());
+        Database other;
+        other.databaseFile = home.dbFolder + "/kv2.db";
+        other.encryptionKey = modBazaDeDate::databaseKey();
+        QVERIFY(other.createDatabaseFile());
+        // Held so that no other connection may even read, whatever the journal.
+        QVERIFY(other.execute(QStringLiteral("PRAGMA locking_mode = EXCLUSIVE")));
+        QVERIFY(other.execute(QStringLiteral("BEGIN EXCLUSIVE")));
+        QVERIFY(other.execute(QStringLiteral("CREATE TABLE held (x)")));
+        const QByteArray prefsBefore = home.prefsText();
+
+        QProcess program;
+        QProcessEnvironment env = driven(home.environment());
+        env.insert("KOLVANE_DRIVER_KEEP_MESSAGES", "1");
+        program.setProcessEnvironment(env);
+        program.start(QStringLiteral(KOLVANE_EXECUTABLE), {});
+        QVERIFY(program.waitForStarted());
+        QByteArray output;
+        QTRY_VERIFY_WITH_TIMEOUT((output += program.readAllStandardOutput()).contains("message: "), 60000);
+        QCOMPARE(output, QByteArray("message: We got an error while loading all your categories.\n"));
+        testsupport::endWithSignal(program, SIGTERM);
+        if (QTest::currentTestFailed())
+            return;
+        // The settings were written as at any quit; the main window never showed.
+        QVERIFY(!home.prefsText().contains("mainPos="));
+        QVERIFY(home.prefsText().startsWith(prefsBefore));
+        QVERIFY(other.execute(QStringLiteral("ROLLBACK")));
+        other.close();
     }
 
     // The attachment copies a running copy has open stay whatever other copy starts and quits:
