@@ -25,6 +25,7 @@
 #include <QWidget>
 
 #include <cstdio>
+#include <unistd.h>
 
 App::App(int &argc, char **argv) : QApplication(argc, argv)
 {
@@ -84,8 +85,10 @@ void App::Event_Open()
         return;
     }
 
-    // Copies left behind by a run that did not end in order.
+    // Copies left behind by a run that did not end in order; those of running copies stay.
     modBazaDeDate::removeAttachmentCopies();
+    // This run's own folder is claimed now, so that the starts of other copies see it in use.
+    modBazaDeDate::attachmentFolder();
 
     // The user's own syntax definitions live here; a failure is not reported.
     const QString documents = fw::specialFolder(fw::SpecialFolder::Documents);
@@ -128,7 +131,7 @@ int App::StageCode() const
 int App::run()
 {
     if (!quitSignals_)
-        quitSignals_ = std::make_unique<QuitSignals>([] { quitHook::quitUnattended(); });
+        quitSignals_ = std::make_unique<QuitSignals>([this] { quitSignalArrived(); });
     try {
         Event_Open();
     } catch (const std::exception &error) {
@@ -144,9 +147,28 @@ int App::run()
     // already have been handled by a local event loop, and exec() forgets it: ask again.
     if (!windowOpen || quitAsked_)
         Quit();
+    inEventLoop_ = true;
     const int code = exec();
+    inEventLoop_ = false;
     // A run refused its database did not start.
     return modBazaDeDate::databaseInUseElsewhere() ? 1 : code;
+}
+
+void App::quitSignalArrived()
+{
+    quitHook::quitUnattended();
+    if (inEventLoop_ && !activeModalWidget())
+        return;
+    // A modal loop is running: a quit would only end that loop (before exec() not even that)
+    // and leave the code below it to go on, or a message without an escape would refuse to
+    // close. The windows close without questions, the close step runs (a refused run
+    // writes nothing), and the process ends here.
+    for (QWidget *window : topLevelWidgets())
+        if (window->isVisible())
+            window->close();
+    closeOnce();
+    std::fflush(nullptr);
+    ::_exit(modBazaDeDate::databaseInUseElsewhere() ? 1 : 0);
 }
 
 void App::Quit()

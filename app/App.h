@@ -10,7 +10,10 @@
 //
 // The constructor installs the quit hook (quitHook::quitProgram quits this application).
 // The main window is made through the factory of MainWindowHost, installed by the program
-// before run(). From run() on, SIGTERM, SIGINT and SIGHUP quit like the last window closing.
+// before run(). From run() on, SIGTERM, SIGINT and SIGHUP quit like the last window closing;
+// while a message or another modal window holds its own loop (a start-up message before the
+// event loop runs, a question in a handler), they close the windows, run the close step and
+// end the process there, since nothing below that loop may go on.
 
 #include <QApplication>
 
@@ -57,7 +60,10 @@ private:
     // The unhandled-exception step for an exception caught on its way out of a handler.
     void reportEscaped(std::exception_ptr error);
     void closeOnce();
+    // What SIGTERM, SIGINT and SIGHUP do.
+    void quitSignalArrived();
     bool closed_ = false;
+    bool inEventLoop_ = false; // exec() runs
     bool quitAsked_ = false; // a quit was asked for; one asked before exec() is asked again
     std::unique_ptr<QuitSignals> quitSignals_;
 };

@@ -6,7 +6,10 @@
 #include "app/modBazaDeDate.h"
 #include "app/modExtra.h"
 #include "app/modSetari.h"
+#include "framework/Dialogs.h"
 #include "framework/Exception.h"
+
+#include <QCoreApplication>
 
 namespace mSnippet {
 
@@ -24,6 +27,11 @@ SnipplrSender &sender()
 {
     static SnipplrSender s;
     return s;
+}
+
+bool showsSnipplrFavorites()
+{
+    return pCategorieSelectata.compare(QLatin1String("Snipplr Favorites"), Qt::CaseInsensitive) == 0;
 }
 
 SnippetList &required(SnippetList *list)
@@ -81,8 +89,27 @@ void fillFromRecordSet(SnippetList &list)
 
 void LoadSnippets(SnippetList *list)
 {
-    if (pCategorieSelectata.compare(QLatin1String("Snipplr Favorites"), Qt::CaseInsensitive) == 0) {
-        mSnipplr(1, QString(), MainWindowHost::instance().Snipplr());
+    if (showsSnipplrFavorites()) {
+        // The key may first have to come from the keyring, which can wait on its unlock
+        // prompt: the request goes when it is there, to the main window of that moment.
+        QObject *window = MainWindowHost::instance().widget();
+        modSetari::whenSnipplrKeyKnown(window ? window : QCoreApplication::instance(),
+                                       [](bool known, const QString &failure) {
+                                           MainWindowHost *main = MainWindowHost::existing();
+                                           // Another category may have been chosen meanwhile.
+                                           if (!main || !showsSnipplrFavorites())
+                                               return;
+                                           if (known) {
+                                               mSnipplr(1, QString(), main->Snipplr());
+                                               return;
+                                           }
+                                           fw::MessageDialog d;
+                                           d.icon = 1;
+                                           d.message = QStringLiteral("The Snipplr favourites cannot be listed: "
+                                                                      "the Snipplr API key could not be read.");
+                                           d.explanation = failure;
+                                           fw::dialogs().showMessage(d);
+                                       });
         return;
     }
     SnippetList &rows = required(list);

@@ -60,7 +60,9 @@ extern bool pSnippetEditMode;
 // Fills list with the snippets of the selected category (only the category itself, not its
 // sub-categories) or of all of them, newest access first when modSetari::Setari.SortType
 // is on, else by title; titles and syntax names in display form. "Snipplr Favorites" hands
-// the request to mSnipplr with the main window's client and leaves the list alone. A failed
+// the request to mSnipplr with the main window's client and leaves the list alone; a key
+// still in the credential store is read first without waiting (modSetari::whenSnipplrKeyKnown),
+// and a key that cannot be read is told in a message. A failed
 // connect shows a message and quits the program.
 void LoadSnippets(SnippetList *list);
 

@@ -158,38 +158,65 @@ namespace {
 int folderLockFd = -1;
 QString lockedFolder; // canonical path of the folder whose lock is held
 bool refusedDatabase = false;
+// Why the last lock was refused when no other copy holds it: the lock file cannot be used.
+QString lockProblem;
+
+QString systemReason(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
 
 } // namespace
 
 bool lockDatabaseFolder(const QString &dbFolder)
 {
     const QString folder = QFileInfo(dbFolder).canonicalFilePath();
+    lockProblem.clear();
     if (folderLockFd >= 0 && !folder.isEmpty() && folder == lockedFolder) {
         refusedDatabase = false;
         return true;
     }
-    const QByteArray path = QFile::encodeName(QDir(dbFolder).filePath(QStringLiteral("kv2.db.lock")));
+    const QString lockPath = QDir(dbFolder).filePath(QStringLiteral("kv2.db.lock"));
+    const QByteArray path = QFile::encodeName(lockPath);
+    const auto refuse = [&](const QString &problem) {
+        lockProblem = QStringLiteral("\"%1\" %2").arg(lockPath, problem);
+        refusedDatabase = true;
+        return false;
+    };
     // Close-on-exec: a program started from the shell runner must not keep the lock alive.
+    // Not following a link, and not waiting on a FIFO.
     const int flags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
     int fd = ::open(path.constData(), O_RDWR | O_CREAT | flags, 0600);
-    if (fd < 0)
+    if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) {
+        struct stat st {};
+        // Only a folder the user cannot write, with no lock file in it, is a read-only
+        // database: nobody can have it open for writing through this program's lock.
+        if (::lstat(path.constData(), &st) != 0 && errno == ENOENT
+            && ::access(QFile::encodeName(dbFolder).constData(), W_OK) != 0) {
+            refusedDatabase = false;
+            return true;
+        }
+        // A lock file that is there is locked as well through a read-only opening.
         fd = ::open(path.constData(), O_RDONLY | flags);
-    struct stat st {};
-    if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
-        ::close(fd);
-        fd = -1;
     }
-    // No lock can be had here (a read-only folder, a lock file that is no file, a file
-    // system without locks): the database's own checks still apply.
     if (fd < 0) {
-        refusedDatabase = false;
-        return true;
+        const int error = errno;
+        return refuse(error == ELOOP ? QStringLiteral("is a symbolic link.")
+                                     : QStringLiteral("cannot be opened: %1.").arg(systemReason(error)));
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return refuse(QStringLiteral("is not a regular file."));
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        const bool held = errno == EWOULDBLOCK;
+        const int error = errno;
         ::close(fd);
-        refusedDatabase = held;
-        return !held;
+        if (error == EWOULDBLOCK) {
+            refusedDatabase = true;
+            return false;
+        }
+        return refuse(QStringLiteral("cannot be locked: %1.").arg(systemReason(error)));
     }
     if (folderLockFd >= 0)
         ::close(folderLockFd);
@@ -202,14 +229,24 @@ bool lockDatabaseFolder(const QString &dbFolder)
 void reportDatabaseInUse(const QString &dbFolder)
 {
     refusedDatabase = true;
-    const QString message = QStringLiteral("The snippet database is already open in another Kolvane window.");
-    std::fprintf(stderr, "Kolvane: %s (%s)\n", message.toLocal8Bit().constData(),
-                 QFile::encodeName(dbFolder).constData());
     fw::MessageDialog d;
     d.icon = 1;
     d.title = kTitle;
-    d.message = message;
-    d.explanation = QStringLiteral("Use that window, or quit it before opening \"%1\" here.").arg(dbFolder);
+    if (lockProblem.isEmpty()) {
+        d.message = QStringLiteral("The snippet database is already open in another Kolvane window.");
+        d.explanation = QStringLiteral("Use that window, or quit it before opening \"%1\" here.").arg(dbFolder);
+        std::fprintf(stderr, "Kolvane: %s (%s)\n", d.message.toLocal8Bit().constData(),
+                     QFile::encodeName(dbFolder).constData());
+    } else {
+        // Without the lock a second copy could open the same database and overwrite its edits.
+        d.message = QStringLiteral("Kolvane cannot lock the snippet database.");
+        d.explanation = lockProblem
+            + QStringLiteral(" Without that lock another copy of Kolvane could change the same database at "
+                             "the same time. Remove that file once no copy of Kolvane uses this database, "
+                             "then start Kolvane again.");
+        std::fprintf(stderr, "Kolvane: %s %s\n", d.message.toLocal8Bit().constData(),
+                     lockProblem.toLocal8Bit().constData());
+    }
     fw::dialogs().showMessage(d);
 }
 
@@ -413,30 +450,9 @@ bool isOwnFolder(const QByteArray &native, struct stat &st)
     return ::lstat(native.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid();
 }
 
-// Removes what the program wrote into the folder (files, and links planted there), then the
-// folder when that left it empty. Nothing is followed out of it.
-void removeCopiesIn(const QString &folder)
-{
-    if (folder.isEmpty())
-        return;
-    const QByteArray native = QFile::encodeName(folder);
-    struct stat st {};
-    if (!isOwnFolder(native, st))
-        return;
-    const QStringList entries =
-        QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    for (const QString &entry : entries) {
-        const QByteArray path = QFile::encodeName(QDir(folder).filePath(entry));
-        struct stat entrySt {};
-        if (::lstat(path.constData(), &entrySt) == 0 && !S_ISDIR(entrySt.st_mode))
-            ::unlink(path.constData());
-    }
-    ::rmdir(native.constData());
-}
-
-} // namespace
-
-QString attachmentFolder()
+// The per-user private folder, made when missing: ours, not a link, mode 0700. Empty when it
+// cannot be used safely.
+QString privateFolder()
 {
     QString folder = runtimeAttachmentFolder();
     if (folder.isEmpty())
@@ -454,11 +470,142 @@ QString attachmentFolder()
     return folder;
 }
 
+// Each running copy writes its copies into a folder of its own inside the private folder and
+// holds a lock on that folder while it runs, so a start or a quit of another copy (with
+// Shift held, or on another database) never removes a copy that a running one has open.
+QString runFolder;
+int runFolderFd = -1;
+
+int openFolder(const QByteArray &native)
+{
+    return ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+// Removes what the program wrote into folder (files, and links planted there), then the
+// folder when that left it empty. Nothing is followed out of it.
+void removeFilesAndFolder(const QByteArray &folder)
+{
+    const QStringList entries = QDir(QFile::decodeName(folder))
+                                    .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString &entry : entries) {
+        const QByteArray path = folder + '/' + QFile::encodeName(entry);
+        struct stat st {};
+        if (::lstat(path.constData(), &st) == 0 && !S_ISDIR(st.st_mode))
+            ::unlink(path.constData());
+    }
+    ::rmdir(folder.constData());
+}
+
+// Removes the copies of runs that have ended (folders whose lock nobody holds) and what an
+// older version left loose in the private folder, then the folder when it is empty. Making a
+// run's folder and this clearing take the private folder's own lock, so they never cross.
+void removeEndedRuns(const QString &folder)
+{
+    if (folder.isEmpty())
+        return;
+    const QByteArray native = QFile::encodeName(folder);
+    struct stat st {};
+    if (!isOwnFolder(native, st))
+        return;
+    const int folderFd = openFolder(native);
+    if (folderFd < 0)
+        return;
+    if (::flock(folderFd, LOCK_EX) == 0) {
+        const QStringList entries =
+            QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        for (const QString &entry : entries) {
+            const QByteArray path = native + '/' + QFile::encodeName(entry);
+            struct stat entrySt {};
+            if (::lstat(path.constData(), &entrySt) != 0)
+                continue;
+            if (!S_ISDIR(entrySt.st_mode)) {
+                ::unlink(path.constData());
+                continue;
+            }
+            if (entrySt.st_uid != ::geteuid() || QFile::decodeName(path) == runFolder)
+                continue;
+            const int runFd = openFolder(path);
+            if (runFd < 0)
+                continue;
+            // Held: that copy is still running.
+            if (::flock(runFd, LOCK_EX | LOCK_NB) == 0)
+                removeFilesAndFolder(path);
+            ::close(runFd);
+        }
+        ::rmdir(native.constData());
+    }
+    ::close(folderFd);
+}
+
+// Lets go of this run's folder with its copies.
+void removeRunFolder()
+{
+    if (runFolder.isEmpty())
+        return;
+    removeFilesAndFolder(QFile::encodeName(runFolder));
+    ::close(runFolderFd);
+    runFolderFd = -1;
+    runFolder.clear();
+}
+
+} // namespace
+
+QString attachmentFolder()
+{
+    if (!runFolder.isEmpty()) {
+        struct stat st {};
+        if (QFileInfo(runFolder).path() == privateFolder() && isOwnFolder(QFile::encodeName(runFolder), st))
+            return runFolder;
+        // Another place now (a runtime folder came or went), or gone: the old one is left to
+        // be cleared as a run that ended.
+        ::close(runFolderFd);
+        runFolderFd = -1;
+        runFolder.clear();
+    }
+    // A copy that quits at the same moment may remove the private folder just before it is
+    // locked here: it is then made anew.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const QString folder = privateFolder();
+        if (folder.isEmpty())
+            return {};
+        const QByteArray native = QFile::encodeName(folder);
+        const int folderFd = openFolder(native);
+        if (folderFd < 0)
+            return {};
+        struct stat held {};
+        struct stat named {};
+        if (::flock(folderFd, LOCK_EX) != 0 || ::fstat(folderFd, &held) != 0 || !isOwnFolder(native, named)
+            || held.st_ino != named.st_ino || held.st_dev != named.st_dev) {
+            ::close(folderFd);
+            continue;
+        }
+        QByteArray path = native + "/run-XXXXXX";
+        int runFd = -1;
+        if (::mkdtemp(path.data())) {
+            runFd = openFolder(path);
+            if (runFd >= 0 && ::flock(runFd, LOCK_EX | LOCK_NB) != 0) {
+                ::close(runFd);
+                runFd = -1;
+            }
+            if (runFd < 0)
+                ::rmdir(path.constData());
+        }
+        ::close(folderFd);
+        if (runFd < 0)
+            return {};
+        runFolder = QFile::decodeName(path);
+        runFolderFd = runFd;
+        return runFolder;
+    }
+    return {};
+}
+
 void removeAttachmentCopies()
 {
+    removeRunFolder();
     // Both places: an earlier run may have had no runtime folder, or another one.
-    removeCopiesIn(runtimeAttachmentFolder());
-    removeCopiesIn(temporaryAttachmentFolder());
+    removeEndedRuns(runtimeAttachmentFolder());
+    removeEndedRuns(temporaryAttachmentFolder());
 }
 
 void StringToData(const QString &fileName, const QByteArray &data, const QString &file, int noLaunch)

@@ -34,10 +34,13 @@ QString errorText(const Database &db);
 
 // Takes the lock "kv2.db.lock" beside the database file in dbFolder, held until DBClose;
 // the kernel frees it when the process ends, however it ends. False when another
-// running copy of the program holds it. A folder where no lock can be made is not refused.
+// running copy of the program holds it, and when the lock file cannot be used (not a
+// regular file, a link, not ours to open, or the file system refuses the lock). Only a
+// folder the user cannot write, with no lock file in it, is opened without the lock.
 bool lockDatabaseFolder(const QString &dbFolder);
-// Says that another running copy holds the database in dbFolder (a message, and one line
-// on the error stream), and marks the run as refused.
+// Says why the database in dbFolder was refused (another running copy holds it, or the
+// lock file named in the message cannot be used): a message, and one line on the error
+// stream. Marks the run as refused.
 void reportDatabaseInUse(const QString &dbFolder);
 // The run was refused its database: quitting then writes nothing and removes nothing.
 bool databaseInUseElsewhere();
@@ -74,13 +77,17 @@ QByteArray DataToString(const QString &file);
 // explained by its path and the system's reason; an existing file then stays as it was,
 // and nothing is opened.
 void StringToData(const QString &fileName, const QByteArray &data, const QString &file, int noLaunch);
-// The private folder (mode 0700) where attachments are written to be opened: "Kolvane" in
-// the user's runtime folder ($XDG_RUNTIME_DIR) when there is one, else "Kolvane-<uid>" in
-// the temporary folder. Made when missing. Empty when it cannot be used safely (not a
-// folder of ours, a link, a mode we cannot make 0700).
+// The folder (mode 0700) where this run writes attachments to be opened: a folder of its own,
+// "run-" and six characters, inside the private per-user folder (mode 0700) "Kolvane" in the
+// user's runtime folder ($XDG_RUNTIME_DIR) when there is one, else "Kolvane-<uid>" in the
+// temporary folder. Made on the first call and held (a lock on it) until
+// removeAttachmentCopies or the end of the process, so other copies of the program know it is
+// in use. Empty when it cannot be used safely (not a folder of ours, a link, a mode we cannot
+// make 0700).
 QString attachmentFolder();
-// Removes the attachment copies and their folder, in both places; run at start and at quit.
-// A folder that is not ours, or a link, is left alone.
+// Removes this run's copies and folder, and those of runs that have ended (their folder's
+// lock is free), in both places; run at start and at quit. The copies of a copy of the
+// program still running stay. A folder that is not ours, or a link, is left alone.
 void removeAttachmentCopies();
 
 // Write conventions: a single quote stored doubled, or as the token "safe-single_quotes".

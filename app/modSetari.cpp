@@ -9,6 +9,10 @@
 #include <QCoreApplication>
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QPointer>
+#include <QTimer>
+
+#include <utility>
 
 #include <algorithm>
 #include <limits>
@@ -205,6 +209,82 @@ void SaveSettings(int buildStage)
     SetPrefBoolean(QStringLiteral("infoPanelExpanded"), Setari.InfoPanelExpanded);
 }
 
+int snipplrKeyTimeoutMs = 30000;
+
+namespace {
+
+struct KeyWaiter {
+    QPointer<QObject> context;
+    std::function<void(bool, const QString &)> then;
+};
+QList<KeyWaiter> keyWaiters;
+// Lives while a question to the store is open; its going drops the answer and the time-out.
+QObject *keyReader = nullptr;
+
+void answerKeyWaiters(bool known, const QString &failure)
+{
+    const QList<KeyWaiter> waiters = std::exchange(keyWaiters, {});
+    for (const KeyWaiter &waiter : waiters)
+        if (waiter.context)
+            waiter.then(known, failure);
+}
+
+} // namespace
+
+void whenSnipplrKeyKnown(QObject *context, std::function<void(bool known, const QString &failure)> then)
+{
+    if (!Setari.SnipplrApiUnread()) {
+        then(true, QString());
+        return;
+    }
+    // One answer for each asker: a window that asks again meanwhile waits for the latest.
+    auto waiter = std::find_if(keyWaiters.begin(), keyWaiters.end(),
+                               [context](const KeyWaiter &w) { return w.context == context; });
+    if (waiter != keyWaiters.end())
+        waiter->then = std::move(then);
+    else
+        keyWaiters.append({QPointer<QObject>(context), std::move(then)});
+    if (keyReader)
+        return;
+    QObject *reader = new QObject(QCoreApplication::instance());
+    keyReader = reader;
+    // A store that never answers leaves the reader to the application, which ends it.
+    QTimer::singleShot(snipplrKeyTimeoutMs, reader, [reader] {
+        if (keyReader != reader)
+            return;
+        keyReader = nullptr;
+        const int seconds = (snipplrKeyTimeoutMs + 999) / 1000;
+        answerKeyWaiters(false, QStringLiteral("The Secret Service did not answer within %1 %2.")
+                                    .arg(seconds)
+                                    .arg(seconds == 1 ? QStringLiteral("second") : QStringLiteral("seconds")));
+    });
+    keyStore().readLater(kSnipplrKey, reader,
+                         [reader](fw::CredentialStore::Status status, const QString &key, const QString &error) {
+                             using Status = fw::CredentialStore::Status;
+                             const bool waited = keyReader == reader;
+                             if (waited)
+                                 keyReader = nullptr;
+                             reader->deleteLater();
+                             if (status == Status::Ok || status == Status::NotFound) {
+                                 keyInStore = status == Status::Ok;
+                                 loadedSnipplrKey = key;
+                                 if (Setari.SnipplrApiUnread())
+                                     Setari.setSnipplrApi(key);
+                             }
+                             // Late, after the time-out: the key is there for whoever waits now.
+                             if (!waited) {
+                                 if (!Setari.SnipplrApiUnread())
+                                     answerKeyWaiters(true, QString());
+                                 return;
+                             }
+                             if (status == Status::Ok || status == Status::NotFound)
+                                 answerKeyWaiters(true, QString());
+                             else
+                                 answerKeyWaiters(false, QStringLiteral("The Secret Service could not give the key: %1")
+                                                             .arg(error.isEmpty() ? QStringLiteral("no reason given.") : error));
+                         });
+}
+
 QString SnipplrServer()
 {
     const QString server = EasyPrefs::GetPrefString(QStringLiteral("snipplrServer"), QString());
@@ -231,10 +311,6 @@ void strucSetari::setEditorFont(const QString &text)
 
 QString strucSetari::SnipplrApi() const
 {
-    if (snipplrApiUnread_) {
-        snipplrApiUnread_ = false;
-        snipplrApi_ = modSetari::utf8Prefix(modSetari::readStoredSnipplrKey(), kSnipplrApiBytes);
-    }
     return QString::fromUtf8(snipplrApi_);
 }
 

@@ -7,6 +7,10 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <functional>
+
+class QObject;
+
 // The font and the Snipplr key have fixed widths in UTF-8 bytes; setting a longer text keeps
 // the longest run of whole characters that fits. The database location is kept whole: a
 // path cut short names another folder.
@@ -20,10 +24,13 @@ struct strucSetari {
     void setEditorFont(const QString &text);
     qint32 EditorFontSize = 0;
     bool AutoCloseBrackets = false;
-    // The key is asked of the credential store only here, the first time after LoadSettings
-    // found one stored: starting the program, and using it without Snipplr, never reach the
-    // store (on a desktop without one, asking would start a keyring that outlives us).
+    // The key as far as it is known: empty while a key LoadSettings found stored has not been
+    // read yet (modSetari::whenSnipplrKeyKnown reads it). Starting the program, and using it
+    // without Snipplr, never reach the store (on a desktop without one, asking would start a
+    // keyring that outlives us).
     QString SnipplrApi() const;
+    // A key is stored and not read yet.
+    bool SnipplrApiUnread() const { return snipplrApiUnread_; }
     void setSnipplrApi(const QString &text);
     // A key is set (or stored and not read yet); asks the credential store nothing.
     bool HasSnipplrApi() const;
@@ -46,8 +53,8 @@ struct strucSetari {
 private:
     QByteArray locatieDB_;
     QByteArray editorFont_;
-    mutable QByteArray snipplrApi_;
-    mutable bool snipplrApiUnread_ = false;
+    QByteArray snipplrApi_;
+    bool snipplrApiUnread_ = false;
 };
 
 namespace modSetari {
@@ -72,6 +79,16 @@ void LoadSettings();
 // keyring) is never overwritten or removed by the empty one the program ran with. Builds
 // other than final (stage 3) always write "silentUpdate" as true.
 void SaveSettings(int buildStage);
+
+// Runs then(true, {}) once the Snipplr key is known (Setari.SnipplrApi()): at once when it
+// is, else when the credential store has answered. The store is asked without waiting (its
+// answer may wait on the keyring's unlock prompt), one question for every caller meanwhile.
+// When the store fails, or gives no answer within snipplrKeyTimeoutMs, then runs with false
+// and a plain text that says why, and the key stays unread (the next call asks again); an
+// answer that comes later still fills the key. then never runs once context is destroyed; a
+// context that asks again before the answer is answered once, through its latest then.
+void whenSnipplrKeyKnown(QObject *context, std::function<void(bool known, const QString &failure)> then);
+extern int snipplrKeyTimeoutMs;
 
 // The Snipplr service's XML-RPC endpoint, a whole URL: the preference "snipplrServer" when
 // the file holds one that is not empty, else the build's https address. Never written by

@@ -1,6 +1,7 @@
 #include "framework/CredentialStore.h"
 
 #include <QEventLoop>
+#include <QTimer>
 #include <qt6keychain/keychain.h>
 
 #include <memory>
@@ -98,6 +99,19 @@ CredentialStore::Status KeychainCredentialStore::read(const QString &name, QStri
     return statusOf(job->error());
 }
 
+void KeychainCredentialStore::readLater(const QString &name, QObject *context, ReadDone done)
+{
+    auto *job = new QKeychain::ReadPasswordJob(service());
+    job->setAutoDelete(true);
+    job->setInsecureFallback(false);
+    job->setKey(name);
+    QObject::connect(job, &QKeychain::Job::finished, context, [job, done = std::move(done)] {
+        const bool ok = job->error() == QKeychain::NoError;
+        done(statusOf(job->error()), ok ? job->textData() : QString(), ok ? QString() : job->errorString());
+    });
+    job->start();
+}
+
 CredentialStore::Status KeychainCredentialStore::remove(const QString &name)
 {
     auto job = makeJob<QKeychain::DeletePasswordJob>(service(), name);
@@ -144,6 +158,25 @@ CredentialStore::Status FakeCredentialStore::remove(const QString &name)
     if (failing)
         return failure;
     return secrets.remove(name) ? Status::Ok : Status::NotFound;
+}
+
+void FakeCredentialStore::readLater(const QString &name, QObject *context, ReadDone done)
+{
+    calls << QStringLiteral("read later ") + name;
+    if (silent)
+        return;
+    QString secret;
+    Status status = Status::Unavailable;
+    if (failing) {
+        status = failure;
+    } else {
+        const auto it = secrets.constFind(name);
+        status = it == secrets.constEnd() ? Status::NotFound : Status::Ok;
+        if (it != secrets.constEnd())
+            secret = *it;
+    }
+    const QString error = status == Status::Ok || status == Status::NotFound ? QString() : lastError();
+    QTimer::singleShot(0, context, [status, secret, error, done = std::move(done)] { done(status, secret, error); });
 }
 
 QString FakeCredentialStore::lastError() const

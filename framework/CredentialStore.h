@@ -6,6 +6,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
+class QObject;
+
 namespace fw {
 
 class CredentialStore {
@@ -22,6 +26,11 @@ public:
     // secret is emptied unless the result is Ok.
     virtual Status read(const QString &name, QString &secret) = 0;
     virtual Status remove(const QString &name) = 0;
+    // Asks for the secret without waiting: done runs later, from the event loop, with the
+    // status, the secret (empty unless Ok) and the text of a failure; never once context
+    // is destroyed.
+    using ReadDone = std::function<void(Status, const QString &secret, const QString &error)>;
+    virtual void readLater(const QString &name, QObject *context, ReadDone done) = 0;
     // Text of the last failure, for logs and skipped tests; never holds a secret.
     virtual QString lastError() const = 0;
 };
@@ -35,8 +44,9 @@ QString credentialService();
 void setCredentialService(const QString &service);
 
 // The system's store through QtKeychain (Secret Service on Linux). A missing store is an
-// error: secrets never fall back to a plain file. Each call waits for its job in a local
-// event loop, so events (timers, input) are delivered meanwhile.
+// error: secrets never fall back to a plain file. Each call but readLater waits for its job in
+// a local event loop, so events (timers, input) are delivered meanwhile: for start and quit,
+// never for a window's handler.
 class KeychainCredentialStore : public CredentialStore {
 public:
     // An empty service means credentialService() at the time of each call.
@@ -44,6 +54,7 @@ public:
     Status store(const QString &name, const QString &secret) override;
     Status read(const QString &name, QString &secret) override;
     Status remove(const QString &name) override;
+    void readLater(const QString &name, QObject *context, ReadDone done) override;
     QString lastError() const override { return lastError_; }
 
 private:
@@ -64,10 +75,14 @@ public:
     QStringList calls;
     bool failing = false;
     Status failure = Status::Unavailable;
+    // readLater never answers (a keyring waiting on its unlock prompt); otherwise it answers
+    // from the event loop as read would.
+    bool silent = false;
 
     Status store(const QString &name, const QString &secret) override;
     Status read(const QString &name, QString &secret) override;
     Status remove(const QString &name) override;
+    void readLater(const QString &name, QObject *context, ReadDone done) override;
     QString lastError() const override;
 
 private:

@@ -2,12 +2,16 @@
 // (QT_PLUGIN_PATH and QT_QPA_GENERIC_PLUGINS=kolvanedriver): once the main window lists a
 // snippet it clicks the first row as the user would, then prints the texts of the main
 // window's pop-ups on standard output whenever they change ("pop-ups: a|b|..."). A message
-// box is printed ("message: text") and answered with its default button.
+// box is printed ("message: text") and answered with its default button. With
+// KOLVANE_DRIVER_SHIFT=1 in the environment the Shift key is down from the start on, as when
+// the user holds it while the program starts. With KOLVANE_DRIVER_KEEP_MESSAGES=1 a message
+// box is printed once and left open.
 
 #include <QApplication>
 #include <QComboBox>
 #include <QGenericPlugin>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -29,6 +33,9 @@ class Driver : public QObject {
 public:
     Driver()
     {
+        // Made while the application is: the key is down before the program looks at it.
+        if (qEnvironmentVariableIntValue("KOLVANE_DRIVER_SHIFT") == 1)
+            qt_handleKeyEvent(nullptr, QEvent::KeyPress, Qt::Key_Shift, Qt::ShiftModifier);
         // The program is still being made: look for its window from the event loop.
         connect(&timer_, &QTimer::timeout, this, &Driver::step);
         timer_.start(50);
@@ -41,8 +48,14 @@ private:
             auto *box = qobject_cast<QMessageBox *>(top);
             if (!box || !box->isVisible() || !box->defaultButton())
                 continue;
+            if (printedBoxes_.contains(box))
+                continue;
             std::printf("message: %s\n", qPrintable(box->text()));
             std::fflush(stdout);
+            if (qEnvironmentVariableIntValue("KOLVANE_DRIVER_KEEP_MESSAGES") == 1) {
+                printedBoxes_ << box;
+                continue;
+            }
             box->defaultButton()->click();
             return;
         }
@@ -74,6 +87,7 @@ private:
     QTimer timer_;
     bool clicked_ = false;
     QStringList printed_;
+    QList<QPointer<QMessageBox>> printedBoxes_;
 };
 
 } // namespace

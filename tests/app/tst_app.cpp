@@ -366,15 +366,22 @@ private slots:
         fw::setSpecialFolder(fw::SpecialFolder::Runtime, runtime.path());
         const QString copies = runtime.filePath("Kolvane");
         modBazaDeDate::StringToData(QStringLiteral("notes.txt"), "decrypted", QString(), 1);
-        QVERIFY(QFile::exists(copies + "/notes.txt"));
+        QVERIFY(QFile::exists(modBazaDeDate::attachmentFolder() + "/notes.txt"));
         EasyPrefs::InitPrefFile();
         modSetari::LoadSettings();
         app()->Event_Close();
         QVERIFY(!QFileInfo::exists(copies));
 
-        modBazaDeDate::StringToData(QStringLiteral("left.txt"), "behind", QString(), 1);
-        QVERIFY(QFile::exists(copies + "/left.txt"));
+        // A run that ended without its close step (its folder's lock went with it).
+        const QString left = copies + "/run-left";
+        QVERIFY(QDir().mkpath(left));
+        QVERIFY(QFile(left + "/left.txt").open(QIODevice::WriteOnly));
         app()->Event_Open();
+        QVERIFY(!QFileInfo::exists(left));
+        // This run's own folder is made at start.
+        QCOMPARE(QDir(copies).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
+                 QStringList{QFileInfo(modBazaDeDate::attachmentFolder()).fileName()});
+        modBazaDeDate::removeAttachmentCopies();
         QVERIFY(!QFileInfo::exists(copies));
         fw::setSpecialFolder(fw::SpecialFolder::Runtime, {});
     }
@@ -393,8 +400,8 @@ private slots:
         QFETCH(bool, atStart);
         QTemporaryDir runtime;
         fw::setSpecialFolder(fw::SpecialFolder::Runtime, runtime.path());
-        const QString copy = runtime.filePath("Kolvane/Notă.txt");
         modBazaDeDate::StringToData(QStringLiteral("Notă.txt"), "deschis\r\n", QString(), 1);
+        const QString copy = modBazaDeDate::attachmentFolder() + "/Notă.txt";
         QVERIFY(QFile::exists(copy));
         const QByteArray prefs = "dbLocation=" + dbFolder().toUtf8() + "\r\nsortType=false\r\n";
         writePrefs(prefs);
@@ -437,6 +444,31 @@ private slots:
         ::close(other);
         modBazaDeDate::removeAttachmentCopies();
         fw::setSpecialFolder(fw::SpecialFolder::Runtime, {});
+    }
+
+    // Quitting while the credential store has not answered for the Snipplr key: the waiting
+    // window is gone and is never called, and the stored key is neither written nor removed.
+    void quitWhileTheKeyIsUnanswered()
+    {
+        store->secrets.insert(QStringLiteral("snipplrApiKey"), QStringLiteral("kept"));
+        store->silent = true;
+        modSetari::snipplrKeyTimeoutMs = 300;
+        writePrefs("snipplrKeyStored=true\n");
+        EasyPrefs::InitPrefFile();
+        modSetari::LoadSettings();
+        bool called = false;
+        {
+            QWidget window;
+            modSetari::whenSnipplrKeyKnown(&window, [&](bool, const QString &) { called = true; });
+        }
+        app()->Event_Close();
+        QTest::qWait(600);
+        modSetari::snipplrKeyTimeoutMs = 30000;
+        QVERIFY(!called);
+        QCOMPARE(store->calls, QStringList{QStringLiteral("read later snipplrApiKey")});
+        QCOMPARE(store->secrets.value(QStringLiteral("snipplrApiKey")), QStringLiteral("kept"));
+        QVERIFY(prefLines().contains(QStringLiteral("snipplrKeyStored=true")));
+        QVERIFY(dialogs->shown.isEmpty());
     }
 
     void exceptionInHandlerIsReported()

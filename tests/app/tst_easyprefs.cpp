@@ -61,6 +61,14 @@ class TestEasyPrefs : public QObject {
     }
 
     // Start-up and quit as the application runs them.
+    // The key once the credential store has answered, as its users wait for it.
+    static QString usedKey()
+    {
+        bool answered = false;
+        modSetari::whenSnipplrKeyKnown(qApp, [&](bool, const QString &) { answered = true; });
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(answered, 10000); }();
+        return modSetari::Setari.SnipplrApi();
+    }
     void start()
     {
         EasyPrefs::InitPrefFile();
@@ -439,7 +447,7 @@ private slots:
         store.secrets.insert(QStringLiteral("snipplrApiKey"), QStringLiteral("stored"));
         writeFile("snipplrKeyStored=true\n");
         start();
-        QCOMPARE(modSetari::Setari.SnipplrApi(), QStringLiteral("stored"));
+        QCOMPARE(usedKey(), QStringLiteral("stored"));
         modSetari::Setari.setSnipplrApi(QString());
         quit();
         QVERIFY(!store.secrets.contains(QStringLiteral("snipplrApiKey"))); // empty key: entry removed
@@ -491,10 +499,10 @@ private slots:
         QCOMPARE(modSetari::Setari.HasSnipplrApi(), hasKey);
         QStringList calls = callsAtStart;
         if (used) {
-            QCOMPARE(modSetari::Setari.SnipplrApi(), key);
+            QCOMPARE(usedKey(), key);
             // Asked once, and only when it may hold one.
             if (callsAtStart.isEmpty() && hasKey)
-                calls << QStringLiteral("read snipplrApiKey");
+                calls << QStringLiteral("read later snipplrApiKey");
             QCOMPARE(modSetari::Setari.SnipplrApi(), key);
         }
         QCOMPARE(store.calls, calls);

@@ -18,6 +18,7 @@
 
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -411,7 +412,9 @@ private slots:
 
         StringToData("all.bin", all, QString(), 1);
         const QString folder = attachmentFolder();
-        QCOMPARE(QFileInfo(folder).absolutePath(), QFileInfo(tempDir->path()).absoluteFilePath());
+        const QString privateFolder = QFileInfo(folder).path();
+        QCOMPARE(privateFolder, QDir(tempDir->path()).filePath(QStringLiteral("Kolvane-%1").arg(::geteuid())));
+        QCOMPARE(modeOf(privateFolder), 0700);
         QCOMPARE(modeOf(folder), 0700);
         const QString written = QDir(folder).filePath("all.bin");
         QCOMPARE(modeOf(written), 0600);
@@ -458,8 +461,11 @@ private slots:
         StringToData(name, "payload", QString(), 0);
 
         const QString folder = attachmentFolder();
-        // Nothing lands beside the private folder, nor anywhere else we can see.
+        // Nothing lands beside the run's folder, nor anywhere else we can see.
+        const QString privateFolder = QFileInfo(folder).path();
         QCOMPARE(QDir(tempDir->path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+                 QStringList{QFileInfo(privateFolder).fileName()});
+        QCOMPARE(QDir(privateFolder).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
                  QStringList{QFileInfo(folder).fileName()});
         QCOMPARE(QDir(dbDir->path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), outsideBefore);
         if (stored.isEmpty()) {
@@ -500,17 +506,19 @@ private slots:
         fw::setSpecialFolder(fw::SpecialFolder::Runtime, runtime.path());
         StringToData("a.txt", "secret", QString(), 0);
         const QString folder = QDir(runtime.path()).filePath("Kolvane");
-        QCOMPARE(attachmentFolder(), folder);
+        const QString run = attachmentFolder();
+        QCOMPARE(QFileInfo(run).path(), folder);
         QCOMPARE(modeOf(folder), 0700);
-        QCOMPARE(DataToString(QDir(folder).filePath("a.txt")), QByteArray("secret"));
-        QCOMPARE(desktop.openedUrls, QList<QUrl>{QUrl::fromLocalFile(QDir(folder).filePath("a.txt"))});
+        QCOMPARE(modeOf(run), 0700);
+        QCOMPARE(DataToString(QDir(run).filePath("a.txt")), QByteArray("secret"));
+        QCOMPARE(desktop.openedUrls, QList<QUrl>{QUrl::fromLocalFile(QDir(run).filePath("a.txt"))});
         QVERIFY(QDir(tempDir->path()).isEmpty());
 
         // A copy from a run without a runtime folder, and a link someone left in ours.
         fw::setSpecialFolder(fw::SpecialFolder::Runtime, QString());
         StringToData("b.txt", "old", QString(), 1);
-        const QString fallback = attachmentFolder();
-        QVERIFY(QFile::exists(QDir(fallback).filePath("b.txt")));
+        const QString fallback = QFileInfo(attachmentFolder()).path();
+        QVERIFY(QFile::exists(QDir(attachmentFolder()).filePath("b.txt")));
         fw::setSpecialFolder(fw::SpecialFolder::Runtime, runtime.path());
         const QString outside = dbDir->filePath("outside.txt");
         QVERIFY(QFile(outside).open(QIODevice::WriteOnly));
@@ -530,6 +538,29 @@ private slots:
         QVERIFY(attachmentFolder().isEmpty());
         removeAttachmentCopies();
         QVERIFY(QFile::exists(QDir(folder).filePath("theirs")));
+    }
+
+    // Another running copy's folder (its lock held) stays through this run's start and quit;
+    // once that copy has ended, the next clearing removes it.
+    void runningCopysFolderStays()
+    {
+        QTemporaryDir runtime;
+        fw::setSpecialFolder(fw::SpecialFolder::Runtime, runtime.path());
+        const QString mine = attachmentFolder();
+        const QString theirs = QFileInfo(mine).path() + "/run-theirs";
+        QVERIFY(QDir().mkpath(theirs));
+        QVERIFY(QFile(theirs + "/open.txt").open(QIODevice::WriteOnly));
+        const int held = ::open(QFile::encodeName(theirs).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        QVERIFY(held >= 0);
+        QCOMPARE(::flock(held, LOCK_EX | LOCK_NB), 0);
+
+        removeAttachmentCopies();
+        QVERIFY(!QFileInfo::exists(mine));
+        QVERIFY(QFile::exists(theirs + "/open.txt"));
+        ::close(held);
+        removeAttachmentCopies();
+        QVERIFY(!QFileInfo::exists(QFileInfo(mine).path()));
+        fw::setSpecialFolder(fw::SpecialFolder::Runtime, {});
     }
 
     void vacuum()

@@ -3,7 +3,9 @@
 // creates the database. The signals that end a session quit it in order. A second copy on
 // the same database folder is refused.
 
+#include "app/Database.h"
 #include "app/EasyPrefs.h"
+#include "app/modBazaDeDate.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/ProgramHome.h"
 
@@ -35,6 +37,31 @@ struct Home : testsupport::ProgramHome {
                    + "\n");
     }
 };
+
+// The folders of the running copies' attachment copies, one for each copy.
+QStringList runFolders(const QString &runtime)
+{
+    const QDir copies(runtime + "/Kolvane");
+    QStringList folders;
+    for (const QString &name : copies.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        folders << copies.filePath(name);
+    return folders;
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+// The environment with the input device that answers messages and prints them.
+QProcessEnvironment driven(QProcessEnvironment env)
+{
+    env.insert("QT_PLUGIN_PATH", KOLVANE_DRIVER_PLUGINS);
+    env.insert("QT_QPA_GENERIC_PLUGINS", "kolvanedriver");
+    return env;
+}
 
 } // namespace
 
@@ -201,22 +228,16 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(db).size() > 0 && !QFile::exists(db + "-journal"), 10000);
         QTest::qWait(500);
         // An attachment the first opened after its start.
-        const QString copy = home.runtime + "/Kolvane/Notă.txt";
-        QVERIFY(QDir().mkpath(home.runtime + "/Kolvane"));
-        {
-            QFile f(copy);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write("deschis \xc3\xae\xc3\xa2\r\nla fel\r\n");
-        }
+        QTRY_COMPARE_WITH_TIMEOUT(runFolders(home.runtime).size(), 1, 10000);
+        const QString copy = runFolders(home.runtime).first() + "/Notă.txt";
+        writeFile(copy, "deschis \xc3\xae\xc3\xa2\r\nla fel\r\n");
         const QByteArray dbBefore = fileBytes(db);
         const QByteArray prefsBefore = home.prefsText();
         const QStringList folderBefore = QDir(home.dbFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
         QVERIFY(!dbBefore.isEmpty());
 
         QProcess second;
-        QProcessEnvironment env = home.environment();
-        env.insert("QT_PLUGIN_PATH", KOLVANE_DRIVER_PLUGINS);
-        env.insert("QT_QPA_GENERIC_PLUGINS", "kolvanedriver");
+        const QProcessEnvironment env = driven(home.environment());
         second.setProcessEnvironment(env);
         second.start(QStringLiteral(KOLVANE_EXECUTABLE), {});
         QVERIFY(second.waitForStarted());
@@ -247,6 +268,150 @@ private slots:
             return;
         QVERIFY2(!third.readAllStandardOutput().contains("message: "), "the third start showed a message");
         QVERIFY2(home.prefsText().contains("\nmainPos="), home.prefsText().constData()); // its main window ran
+    }
+
+    // A copy refused its database ends at once on a signal while its message is up, without
+    // writing anything; the first copy and its attachment copies go on as they were.
+    void quitSignalEndsARefusedCopy_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGINT") << int(SIGINT);
+        QTest::newRow("SIGHUP") << int(SIGHUP);
+    }
+    void quitSignalEndsARefusedCopy()
+    {
+        QFETCH(int, signal);
+        Home home;
+        QTcpServer silentSite;
+        QVERIFY(silentSite.listen(QHostAddress::LocalHost));
+        home.storeFolder(silentSite.serverPort());
+        const QString db = home.dbFolder + "/kv2.db";
+        QProcess first;
+        first.setProcessEnvironment(home.environment());
+        first.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        first.start(QStringLiteral(KOLVANE_EXECUTABLE), {});
+        QVERIFY(first.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(db).size() > 0 && !QFile::exists(db + "-journal"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(runFolders(home.runtime).size(), 1, 10000);
+        const QString copy = runFolders(home.runtime).first() + "/open.txt";
+        writeFile(copy, "deschis\r\n");
+        const QByteArray prefsBefore = home.prefsText();
+
+        // No input device: the message stays up until something ends the program.
+        QProcess second;
+        second.setProcessEnvironment(home.environment());
+        second.start(QStringLiteral(KOLVANE_EXECUTABLE), {});
+        QVERIFY(second.waitForStarted());
+        QByteArray errors;
+        QTRY_VERIFY_WITH_TIMEOUT((errors += second.readAllStandardError()).contains("is already open"), 20000);
+        QTest::qWait(500);
+        QCOMPARE(second.state(), QProcess::Running);
+        ::kill(pid_t(second.processId()), signal);
+        QVERIFY(second.waitForFinished(30000));
+        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second.exitCode(), 1);
+        QCOMPARE(home.prefsText(), prefsBefore);
+        QCOMPARE(fileBytes(copy), QByteArray("deschis\r\n"));
+        QCOMPARE(runFolders(home.runtime).size(), 1);
+        QCOMPARE(first.state(), QProcess::Running);
+        testsupport::endWithSignal(first, SIGTERM);
+    }
+
+    // A database another program holds locked: the main window, still being made, says it
+    // cannot load the categories; a signal then ends the program at once, in order.
+    void quitSignalEndsTheLockedDatabaseMessage()
+    {
+        Home home;
+        QTcpServer silentSite;
+        QVERIFY(silentSite.listen(QHostAddress::LocalHost));
+        home.storeFolder(silentSite.serverPort());
+        Database other;
+        other.databaseFile = home.dbFolder + "/kv2.db";
+        other.encryptionKey = modBazaDeDate::databaseKey();
+        QVERIFY(other.createDatabaseFile());
+        // Held so that no other connection may even read, whatever the journal.
+        QVERIFY(other.execute(QStringLiteral("PRAGMA locking_mode = EXCLUSIVE")));
+        QVERIFY(other.execute(QStringLiteral("BEGIN EXCLUSIVE")));
+        QVERIFY(other.execute(QStringLiteral("CREATE TABLE held (x)")));
+        const QByteArray prefsBefore = home.prefsText();
+
+        QProcess program;
+        QProcessEnvironment env = driven(home.environment());
+        env.insert("KOLVANE_DRIVER_KEEP_MESSAGES", "1");
+        program.setProcessEnvironment(env);
+        program.start(QStringLiteral(KOLVANE_EXECUTABLE), {});
+        QVERIFY(program.waitForStarted());
+        QByteArray output;
+        QTRY_VERIFY_WITH_TIMEOUT((output += program.readAllStandardOutput()).contains("message: "), 60000);
+        QCOMPARE(output, QByteArray("message: We got an error while loading all your categories.\n"));
+        testsupport::endWithSignal(program, SIGTERM);
+        if (QTest::currentTestFailed())
+            return;
+        // The settings were written as at any quit; the main window never showed.
+        QVERIFY(!home.prefsText().contains("mainPos="));
+        QVERIFY(home.prefsText().startsWith(prefsBefore));
+        QVERIFY(other.execute(QStringLiteral("ROLLBACK")));
+        other.close();
+    }
+
+    // The attachment copies a running copy has open stay whatever other copy starts and quits:
+    // one with Shift held (the database-folder window, no look at the stored folder's lock),
+    // and one on another database folder.
+    void attachmentCopiesOfARunningCopyStay_data()
+    {
+        QTest::addColumn<bool>("shiftHeld");
+        QTest::newRow("Shift held at start") << true;
+        QTest::newRow("another database folder") << false;
+    }
+    void attachmentCopiesOfARunningCopyStay()
+    {
+        QFETCH(bool, shiftHeld);
+        Home home;
+        QTcpServer silentSite;
+        QVERIFY(silentSite.listen(QHostAddress::LocalHost));
+        home.storeFolder(silentSite.serverPort());
+        QProcess first;
+        first.setProcessEnvironment(home.environment());
+        first.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        first.start(QStringLiteral(KOLVANE_EXECUTABLE), {});
+        QVERIFY(first.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(home.dbFolder + "/kv2.db").size() > 0, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(runFolders(home.runtime).size(), 1, 10000);
+        const QString firstFolder = runFolders(home.runtime).first();
+        const QString copy = firstFolder + "/Notă.txt";
+        writeFile(copy, "deschis \xc3\xae\r\n");
+
+        // The other copy: the same user, so the same private folder.
+        Home other;
+        other.storeFolder(silentSite.serverPort());
+        QProcessEnvironment env = driven(shiftHeld ? home.environment() : other.environment());
+        env.insert("XDG_RUNTIME_DIR", home.runtime);
+        if (shiftHeld)
+            env.insert("KOLVANE_DRIVER_SHIFT", "1");
+        QProcess second;
+        second.setProcessEnvironment(env);
+        second.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        second.start(QStringLiteral(KOLVANE_EXECUTABLE), {});
+        QVERIFY(second.waitForStarted());
+        // Past its start-up clearing: its own folder is there.
+        QTRY_COMPARE_WITH_TIMEOUT(runFolders(home.runtime).size(), 2, 10000);
+        if (!shiftHeld)
+            QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(other.dbFolder + "/kv2.db").size() > 0, 10000);
+        QTest::qWait(500);
+        QCOMPARE(fileBytes(copy), QByteArray("deschis \xc3\xae\r\n"));
+        testsupport::endWithSignal(second, SIGTERM);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY2(!second.readAllStandardOutput().contains("message: "), "the second start showed a message");
+        // Its own copies went with it; the first's stay.
+        QCOMPARE(runFolders(home.runtime), QStringList{firstFolder});
+        QCOMPARE(fileBytes(copy), QByteArray("deschis \xc3\xae\r\n"));
+
+        testsupport::endWithSignal(first, SIGTERM);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(!QFileInfo::exists(home.runtime + "/Kolvane"));
     }
 
     void startsAndKeepsRunning_data()

@@ -82,8 +82,6 @@ private slots:
             QFile f(target);
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write(old);
-        } else {
-            target = dir.filePath("Kolvane/notes.txt");
         }
 
         QProcess child;
@@ -94,6 +92,12 @@ private slots:
         QVERIFY(child.waitForFinished(60000));
         QCOMPARE(child.exitCode(), 0);
         const QString shown = QString::fromUtf8(child.readAllStandardOutput());
+        if (mode != "save") {
+            // The child's own folder inside the private one.
+            const QStringList runs = QDir(dir.filePath("Kolvane")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+            QCOMPARE(runs.size(), 1);
+            target = dir.filePath("Kolvane/" + runs.first() + "/notes.txt");
+        }
 
         if (written) {
             QCOMPARE(contentOf(target), QByteArray(bytes, 'n'));

@@ -9,6 +9,7 @@
 #include "editor/field/CustomEditField.h"
 #include "framework/ContainerControl.h"
 #include "framework/Desktop.h"
+#include "framework/Dialogs.h"
 #include "framework/EventDispatch.h"
 #include "framework/Fonts.h"
 #include "framework/UpDownArrows.h"
@@ -319,7 +320,7 @@ void winPreferences::PagePanel1_Open()
 {
     const strucSetari &s = modSetari::Setari;
     txtEditorFontSize->setText(QString::number(s.EditorFontSize));
-    txtAPIKey->setText(s.SnipplrApi());
+    showSnipplrKey();
     setBox(chkAutoCheckUpdates, s.SilentUpdate, &winPreferences::chkAutoCheckUpdates_Action, this);
     setBox(chkAutoClipboard, s.AutoClipboard, &winPreferences::chkAutoClipboard_Action, this);
     setBox(chkAutoCloseBrackets, s.AutoCloseBrackets, &winPreferences::chkAutoCloseBrackets_Action, this);
@@ -329,6 +330,32 @@ void winPreferences::PagePanel1_Open()
     txtActiveEdgesRegionMargin->setEnabled(s.EnableActiveEdges);
     UpDownActiveEdgesMargin->setEnabled(s.EnableActiveEdges);
     txtActiveEdgesRegionMargin->setText(QString::number(s.ActiveEdgeMargin));
+}
+
+void winPreferences::showSnipplrKey()
+{
+    if (!modSetari::Setari.SnipplrApiUnread()) {
+        txtAPIKey->setText(modSetari::Setari.SnipplrApi());
+        return;
+    }
+    // The keyring may wait on its unlock prompt: the window goes on, and the field takes the
+    // key when it comes. Closing the window meanwhile drops the answer.
+    txtAPIKey->setEnabled(false);
+    txtAPIKey->setPlaceholderText(QStringLiteral("Reading the key from the Secret Service..."));
+    modSetari::whenSnipplrKeyKnown(this, [this](bool known, const QString &failure) {
+        txtAPIKey->setEnabled(true);
+        txtAPIKey->setPlaceholderText(QString());
+        if (known) {
+            txtAPIKey->setText(modSetari::Setari.SnipplrApi());
+            return;
+        }
+        // The stored key stays as it is unless a new one is typed here.
+        fw::MessageDialog d;
+        d.icon = 1;
+        d.message = QStringLiteral("The Snipplr API key could not be read.");
+        d.explanation = failure;
+        fw::dialogs().showMessage(d);
+    });
 }
 
 void winPreferences::popFonts_Open()
@@ -470,7 +497,9 @@ void winPreferences::OKCancelControl1_OKButtonClicked()
     // access, the snippet just shown has moved to the top since it was selected.
     const qint64 category = main.selectedCategoryId();
     const QString snippetId = main.lstContinutFolder()->cell(main.snippetListIndex(), 0);
-    modSetari::Setari.setSnipplrApi(txtAPIKey->text());
+    // A stored key that could not be read stays as it is, unless the user typed another.
+    if (!modSetari::Setari.SnipplrApiUnread() || txtAPIKey->isModified())
+        modSetari::Setari.setSnipplrApi(txtAPIKey->text());
     main.RefreshCategorii();
     main.selectCategoryById(category);
     const SnippetList &list = *main.lstContinutFolder();

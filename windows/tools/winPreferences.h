@@ -93,6 +93,8 @@ public:
 
     void preferencesToolbar1_Action(QAction *item);
     void PagePanel1_Open();
+    // The Snipplr key into its field, once the credential store has given it.
+    void showSnipplrKey();
     void popFonts_Open();
     void chkAutoClipboard_Action();
     void chkSortSnippets_Action();

@@ -88,6 +88,12 @@ class TestCcSnipDetails : public QObject {
     }
 
     QString privateFolder() const { return f.runtime->path() + QStringLiteral("/Kolvane"); }
+    // This run's folder inside it, where its copies go.
+    QString copiesFolder() const
+    {
+        const QStringList runs = QDir(privateFolder()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        return runs.size() == 1 ? privateFolder() + "/" + runs.first() : QStringLiteral("<%1 folders>").arg(runs.size());
+    }
 
 private slots:
     void init()
@@ -338,10 +344,11 @@ private slots:
             QVERIFY(!QFileInfo::exists(f.runtime->path() + "/x"));
             return;
         }
-        const QString path = privateFolder() + "/" + written;
+        const QString path = copiesFolder() + "/" + written;
         QCOMPARE(fileBytes(path), QByteArray("first"));
         QCOMPARE(f.desktop->openedUrls, (QList<QUrl>{QUrl::fromLocalFile(path)}));
         QCOMPARE(QFile(privateFolder()).permissions() & 0x0077, QFileDevice::Permissions());
+        QCOMPARE(QFile(copiesFolder()).permissions() & 0x0077, QFileDevice::Permissions());
 
         // Again, with other bytes: the copy is replaced and opened again.
         mSnippet::AttachedFileContent = "";
@@ -357,7 +364,7 @@ private slots:
         showSnippet("code", {}, "Übersicht.xyz", "bytes\r\n");
         f.desktop->openUrlAnswer = false;
         chooseAttachmentItem("Open File");
-        const QString path = privateFolder() + QStringLiteral("/Übersicht.xyz");
+        const QString path = copiesFolder() + QStringLiteral("/Übersicht.xyz");
         QCOMPARE(f.desktop->openedUrls, (QList<QUrl>{QUrl::fromLocalFile(path)}));
         QCOMPARE(f.dialogs->shown.size(), 1);
         QCOMPARE(f.dialogs->shown.first().message, QStringLiteral("The file \"Übersicht.xyz\" could not be opened."));

@@ -135,6 +135,7 @@ private slots:
         EasyPrefs::DeletePref(QStringLiteral("snipplrServer"));
         f.tearDown();
         server.reset();
+        modSetari::snipplrKeyTimeoutMs = 30000;
     }
 
     // A stored key is not asked of the credential store while the window opens and the local
@@ -169,9 +170,46 @@ private slots:
         click(tree, 2);
         QTRY_COMPARE_WITH_TIMEOUT(server->requests.size(), qsizetype(1), 10000);
         QVERIFY(server->requests[0].body.contains("cheie-\xc8\x99"));
-        QCOMPARE(f.credentials->calls, QStringList{QStringLiteral("read snipplrApiKey")});
+        QCOMPARE(f.credentials->calls, QStringList{QStringLiteral("read later snipplrApiKey")});
         QCOMPARE(modSetari::Setari.SnipplrApi(), QStringLiteral("cheie-ș"));
         QCOMPARE(f.credentials->calls.size(), 1);
+    }
+
+    // The keyring may never answer (its unlock prompt left open): choosing the favourites
+    // returns at once, closing the main window meanwhile drops the answer, a store that does
+    // not answer in time is told in a message, and the key is sent once it comes.
+    void keyTheStoreDoesNotGive()
+    {
+        delete winMain::existing();
+        f.credentials->secrets.insert(QStringLiteral("snipplrApiKey"), QStringLiteral("cheie"));
+        modSetari::Setari.setSnipplrApiStored();
+        f.credentials->silent = true;
+        f.credentials->calls.clear();
+        modSetari::snipplrKeyTimeoutMs = 300;
+        w = f.open();
+        QVERIFY(w);
+        selectFavourites();
+        QCOMPARE(f.credentials->calls, QStringList{QStringLiteral("read later snipplrApiKey")});
+        delete winMain::existing();
+        w = nullptr;
+        QTest::qWait(600);
+        QVERIFY(f.dialogs->shown.isEmpty());
+        QVERIFY(server->requests.isEmpty());
+
+        w = f.open();
+        selectFavourites();
+        QTRY_COMPARE_WITH_TIMEOUT(f.dialogs->shown.size(), 1, 10000);
+        QCOMPARE(f.dialogs->shown[0].message,
+                 QStringLiteral("The Snipplr favourites cannot be listed: the Snipplr API key could not be read."));
+        QCOMPARE(f.dialogs->shown[0].explanation, QStringLiteral("The Secret Service did not answer within 1 second."));
+        QVERIFY(server->requests.isEmpty());
+
+        f.credentials->silent = false;
+        server->queue(answer(kFavourites));
+        selectFavourites();
+        QTRY_COMPARE_WITH_TIMEOUT(server->requests.size(), qsizetype(1), 10000);
+        QVERIFY(server->requests[0].body.contains("<string>cheie</string>"));
+        QTRY_COMPARE_WITH_TIMEOUT(list()->rowCount(), 2, 10000);
     }
 
     void favouritesListed()

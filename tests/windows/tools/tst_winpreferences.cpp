@@ -10,6 +10,7 @@
 #include "editor/field/CustomEditField.h"
 #include "framework/ContainerControl.h"
 #include "framework/CredentialStore.h"
+#include "framework/Dialogs.h"
 #include "framework/UpDownArrows.h"
 #include "windows/tools/preferencesToolbar.h"
 #include "windows/tools/winPreferences.h"
@@ -43,7 +44,7 @@ public:
     {
         FakeMainWindow::RefreshCategorii();
         tree = {QStringLiteral("All Categories"), QStringLiteral("One")};
-        if (!modSetari::Setari.SnipplrApi().isEmpty())
+        if (modSetari::Setari.HasSnipplrApi())
             tree << QStringLiteral("Snipplr Favorites");
         categoryRow = -1;
         snippetRow = -1;
@@ -122,6 +123,13 @@ class TestWinPreferences : public QObject {
         w->ShowWithin(&*mainWidget);
         return w;
     }
+    // Open, with the stored key in its field once the credential store has given it.
+    winPreferences *openWithKey()
+    {
+        winPreferences *w = open();
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(w->txtAPIKey->isEnabled(), 10000); }();
+        return w;
+    }
 
     // Settings as start-up leaves them: defaults, then the key from the store.
     void loadSettings(const QString &storedKey = {})
@@ -172,6 +180,7 @@ private slots:
         MainWindowHost::setFactory({});
         mainWidget.reset();
         store.reset();
+        modSetari::snipplrKeyTimeoutMs = 30000;
     }
 
     void opening_data()
@@ -501,7 +510,8 @@ private slots:
         QFETCH(bool, favorites);
         loadSettings(storedKey);
 
-        winPreferences *w = open();
+        winPreferences *w = openWithKey();
+        QCOMPARE(w->txtAPIKey->text(), storedKey);
         w->preferencesToolbar1->OtherSettingsButton->trigger();
         w->txtAPIKey->setFocus();
         w->txtAPIKey->selectAll();
@@ -552,7 +562,7 @@ private slots:
         for (const char *id : {"7", "8", "9", "10"})
             main->list.addRow(QString::fromLatin1(id), QStringLiteral("t"), QStringLiteral("C"));
 
-        winPreferences *w = open();
+        winPreferences *w = openWithKey();
         w->txtAPIKey->clear();
         QTest::keyClick(w, Qt::Key_Return);
         settle();
@@ -561,6 +571,47 @@ private slots:
         QCOMPARE(main->log, (QStringList{QStringLiteral("refresh"), QStringLiteral("category id %1").arg(categoryId),
                                          QStringLiteral("snippet %1").arg(snippetAfter)}));
         QCOMPARE(main->categoryRow, categoryAfter);
+    }
+
+    // The keyring may wait on its unlock prompt for ever: the window opens and goes on, the
+    // field waits for the key, closing the window drops the answer, and a store that does
+    // not answer in time is told in a message; the stored key then stays as it is.
+    void keyTheStoreDoesNotGive()
+    {
+        fw::FakeDialogs dialogs;
+        loadSettings(QStringLiteral("abc"));
+        store->silent = true;
+        store->calls.clear();
+        modSetari::snipplrKeyTimeoutMs = 300;
+
+        winPreferences *w = open();
+        QVERIFY(!w->txtAPIKey->isEnabled());
+        QVERIFY(w->txtAPIKey->text().isEmpty());
+        QCOMPARE(store->calls, QStringList{QStringLiteral("read later snipplrApiKey")});
+        w->close();
+        settle();
+        QVERIFY(!winPreferences::existing());
+        QTest::qWait(600);
+        QVERIFY(dialogs.shown.isEmpty());
+
+        w = open();
+        QTRY_COMPARE_WITH_TIMEOUT(dialogs.shown.size(), 1, 10000);
+        QCOMPARE(dialogs.shown[0].message, QStringLiteral("The Snipplr API key could not be read."));
+        QCOMPARE(dialogs.shown[0].explanation, QStringLiteral("The Secret Service did not answer within 1 second."));
+        QVERIFY(w->txtAPIKey->isEnabled());
+        w->OKCancelControl1->RightButton()->click();
+        settle();
+        QVERIFY(modSetari::Setari.HasSnipplrApi());
+        QVERIFY(main->tree.endsWith(QStringLiteral("Snipplr Favorites")));
+        modSetari::SaveSettings(3);
+        QCOMPARE(store->secrets.value(kKeyName), QStringLiteral("abc"));
+        QCOMPARE(store->calls, QStringList(2, QStringLiteral("read later snipplrApiKey")));
+
+        // It answers at last: the next opening shows the key.
+        store->silent = false;
+        w = openWithKey();
+        QCOMPARE(w->txtAPIKey->text(), QStringLiteral("abc"));
+        QCOMPARE(dialogs.shown.size(), 1);
     }
 
     void escapeCancels()
