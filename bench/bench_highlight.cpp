@@ -125,14 +125,17 @@ namespace heap {
 std::atomic<int64_t> inUse{0};
 std::atomic<int64_t> peak{0};
 constexpr bool counting = true;
+// Off in the probes timed beside another program, which counts nothing: set before any
+// block that would be freed later is counted.
+bool off = false;
 
 inline int64_t footprint(void *p)
 {
-    return p ? int64_t(malloc_usable_size(p)) + int64_t(sizeof(size_t)) : 0;
+    return p && !off ? int64_t(malloc_usable_size(p)) + int64_t(sizeof(size_t)) : 0;
 }
 inline void *added(void *p)
 {
-    if (p) {
+    if (p && !off) {
         const int64_t now = inUse.fetch_add(footprint(p), std::memory_order_relaxed) + footprint(p);
         int64_t high = peak.load(std::memory_order_relaxed);
         while (now > high && !peak.compare_exchange_weak(high, now, std::memory_order_relaxed)) {
@@ -152,11 +155,14 @@ void *malloc(size_t n) { return heap::added(__libc_malloc(n)); }
 void *calloc(size_t n, size_t size) { return heap::added(__libc_calloc(n, size)); }
 void free(void *p)
 {
-    heap::removed(p);
+    if (!heap::off)
+        heap::removed(p);
     __libc_free(p);
 }
 void *realloc(void *p, size_t n)
 {
+    if (heap::off)
+        return __libc_realloc(p, n);
     // The old block's size is taken before it may be moved or freed.
     const int64_t before = heap::footprint(p);
     void *q = __libc_realloc(p, n);
@@ -187,6 +193,7 @@ namespace heap {
 std::atomic<int64_t> inUse{0};
 std::atomic<int64_t> peak{0};
 constexpr bool counting = false;
+bool off = true;
 } // namespace heap
 #endif
 
@@ -529,7 +536,7 @@ std::shared_ptr<HighlightDefinition> bundledDefinition(const QString &file)
 }
 
 // The probe: the file's first pass with the definition in definitionFile (CPP.lst when none is
-// given).
+// given); the heap counted unless off.
 int passProbe(const QString &path, const QString &definitionFile)
 {
     const auto definition = definitionFile.isEmpty() ? cppDefinition() : bundledDefinition(definitionFile);
@@ -563,7 +570,7 @@ int passProbe(const QString &path, const QString &definitionFile)
     bench::report("wall_ms", double(wall1 - wall0) / 1e6);
     bench::report("MB", size / 1e6);
     bench::report("lines", expectedLines);
-    if (heap::counting) {
+    if (heap::counting && !heap::off) {
         bench::report("open_B_per_B", double(heap1 - heap0) / size);
         bench::report("open_B_per_line", double(heap2 - heap1) / expectedLines);
     }
@@ -846,7 +853,9 @@ void BM_FirstPassOnce(benchmark::State &state)
     QFile(empty).open(QIODevice::WriteOnly);
     const QString kate = QStandardPaths::findExecutable(QStringLiteral("kate-syntax-highlighter"));
     const QString oldProgram = qEnvironmentVariable("KOLVANE_BENCH_OLD");
-    const QStringList arguments{QString::fromLatin1(kPassProbe), path, QString::fromLatin1(t.definition)};
+    // The heap is not counted in these probes, as the peer counts nothing.
+    const QStringList arguments{QString::fromLatin1(kPassProbe), path, QString::fromLatin1(t.definition),
+                                QStringLiteral("uncounted")};
     const auto kateArguments = [&](const QString &file) {
         return QStringList{QStringLiteral("-s"), QString::fromLatin1(t.kateSyntax), QStringLiteral("-o"),
                            QStringLiteral("/dev/null"), file};
@@ -934,9 +943,12 @@ BENCHMARK(BM_WarmPass)->Arg(0)->ArgName("min_bytes")->UseManualTime()->Unit(benc
 
 int main(int argc, char **argv)
 {
+    if (argc > 4 && std::strcmp(argv[1], kPassProbe) == 0 && std::strcmp(argv[4], "uncounted") == 0)
+        heap::off = true;
     QCoreApplication app(argc, argv);
-    if (argc > 2 && std::strcmp(argv[1], kPassProbe) == 0)
+    if (argc > 2 && std::strcmp(argv[1], kPassProbe) == 0) {
         return passProbe(QString::fromLocal8Bit(argv[2]), argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString());
+    }
     if (!bench::prepare("bench_highlight", &argc, argv, check, [] { return textOfSize(kLargeBytes); }))
         return 1;
     const int status = bench::runBenchmarks();
