@@ -50,6 +50,12 @@
 //   end (start-up included), "wall_*_ms" the span's wall time, "since_launch_*_ms" the wall
 //   time from launching the process; min and median of the runs (KOLVANE_BENCH_RUNS, 5 by
 //   default), "VmHWM_MB" the highest peak resident size of a run, "load" the machine's load.
+//   With highlight, when the bench was built with QScintilla (libqscintilla2-qt6-dev), a
+//   QsciScintilla peer in the same font with its C++ lexer opens the same bytes in its own
+//   fresh processes, in turn with the editor's: from the bytes to the text set, the whole text
+//   coloured (SCI_COLOURISE 0, -1) and a first frame painted ("peer_cpu_*_ms"); "vs_peer" is
+//   the editor's median CPU time over the peer's, target <= 0.8. Without QScintilla the label
+//   says so.
 // - page: paging from the top of the highlighted text to its bottom, one ScrollPosition step
 //   of MaxVisibleLines and one synchronous repaint() per page; "p50_ms" and "p99_ms", and
 //   in CPU time "cpu_p50_ms" and "cpu_p99_ms".
@@ -83,6 +89,14 @@
 #include <QSyntaxHighlighter>
 #include <QTextBlock>
 #include <QTimer>
+
+#ifndef KOLVANE_QSCINTILLA_PEER
+#define KOLVANE_QSCINTILLA_PEER 0
+#endif
+#if KOLVANE_QSCINTILLA_PEER
+#include <Qsci/qscilexercpp.h>
+#include <Qsci/qsciscintilla.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -122,6 +136,8 @@ struct KeystrokeFigures {
 } keystrokes;
 
 const char *const kOpenProbe = "--open-probe";
+const char *const kScintillaProbe = "--scintilla-probe";
+constexpr double kTargetOpenPerPeer = 0.8;
 const char *const kKeystrokeProbe = "--keystroke-probe";
 
 // The first megabyte of the headers, up to a line end; a file given as it is.
@@ -799,6 +815,12 @@ struct X11Figures {
     QString display;
 } x11;
 
+// Open and highlight 10 MB beside QScintilla: CPU min and median; rounds 0 while not measured.
+struct OpenFigures {
+    double min = 0, median = 0, peerMin = 0, peerMedian = 0, load = 0;
+    int rounds = 0;
+} openFigures;
+
 // The keystroke figure again on the xcb platform, editor and peer on the same X server: the
 // time runs to the end of the window's update that painted the key and handed the frame to
 // the X server.
@@ -958,23 +980,94 @@ int openProbe(const QString &path, bool highlight)
     return 0;
 }
 
+#if KOLVANE_QSCINTILLA_PEER
+// The peer's probe: a shown QsciScintilla in the Field's font and size with its C++ lexer; from
+// the file's bytes to the whole text coloured and painted.
+int scintillaProbe(const QString &path)
+{
+    QsciScintilla editor;
+    QFont font = QGuiApplication::font();
+    font.setFamilies({QStringLiteral("DejaVu Sans Mono")});
+    font.setPixelSize(12);
+    auto *lexer = new QsciLexerCPP(&editor);
+    lexer->setDefaultFont(font);
+    lexer->setFont(font);
+    editor.setLexer(lexer);
+    editor.resize(800, 600);
+    editor.show();
+    Field::settle();
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        std::printf("cannot read the text\n");
+        return 1;
+    }
+    QByteArray bytes = f.readAll();
+    const int expectedLines = int(bytes.count('\n')) + 1;
+    const double cpu0 = bench::processCpuMs();
+    const qint64 wall0 = bench::monotonicNs();
+    editor.setText(QString::fromUtf8(bytes));
+    bytes = QByteArray();
+    editor.SendScintilla(QsciScintillaBase::SCI_COLOURISE, 0, -1);
+    editor.repaint();
+    const double cpu1 = bench::processCpuMs();
+    const qint64 wall1 = bench::monotonicNs();
+    if (editor.lines() != expectedLines) {
+        std::printf("the peer holds %d lines of %d\n", editor.lines(), expectedLines);
+        return 1;
+    }
+    const long styled = editor.SendScintilla(QsciScintillaBase::SCI_GETENDSTYLED);
+    if (styled < editor.SendScintilla(QsciScintillaBase::SCI_GETLENGTH)) {
+        std::printf("the peer coloured %ld bytes of the text\n", styled);
+        return 1;
+    }
+    bench::report("cpu_ms", cpu1 - cpu0);
+    bench::report("wall_ms", double(wall1 - wall0) / 1e6);
+    return 0;
+}
+#endif
+
 void BM_OpenFresh(benchmark::State &state)
 {
     if (!ready(state))
         return;
     const bool highlight = state.range(0) != 0;
     const QByteArray prefix = highlight ? "hl_" : "";
+    const bool withPeer = highlight && KOLVANE_QSCINTILLA_PEER;
     bench::ProbeSeries runs;
+    bench::ProbeSeries peer;
     for (auto _ : state) {
         QStringList args{QString::fromLatin1(kOpenProbe), bench::largeFile().path()};
         if (highlight)
             args << QStringLiteral("highlight");
-        runs = bench::runProbes(args);
-        if (!runs.error.isEmpty()) {
-            state.SkipWithError(qPrintable(runs.error));
-            return;
+        // The editor and the peer in turn, run after run: the machine's load falls on both.
+        runs = {};
+        peer = {};
+        for (int run = 0; run < bench::runCount(); ++run) {
+            for (int which = 0; which < (withPeer ? 2 : 1); ++which) {
+                bench::ProbeSeries &series = which == 0 ? runs : peer;
+                series.load = std::max(series.load, bench::loadAverage());
+                const bench::ProbeResult r = bench::runProbe(
+                    which == 0 ? args : QStringList{QString::fromLatin1(kScintillaProbe), bench::largeFile().path()});
+                if (!r.error.isEmpty()) {
+                    state.SkipWithError(qPrintable((which ? QStringLiteral("peer: ") : QString()) + r.error));
+                    return;
+                }
+                for (const auto &[name, value] : r.values)
+                    series.values[name].push_back(value);
+                series.values["launched_ns"].push_back(double(r.launchedNs));
+            }
         }
         state.SetIterationTime(runs.median(prefix + "cpu_ms") / 1e3);
+    }
+    if (highlight && !withPeer)
+        state.SetLabel("no QScintilla peer: built without libqscintilla2-qt6-dev");
+    if (withPeer) {
+        state.SetLabel("peer: QsciScintilla, QsciLexerCPP, SCI_COLOURISE(0, -1)");
+        state.counters["peer_cpu_min_ms"] = peer.min("cpu_ms");
+        state.counters["peer_cpu_med_ms"] = peer.median("cpu_ms");
+        state.counters["vs_peer"] = runs.median(prefix + "cpu_ms") / peer.median("cpu_ms");
+        openFigures = {runs.min(prefix + "cpu_ms"), runs.median(prefix + "cpu_ms"), peer.min("cpu_ms"),
+                       peer.median("cpu_ms"), std::max(runs.load, peer.load), int(peer.of("cpu_ms").size())};
     }
     std::vector<double> launch;
     const std::vector<double> at = runs.of(prefix + "at_ns");
@@ -989,7 +1082,7 @@ void BM_OpenFresh(benchmark::State &state)
     state.counters["wall_med_ms"] = runs.median(prefix + "wall_ms");
     state.counters["since_launch_med_ms"] = bench::medianOf(launch);
     state.counters["VmHWM_MB"] = runs.max("VmHWM_MB");
-    state.counters["load"] = runs.load;
+    state.counters["load"] = std::max(runs.load, peer.load);
 }
 
 } // namespace
@@ -1008,6 +1101,10 @@ int main(int argc, char **argv)
     fw::setSpecialFolder(fw::SpecialFolder::Resources, QStringLiteral(KOLVANE_SOURCE_DIR "/resources"));
     if (argc > 2 && std::strcmp(argv[1], kOpenProbe) == 0)
         return openProbe(QString::fromLocal8Bit(argv[2]), argc > 3);
+#if KOLVANE_QSCINTILLA_PEER
+    if (argc > 2 && std::strcmp(argv[1], kScintillaProbe) == 0)
+        return scintillaProbe(QString::fromLocal8Bit(argv[2]));
+#endif
     if (argc > 2 && std::strcmp(argv[1], kKeystrokeProbe) == 0) {
         if (argc > 3)
             bench::textFile() = QString::fromLocal8Bit(argv[3]);
@@ -1043,6 +1140,12 @@ int main(int argc, char **argv)
                         verdict(e.p50Median <= keystrokes.peerP50Median), keystrokes.load);
         }
     }
+    if (openFigures.rounds > 0)
+        std::printf("open and highlight 10 MB, %d fresh rounds each, CPU min / median: editor %.1f / %.1f ms, "
+                    "QScintilla %.1f / %.1f ms: %.2f x; target <= %.1f x: %s (load %.1f)\n",
+                    openFigures.rounds, openFigures.min, openFigures.median, openFigures.peerMin, openFigures.peerMedian,
+                    openFigures.median / openFigures.peerMedian, kTargetOpenPerPeer,
+                    openFigures.median <= kTargetOpenPerPeer * openFigures.peerMedian ? "met" : "missed", openFigures.load);
     if (x11.median >= 0) {
         std::printf("X11 (%s), key to frame, %d fresh rounds each, median of the rounds: median %.2f ms, p99 %.2f ms, "
                     "min %.2f ms; peer median %.2f ms, p99 %.2f ms, min %.2f ms\n",
