@@ -26,12 +26,21 @@ size_t ShortLineMemo::slotOf(std::u32string_view text, const HighlightContext *o
 const ShortLineMemo::Kept *ShortLineMemo::recall(size_t key, std::u32string_view text, const HighlightContext *open,
                                                  TextSegments &segments) const
 {
+    if (key == kNone || seen_.empty())
+        return nullptr;
+    if (++looks_ == kWindow) {
+        // One line in eight given again pays for keeping every line.
+        keepEvery_ = hits_ * 8 >= looks_;
+        looks_ /= 2;
+        hits_ /= 2;
+    }
     // A line not seen before is not kept: the large table is not searched for it.
-    if (key == kNone || slots_.empty() || seen_[seenIndex(key)] != tagOf(key))
+    if (slots_.empty() || seen_[seenIndex(key)] != tagOf(key))
         return nullptr;
     const Entry &e = slots_[key % kSlots];
     if (!e.used || e.open.get() != open || e.text != text)
         return nullptr;
+    ++hits_;
     segments.clear();
     segments.appendPlain(e.segments);
     return &e.kept;
@@ -47,7 +56,8 @@ void ShortLineMemo::keep(size_t key, std::u32string_view text, const std::shared
     uint16_t &seen = seen_[seenIndex(key)];
     if (seen != tagOf(key)) {
         seen = tagOf(key);
-        return;
+        if (!keepEvery_)
+            return;
     }
     if (slots_.empty())
         slots_.resize(kSlots);

@@ -11,9 +11,10 @@
 //
 // A fixed table, one entry per slot, a new line taking the slot of the one it hashes with: a
 // pass over a large text neither grows it nor walks long chains, and a slot reused keeps its
-// room. A line is kept only when it comes a second time: a small table of tags notes the
-// lines seen once, so that a text that does not repeat costs a hash and one look in that
-// table per line, not a copy of every line and a search of the large table.
+// room. A small table of tags notes the lines seen: a line never seen is not looked for in
+// the large table. While few lines are given again (a text that does not repeat), a line is
+// kept only when it comes a second time, so that such a text costs a hash and one look in
+// the small table per line, not a copy of every line; while many are, every line is kept.
 
 #include <cstdint>
 #include <cstddef>
@@ -60,5 +61,10 @@ private:
     static size_t seenIndex(size_t key) { return (key >> 16) % kSeen; }
     static uint16_t tagOf(size_t key) { return uint16_t(key >> 48) | 1; } // 0 marks a free place
     std::vector<uint16_t> seen_; // made at the first line noted
+    // Lines looked for and lines given again, lately (halved every kWindow looks).
+    static constexpr uint32_t kWindow = 1024;
+    mutable uint32_t looks_ = 0;
+    mutable uint32_t hits_ = 0;
+    mutable bool keepEvery_ = true; // keep lines at their first sighting
     std::vector<Entry> slots_; // made at the first keep
 };
