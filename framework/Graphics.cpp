@@ -5,7 +5,9 @@
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QPainter>
+#include <QCache>
 #include <QPainterPath>
+#include <QStaticText>
 #include <QPalette>
 
 #include <algorithm>
@@ -55,6 +57,7 @@ QFont QPainterGraphics::font() const
     f.setUnderline(Underline);
     fontKey_ = std::move(key);
     font_ = f;
+    fontName_ = f.key();
     fontMade_ = true;
     return f;
 }
@@ -74,11 +77,56 @@ int QPainterGraphics::TextHeight()
     return QFontMetrics(font(), painter_.device()).height();
 }
 
+namespace {
+
+// The layouts of the texts drawn lately, by font and text; least recently drawn go first.
+struct Layouts {
+    static constexpr int kKept = 4096;
+    QCache<QString, QStaticText> kept{kKept};
+    quint64 made = 0;
+};
+
+Layouts &layouts()
+{
+    static thread_local Layouts cache;
+    return cache;
+}
+
+} // namespace
+
+quint64 QPainterGraphics::LayoutsMade()
+{
+    return layouts().made;
+}
+
 void QPainterGraphics::drawString(const QString &text, int x, int y)
 {
-    painter_.setFont(font());
+    const QFont f = font();
+    painter_.setFont(f);
     painter_.setPen(ForeColor);
-    painter_.drawText(QPoint(x, y), text);
+    if (text.isEmpty())
+        return;
+    // A layout is kept for images and widgets; a printer, and underlined text (which a kept
+    // layout would underline a pixel apart), are drawn plainly.
+    if ((painter_.device()->devType() != QInternal::Image && painter_.device()->devType() != QInternal::Widget)
+        || f.underline()) {
+        painter_.drawText(QPoint(x, y), text);
+        return;
+    }
+    Layouts &cache = layouts();
+    QString key = fontName_;
+    key += QChar(0);
+    key += text;
+    QStaticText *layout = cache.kept.object(key);
+    if (!layout) {
+        layout = new QStaticText(text);
+        layout->setTextFormat(Qt::PlainText);
+        layout->prepare(QTransform(), f);
+        cache.kept.insert(key, layout);
+        ++cache.made;
+    }
+    // The layout's top left: the baseline at y, as drawText puts it.
+    painter_.drawStaticText(QPointF(x, y - QFontMetricsF(f, painter_.device()).ascent()), *layout);
 }
 
 void QPainterGraphics::fillRect(int x, int y, int w, int h)

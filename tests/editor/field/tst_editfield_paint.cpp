@@ -7,8 +7,10 @@
 #include "editor/field/CaretBlinker.h"
 #include "editor/field/CustomEditField.h"
 #include "editor/syntax/HighlightDefinition.h"
+#include "editor/model/TextLine.h"
 #include "editor/syntax/LineHighlighter.h"
 #include "framework/Desktop.h"
+#include "framework/Graphics.h"
 #include "framework/SpecialFolders.h"
 #include "framework/SystemSettings.h"
 
@@ -40,6 +42,7 @@ class Field : public CustomEditField {
 public:
     using CustomEditField::caretBlinker;
     using CustomEditField::caretRect;
+    using CustomEditField::currentLine;
     using CustomEditField::highLighter;
 
     Field()
@@ -287,6 +290,45 @@ private slots:
         // What the key changed is painted: the caret's row, gutter cell and caret included.
         QVERIFY((QRegion(field.rowBand(field.CaretLine())) - painted).isEmpty());
         QVERIFY((QRegion(field.caret()).intersected(field.rect()) - painted).isEmpty());
+    }
+
+    // A row is laid out for drawing when its text or its styles change, not each time it is
+    // drawn: the caret moving up or down draws two rows as they were (their numbers included,
+    // once drawn in both weights), and a letter typed lays out no more than the pieces of its
+    // own row.
+    void rowsNotChangedAreNotShapedAgain_data()
+    {
+        QTest::addColumn<bool>("numbers");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<bool>("changesRow");
+        for (bool numbers : {true, false}) {
+            const char *gutter = numbers ? "numbers" : "no numbers";
+            QTest::addRow("%s, down", gutter) << numbers << QStringLiteral("<Down>") << false;
+            QTest::addRow("%s, up", gutter) << numbers << QStringLiteral("<Up>") << false;
+            QTest::addRow("%s, letter", gutter) << numbers << QStringLiteral("ß") << true;
+        }
+    }
+    void rowsNotChangedAreNotShapedAgain()
+    {
+        QFETCH(bool, numbers);
+        QFETCH(QString, key);
+        QFETCH(bool, changesRow);
+        Field field;
+        field.setDisplayLineNumbers(numbers);
+        QVERIFY(prepare(field, true));
+        // Each row as it is now, and the caret's next rows, drawn once.
+        for (const QString &k : {QStringLiteral("<Down>"), QStringLiteral("<Up>"), QStringLiteral("<Up>"),
+                                 QStringLiteral("<Down>")})
+            QVERIFY(!press(field, keyFor(k)).isEmpty());
+        const quint64 before = fw::QPainterGraphics::LayoutsMade();
+        const int32_t line = field.CaretLine();
+        QVERIFY(!press(field, keyFor(key)).isEmpty());
+        const quint64 made = fw::QPainterGraphics::LayoutsMade() - before;
+        // (Layouts are kept across controls: the letter's pieces may be laid out already.)
+        if (changesRow)
+            QVERIFY2(made <= quint64(field.currentLine(line)->segments().size()), qPrintable(QString::number(made)));
+        else
+            QCOMPARE(made, quint64(0));
     }
 
     // Two controls highlighting long texts at once: a key in one is painted after one slice
