@@ -1,14 +1,14 @@
 #include "framework/Graphics.h"
 
+#include <QCache>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QPainter>
-#include <QCache>
 #include <QPainterPath>
-#include <QStaticText>
 #include <QPalette>
+#include <QStaticText>
 
 #include <algorithm>
 
@@ -92,6 +92,14 @@ Layouts &layouts()
     return cache;
 }
 
+// Line breaks and tabs, which a kept layout would lay out otherwise than drawText.
+bool hasBreaksOrTabs(const QString &text)
+{
+    return std::any_of(text.begin(), text.end(), [](QChar c) {
+        return c == u'\n' || c == u'\r' || c == u'\t' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
+    });
+}
+
 } // namespace
 
 quint64 QPainterGraphics::LayoutsMade()
@@ -106,10 +114,10 @@ void QPainterGraphics::drawString(const QString &text, int x, int y)
     painter_.setPen(ForeColor);
     if (text.isEmpty())
         return;
-    // A layout is kept for images and widgets; a printer, and underlined text (which a kept
-    // layout would underline a pixel apart), are drawn plainly.
+    // A layout is kept for images and widgets; a printer, underlined text (which a kept layout
+    // would underline a pixel apart), line breaks and tabs are drawn plainly.
     if ((painter_.device()->devType() != QInternal::Image && painter_.device()->devType() != QInternal::Widget)
-        || f.underline()) {
+        || f.underline() || hasBreaksOrTabs(text)) {
         painter_.drawText(QPoint(x, y), text);
         return;
     }

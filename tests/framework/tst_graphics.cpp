@@ -185,13 +185,16 @@ private slots:
                 g.ForeColor = Qt::blue;
                 g.DrawString(text, 3, 14);
                 g.DrawString(text, 3, 34);
-                // Underlined text is drawn plainly.
+                // Underlined text, and text with breaks and tabs, are drawn plainly.
+                QCOMPARE(fw::QPainterGraphics::LayoutsMade() - before, quint64(g.Underline ? 0 : 1));
+                g.DrawString(QStringLiteral("a\tb\nc"), 300, 14);
                 QCOMPARE(fw::QPainterGraphics::LayoutsMade() - before, quint64(g.Underline ? 0 : 1));
                 QPainter q(&plain);
                 q.setFont(g.font());
                 q.setPen(Qt::blue);
                 q.drawText(QPoint(3, 14), text);
                 q.drawText(QPoint(3, 34), text);
+                q.drawText(QPoint(300, 14), QStringLiteral("a\tb\nc"));
             }
             QVERIFY2(drawn == plain, qPrintable(QString::number(style)));
         }
