@@ -48,7 +48,9 @@
 //   "Python") into HTML on /dev/null, in turn with this program's probes; its CPU time less
 //   that of the same call on an empty file (its start-up) is "kate_net_ms", and
 //   "vs_kate" = kate_net_ms / cpu_ms, medians of the runs; target 1.5. With
-//   KOLVANE_BENCH_OLD the older build runs these probes in turn as well ("old_cpu_*").
+//   KOLVANE_BENCH_OLD the older build runs these probes in turn as well ("old_cpu_*"); it must
+//   have been built with this bench's source (an older probe takes no definition, and fails
+//   the benchmark).
 // - unclosed context: resources/HTML.lst over the 10 MB text whose first line is "<!--",
 //   which never closes: the comment is carried over every line. First pass and a warm pass,
 //   CPU time, beside the same on the text without that line ("ratio" = unclosed / normal).
@@ -569,6 +571,8 @@ int passProbe(const QString &path, const QString &definitionFile)
     bench::report("cpu_ms", cpu1 - cpu0);
     bench::report("wall_ms", double(wall1 - wall0) / 1e6);
     bench::report("MB", size / 1e6);
+    if (!definitionFile.isEmpty())
+        bench::report("definition_taken", 1);
     bench::report("lines", expectedLines);
     if (heap::counting && !heap::off) {
         bench::report("open_B_per_B", double(heap1 - heap0) / size);
@@ -873,6 +877,11 @@ void BM_FirstPassOnce(benchmark::State &state)
                                                              300000, which == 0 ? QString() : oldProgram);
                 if (!r.error.isEmpty()) {
                     state.SkipWithError(qPrintable((which ? QStringLiteral("old build: ") : QString()) + r.error));
+                    return;
+                }
+                // An older probe would take its default definition for every text.
+                if (!r.values.count("definition_taken")) {
+                    state.SkipWithError("the old build's probe does not take a definition: build it with this bench's source");
                     return;
                 }
                 for (const auto &[name, value] : r.values)
