@@ -17,17 +17,21 @@
 //   the highlighter's pass is done (untimed), as at a typist's pace. Each round types in a
 //   fresh process of this program with glibc's default heap thresholds pinned
 //   (MALLOC_MMAP_THRESHOLD_ and MALLOC_TRIM_THRESHOLD_ at 131072), so that large frees before
-//   it cannot move them; the rounds (KOLVANE_BENCH_RUNS, 5 by default) take turns with a peer,
-//   a QPlainTextEdit with a keyword QSyntaxHighlighter of the same text, font, size and caret
-//   line, typed the same way. "p50_*_ms" and "p99_*_ms" are the min and the median over the
-//   rounds of each round's percentile of wall time per key, "peer_*" the same of the peer;
+//   it cannot move them; the rounds (KOLVANE_BENCH_RUNS, 5 by default) take turns between
+//   the editor with line numbers, the editor without them ("nonum_*") and a peer: a
+//   QPlainTextEdit as a user has it (default frame and scroll bars as needed) in the editor's
+//   font, with a QSyntaxHighlighter that sets the C++ keywords bold, of the same text, size
+//   and caret line, typed the same way. "p50_*_ms" and "p99_*_ms" are the min and the median
+//   over the rounds of each round's percentile of wall time per key, "peer_*" the same of the
+//   peer; "paint_px_per_key" the pixel rows the editor's paints covered per key, within the
+//   key's timed window (a key's own rows are 15 px each);
 //   "char_p99_ms", "bracket_p99_ms" of the plain characters and of the brackets alone,
 //   "return_p50_ms" and "return_max_ms" of the Returns alone (a changed line count draws every
 //   row anew), medians over the rounds but the max; "rows_per_key" the rows drawn anew per key,
 //   "paints_per_key" the paint events the editor got per key (timed and untimed parts),
-//   "load" the machine's highest load average over the last minute. The targets: p99 <= 16 ms
-//   (one frame at 60 Hz) and <= 1.5 times the peer's, p50 <= the peer's; the closing line says
-//   which were met. A key whose row is not drawn within 100 ms fails the run, and so does a
+//   "load" the machine's highest load average over the last minute. The targets, for the editor
+//   with and without line numbers: p99 <= 16 ms (one frame at 60 Hz) and <= 1.5 times the
+//   peer's, p50 <= the peer's; the closing lines say which were met. A key whose row is not drawn within 100 ms fails the run, and so does a
 //   round whose document does not hold what was typed. A key counts as shown at the end of
 //   the window's update request that painted it (the frame handed to the platform), or at the
 //   end of the paint when none was under way.
@@ -46,6 +50,12 @@
 //   end (start-up included), "wall_*_ms" the span's wall time, "since_launch_*_ms" the wall
 //   time from launching the process; min and median of the runs (KOLVANE_BENCH_RUNS, 5 by
 //   default), "VmHWM_MB" the highest peak resident size of a run, "load" the machine's load.
+//   With highlight, when the bench was built with QScintilla (libqscintilla2-qt6-dev), a
+//   QsciScintilla peer in the same font with its C++ lexer opens the same bytes in its own
+//   fresh processes, in turn with the editor's: from the bytes to the text set, the whole text
+//   coloured (SCI_COLOURISE 0, -1) and a first frame painted ("peer_cpu_*_ms"); "vs_peer" is
+//   the editor's median CPU time over the peer's, target <= 0.8. Without QScintilla the label
+//   says so.
 // - page: paging from the top of the highlighted text to its bottom, one ScrollPosition step
 //   of MaxVisibleLines and one synchronous repaint() per page; "p50_ms" and "p99_ms", and
 //   in CPU time "cpu_p50_ms" and "cpu_p99_ms".
@@ -80,6 +90,14 @@
 #include <QTextBlock>
 #include <QTimer>
 
+#ifndef KOLVANE_QSCINTILLA_PEER
+#define KOLVANE_QSCINTILLA_PEER 0
+#endif
+#if KOLVANE_QSCINTILLA_PEER
+#include <Qsci/qscilexercpp.h>
+#include <Qsci/qsciscintilla.h>
+#endif
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -110,12 +128,16 @@ constexpr double kTargetP99PerPeer = 1.5;
 // not measured.
 struct KeystrokeFigures {
     double p50Min = -1, p50Median = -1, p99Min = -1, p99Median = -1;
+    double noNumP50Min = -1, noNumP50Median = -1, noNumP99Min = -1, noNumP99Median = -1;
     double peerP50Min = -1, peerP50Median = -1, peerP99Min = -1, peerP99Median = -1;
+    double paintPx = -1, noNumPaintPx = -1;
     int rounds = 0;
     double load = 0;
 } keystrokes;
 
 const char *const kOpenProbe = "--open-probe";
+const char *const kScintillaProbe = "--scintilla-probe";
+constexpr double kTargetOpenPerPeer = 0.8;
 const char *const kKeystrokeProbe = "--keystroke-probe";
 
 // The first megabyte of the headers, up to a line end; a file given as it is.
@@ -198,7 +220,7 @@ private:
 // A shown control as the program sets it up, counting the rows each pass draws anew.
 class Field : public CustomEditField, public KeyWatch {
 public:
-    Field()
+    explicit Field(bool lineNumbers = true)
     {
         setTextFont(QStringLiteral("DejaVu Sans Mono"));
         setTextSize(12);
@@ -206,7 +228,7 @@ public:
         setGutterBackgroundColor(0xE8E8E8);
         setLineNumbersColor(0x808080);
         setGutterSeparationLineColor(0xB0B0B0);
-        setDisplayLineNumbers(true);
+        setDisplayLineNumbers(lineNumbers);
         setTextSelectionColor(0x3399FF);
         resize(800, 600);
         connect(this, &CustomEditField::HighlightingComplete, this, [this] {
@@ -248,6 +270,8 @@ public:
 
     int rowsDrawn = 0;
     int paints = 0;
+    // The pixel rows painted while a key is timed (between its posting and its row shown).
+    QRegion keyPaints;
     QEventLoop *highlightWait = nullptr;
     // Set while a pass draws the caret's row.
     bool caretRowDrawn = false;
@@ -265,19 +289,21 @@ protected:
     void paintEvent(QPaintEvent *event) override
     {
         ++paints;
+        if (waiting && !caretRowShown)
+            for (const QRect &r : event->region())
+                keyPaints += QRect(0, r.y(), 1, r.height());
         caretRowDrawn = false;
         CustomEditField::paintEvent(event);
         painted(caretRowDrawn);
     }
 };
 
-// The peer's highlighting: the C++ keywords in bold blue.
+// The peer's highlighting: the C++ keywords in bold.
 class KeywordHighlighter : public QSyntaxHighlighter {
 public:
     explicit KeywordHighlighter(QTextDocument *document)
         : QSyntaxHighlighter(document)
     {
-        keyword.setForeground(QColor(0x00, 0x00, 0xC0));
         keyword.setFontWeight(QFont::Bold);
     }
 
@@ -301,20 +327,19 @@ private:
     QTextCharFormat keyword;
 };
 
-// The peer: Qt's own plain text control with that highlighter, in the Field's font, text size
-// and size (it has no line numbers).
+// The peer: Qt's own plain text control as a user sets it up, with that highlighter, in the
+// font the Field draws with (the application's font given the family and pixel size, as the
+// editor's graphics make it), the same size and no wrapping; its frame and scroll bars are
+// Qt's defaults.
 class PeerField : public QPlainTextEdit, public KeyWatch {
 public:
     PeerField()
     {
-        QFont font(QStringLiteral("DejaVu Sans Mono"));
+        QFont font = QGuiApplication::font();
+        font.setFamilies({QStringLiteral("DejaVu Sans Mono")});
         font.setPixelSize(12);
         setFont(font);
         setLineWrapMode(QPlainTextEdit::NoWrap);
-        // The Field here has no scroll bars and no frame: the text gets the same 800 x 600.
-        setFrameShape(QFrame::NoFrame);
-        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         resize(800, 600);
         new KeywordHighlighter(document());
         show();
@@ -364,9 +389,9 @@ double cpuMs()
 
 // A control holding the headers, highlighted, with the caret in the middle of the text and on
 // screen.
-std::unique_ptr<Field> typingField()
+std::unique_ptr<Field> typingField(bool lineNumbers = true)
 {
-    auto field = std::make_unique<Field>();
+    auto field = std::make_unique<Field>(lineNumbers);
     field->setText(sourceText());
     if (!field->highlightToCompletion())
         return nullptr;
@@ -457,7 +482,22 @@ struct Round {
     std::vector<double> all, characters, brackets, lineEnds;
     int late = 0;
     double worst = 0;
+    qint64 paintedPx = 0; // the editor's: pixel rows its paints covered while keys were timed
 };
+
+// The pixel rows the editor painted while the key was timed, forgotten then.
+qint64 takeKeyPaints(Field &field)
+{
+    qint64 px = 0;
+    for (const QRect &r : std::exchange(field.keyPaints, QRegion()))
+        px += r.height();
+    return px;
+}
+
+qint64 takeKeyPaints(PeerField &)
+{
+    return 0;
+}
 
 template <class Control>
 Round typeRound(Control &control)
@@ -466,6 +506,7 @@ Round typeRound(Control &control)
     for (int i = 1; i <= kKeystrokes; ++i) {
         const char32_t c = typedKey(i);
         const double t = keystroke(control, c).value_or(1000);
+        r.paintedPx += takeKeyPaints(control);
         r.all.push_back(t);
         (c == U'\n' ? r.lineEnds : isBracket(c) ? r.brackets : r.characters).push_back(t);
         if (t > kKeyDeadlineMs) {
@@ -544,7 +585,7 @@ bool ready(benchmark::State &state)
 // One timed round in this process, of the editor or of the peer: prints the round's figures,
 // or the reason and exit status 1 when the control is not ready or its document does not hold
 // what was typed.
-int keystrokeProbe(bool peer)
+int keystrokeProbe(bool peer, bool lineNumbers)
 {
     if (sourceText().empty() || !cppDefinition()) {
         std::printf("no text or no definition\n");
@@ -565,7 +606,7 @@ int keystrokeProbe(bool peer)
             return 1;
         }
     } else {
-        auto field = typingField();
+        auto field = typingField(lineNumbers);
         if (!field) {
             std::printf("the highlighter did not finish the text\n");
             return 1;
@@ -576,6 +617,7 @@ int keystrokeProbe(bool peer)
         round = typeRound(*field);
         bench::report("rows_per_key", double(field->rowsDrawn) / kKeystrokes);
         bench::report("paints_per_key", double(field->paints) / kKeystrokes);
+        bench::report("paint_px_per_key", double(round.paintedPx) / kKeystrokes);
         std::u32string expected = sourceText();
         expected.insert(at, typed);
         if (withoutBlanks(field->Text()) != withoutBlanks(expected)) {
@@ -599,6 +641,7 @@ int keystrokeProbe(bool peer)
 // the peer's apart, and the machine's highest load meanwhile.
 struct KeystrokeRounds {
     std::map<QByteArray, std::vector<double>> editor;
+    std::map<QByteArray, std::vector<double>> noNumbers; // the editor without line numbers
     std::map<QByteArray, std::vector<double>> peer;
     double load = 0;
     QString error;
@@ -615,20 +658,21 @@ KeystrokeRounds keystrokeRounds(const QProcessEnvironment &platform)
     if (!bench::textFile().isEmpty())
         file << bench::textFile();
     KeystrokeRounds rounds;
+    const char *const kinds[] = {"editor", "editor-nonumbers", "peer"};
+    std::map<QByteArray, std::vector<double>> *const figures[] = {&rounds.editor, &rounds.noNumbers, &rounds.peer};
     for (int round = 0; round < bench::runCount(); ++round) {
-        // The two take turns, each going first in every other round.
-        for (int turn = 0; turn < 2; ++turn) {
-            const bool isPeer = (round + turn) % 2 == 1;
+        // The three take turns, each going first in every third round.
+        for (int turn = 0; turn < 3; ++turn) {
+            const int kind = (round + turn) % 3;
             rounds.load = std::max(rounds.load, bench::loadAverage());
             const bench::ProbeResult r = bench::runProbe(
-                QStringList{QString::fromLatin1(kKeystrokeProbe), QString::fromLatin1(isPeer ? "peer" : "editor")} + file,
-                environment);
+                QStringList{QString::fromLatin1(kKeystrokeProbe), QString::fromLatin1(kinds[kind])} + file, environment);
             if (!r.error.isEmpty()) {
-                rounds.error = (isPeer ? QStringLiteral("peer: ") : QString()) + r.error;
+                rounds.error = QString::fromLatin1(kinds[kind]) + QStringLiteral(": ") + r.error;
                 return rounds;
             }
             for (const auto &[name, value] : r.values)
-                (isPeer ? rounds.peer : rounds.editor)[name].push_back(value);
+                (*figures[kind])[name].push_back(value);
         }
     }
     return rounds;
@@ -639,6 +683,7 @@ void BM_Keystroke(benchmark::State &state)
     if (!ready(state))
         return;
     std::map<QByteArray, std::vector<double>> editor;
+    std::map<QByteArray, std::vector<double>> noNumbers;
     std::map<QByteArray, std::vector<double>> peer;
     double load = 0;
     for (auto _ : state) {
@@ -648,6 +693,7 @@ void BM_Keystroke(benchmark::State &state)
             return;
         }
         editor = std::move(rounds.editor);
+        noNumbers = std::move(rounds.noNumbers);
         peer = std::move(rounds.peer);
         load = rounds.load;
         state.SetIterationTime(bench::medianOf(editor["p50_ms"]) / 1e3);
@@ -656,6 +702,12 @@ void BM_Keystroke(benchmark::State &state)
     keystrokes.p50Median = bench::medianOf(editor["p50_ms"]);
     keystrokes.p99Min = bench::minOf(editor["p99_ms"]);
     keystrokes.p99Median = bench::medianOf(editor["p99_ms"]);
+    keystrokes.noNumP50Min = bench::minOf(noNumbers["p50_ms"]);
+    keystrokes.noNumP50Median = bench::medianOf(noNumbers["p50_ms"]);
+    keystrokes.noNumP99Min = bench::minOf(noNumbers["p99_ms"]);
+    keystrokes.noNumP99Median = bench::medianOf(noNumbers["p99_ms"]);
+    keystrokes.paintPx = bench::medianOf(editor["paint_px_per_key"]);
+    keystrokes.noNumPaintPx = bench::medianOf(noNumbers["paint_px_per_key"]);
     keystrokes.peerP50Min = bench::minOf(peer["p50_ms"]);
     keystrokes.peerP50Median = bench::medianOf(peer["p50_ms"]);
     keystrokes.peerP99Min = bench::minOf(peer["p99_ms"]);
@@ -667,6 +719,12 @@ void BM_Keystroke(benchmark::State &state)
     state.counters["p99_min_ms"] = keystrokes.p99Min;
     state.counters["p99_med_ms"] = keystrokes.p99Median;
     state.counters["min_ms"] = bench::minOf(editor["min_ms"]);
+    state.counters["nonum_p50_min_ms"] = keystrokes.noNumP50Min;
+    state.counters["nonum_p50_med_ms"] = keystrokes.noNumP50Median;
+    state.counters["nonum_p99_min_ms"] = keystrokes.noNumP99Min;
+    state.counters["nonum_p99_med_ms"] = keystrokes.noNumP99Median;
+    state.counters["paint_px_per_key"] = keystrokes.paintPx;
+    state.counters["nonum_paint_px_per_key"] = keystrokes.noNumPaintPx;
     state.counters["peer_p50_min_ms"] = keystrokes.peerP50Min;
     state.counters["peer_p50_med_ms"] = keystrokes.peerP50Median;
     state.counters["peer_p99_min_ms"] = keystrokes.peerP99Min;
@@ -682,9 +740,12 @@ void BM_Keystroke(benchmark::State &state)
     state.counters["MB"] = double(QString::fromStdU32String(sourceText()).toUtf8().size()) / 1e6;
     state.counters["load"] = load;
     double late = 0;
-    for (double n : editor["late"])
-        late += n;
-    const std::vector<double> &worst = editor["worst_ms"];
+    std::vector<double> worst;
+    for (const auto *figures : {&editor, &noNumbers}) {
+        for (double n : figures->at("late"))
+            late += n;
+        worst.insert(worst.end(), figures->at("worst_ms").begin(), figures->at("worst_ms").end());
+    }
     if (late > 0)
         state.SkipWithError(qPrintable(QStringLiteral("%1 keys had their row drawn only after %2 ms (worst %3 ms)")
                                            .arg(late)
@@ -753,6 +814,12 @@ struct X11Figures {
     double load = 0;
     QString display;
 } x11;
+
+// Open and highlight 10 MB beside QScintilla: CPU min and median; rounds 0 while not measured.
+struct OpenFigures {
+    double min = 0, median = 0, peerMin = 0, peerMedian = 0, load = 0;
+    int rounds = 0;
+} openFigures;
 
 // The keystroke figure again on the xcb platform, editor and peer on the same X server: the
 // time runs to the end of the window's update that painted the key and handed the frame to
@@ -913,23 +980,94 @@ int openProbe(const QString &path, bool highlight)
     return 0;
 }
 
+#if KOLVANE_QSCINTILLA_PEER
+// The peer's probe: a shown QsciScintilla in the Field's font and size with its C++ lexer; from
+// the file's bytes to the whole text coloured and painted.
+int scintillaProbe(const QString &path)
+{
+    QsciScintilla editor;
+    QFont font = QGuiApplication::font();
+    font.setFamilies({QStringLiteral("DejaVu Sans Mono")});
+    font.setPixelSize(12);
+    auto *lexer = new QsciLexerCPP(&editor);
+    lexer->setDefaultFont(font);
+    lexer->setFont(font);
+    editor.setLexer(lexer);
+    editor.resize(800, 600);
+    editor.show();
+    Field::settle();
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        std::printf("cannot read the text\n");
+        return 1;
+    }
+    QByteArray bytes = f.readAll();
+    const int expectedLines = int(bytes.count('\n')) + 1;
+    const double cpu0 = bench::processCpuMs();
+    const qint64 wall0 = bench::monotonicNs();
+    editor.setText(QString::fromUtf8(bytes));
+    bytes = QByteArray();
+    editor.SendScintilla(QsciScintillaBase::SCI_COLOURISE, 0, -1);
+    editor.repaint();
+    const double cpu1 = bench::processCpuMs();
+    const qint64 wall1 = bench::monotonicNs();
+    if (editor.lines() != expectedLines) {
+        std::printf("the peer holds %d lines of %d\n", editor.lines(), expectedLines);
+        return 1;
+    }
+    const long styled = editor.SendScintilla(QsciScintillaBase::SCI_GETENDSTYLED);
+    if (styled < editor.SendScintilla(QsciScintillaBase::SCI_GETLENGTH)) {
+        std::printf("the peer coloured %ld bytes of the text\n", styled);
+        return 1;
+    }
+    bench::report("cpu_ms", cpu1 - cpu0);
+    bench::report("wall_ms", double(wall1 - wall0) / 1e6);
+    return 0;
+}
+#endif
+
 void BM_OpenFresh(benchmark::State &state)
 {
     if (!ready(state))
         return;
     const bool highlight = state.range(0) != 0;
     const QByteArray prefix = highlight ? "hl_" : "";
+    const bool withPeer = highlight && KOLVANE_QSCINTILLA_PEER;
     bench::ProbeSeries runs;
+    bench::ProbeSeries peer;
     for (auto _ : state) {
         QStringList args{QString::fromLatin1(kOpenProbe), bench::largeFile().path()};
         if (highlight)
             args << QStringLiteral("highlight");
-        runs = bench::runProbes(args);
-        if (!runs.error.isEmpty()) {
-            state.SkipWithError(qPrintable(runs.error));
-            return;
+        // The editor and the peer in turn, run after run: the machine's load falls on both.
+        runs = {};
+        peer = {};
+        for (int run = 0; run < bench::runCount(); ++run) {
+            for (int which = 0; which < (withPeer ? 2 : 1); ++which) {
+                bench::ProbeSeries &series = which == 0 ? runs : peer;
+                series.load = std::max(series.load, bench::loadAverage());
+                const bench::ProbeResult r = bench::runProbe(
+                    which == 0 ? args : QStringList{QString::fromLatin1(kScintillaProbe), bench::largeFile().path()});
+                if (!r.error.isEmpty()) {
+                    state.SkipWithError(qPrintable((which ? QStringLiteral("peer: ") : QString()) + r.error));
+                    return;
+                }
+                for (const auto &[name, value] : r.values)
+                    series.values[name].push_back(value);
+                series.values["launched_ns"].push_back(double(r.launchedNs));
+            }
         }
         state.SetIterationTime(runs.median(prefix + "cpu_ms") / 1e3);
+    }
+    if (highlight && !withPeer)
+        state.SetLabel("no QScintilla peer: built without libqscintilla2-qt6-dev");
+    if (withPeer) {
+        state.SetLabel("peer: QsciScintilla, QsciLexerCPP, SCI_COLOURISE(0, -1)");
+        state.counters["peer_cpu_min_ms"] = peer.min("cpu_ms");
+        state.counters["peer_cpu_med_ms"] = peer.median("cpu_ms");
+        state.counters["vs_peer"] = runs.median(prefix + "cpu_ms") / peer.median("cpu_ms");
+        openFigures = {runs.min(prefix + "cpu_ms"), runs.median(prefix + "cpu_ms"), peer.min("cpu_ms"),
+                       peer.median("cpu_ms"), std::max(runs.load, peer.load), int(peer.of("cpu_ms").size())};
     }
     std::vector<double> launch;
     const std::vector<double> at = runs.of(prefix + "at_ns");
@@ -944,7 +1082,7 @@ void BM_OpenFresh(benchmark::State &state)
     state.counters["wall_med_ms"] = runs.median(prefix + "wall_ms");
     state.counters["since_launch_med_ms"] = bench::medianOf(launch);
     state.counters["VmHWM_MB"] = runs.max("VmHWM_MB");
-    state.counters["load"] = runs.load;
+    state.counters["load"] = std::max(runs.load, peer.load);
 }
 
 } // namespace
@@ -963,10 +1101,14 @@ int main(int argc, char **argv)
     fw::setSpecialFolder(fw::SpecialFolder::Resources, QStringLiteral(KOLVANE_SOURCE_DIR "/resources"));
     if (argc > 2 && std::strcmp(argv[1], kOpenProbe) == 0)
         return openProbe(QString::fromLocal8Bit(argv[2]), argc > 3);
+#if KOLVANE_QSCINTILLA_PEER
+    if (argc > 2 && std::strcmp(argv[1], kScintillaProbe) == 0)
+        return scintillaProbe(QString::fromLocal8Bit(argv[2]));
+#endif
     if (argc > 2 && std::strcmp(argv[1], kKeystrokeProbe) == 0) {
         if (argc > 3)
             bench::textFile() = QString::fromLocal8Bit(argv[3]);
-        return keystrokeProbe(std::strcmp(argv[2], "peer") == 0);
+        return keystrokeProbe(std::strcmp(argv[2], "peer") == 0, std::strcmp(argv[2], "editor-nonumbers") != 0);
     }
     if (!bench::prepare("bench_editfield", &argc, argv, check,
                         [] { return QString::fromStdU32String(largeText()).toUtf8(); }))
@@ -975,15 +1117,35 @@ int main(int argc, char **argv)
     benchmark::Shutdown();
     if (keystrokes.p99Median >= 0) {
         const auto verdict = [](bool met) { return met ? "met" : "missed"; };
-        std::printf("keystroke to screen, %d fresh rounds each, min / median: p50 %.2f / %.2f ms, p99 %.2f / %.2f ms; "
-                    "peer p50 %.2f / %.2f ms, p99 %.2f / %.2f ms\n",
-                    keystrokes.rounds, keystrokes.p50Min, keystrokes.p50Median, keystrokes.p99Min, keystrokes.p99Median,
-                    keystrokes.peerP50Min, keystrokes.peerP50Median, keystrokes.peerP99Min, keystrokes.peerP99Median);
-        std::printf("targets, on the medians: p99 <= %.0f ms: %s; p99 <= %.1f x peer's: %s; p50 <= peer's: %s (load %.1f)\n",
-                    kTargetP99Ms, verdict(keystrokes.p99Median <= kTargetP99Ms), kTargetP99PerPeer,
-                    verdict(keystrokes.p99Median <= kTargetP99PerPeer * keystrokes.peerP99Median),
-                    verdict(keystrokes.p50Median <= keystrokes.peerP50Median), keystrokes.load);
+        std::printf("keystroke to screen, %d fresh rounds each, min / median: peer (QPlainTextEdit) p50 %.2f / %.2f ms, "
+                    "p99 %.2f / %.2f ms\n",
+                    keystrokes.rounds, keystrokes.peerP50Min, keystrokes.peerP50Median, keystrokes.peerP99Min,
+                    keystrokes.peerP99Median);
+        const struct {
+            const char *name;
+            double p50Min, p50Median, p99Min, p99Median, paintPx;
+        } editors[] = {{"line numbers on", keystrokes.p50Min, keystrokes.p50Median, keystrokes.p99Min,
+                        keystrokes.p99Median, keystrokes.paintPx},
+                       {"line numbers off", keystrokes.noNumP50Min, keystrokes.noNumP50Median, keystrokes.noNumP99Min,
+                        keystrokes.noNumP99Median, keystrokes.noNumPaintPx}};
+        for (const auto &e : editors) {
+            std::printf("  editor, %s: p50 %.2f / %.2f ms (%.2f x peer's), p99 %.2f / %.2f ms (%.2f x peer's), "
+                        "%.0f px painted per key\n",
+                        e.name, e.p50Min, e.p50Median, e.p50Median / keystrokes.peerP50Median, e.p99Min, e.p99Median,
+                        e.p99Median / keystrokes.peerP99Median, e.paintPx);
+            std::printf("  targets, %s, on the medians: p99 <= %.0f ms: %s; p99 <= %.1f x peer's: %s; p50 <= peer's: %s "
+                        "(load %.1f)\n",
+                        e.name, kTargetP99Ms, verdict(e.p99Median <= kTargetP99Ms), kTargetP99PerPeer,
+                        verdict(e.p99Median <= kTargetP99PerPeer * keystrokes.peerP99Median),
+                        verdict(e.p50Median <= keystrokes.peerP50Median), keystrokes.load);
+        }
     }
+    if (openFigures.rounds > 0)
+        std::printf("open and highlight 10 MB, %d fresh rounds each, CPU min / median: editor %.1f / %.1f ms, "
+                    "QScintilla %.1f / %.1f ms: %.2f x; target <= %.1f x: %s (load %.1f)\n",
+                    openFigures.rounds, openFigures.min, openFigures.median, openFigures.peerMin, openFigures.peerMedian,
+                    openFigures.median / openFigures.peerMedian, kTargetOpenPerPeer,
+                    openFigures.median <= kTargetOpenPerPeer * openFigures.peerMedian ? "met" : "missed", openFigures.load);
     if (x11.median >= 0) {
         std::printf("X11 (%s), key to frame, %d fresh rounds each, median of the rounds: median %.2f ms, p99 %.2f ms, "
                     "min %.2f ms; peer median %.2f ms, p99 %.2f ms, min %.2f ms\n",

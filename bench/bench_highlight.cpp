@@ -38,6 +38,19 @@
 //   after a line is typed at its top, it is highlighted again, every line marked changed
 //   ("again_ms"), up to the end of the packing that follows; "moved_per_slice" is the most
 //   packed segments one turn moved while the pool was made compact again.
+// - first pass on text that does not repeat, fresh process: the first pass again, in a new
+//   process for each run, over texts taken once: the C headers (/usr/include/*.h in name
+//   order, about 3.5 MB) and the C++ headers (the default text, 3.6 MB) with
+//   resources/CPP.lst, and Python's standard modules (/usr/lib/python3.<newest>/*.py in
+//   name order, about 4.7 MB) with resources/Python.lst; the label names the text and the
+//   definition. When kate-syntax-highlighter (KDE's syntax highlighting tools) is on PATH, it
+//   is the peer: it highlights the same file with its own definition of the language ("C++",
+//   "Python") into HTML on /dev/null, in turn with this program's probes; its CPU time less
+//   that of the same call on an empty file (its start-up) is "kate_net_ms", and
+//   "vs_kate" = kate_net_ms / cpu_ms, medians of the runs; target 1.5. With
+//   KOLVANE_BENCH_OLD the older build runs these probes in turn as well ("old_cpu_*"); it must
+//   have been built with this bench's source (an older probe takes no definition, and fails
+//   the benchmark).
 // - unclosed context: resources/HTML.lst over the 10 MB text whose first line is "<!--",
 //   which never closes: the comment is carried over every line. First pass and a warm pass,
 //   CPU time, beside the same on the text without that line ("ratio" = unclosed / normal).
@@ -66,11 +79,18 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QCollator>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <malloc.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <fcntl.h>
 
 #include <atomic>
 #include <chrono>
@@ -107,14 +127,17 @@ namespace heap {
 std::atomic<int64_t> inUse{0};
 std::atomic<int64_t> peak{0};
 constexpr bool counting = true;
+// Off in the probes timed beside another program, which counts nothing: set before any
+// block that would be freed later is counted.
+bool off = false;
 
 inline int64_t footprint(void *p)
 {
-    return p ? int64_t(malloc_usable_size(p)) + int64_t(sizeof(size_t)) : 0;
+    return p && !off ? int64_t(malloc_usable_size(p)) + int64_t(sizeof(size_t)) : 0;
 }
 inline void *added(void *p)
 {
-    if (p) {
+    if (p && !off) {
         const int64_t now = inUse.fetch_add(footprint(p), std::memory_order_relaxed) + footprint(p);
         int64_t high = peak.load(std::memory_order_relaxed);
         while (now > high && !peak.compare_exchange_weak(high, now, std::memory_order_relaxed)) {
@@ -134,11 +157,14 @@ void *malloc(size_t n) { return heap::added(__libc_malloc(n)); }
 void *calloc(size_t n, size_t size) { return heap::added(__libc_calloc(n, size)); }
 void free(void *p)
 {
-    heap::removed(p);
+    if (!heap::off)
+        heap::removed(p);
     __libc_free(p);
 }
 void *realloc(void *p, size_t n)
 {
+    if (heap::off)
+        return __libc_realloc(p, n);
     // The old block's size is taken before it may be moved or freed.
     const int64_t before = heap::footprint(p);
     void *q = __libc_realloc(p, n);
@@ -169,6 +195,7 @@ namespace heap {
 std::atomic<int64_t> inUse{0};
 std::atomic<int64_t> peak{0};
 constexpr bool counting = false;
+bool off = true;
 } // namespace heap
 #endif
 
@@ -496,17 +523,34 @@ void BM_WarmPass(benchmark::State &state)
 
 // ---- The first pass in a fresh process --------------------------------------------------------
 
-int passProbe(const QString &path)
+// The definition in file (resources/<file> of the checkout), loaded once per file; null when it
+// does not load.
+std::shared_ptr<HighlightDefinition> bundledDefinition(const QString &file)
 {
+    static std::map<QString, std::shared_ptr<HighlightDefinition>> loaded;
+    auto &definition = loaded[file];
+    if (!definition) {
+        auto d = std::make_shared<HighlightDefinition>();
+        if (d->LoadFromXml(QFileInfo(QStringLiteral(KOLVANE_SOURCE_DIR "/resources/") + file)))
+            definition = d;
+    }
+    return definition;
+}
+
+// The probe: the file's first pass with the definition in definitionFile (CPP.lst when none is
+// given); the heap counted unless off.
+int passProbe(const QString &path, const QString &definitionFile)
+{
+    const auto definition = definitionFile.isEmpty() ? cppDefinition() : bundledDefinition(definitionFile);
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly) || !cppDefinition()) {
+    if (!f.open(QIODevice::ReadOnly) || !definition) {
         std::printf("cannot read the text or the definition\n");
         return 1;
     }
     QByteArray bytes = f.readAll();
     const double size = double(bytes.size());
     const int32_t expectedLines = int32_t(bytes.count('\n')) + 1;
-    Editor e(cppDefinition());
+    Editor e(definition);
     const double cpu0 = bench::processCpuMs();
     const qint64 wall0 = bench::monotonicNs();
     const int64_t heap0 = heap::inUse.load();
@@ -527,8 +571,10 @@ int passProbe(const QString &path)
     bench::report("cpu_ms", cpu1 - cpu0);
     bench::report("wall_ms", double(wall1 - wall0) / 1e6);
     bench::report("MB", size / 1e6);
+    if (!definitionFile.isEmpty())
+        bench::report("definition_taken", 1);
     bench::report("lines", expectedLines);
-    if (heap::counting) {
+    if (heap::counting && !heap::off) {
         bench::report("open_B_per_B", double(heap1 - heap0) / size);
         bench::report("open_B_per_line", double(heap2 - heap1) / expectedLines);
     }
@@ -698,8 +744,206 @@ void printFreshSummary()
                 kFreshSpeedupTarget, median >= kFreshSpeedupTarget ? "met" : "short");
 }
 
+// ---- The first pass on text that does not repeat, beside kate-syntax-highlighter -----------
+
+// The C headers: /usr/include/*.h in name order (the C library's and the other packages' top
+// level); empty when there are none.
+QByteArray cHeaders()
+{
+    const QDir dir(QStringLiteral("/usr/include"));
+    QByteArray text;
+    for (const QString &name : dir.entryList({QStringLiteral("*.h")}, QDir::Files, QDir::Name)) {
+        QFile f(dir.filePath(name));
+        if (f.open(QIODevice::ReadOnly))
+            text += f.readAll();
+    }
+    return text;
+}
+
+// Python's standard modules: the newest /usr/lib/python3.<minor>/*.py, in name order; empty
+// when there is none.
+QByteArray pythonModules()
+{
+    QStringList versions = QDir(QStringLiteral("/usr/lib")).entryList({QStringLiteral("python3.*")}, QDir::Dirs);
+    if (versions.isEmpty())
+        return {};
+    QCollator numeric;
+    numeric.setNumericMode(true);
+    std::sort(versions.begin(), versions.end(), numeric);
+    const QDir dir(QStringLiteral("/usr/lib/") + versions.last());
+    QByteArray text;
+    for (const QString &name : dir.entryList({QStringLiteral("*.py")}, QDir::Files, QDir::Name)) {
+        QFile f(dir.filePath(name));
+        if (f.open(QIODevice::ReadOnly))
+            text += f.readAll();
+    }
+    return text;
+}
+
+struct OnceText {
+    const char *name;
+    QByteArray (*bytes)();
+    const char *definition; // resources/<definition>
+    const char *kateSyntax; // the peer's definition of the same language
+};
+const OnceText kOnceTexts[] = {
+    {"C headers once (/usr/include/*.h)", cHeaders, "CPP.lst", "C++"},
+    {"C++ headers once", [] { return bench::sourceBytes(); }, "CPP.lst", "C++"},
+    {"Python modules", pythonModules, "Python.lst", "Python"},
+};
+
+// The CPU time (user + sys) of program run with arguments, its output to /dev/null; < 0 when
+// it could not run or failed.
+double childCpuMs(const QString &program, const QStringList &arguments)
+{
+    std::vector<QByteArray> args{program.toLocal8Bit()};
+    for (const QString &a : arguments)
+        args.push_back(a.toLocal8Bit());
+    std::vector<char *> argv;
+    for (QByteArray &a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int started = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (started != 0)
+        return -1;
+    int status = 0;
+    rusage u{};
+    if (wait4(pid, &status, 0, &u) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return -1;
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+}
+
+struct OnceFigures {
+    QString label;
+    double mb = 0;
+    bench::ProbeSeries now, old;
+    std::vector<double> kate; // net of its start-up
+    bool compared = false;
+};
+std::vector<OnceFigures> &onceFigures()
+{
+    static std::vector<OnceFigures> figures;
+    return figures;
+}
+constexpr double kKateTarget = 1.5;
+
+void BM_FirstPassOnce(benchmark::State &state)
+{
+    const OnceText &t = kOnceTexts[state.range(0)];
+    const QByteArray bytes = t.bytes();
+    if (bytes.isEmpty()) {
+        state.SkipWithError(qPrintable(QStringLiteral("no text for ") + QString::fromLatin1(t.name)));
+        return;
+    }
+    if (!bundledDefinition(QString::fromLatin1(t.definition))) {
+        state.SkipWithError(qPrintable(QStringLiteral("resources/%1 does not load").arg(QString::fromLatin1(t.definition))));
+        return;
+    }
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("text"));
+    QFile f(path);
+    if (!dir.isValid() || !f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size()) {
+        state.SkipWithError("cannot write the text to a file");
+        return;
+    }
+    f.close();
+    const QString empty = dir.filePath(QStringLiteral("empty"));
+    QFile(empty).open(QIODevice::WriteOnly);
+    const QString kate = QStandardPaths::findExecutable(QStringLiteral("kate-syntax-highlighter"));
+    const QString oldProgram = qEnvironmentVariable("KOLVANE_BENCH_OLD");
+    // The heap is not counted in these probes, as the peer counts nothing.
+    const QStringList arguments{QString::fromLatin1(kPassProbe), path, QString::fromLatin1(t.definition),
+                                QStringLiteral("uncounted")};
+    const auto kateArguments = [&](const QString &file) {
+        return QStringList{QStringLiteral("-s"), QString::fromLatin1(t.kateSyntax), QStringLiteral("-o"),
+                           QStringLiteral("/dev/null"), file};
+    };
+    OnceFigures fig;
+    fig.label = QStringLiteral("%1, %2").arg(QString::fromLatin1(t.name), QString::fromLatin1(t.definition));
+    fig.mb = double(bytes.size()) / 1e6;
+    fig.compared = !oldProgram.isEmpty();
+    for (auto _ : state) {
+        for (int run = 0; run < bench::runCount(); ++run) {
+            for (int which = 0; which < (fig.compared ? 2 : 1); ++which) {
+                bench::ProbeSeries &series = which == 0 ? fig.now : fig.old;
+                series.load = std::max(series.load, bench::loadAverage());
+                const bench::ProbeResult r = bench::runProbe(arguments, QProcessEnvironment::systemEnvironment(),
+                                                             300000, which == 0 ? QString() : oldProgram);
+                if (!r.error.isEmpty()) {
+                    state.SkipWithError(qPrintable((which ? QStringLiteral("old build: ") : QString()) + r.error));
+                    return;
+                }
+                // An older probe would take its default definition for every text.
+                if (!r.values.count("definition_taken")) {
+                    state.SkipWithError("the old build's probe does not take a definition: build it with this bench's source");
+                    return;
+                }
+                for (const auto &[name, value] : r.values)
+                    series.values[name].push_back(value);
+            }
+            if (!kate.isEmpty()) {
+                fig.now.load = std::max(fig.now.load, bench::loadAverage());
+                const double whole = childCpuMs(kate, kateArguments(path));
+                const double start = childCpuMs(kate, kateArguments(empty));
+                if (whole < 0 || start < 0) {
+                    state.SkipWithError("kate-syntax-highlighter failed");
+                    return;
+                }
+                fig.kate.push_back(whole - start);
+            }
+        }
+        state.SetIterationTime(fig.now.median("cpu_ms") / 1e3);
+    }
+    state.SetLabel(qPrintable(fig.label + (kate.isEmpty() ? QStringLiteral("; no kate-syntax-highlighter on PATH")
+                                                          : QStringLiteral("; peer kate -s ") + QString::fromLatin1(t.kateSyntax))));
+    state.counters["MB"] = fig.mb;
+    state.counters["cpu_min_ms"] = fig.now.min("cpu_ms");
+    state.counters["cpu_med_ms"] = fig.now.median("cpu_ms");
+    state.counters["MB_per_s"] = fig.mb / (fig.now.median("cpu_ms") / 1e3);
+    state.counters["load"] = std::max(fig.now.load, fig.old.load);
+    if (!fig.kate.empty()) {
+        state.counters["kate_net_min_ms"] = bench::minOf(fig.kate);
+        state.counters["kate_net_med_ms"] = bench::medianOf(fig.kate);
+        state.counters["vs_kate"] = bench::medianOf(fig.kate) / fig.now.median("cpu_ms");
+    }
+    if (fig.compared) {
+        state.counters["old_cpu_min_ms"] = fig.old.min("cpu_ms");
+        state.counters["old_cpu_med_ms"] = fig.old.median("cpu_ms");
+    }
+    onceFigures().push_back(std::move(fig));
+}
+
+void printOnceSummary()
+{
+    for (const OnceFigures &f : onceFigures()) {
+        std::printf("\nFirst pass, fresh process, %s, %.1f MB, %zu runs (CPU time, min / median; load up to %.1f):\n",
+                    qPrintable(f.label), f.mb, f.now.of("cpu_ms").size(), std::max(f.now.load, f.old.load));
+        std::printf("  this build %.1f / %.1f ms\n", f.now.min("cpu_ms"), f.now.median("cpu_ms"));
+        if (f.compared)
+            std::printf("  old build  %.1f / %.1f ms (%.2fx by the medians)\n", f.old.min("cpu_ms"),
+                        f.old.median("cpu_ms"), f.old.median("cpu_ms") / f.now.median("cpu_ms"));
+        if (f.kate.empty()) {
+            std::printf("  (no kate-syntax-highlighter on PATH: no peer)\n");
+            continue;
+        }
+        const double ratio = bench::medianOf(f.kate) / f.now.median("cpu_ms");
+        std::printf("  kate-syntax-highlighter, net of its start-up, %.1f / %.1f ms: this build %.2fx its speed; "
+                    "target %.1fx: %s\n",
+                    bench::minOf(f.kate), bench::medianOf(f.kate), ratio, kKateTarget, ratio >= kKateTarget ? "met" : "short");
+        if (f.compared)
+            std::printf("  old build %.2fx its speed\n", bench::medianOf(f.kate) / f.old.median("cpu_ms"));
+    }
+}
+
 } // namespace
 
+BENCHMARK(BM_FirstPassOnce)->DenseRange(0, 2)->ArgName("text")->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FirstPassFresh)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EventLoopTurns)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UnclosedContext)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -708,13 +952,17 @@ BENCHMARK(BM_WarmPass)->Arg(0)->ArgName("min_bytes")->UseManualTime()->Unit(benc
 
 int main(int argc, char **argv)
 {
+    if (argc > 4 && std::strcmp(argv[1], kPassProbe) == 0 && std::strcmp(argv[4], "uncounted") == 0)
+        heap::off = true;
     QCoreApplication app(argc, argv);
-    if (argc > 2 && std::strcmp(argv[1], kPassProbe) == 0)
-        return passProbe(QString::fromLocal8Bit(argv[2]));
+    if (argc > 2 && std::strcmp(argv[1], kPassProbe) == 0) {
+        return passProbe(QString::fromLocal8Bit(argv[2]), argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString());
+    }
     if (!bench::prepare("bench_highlight", &argc, argv, check, [] { return textOfSize(kLargeBytes); }))
         return 1;
     const int status = bench::runBenchmarks();
     printFreshSummary();
+    printOnceSummary();
     benchmark::Shutdown();
     return status;
 }

@@ -1,5 +1,6 @@
 #include "framework/Graphics.h"
 
+#include <QCache>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QFontMetricsF>
@@ -7,6 +8,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPalette>
+#include <QStaticText>
 
 #include <algorithm>
 
@@ -55,6 +57,7 @@ QFont QPainterGraphics::font() const
     f.setUnderline(Underline);
     fontKey_ = std::move(key);
     font_ = f;
+    fontName_ = f.key();
     fontMade_ = true;
     return f;
 }
@@ -74,11 +77,64 @@ int QPainterGraphics::TextHeight()
     return QFontMetrics(font(), painter_.device()).height();
 }
 
+namespace {
+
+// The layouts of the texts drawn lately, by font and text; least recently drawn go first.
+struct Layouts {
+    static constexpr int kKept = 4096;
+    QCache<QString, QStaticText> kept{kKept};
+    quint64 made = 0;
+};
+
+Layouts &layouts()
+{
+    static thread_local Layouts cache;
+    return cache;
+}
+
+// Line breaks and tabs, which a kept layout would lay out otherwise than drawText.
+bool hasBreaksOrTabs(const QString &text)
+{
+    return std::any_of(text.begin(), text.end(), [](QChar c) {
+        return c == u'\n' || c == u'\r' || c == u'\t' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
+    });
+}
+
+} // namespace
+
+quint64 QPainterGraphics::LayoutsMade()
+{
+    return layouts().made;
+}
+
 void QPainterGraphics::drawString(const QString &text, int x, int y)
 {
-    painter_.setFont(font());
+    const QFont f = font();
+    painter_.setFont(f);
     painter_.setPen(ForeColor);
-    painter_.drawText(QPoint(x, y), text);
+    if (text.isEmpty())
+        return;
+    // A layout is kept for images and widgets; a printer, underlined text (which a kept layout
+    // would underline a pixel apart), line breaks and tabs are drawn plainly.
+    if ((painter_.device()->devType() != QInternal::Image && painter_.device()->devType() != QInternal::Widget)
+        || f.underline() || hasBreaksOrTabs(text)) {
+        painter_.drawText(QPoint(x, y), text);
+        return;
+    }
+    Layouts &cache = layouts();
+    QString key = fontName_;
+    key += QChar(0);
+    key += text;
+    QStaticText *layout = cache.kept.object(key);
+    if (!layout) {
+        layout = new QStaticText(text);
+        layout->setTextFormat(Qt::PlainText);
+        layout->prepare(QTransform(), f);
+        cache.kept.insert(key, layout);
+        ++cache.made;
+    }
+    // The layout's top left: the baseline at y, as drawText puts it.
+    painter_.drawStaticText(QPointF(x, y - QFontMetricsF(f, painter_.device()).ascent()), *layout);
 }
 
 void QPainterGraphics::fillRect(int x, int y, int w, int h)

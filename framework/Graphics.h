@@ -114,6 +114,11 @@ public:
     // as they are: a new QFont for every call would make Qt look the font up again each time.
     QFont font() const;
 
+    // Texts are drawn from a layout kept per text and font (the most recently drawn few
+    // thousand, shared by every context of the thread): a row drawn again as it was is not
+    // shaped again. The layouts made so far, for tests.
+    static quint64 LayoutsMade();
+
 protected:
     void drawString(const QString &text, int x, int y) override;
     void fillRect(int x, int y, int w, int h) override;
@@ -135,6 +140,7 @@ private:
     };
     mutable FontKey fontKey_;
     mutable QFont font_;
+    mutable QString fontName_; // font_.key(), part of the layouts' keys
     mutable bool fontMade_ = false;
 };
 

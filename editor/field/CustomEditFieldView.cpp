@@ -358,9 +358,11 @@ void CustomEditField::DrawContents(QPainter &painter)
         passChanged += QRect(0, std::min(below, std::max(drawnBelow, 0)), bufferWidth, bufferHeight);
     drawnBelow = below;
 
-    // 10. The marks are used up; a matched bracket shows for this pass only.
+    // 10. The marks are used up; a matched bracket shows for this pass only. The top row is
+    // noted with the gutter or without it: a pass drew the whole control when it changed.
     mInvalidlines.clear();
     fullRefresh = false;
+    lastDrawnTopLine = mscrollPosition;
     previouslyDrawnSelection = selection;
     if (MatchingBlockHighlight) {
         InvalidateLine(MatchingBlockHighlight->StartLine);
@@ -528,7 +530,6 @@ void CustomEditField::prepareGutter()
     g.FillRect(0, 0, Gutter.width() - folding, Gutter.height());
     g.ForeColor = qColor(mGutterSeparationLineColor);
     g.FillRect(gutterWidth - 1, 0, 1, g.Height());
-    lastDrawnTopLine = mscrollPosition;
 }
 
 void CustomEditField::paintGutterCell(fw::Graphics &g, int32_t index, TextLine &line, double rowBottom,

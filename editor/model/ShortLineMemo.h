@@ -11,7 +11,10 @@
 //
 // A fixed table, one entry per slot, a new line taking the slot of the one it hashes with: a
 // pass over a large text neither grows it nor walks long chains, and a slot reused keeps its
-// room.
+// room. A small table of tags notes the lines seen: a line never seen is not looked for in
+// the large table. While few lines are given again (a text that does not repeat), a line is
+// kept only when it comes a second time, so that such a text costs a hash and one look in
+// the small table per line, not a copy of every line; while many are, every line is kept.
 
 #include <cstdint>
 #include <cstddef>
@@ -28,6 +31,8 @@ public:
     // The longest line kept, in characters (its line end not counted).
     static constexpr size_t kLongest = 96;
     static constexpr size_t kSlots = 4096;
+    // Lines seen once, by a tag of their hash.
+    static constexpr size_t kSeen = 16384;
 
     ShortLineMemo();
     ~ShortLineMemo();
@@ -38,19 +43,28 @@ public:
         bool blockEnd = false;
     };
 
-    // The slot of text starting in open, found once for a recall and the keep after it; none
-    // for a text too long to be kept.
+    // The key of text starting in open (its slot and its tag), found once for a recall and the
+    // keep after it; none for a text too long to be kept.
     static constexpr size_t kNone = SIZE_MAX;
     static size_t slotOf(std::u32string_view text, const HighlightContext *open);
-    // What was kept in slot for text starting in open: appends its segments to segments
+    // What was kept under key for text starting in open: appends its segments to segments
     // (emptied first); null when nothing is kept for it.
-    const Kept *recall(size_t slot, std::u32string_view text, const HighlightContext *open,
+    const Kept *recall(size_t key, std::u32string_view text, const HighlightContext *open,
                        TextSegments &segments) const;
-    // Keeps a line's highlighting in its slot, when its segments are all plain.
-    void keep(size_t slot, std::u32string_view text, const std::shared_ptr<HighlightContext> &open,
+    // Notes a line seen the first time; keeps its highlighting under key when it was seen
+    // before and its segments are all plain.
+    void keep(size_t key, std::u32string_view text, const std::shared_ptr<HighlightContext> &open,
               const TextSegments &segments, const Kept &kept);
 
 private:
     struct Entry;
+    static size_t seenIndex(size_t key) { return (key >> 16) % kSeen; }
+    static uint16_t tagOf(size_t key) { return uint16_t(key >> 48) | 1; } // 0 marks a free place
+    std::vector<uint16_t> seen_; // made at the first line noted
+    // Lines looked for and lines given again, lately (halved every kWindow looks).
+    static constexpr uint32_t kWindow = 1024;
+    mutable uint32_t looks_ = 0;
+    mutable uint32_t hits_ = 0;
+    mutable bool keepEvery_ = true; // keep lines at their first sighting
     std::vector<Entry> slots_; // made at the first keep
 };

@@ -273,8 +273,8 @@ TextLine::Highlighting TextLine::highlightShort(LineSyntax &definition, const Ga
         ShortLineMemo *memo = text.size() <= ShortLineMemo::kLongest && definition.memoizesShortLines()
             ? &definition.shortLineMemo()
             : nullptr;
-        const size_t slot = memo ? ShortLineMemo::slotOf(text, openContext.get()) : ShortLineMemo::kNone;
-        if (const ShortLineMemo::Kept *kept = memo ? memo->recall(slot, text, openContext.get(), segments) : nullptr) {
+        const size_t key = memo ? ShortLineMemo::slotOf(text, openContext.get()) : ShortLineMemo::kNone;
+        if (const ShortLineMemo::Kept *kept = memo ? memo->recall(key, text, openContext.get(), segments) : nullptr) {
             result.context = kept->context;
             result.blockStart = kept->blockStart;
             result.blockEnd = kept->blockEnd;
@@ -290,7 +290,7 @@ TextLine::Highlighting TextLine::highlightShort(LineSyntax &definition, const Ga
             result.blockEnd = definition.IsBlockEnd(text);
             // A line with symbols keeps objects of its own: it is not given again.
             if (memo && !result.symbols)
-                memo->keep(slot, text, openContext, segments, {result.context, result.blockStart, result.blockEnd});
+                memo->keep(key, text, openContext, segments, {result.context, result.blockStart, result.blockEnd});
         }
     }
     spare = std::move(withEnd);

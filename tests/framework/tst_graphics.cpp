@@ -163,6 +163,43 @@ private slots:
         QVERIFY(ink.top() < 10);
     }
 
+    // A text is drawn as QPainter::drawText draws it, whatever the styles, and drawn again
+    // from the layout kept: the same text in the same font is laid out once, another style
+    // is a layout of its own, rich-text tags are plain characters.
+    void drawStringKeepsItsLayout()
+    {
+        const QString text = QStringLiteral("if (größe < a[i]) { f(\u00e9, \"<b>x</b>\"); } // \u05e9\u05dc\u05d5\u05dd");
+        for (int style = 0; style < 4; ++style) {
+            QImage drawn(420, 40, QImage::Format_ARGB32_Premultiplied);
+            drawn.fill(paper);
+            QImage plain = drawn;
+            const quint64 before = fw::QPainterGraphics::LayoutsMade();
+            {
+                QPainter p(&drawn);
+                fw::QPainterGraphics g(p);
+                g.TextFont = QStringLiteral("DejaVu Sans Mono");
+                g.TextSize = 12;
+                g.Bold = style & 1;
+                g.Italic = style & 2;
+                g.Underline = style == 3;
+                g.ForeColor = Qt::blue;
+                g.DrawString(text, 3, 14);
+                g.DrawString(text, 3, 34);
+                // Underlined text, and text with breaks and tabs, are drawn plainly.
+                QCOMPARE(fw::QPainterGraphics::LayoutsMade() - before, quint64(g.Underline ? 0 : 1));
+                g.DrawString(QStringLiteral("a\tb\nc"), 300, 14);
+                QCOMPARE(fw::QPainterGraphics::LayoutsMade() - before, quint64(g.Underline ? 0 : 1));
+                QPainter q(&plain);
+                q.setFont(g.font());
+                q.setPen(Qt::blue);
+                q.drawText(QPoint(3, 14), text);
+                q.drawText(QPoint(3, 34), text);
+                q.drawText(QPoint(300, 14), QStringLiteral("a\tb\nc"));
+            }
+            QVERIFY2(drawn == plain, qPrintable(QString::number(style)));
+        }
+    }
+
     // The recording stand-in keeps whole-pixel arguments and the state of each call.
     void recordingGraphicsKeepsCallsAndState()
     {

@@ -7,8 +7,10 @@
 #include "editor/field/CaretBlinker.h"
 #include "editor/field/CustomEditField.h"
 #include "editor/syntax/HighlightDefinition.h"
+#include "editor/model/TextLine.h"
 #include "editor/syntax/LineHighlighter.h"
 #include "framework/Desktop.h"
+#include "framework/Graphics.h"
 #include "framework/SpecialFolders.h"
 #include "framework/SystemSettings.h"
 
@@ -40,6 +42,7 @@ class Field : public CustomEditField {
 public:
     using CustomEditField::caretBlinker;
     using CustomEditField::caretRect;
+    using CustomEditField::currentLine;
     using CustomEditField::highLighter;
 
     Field()
@@ -153,8 +156,9 @@ class TestEditFieldPaint : public QObject {
     std::unique_ptr<fw::FakeDesktop> desktop;
     std::unique_ptr<fw::FakeSystemSettings> system;
 
-    // Shown with the text, coloured to the end, the focus in it, the caret on line 5 after
-    // the indent, and the caret timer too slow to tick during a test unless one asks.
+    // Shown with the text, coloured to the end, the focus in it, scrolled down three rows, the
+    // caret on line 5 after the indent, and the caret timer too slow to tick during a test
+    // unless one asks.
     bool prepare(Field &field, bool withDefinition)
     {
         field.resize(500, 300);
@@ -175,6 +179,7 @@ class TestEditFieldPaint : public QObject {
             return false;
         // The highlighter walks the lines on screen once after the first paint, at its next
         // pass; that pass comes now and not with the first key.
+        field.setScrollPosition(3);
         field.repaint();
         field.ReHighlight();
         if (!spinUntil([&] { return complete.count() > 1; }, 20000))
@@ -183,7 +188,7 @@ class TestEditFieldPaint : public QObject {
         field.caretBlinker->start();
         field.setSelStart(field.CharPosAtLineNum(5) + 6);
         settle(field);
-        return true;
+        return field.ScrollPosition() == 3;
     }
 
     // The loop runs until the control and its highlighter are done with what came before.
@@ -230,26 +235,35 @@ private slots:
     void keyPaintsItsRowsOnce_data()
     {
         QTest::addColumn<bool>("withDefinition");
+        QTest::addColumn<bool>("numbers");
         QTest::addColumn<QString>("key");
         QTest::addColumn<QList<int>>("rows"); // from the caret's line before the key; empty = all
-        for (bool definition : {true, false}) {
-            const char *kind = definition ? "C++" : "plain";
-            QTest::addRow("%s, letter", kind) << definition << QStringLiteral("ß") << QList<int>{0};
-            QTest::addRow("%s, bracket", kind) << definition << QStringLiteral("(") << QList<int>{0};
-            QTest::addRow("%s, comment start", kind) << definition << QStringLiteral("/") << QList<int>{0};
-            QTest::addRow("%s, backspace", kind) << definition << QStringLiteral("<BS>") << QList<int>{0};
-            QTest::addRow("%s, delete", kind) << definition << QStringLiteral("<Del>") << QList<int>{0};
-            QTest::addRow("%s, down", kind) << definition << QStringLiteral("<Down>") << QList<int>{0, 1};
-            QTest::addRow("%s, up", kind) << definition << QStringLiteral("<Up>") << QList<int>{-1, 0};
-            QTest::addRow("%s, return", kind) << definition << QStringLiteral("<Ret>") << QList<int>{};
+        for (bool numbers : {true, false}) {
+            for (bool definition : {true, false}) {
+                const char *kind = definition ? "C++" : "plain";
+                const char *gutter = numbers ? "numbers" : "no numbers";
+                const auto row = [&](const char *name, const QString &key, const QList<int> &rows) {
+                    QTest::addRow("%s, %s, %s", kind, gutter, name) << definition << numbers << key << rows;
+                };
+                row("letter", QStringLiteral("ß"), {0});
+                row("bracket", QStringLiteral("("), {0});
+                row("comment start", QStringLiteral("/"), {0});
+                row("backspace", QStringLiteral("<BS>"), {0});
+                row("delete", QStringLiteral("<Del>"), {0});
+                row("down", QStringLiteral("<Down>"), {0, 1});
+                row("up", QStringLiteral("<Up>"), {-1, 0});
+                row("return", QStringLiteral("<Ret>"), {});
+            }
         }
     }
     void keyPaintsItsRowsOnce()
     {
         QFETCH(bool, withDefinition);
+        QFETCH(bool, numbers);
         QFETCH(QString, key);
         QFETCH(QList<int>, rows);
         Field field;
+        field.setDisplayLineNumbers(numbers);
         QVERIFY(prepare(field, withDefinition));
         const int32_t line = field.CaretLine();
         QRegion allowed;
@@ -275,7 +289,46 @@ private slots:
         }
         // What the key changed is painted: the caret's row, gutter cell and caret included.
         QVERIFY((QRegion(field.rowBand(field.CaretLine())) - painted).isEmpty());
-        QVERIFY((QRegion(field.caret()) - painted).isEmpty());
+        QVERIFY((QRegion(field.caret()).intersected(field.rect()) - painted).isEmpty());
+    }
+
+    // A row is laid out for drawing when its text or its styles change, not each time it is
+    // drawn: the caret moving up or down draws two rows as they were (their numbers included,
+    // once drawn in both weights), and a letter typed lays out no more than the pieces of its
+    // own row.
+    void rowsNotChangedAreNotShapedAgain_data()
+    {
+        QTest::addColumn<bool>("numbers");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<bool>("changesRow");
+        for (bool numbers : {true, false}) {
+            const char *gutter = numbers ? "numbers" : "no numbers";
+            QTest::addRow("%s, down", gutter) << numbers << QStringLiteral("<Down>") << false;
+            QTest::addRow("%s, up", gutter) << numbers << QStringLiteral("<Up>") << false;
+            QTest::addRow("%s, letter", gutter) << numbers << QStringLiteral("ß") << true;
+        }
+    }
+    void rowsNotChangedAreNotShapedAgain()
+    {
+        QFETCH(bool, numbers);
+        QFETCH(QString, key);
+        QFETCH(bool, changesRow);
+        Field field;
+        field.setDisplayLineNumbers(numbers);
+        QVERIFY(prepare(field, true));
+        // Each row as it is now, and the caret's next rows, drawn once.
+        for (const QString &k : {QStringLiteral("<Down>"), QStringLiteral("<Up>"), QStringLiteral("<Up>"),
+                                 QStringLiteral("<Down>")})
+            QVERIFY(!press(field, keyFor(k)).isEmpty());
+        const quint64 before = fw::QPainterGraphics::LayoutsMade();
+        const int32_t line = field.CaretLine();
+        QVERIFY(!press(field, keyFor(key)).isEmpty());
+        const quint64 made = fw::QPainterGraphics::LayoutsMade() - before;
+        // (Layouts are kept across controls: the letter's pieces may be laid out already.)
+        if (changesRow)
+            QVERIFY2(made <= quint64(field.currentLine(line)->segments().size()), qPrintable(QString::number(made)));
+        else
+            QCOMPARE(made, quint64(0));
     }
 
     // Two controls highlighting long texts at once: a key in one is painted after one slice
@@ -339,13 +392,17 @@ private slots:
     void partialPaintsLeaveNothingStale_data()
     {
         QTest::addColumn<bool>("withDefinition");
-        QTest::newRow("C++") << true;
-        QTest::newRow("plain") << false;
+        QTest::addColumn<bool>("numbers");
+        QTest::newRow("C++") << true << true;
+        QTest::newRow("plain") << false << true;
+        QTest::newRow("C++, no numbers") << true << false;
     }
     void partialPaintsLeaveNothingStale()
     {
         QFETCH(bool, withDefinition);
+        QFETCH(bool, numbers);
         Field field;
+        field.setDisplayLineNumbers(numbers);
         QVERIFY(prepare(field, withDefinition));
         const QString script = QStringLiteral(
             "xé/*<Ret>ü<Home><BS><BS><Del><End>)<Down><Down><S-Down><S-Down><S-Right><Up>*/ß<PgDn><PgDn>"
