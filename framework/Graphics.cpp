@@ -80,9 +80,11 @@ int QPainterGraphics::TextHeight()
 namespace {
 
 // The layouts of the texts drawn lately, by font and text; least recently drawn go first.
+// Their cost is their length, so a few long pieces cannot hold a lot of memory.
 struct Layouts {
-    static constexpr int kKept = 4096;
-    QCache<QString, QStaticText> kept{kKept};
+    static constexpr qsizetype kKeptCharacters = 256 * 1024;
+    static constexpr qsizetype kLongestKept = 4096;
+    QCache<QString, QStaticText> kept{kKeptCharacters};
     quint64 made = 0;
 };
 
@@ -115,9 +117,9 @@ void QPainterGraphics::drawString(const QString &text, int x, int y)
     if (text.isEmpty())
         return;
     // A layout is kept for images and widgets; a printer, underlined text (which a kept layout
-    // would underline a pixel apart), line breaks and tabs are drawn plainly.
+    // would underline a pixel apart), a long piece, line breaks and tabs are drawn plainly.
     if ((painter_.device()->devType() != QInternal::Image && painter_.device()->devType() != QInternal::Widget)
-        || f.underline() || hasBreaksOrTabs(text)) {
+        || f.underline() || text.size() > Layouts::kLongestKept || hasBreaksOrTabs(text)) {
         painter_.drawText(QPoint(x, y), text);
         return;
     }
@@ -130,7 +132,7 @@ void QPainterGraphics::drawString(const QString &text, int x, int y)
         layout = new QStaticText(text);
         layout->setTextFormat(Qt::PlainText);
         layout->prepare(QTransform(), f);
-        cache.kept.insert(key, layout);
+        cache.kept.insert(key, layout, text.size());
         ++cache.made;
     }
     // The layout's top left: the baseline at y, as drawText puts it.
