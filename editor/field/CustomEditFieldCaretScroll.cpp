@@ -11,6 +11,7 @@
 #include "framework/Graphics.h"
 
 #include <QScrollBar>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdlib>
@@ -352,16 +353,80 @@ void CustomEditField::onMaxLineLengthChanged(int32_t lineIndex)
         return;
     lastLongestLine = item;
     lastLongestLineLength = item->Length();
-    // The whole line, however long: an estimate from a part of it falls short when the rest
-    // is wider (tabs, wide letters), and the end of the line could never be scrolled to. The
-    // line's width marks keep this to the part from the last change on.
-    const float width = item->TextWidth(*TextStorage(), tmpPicture(), mDisplayInvisibleCharacters, item->Length())
-        + float(item->indent);
+    measureLongestLine(*item);
+}
+
+namespace {
+// An estimate of the longest line errs on the wide side: room to scroll past the end for a
+// while is better than an end that cannot be scrolled to.
+constexpr double kEstimateRoom = 1.03;
+} // namespace
+
+void CustomEditField::measureLongestLine(TextLine &line)
+{
+    // The whole line in the end, however long: an estimate falls short when the rest is wider
+    // (tabs, wide letters), and the end of the line could never be scrolled to. But a few MB
+    // measured at once would hold the window for seconds: a slice at a time, from the width
+    // marks, which also keep a measured part from being measured again.
+    GapBuffer &buffer = *TextStorage();
+    fw::Graphics &g = tmpPicture();
+    const int32_t length = line.Length();
+    double width = 0;
+    bool exact = true;
+    if (length <= kLongestLineSlice) {
+        width = line.TextWidth(buffer, g, mDisplayInvisibleCharacters, length);
+    } else if (mSyntaxDefinition && line.highlightCount() == 0) {
+        // Its first colouring is to come and brings other words and styles: it is measured
+        // then (LineHighlighted). Meanwhile its start tells roughly how wide it is.
+        const int32_t n = std::min(length, 4096);
+        g.Bold = g.Italic = g.Underline = false;
+        width = g.StringWidth(buffer.getText(line.StartOffset(), n)) * (double(length) / n) * kEstimateRoom;
+        exact = false;
+    } else {
+        const int32_t from = line.MarkedUpTo();
+        const int32_t to = std::min(length, from + kLongestLineSlice);
+        const double part = line.TextWidth(buffer, g, mDisplayInvisibleCharacters, to);
+        if (to >= length || line.MarkedUpTo() <= from) {
+            // No marks to go on from (the text is edited beyond them): the rest at once.
+            width = to >= length ? part : line.TextWidth(buffer, g, mDisplayInvisibleCharacters, length);
+        } else {
+            width = part * (double(length) / to) * kEstimateRoom;
+            exact = false;
+        }
+    }
+    longestLineEstimated = !exact;
+    if (!exact && !longestLineSliceWaiting) {
+        longestLineSliceWaiting = true;
+        QTimer::singleShot(0, this, [this] {
+            longestLineSliceWaiting = false;
+            const auto line = lastLongestLine.lock();
+            if (longestLineEstimated && line && mLines && !segmentsBehind(*line)
+                && line == mLines->getLine(mLines->LongestLineIdx()))
+                measureLongestLine(*line);
+        });
+    }
+    setLongestLinePixels(width + double(line.indent));
+}
+
+void CustomEditField::setLongestLinePixels(double width)
+{
     if (width == lastLongestLinePixels)
         return;
     lastLongestLinePixels = width;
-    emit MaxLineLengthChanged(width);
+    emit MaxLineLengthChanged(float(width));
     CalculateMaxHorizontalSB();
+}
+
+void CustomEditField::noteLongestLineReach(const TextLine &line, int32_t offset, double x)
+{
+    if (!longestLineEstimated || lastLongestLine.lock().get() != &line || segmentsBehind(line))
+        return;
+    if (offset >= line.Length()) {
+        longestLineEstimated = false;
+        setLongestLinePixels(x + double(line.indent));
+    } else if (x + double(line.indent) > lastLongestLinePixels) {
+        setLongestLinePixels(x + double(line.indent));
+    }
 }
 
 void CustomEditField::measureLongestLineAgain()
