@@ -21,12 +21,14 @@
 //   a definition) or after setText (plain); "qsci_open_ms" the same for a QsciScintilla with
 //   its C++ lexer (or none), coloured whole (SCI_COLOURISE), when the bench was built with
 //   QScintilla (libqscintilla2-qt6-dev); the ratio is reported beside it.
-// - "click_p50_ms", "click_max_ms": a click at 8 places across the line (each scrolled into
-//   view first, untimed), from posting the press and release to the end of the paint after
+// - "click_p50_ms", "click_max_ms": a click at 8 places (KOLVANE_BENCH_CLICKS) across the
+//   line (each scrolled into view first, untimed), from posting the press and release to the end of the paint after
 //   it; "click_misses": clicks 2 px inside a character's left end whose caret is not before
 //   that character by a fresh measurement of the line cut there (QFontMetricsF);
 //   "caret_err_px": the largest distance of the caret's x at those places from that fresh
 //   measurement; "click_edited_ms": a click near the end after a key at the line's start.
+// - "measured_ms": from setText to the last change of the longest line's width (the line is
+//   measured in slices after the first paint); Ctrl+End and the keys come after it.
 // - "key_first_ms": the first key at the end, beside the p50 and max of all.
 // - "load": the highest one-minute load average (/proc/loadavg) met.
 // With KOLVANE_BENCH_BASELINE naming another build of this program (an earlier version, say),
@@ -272,14 +274,15 @@ bool combining(char32_t c)
     return category == QChar::Mark_NonSpacing || category == QChar::Mark_SpacingCombining;
 }
 
-// 8 places from the start to the end of text, on a character that is neither blank nor a
-// combining mark, nor followed by one.
+// Places from the start to the end of text (8, or KOLVANE_BENCH_CLICKS), on a character that
+// is neither blank nor a combining mark, nor followed by one.
 std::vector<int32_t> clickTargets(const std::u32string &text)
 {
     std::vector<int32_t> targets;
     const int32_t size = int32_t(text.size());
-    for (int i = 0; i < 8; ++i) {
-        int32_t j = std::min(size - 2, int32_t(int64_t(size - 2) * i / 7));
+    const int count = std::max(2, qEnvironmentVariableIntValue("KOLVANE_BENCH_CLICKS") ?: 8);
+    for (int i = 0; i < count; ++i) {
+        int32_t j = std::min(size - 2, int32_t(int64_t(size - 2) * i / (count - 1)));
         while (j > 0
                && (combining(text[size_t(j)]) || combining(text[size_t(j) + 1]) || text[size_t(j)] == U' '
                    || text[size_t(j)] == U'\t'))
@@ -376,6 +379,18 @@ int probe(const char *kind)
         return 1;
     }
     bench::report("open_ms", ms(*field.shown - opened));
+    // Untimed: the line measured whole, which may go on in slices after the first paint; the
+    // last change of its width tells when that was done.
+    {
+        auto last = std::chrono::steady_clock::now();
+        const auto c = QObject::connect(&field, &CustomEditField::MaxLineLengthChanged, &field,
+                                        [&] { last = std::chrono::steady_clock::now(); });
+        while (std::chrono::steady_clock::now() - last < std::chrono::milliseconds(500)
+               && std::chrono::steady_clock::now() - opened < std::chrono::minutes(5))
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QObject::disconnect(c);
+        bench::report("measured_ms", ms(last - opened));
+    }
     field.setSelStart(0);
     field.repaint();
     field.setFocus();
@@ -438,20 +453,25 @@ int probe(const char *kind)
     std::vector<double> clicks;
     int misses = 0;
     double caretError = 0;
-    const auto clickAt = [&](int32_t j, double x) -> std::optional<double> {
-        field.setScrollPositionX(std::max(0, int(x) - 400));
+    // Each at another place of the control: two clicks at one place would be a double click.
+    const auto clickAt = [&](int32_t j, double x, int i) -> std::optional<double> {
+        field.setScrollPositionX(std::max(0, int(x) - 160 - 60 * (i % 8)));
         field.paintedOnce();
         Field::settle();
         int x0 = 0;
         int y0 = 0;
         field.XYAtCharPos(0, x0, y0);
         const std::optional<double> t = field.click(QPoint(x0 + int(x) + 2, y0 - field.TextHeight() / 2));
-        if (t && field.SelStart() != j)
+        if (t && field.SelStart() != j) {
             ++misses;
+            if (qEnvironmentVariableIsSet("KOLVANE_BENCH_DEBUG"))
+                std::fprintf(stderr, "miss: target %d at %.2f, caret %d, scroll %d, x0 %d, width %d\n", j, x,
+                             field.SelStart(), field.ScrollPositionX(), x0, field.width());
+        }
         return t;
     };
     for (size_t i = 0; i < targets.size(); ++i) {
-        const std::optional<double> t = clickAt(targets[i], fresh[i]);
+        const std::optional<double> t = clickAt(targets[i], fresh[i], int(i));
         if (!t) {
             std::printf("a click was not painted\n");
             return 1;
@@ -478,7 +498,7 @@ int probe(const char *kind)
     const int32_t j = clickTargets(edited).back();
     const double x = freshWidths(edited, {j}, field.TabWidth()).front();
     const auto scrolled = std::chrono::steady_clock::now();
-    field.setScrollPositionX(std::max(0, int(x) - 400));
+    field.setScrollPositionX(std::max(0, int(x) - 100));
     field.paintedOnce();
     bench::report("scroll_edited_ms", ms(std::chrono::steady_clock::now() - scrolled));
     int x0 = 0;

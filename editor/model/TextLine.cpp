@@ -127,6 +127,10 @@ bool TextLine::splitPlainly(const GapBuffer &buffer, Color colour, int32_t keep)
         words.appendPlain(built);
     } else {
         words.takeFrom(built);
+        // Keys split a long line again from the change on, a few pieces more: the room for
+        // that is set aside now, not by the first key.
+        if (Length() >= kResumeFrom)
+            words.reserve(words.size() + words.size() / 8 + 64);
     }
     return true;
 }
