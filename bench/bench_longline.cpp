@@ -485,7 +485,10 @@ int probe(const char *kind)
     bench::report("click_misses", misses);
     bench::report("caret_err_px", caretError);
 
-    // A key at the line's start, then the view scrolled near the end and a click there.
+    // A key at the line's start, then the view scrolled near the end and a click there (left
+    // out with KOLVANE_BENCH_EDITED_CLICK=0: older builds take minutes for it).
+    if (qEnvironmentVariable("KOLVANE_BENCH_EDITED_CLICK") == QLatin1String("0"))
+        return 0;
     field.setSelStart(0);
     if (!field.key(Qt::Key_Z, Qt::NoModifier, QStringLiteral("z"))) {
         std::printf("the key at the start was not painted\n");

@@ -539,16 +539,16 @@ protected:
     // waits for the colouring, which measures it (LineHighlighted), and one whose first
     // colouring is still to come is only estimated until then. A long line is measured a
     // slice at a time (kLongestLineSlice characters, each slice from the event loop), its
-    // width estimated from the part measured until the slices reach its end, or until a
-    // position measured on it (XposForOffset) goes beyond the estimate or to its end.
+    // width estimated (on the wide side) from the part measured until the slices reach its
+    // end; a position measured on it beyond the estimate (XposForOffset) widens it.
     void onLineCountChanged(int32_t count);
     void onMaxLineLengthChanged(int32_t lineIndex);
     static constexpr int32_t kLongestLineSlice = 16384;
     void measureLongestLine(TextLine &line);
     void setLongestLinePixels(double width);
-    // A position on line measured at x (offset relative): what it tells of the longest
+    // A position on line measured at x: what it tells of the longest
     // line's width while that is an estimate.
-    void noteLongestLineReach(const TextLine &line, int32_t offset, double x);
+    void noteLongestLineReach(const TextLine &line, double x);
     // Measures the longest line again after what changes every width (font, tab width,
     // invisibles).
     void measureLongestLineAgain();

@@ -351,6 +351,10 @@ void CustomEditField::onMaxLineLengthChanged(int32_t lineIndex)
     // to come measures it. Measured as it is now: nothing to do.
     if (segmentsBehind(*item))
         return;
+    // Being measured in slices as it is: the slice waiting goes on with it.
+    if (longestLineEstimated && longestLineSliceWaiting && lastLongestLine.lock() == item
+        && lastLongestLineLength == item->Length())
+        return;
     lastLongestLine = item;
     lastLongestLineLength = item->Length();
     measureLongestLine(*item);
@@ -373,6 +377,7 @@ void CustomEditField::measureLongestLine(TextLine &line)
     const int32_t length = line.Length();
     double width = 0;
     bool exact = true;
+    bool slices = true;
     if (length <= kLongestLineSlice) {
         width = line.TextWidth(buffer, g, mDisplayInvisibleCharacters, length);
     } else if (mSyntaxDefinition && line.highlightCount() == 0) {
@@ -382,6 +387,7 @@ void CustomEditField::measureLongestLine(TextLine &line)
         g.Bold = g.Italic = g.Underline = false;
         width = g.StringWidth(buffer.getText(line.StartOffset(), n)) * (double(length) / n) * kEstimateRoom;
         exact = false;
+        slices = false;
     } else {
         const int32_t from = line.MarkedUpTo();
         const int32_t to = std::min(length, from + kLongestLineSlice);
@@ -395,7 +401,7 @@ void CustomEditField::measureLongestLine(TextLine &line)
         }
     }
     longestLineEstimated = !exact;
-    if (!exact && !longestLineSliceWaiting) {
+    if (!exact && slices && !longestLineSliceWaiting) {
         longestLineSliceWaiting = true;
         QTimer::singleShot(0, this, [this] {
             longestLineSliceWaiting = false;
@@ -417,16 +423,13 @@ void CustomEditField::setLongestLinePixels(double width)
     CalculateMaxHorizontalSB();
 }
 
-void CustomEditField::noteLongestLineReach(const TextLine &line, int32_t offset, double x)
+void CustomEditField::noteLongestLineReach(const TextLine &line, double x)
 {
-    if (!longestLineEstimated || lastLongestLine.lock().get() != &line || segmentsBehind(line))
-        return;
-    if (offset >= line.Length()) {
-        longestLineEstimated = false;
+    // Only ever wider here: this runs inside painting, where a narrower range could move the
+    // view. The slices still to come make the width exact (from the marks this measuring left).
+    if (longestLineEstimated && x + double(line.indent) > lastLongestLinePixels
+        && lastLongestLine.lock().get() == &line && !segmentsBehind(line))
         setLongestLinePixels(x + double(line.indent));
-    } else if (x + double(line.indent) > lastLongestLinePixels) {
-        setLongestLinePixels(x + double(line.indent));
-    }
 }
 
 void CustomEditField::measureLongestLineAgain()

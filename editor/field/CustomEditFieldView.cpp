@@ -66,7 +66,7 @@ void CustomEditField::XYAtCharPos(int32_t offset, int32_t line, int32_t &x, int3
 double CustomEditField::XposForOffset(TextLine &line, int32_t offset)
 {
     const double x = line.TextWidth(*TextStorage(), tmpPicture(), mDisplayInvisibleCharacters, offset - line.StartOffset());
-    noteLongestLineReach(line, offset - line.StartOffset(), x);
+    noteLongestLineReach(line, x);
     return x + double(line.indent);
 }
 

@@ -1,7 +1,8 @@
 // Clicks and keys on one very long line, through real mouse and key events on a shown control:
 // a click lands on the character under the mouse wherever on the line it is, the caret's x
-// agrees with a fresh measurement of the line cut at the caret, and a key at the end of a
-// plain line splits and measures only the part it changed.
+// agrees with a fresh measurement of the line cut at the caret, the line is measured once and
+// not all at once, and a key at the end of a plain line splits and measures only the part it
+// changed.
 
 #include "editor/field/CustomEditField.h"
 #include "editor/model/LineManager.h"
@@ -252,6 +253,42 @@ private slots:
             QVERIFY2(std::abs(caret - left) <= 0.5,
                      qPrintable(QStringLiteral("the caret's x at %1 is %2, measured afresh %3").arg(j).arg(caret).arg(left)));
         }
+    }
+
+    // A long line set as the text is measured once in all, not at once: setText and the first
+    // paint measure a slice of it, the rest follows from the event loop (after its colouring,
+    // with a definition), and the width the control ends with is the line's, measured afresh.
+    // (setText measures one slice, kLongestLineSlice characters.)
+    void longestLineIsMeasuredOnceInSlices_data()
+    {
+        QTest::addColumn<bool>("coloured");
+        QTest::newRow("plain") << false;
+        QTest::newRow("C++") << true;
+    }
+    void longestLineIsMeasuredOnceInSlices()
+    {
+        QFETCH(bool, coloured);
+        Field field;
+        if (coloured) {
+            const auto definition = cppDefinition();
+            QVERIFY(definition);
+            field.setSyntaxDefinition(definition);
+        }
+        QVERIFY(field.shown());
+        const std::u32string text = longLine(300'000);
+        const double whole = freshWidths(text, {int32_t(text.size())}).front();
+        double width = 0;
+        connect(&field, &CustomEditField::MaxLineLengthChanged, this, [&](float w) { width = w; });
+        const qint64 before = fw::QPainterGraphics::measuredUnits();
+        field.setText(text);
+        const qint64 first = fw::QPainterGraphics::measuredUnits() - before;
+        QVERIFY2(first <= 20'000, qPrintable(QStringLiteral("%1 characters measured at once").arg(first)));
+        QVERIFY(field.settled());
+        QVERIFY2(spinUntil([&] { return std::abs(width - whole) <= 0.5; }, 60000),
+                 qPrintable(QStringLiteral("the control's width %1, measured afresh %2").arg(width).arg(whole)));
+        const qint64 all = fw::QPainterGraphics::measuredUnits() - before;
+        QVERIFY2(all <= qint64(text.size()) * 5 / 4,
+                 qPrintable(QStringLiteral("%1 characters measured for a line of %2").arg(all).arg(text.size())));
     }
 
     // A key at the end of a plain line that was shown to its end: the line is split again
