@@ -9,7 +9,7 @@
 //   shown in the main window (its stamp written) before the Edit command; "edit cold" with a
 //   record that was not read from the row (as after a save), so the editor reads the row;
 // - key: a key typed into that editor to the end of the frame that shows it (letters, a
-//   bracket, Return), p50 and max of 30.
+//   bracket, Return), p50 and max of 30 (KOLVANE_BENCH_KEYS).
 // Min and median of KOLVANE_BENCH_RUNS probes (5 by default) with the highest load met.
 // KOLVANE_BENCH_OLD names an older build of this program: its probes run in turn with this
 // one's, and its figures are printed beside them.
@@ -289,7 +289,8 @@ int editProbe(int argc, char **argv, const QString &dbFolder, bool selected)
     const QList<std::pair<int, QString>> typed = {
         {Qt::Key_A, "a"}, {Qt::Key_ParenLeft, "("}, {Qt::Key_B, "b"}, {Qt::Key_Return, "\r"}, {Qt::Key_Z, "z"},
         {Qt::Key_BraceLeft, "{"}};
-    for (int i = 0; i < 30; ++i) {
+    const int keyCount = qEnvironmentVariableIntValue("KOLVANE_BENCH_KEYS") ?: 30;
+    for (int i = 0; i < keyCount; ++i) {
         const auto &[key, text] = typed[i % typed.size()];
         const int before = painted.paints;
         const qint64 t0 = bench::monotonicNs();

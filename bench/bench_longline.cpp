@@ -22,8 +22,8 @@
 //   its C++ lexer (or none), coloured whole (SCI_COLOURISE), when the bench was built with
 //   QScintilla (libqscintilla2-qt6-dev); the ratio is reported beside it.
 // - "click_p50_ms", "click_max_ms": a click at 8 places (KOLVANE_BENCH_CLICKS) across the
-//   line (each scrolled into view first, untimed), from posting the press and release to the end of the paint after
-//   it; "click_misses": clicks 2 px inside a character's left end whose caret is not before
+//   line (each scrolled into view first, untimed), from posting the press and release to the
+//   end of the paint after it; "click_misses": clicks 2 px inside a character's left end whose caret is not before
 //   that character by a fresh measurement of the line cut there (QFontMetricsF);
 //   "caret_err_px": the largest distance of the caret's x at those places from that fresh
 //   measurement; "click_edited_ms": a click near the end after a key at the line's start.
@@ -32,8 +32,8 @@
 // - "key_first_ms": the first key at the end, beside the p50 and max of all.
 // - "load": the highest one-minute load average (/proc/loadavg) met.
 // With KOLVANE_BENCH_BASELINE naming another build of this program (an earlier version, say),
-// every round runs its editable probe too, alternating with this one's, and the key figures of
-// both are reported side by side ("base_" ones; a build without the CPU figure reports none).
+// every round runs its editable probes too ("editor" and "plain"), alternating with this
+// one's, and their figures are reported beside them ("base_" ones).
 // Targets: Ctrl+End <= 100 ms, a key <= 16 ms, a click <= 16 ms, the caret within 0.5 px,
 // open <= 1.5 x QScintilla's. Checks: the caret ends at the end of the line
 // and the view is scrolled to it; the typed text is at the end of the document. A failed

@@ -392,12 +392,14 @@ void CustomEditField::measureLongestLine(TextLine &line)
         const int32_t from = line.MarkedUpTo();
         const int32_t to = std::min(length, from + kLongestLineSlice);
         const double part = line.TextWidth(buffer, g, mDisplayInvisibleCharacters, to);
-        if (to >= length || line.MarkedUpTo() <= from) {
-            // No marks to go on from (the text is edited beyond them): the rest at once.
-            width = to >= length ? part : line.TextWidth(buffer, g, mDisplayInvisibleCharacters, length);
+        if (to >= length) {
+            width = part;
         } else {
             width = part * (double(length) / to) * kEstimateRoom;
             exact = false;
+            // No new mark: the text is edited beyond the marks, and the split that comes with
+            // its next colouring measures it (LineHighlighted).
+            slices = line.MarkedUpTo() > from;
         }
     }
     longestLineEstimated = !exact;

@@ -233,7 +233,8 @@ public:
     QString CharToDisplayAt(const GapBuffer &buffer, int32_t index, bool showInvisibles) const;
 
     // The segment under pixel x (from the left end of the first segment), by the widths the
-    // last painting cached; on a boundary the left one, outside the line the last one, null
+    // last painting cached (added in double precision, as TextWidth adds them); on a boundary
+    // the left one, outside the line the last one, null
     // when there are no segments. A word or blank comes as a copy (TextSegments.h), a
     // placeholder as the line's own object. Null too while a segment before x is unmeasured.
     std::shared_ptr<TextSegment> LocalSegmentForXPos(int32_t x) const;
