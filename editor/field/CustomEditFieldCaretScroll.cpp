@@ -10,6 +10,7 @@
 #include "framework/Desktop.h"
 #include "framework/Graphics.h"
 
+#include <QElapsedTimer>
 #include <QScrollBar>
 #include <QTimer>
 
@@ -364,6 +365,8 @@ namespace {
 // An estimate of the longest line errs on the wide side: room to scroll past the end for a
 // while is better than an end that cannot be scrolled to.
 constexpr double kEstimateRoom = 1.03;
+// The time one slice of measuring the longest line may take.
+constexpr qint64 kSliceMs = 8;
 } // namespace
 
 void CustomEditField::measureLongestLine(TextLine &line)
@@ -389,9 +392,18 @@ void CustomEditField::measureLongestLine(TextLine &line)
         exact = false;
         slices = false;
     } else {
+        // At most kLongestLineSlice characters, and no longer than a few milliseconds: a
+        // loaded machine measures slower.
         const int32_t from = line.MarkedUpTo();
-        const int32_t to = std::min(length, from + kLongestLineSlice);
-        const double part = line.TextWidth(buffer, g, mDisplayInvisibleCharacters, to);
+        const int32_t last = std::min(length, from + kLongestLineSlice);
+        QElapsedTimer clock;
+        clock.start();
+        int32_t to = from;
+        double part = 0;
+        do {
+            to = std::min(last, to + 2048);
+            part = line.TextWidth(buffer, g, mDisplayInvisibleCharacters, to);
+        } while (to < last && clock.elapsed() < kSliceMs);
         if (to >= length) {
             width = part;
         } else {
