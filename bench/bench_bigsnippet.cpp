@@ -9,11 +9,15 @@
 //   shown in the main window (its stamp written) before the Edit command; "edit cold" with a
 //   record that was not read from the row (as after a save), so the editor reads the row;
 // - key: a key typed into that editor to the end of the frame that shows it (letters, a
-//   bracket, Return), p50 and max of 30.
+//   bracket, Return), p50 and max of 30 (KOLVANE_BENCH_KEYS).
 // Min and median of KOLVANE_BENCH_RUNS probes (5 by default) with the highest load met.
 // KOLVANE_BENCH_OLD names an older build of this program: its probes run in turn with this
 // one's, and its figures are printed beside them.
-// Targets: turn <= 100 ms, open <= 1500 ms, peak <= 8 bytes a byte, key <= 16 ms.
+// KOLVANE_BENCH_SNIPPET=line makes the snippet one line of 5 MB instead (the same C-like
+// text, its line ends turned into spaces); KOLVANE_BENCH_SYNTAX names its syntax ("C" by
+// default; "None" for none).
+// Targets: turn <= 100 ms, open <= 1500 ms, peak <= 8 bytes a byte, key <= 16 ms; for the
+// single line, shown <= 500 ms and open <= 1000 ms.
 // The program exits 1 when a probe fails or a check does not hold (text shown whole, stamp
 // written, keys typed); a figure over its target is printed, not failed.
 
@@ -46,7 +50,11 @@
 
 namespace {
 
-constexpr qint64 kTextBytes = 50'000'000;
+bool singleLine()
+{
+    return qEnvironmentVariable("KOLVANE_BENCH_SNIPPET") == QLatin1String("line");
+}
+const qint64 kTextBytes = singleLine() ? 5'000'000 : 50'000'000;
 const char *const kOldAccess = "2001-02-03 04:05:06";
 
 // C-like lines with CR LF ends and some non-ASCII text, about 50 MB of UTF-8.
@@ -59,6 +67,8 @@ QByteArray bigText()
     out.reserve(kTextBytes + 200);
     for (int k = 0; out.size() < kTextBytes; ++k)
         out += QByteArray(block).replace("%1", QByteArray::number(k));
+    if (singleLine())
+        out.replace("\r\n", "  ");
     return out;
 }
 
@@ -279,7 +289,8 @@ int editProbe(int argc, char **argv, const QString &dbFolder, bool selected)
     const QList<std::pair<int, QString>> typed = {
         {Qt::Key_A, "a"}, {Qt::Key_ParenLeft, "("}, {Qt::Key_B, "b"}, {Qt::Key_Return, "\r"}, {Qt::Key_Z, "z"},
         {Qt::Key_BraceLeft, "{"}};
-    for (int i = 0; i < 30; ++i) {
+    const int keyCount = qEnvironmentVariableIntValue("KOLVANE_BENCH_KEYS") ?: 30;
+    for (int i = 0; i < keyCount; ++i) {
         const auto &[key, text] = typed[i % typed.size()];
         const int before = painted.paints;
         const qint64 t0 = bench::monotonicNs();
@@ -311,8 +322,9 @@ bool makeDatabase(const QString &dbFolder)
     const QString text = QString::fromUtf8(bigText());
     const bool ok = db->execute(QStringLiteral("INSERT INTO tblCategories (CatID, Name, sID) VALUES (1, 'Groß', NULL)"))
         && db->execute(QStringLiteral("INSERT INTO tblSnippets (SnipID, CatID, Name, Content, Syntax, DateCreated, "
-                                      "DateLastAccess) VALUES (1, 1, 'fünfzig MB', ?, 'C', '2024-01-01 00:00:00', ?)"),
-                       {text, QString::fromLatin1(kOldAccess)});
+                                      "DateLastAccess) VALUES (1, 1, 'fünfzig MB', ?, ?, '2024-01-01 00:00:00', ?)"),
+                       {text, qEnvironmentVariable("KOLVANE_BENCH_SYNTAX", QStringLiteral("C")),
+                        QString::fromLatin1(kOldAccess)});
     modBazaDeDate::DBClose();
     modBazaDeDate::KolvaneDB.reset();
     return ok;
@@ -335,7 +347,8 @@ int main(int argc, char **argv)
     if (argc >= 3 && std::strcmp(argv[1], "--make") == 0)
         return makeDatabase(QString::fromLocal8Bit(argv[2])) ? 0 : 1;
     QTemporaryDir dir;
-    std::printf("Building a database with one snippet of %lld MB...\n", kTextBytes / 1'000'000);
+    std::printf("Building a database with one snippet of %lld MB%s, syntax %s...\n", kTextBytes / 1'000'000,
+                singleLine() ? " on one line" : "", qPrintable(qEnvironmentVariable("KOLVANE_BENCH_SYNTAX", QStringLiteral("C"))));
     std::fflush(stdout);
     if (!dir.isValid() || !makeDatabase(dir.path())) {
         std::printf("the database could not be made\n");
@@ -347,14 +360,14 @@ int main(int argc, char **argv)
         double target; // 0: none
     };
     const Figure figures[] = {
-        {"shown_ms", "--probe-show", 0},
+        {"shown_ms", "--probe-show", singleLine() ? 500.0 : 0},
         {"turn_ms", "--probe-show", 100},
-        {"open_ms", "--probe-edit", 1500},
+        {"open_ms", "--probe-edit", singleLine() ? 1000.0 : 1500},
         {"peak_bytes_per_byte", "--probe-edit", 8},
         {"peak_growth_per_byte", "--probe-edit", 8},
         {"key_p50_ms", "--probe-edit", 16},
         {"key_max_ms", "--probe-edit", 0},
-        {"open_ms", "--probe-edit-cold", 1500},
+        {"open_ms", "--probe-edit-cold", singleLine() ? 1000.0 : 1500},
         {"peak_bytes_per_byte", "--probe-edit-cold", 8},
         {"peak_growth_per_byte", "--probe-edit-cold", 8},
         {"key_p50_ms", "--probe-edit-cold", 16},

@@ -1,7 +1,9 @@
 // One very long line in the editor control: the system's C++ headers (as bench_editfield takes
-// them) with their line ends turned into spaces, repeated and cut to 5,000,000 characters, in
-// an offscreen CustomEditField of 800 x 600 with line numbers, DejaVu Sans Mono 12 and the
-// bundled C++ definition, highlighted to completion first.
+// them) with their line ends turned into spaces and, every 1,000 characters or so, CJK letters
+// and letters with combining marks put in, repeated and cut to 5,000,000 characters, in an
+// offscreen CustomEditField of 800 x 600 with line numbers, DejaVu Sans Mono 12 and the
+// bundled C++ definition ("editor", "viewer") or syntax "None" ("plain"), highlighted to
+// completion first.
 //
 // Run:  build/bench/bench_longline [--benchmark_... options]
 //
@@ -15,11 +17,25 @@
 //   paint pass after it; between keys the loop runs until the highlighter is done (untimed).
 //   "key_cpu_p50_ms": the CPU time the process spent over the same stretch, which other
 //   programs on the machine do not lengthen.
+// - "open_ms": from setText to the end of the first paint after the highlighter finished (with
+//   a definition) or after setText (plain); "qsci_open_ms" the same for a QsciScintilla with
+//   its C++ lexer (or none), coloured whole (SCI_COLOURISE), when the bench was built with
+//   QScintilla (libqscintilla2-qt6-dev); the ratio is reported beside it.
+// - "click_p50_ms", "click_max_ms": a click at 8 places (KOLVANE_BENCH_CLICKS) across the
+//   line (each scrolled into view first, untimed), from posting the press and release to the
+//   end of the paint after it; "click_misses": clicks 2 px inside a character's left end whose caret is not before
+//   that character by a fresh measurement of the line cut there (QFontMetricsF);
+//   "caret_err_px": the largest distance of the caret's x at those places from that fresh
+//   measurement; "click_edited_ms": a click near the end after a key at the line's start.
+// - "measured_ms": from setText to the last change of the longest line's width (the line is
+//   measured in slices after the first paint); Ctrl+End and the keys come after it.
+// - "key_first_ms": the first key at the end, beside the p50 and max of all.
 // - "load": the highest one-minute load average (/proc/loadavg) met.
 // With KOLVANE_BENCH_BASELINE naming another build of this program (an earlier version, say),
-// every round runs its editable probe too, alternating with this one's, and the key figures of
-// both are reported side by side ("base_" ones; a build without the CPU figure reports none).
-// Targets: Ctrl+End <= 100 ms, a key <= 16 ms. Checks: the caret ends at the end of the line
+// every round runs its editable probes too ("editor" and "plain"), alternating with this
+// one's, and their figures are reported beside them ("base_" ones).
+// Targets: Ctrl+End <= 100 ms, a key <= 16 ms, a click <= 16 ms, the caret within 0.5 px,
+// open <= 1.5 x QScintilla's. Checks: the caret ends at the end of the line
 // and the view is scrolled to it; the typed text is at the end of the document. A failed
 // check fails the run.
 
@@ -29,6 +45,8 @@
 #include "LargeText.h"
 
 #include "editor/field/CustomEditField.h"
+#include "editor/model/LineManager.h"
+#include "editor/model/TextLine.h"
 #include "editor/syntax/LineHighlighter.h"
 #include "framework/SpecialFolders.h"
 
@@ -36,8 +54,15 @@
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QFontMetricsF>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QTimer>
+
+#ifdef KOLVANE_BENCH_QSCI
+#include <Qsci/qscilexercpp.h>
+#include <Qsci/qsciscintilla.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -65,6 +90,16 @@ const std::u32string &longLine()
         QByteArray bytes = bench::cppHeaders();
         bytes.replace('\r', ' ').replace('\n', ' ');
         QString line = QString::fromUtf8(bytes);
+        // Letters from another font and letters with combining marks now and then.
+        QString mixed;
+        mixed.reserve(line.size() + line.size() / 50);
+        for (qsizetype i = 0; i < line.size(); i += 1000) {
+            mixed += line.mid(i, 1000);
+            const qsizetype space = mixed.lastIndexOf(QLatin1Char(' '));
+            if (space >= 0 && space >= mixed.size() - 100)
+                mixed.insert(space + 1, QStringLiteral("\u6f22\u5b57\u304b\u306a cafe\u0301 n\u0303o "));
+        }
+        line = mixed;
         QString out;
         while (!line.isEmpty() && out.size() < kLineCharacters)
             out += line;
@@ -83,15 +118,18 @@ double ms(std::chrono::steady_clock::duration d)
 
 class Field : public CustomEditField {
 public:
-    Field()
+    explicit Field(bool coloured)
     {
         setTextFont(QStringLiteral("DejaVu Sans Mono"));
         setTextSize(12);
         setDisplayLineNumbers(true);
         resize(800, 600);
         show();
-        setSyntaxDefinition(bench::cppDefinition());
+        if (coloured)
+            setSyntaxDefinition(bench::cppDefinition());
     }
+    using CustomEditField::lines;
+    using CustomEditField::XposForOffset;
 
     bool keyHandled = false;
     bool highlighting()
@@ -144,10 +182,48 @@ public:
         return ms(*shown - start);
     }
 
+    // From posting a click at p to the end of the first paint after it.
+    std::optional<double> click(QPoint p)
+    {
+        shown.reset();
+        keyHandled = false;
+        QEventLoop loop;
+        QTimer::singleShot(120'000, &loop, &QEventLoop::quit);
+        waiting = &loop;
+        const auto start = std::chrono::steady_clock::now();
+        const QPointF global = mapToGlobal(QPointF(p));
+        QCoreApplication::postEvent(
+            this, new QMouseEvent(QEvent::MouseButtonPress, QPointF(p), global, Qt::LeftButton, Qt::LeftButton, {}));
+        QCoreApplication::postEvent(
+            this, new QMouseEvent(QEvent::MouseButtonRelease, QPointF(p), global, Qt::LeftButton, Qt::NoButton, {}));
+        loop.exec();
+        waiting = nullptr;
+        if (!shown)
+            return std::nullopt;
+        return ms(*shown - start);
+    }
+    // Untimed: the next paint.
+    void paintedOnce()
+    {
+        shown.reset();
+        keyHandled = true;
+        QEventLoop loop;
+        QTimer::singleShot(60'000, &loop, &QEventLoop::quit);
+        waiting = &loop;
+        update();
+        loop.exec();
+        waiting = nullptr;
+    }
+
 protected:
     void keyPressEvent(QKeyEvent *event) override
     {
         CustomEditField::keyPressEvent(event);
+        keyHandled = true;
+    }
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        CustomEditField::mouseReleaseEvent(event);
         keyHandled = true;
     }
     void paintEvent(QPaintEvent *event) override
@@ -162,20 +238,158 @@ protected:
     }
 };
 
-// One round in this process: prints its figures, or the reason and status 1.
-int probe(bool editor)
+// The widths of text's first offsets[i] characters (offsets ascending), measured afresh with
+// QFontMetricsF in the control's font, a tab as tabWidth spaces: the cut line in pieces that
+// end after a space (the font shapes nothing across one), the last piece up to the cut.
+std::vector<double> freshWidths(const std::u32string &text, const std::vector<int32_t> &offsets, int tabWidth)
 {
+    QFont font(QStringLiteral("DejaVu Sans Mono"));
+    font.setPixelSize(12);
+    const QFontMetricsF metrics(font);
+    const QString tab(tabWidth, QLatin1Char(' '));
+    const auto measure = [&](size_t from, size_t to) {
+        QString piece = QString::fromUcs4(text.data() + from, qsizetype(to - from));
+        piece.replace(QLatin1Char('\t'), tab);
+        return metrics.horizontalAdvance(piece);
+    };
+    std::vector<double> widths;
+    size_t start = 0;
+    double sum = 0;
+    for (const int32_t offset : offsets) {
+        for (;;) {
+            const size_t end = text.find(U' ', std::min(start + 2048, text.size()));
+            if (end == std::u32string::npos || end + 1 > size_t(offset))
+                break;
+            sum += measure(start, end + 1);
+            start = end + 1;
+        }
+        widths.push_back(sum + measure(start, size_t(offset)));
+    }
+    return widths;
+}
+
+bool combining(char32_t c)
+{
+    const auto category = QChar::category(c);
+    return category == QChar::Mark_NonSpacing || category == QChar::Mark_SpacingCombining;
+}
+
+// Places from the start to the end of text (8, or KOLVANE_BENCH_CLICKS), on a character that
+// is neither blank nor a combining mark, nor followed by one.
+std::vector<int32_t> clickTargets(const std::u32string &text)
+{
+    std::vector<int32_t> targets;
+    const int32_t size = int32_t(text.size());
+    const int count = std::max(2, qEnvironmentVariableIntValue("KOLVANE_BENCH_CLICKS") ?: 8);
+    for (int i = 0; i < count; ++i) {
+        int32_t j = std::min(size - 2, int32_t(int64_t(size - 2) * i / (count - 1)));
+        while (j > 0
+               && (combining(text[size_t(j)]) || combining(text[size_t(j) + 1]) || text[size_t(j)] == U' '
+                   || text[size_t(j)] == U'\t'))
+            --j;
+        targets.push_back(j);
+    }
+    return targets;
+}
+
+#ifdef KOLVANE_BENCH_QSCI
+// The peer: QScintilla with its C++ lexer (or none), the same font, size and line numbers.
+class Peer : public QsciScintilla {
+public:
+    std::optional<std::chrono::steady_clock::time_point> shown;
+    QEventLoop *waiting = nullptr;
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        QsciScintilla::paintEvent(event);
+        if (!shown) {
+            shown = std::chrono::steady_clock::now();
+            if (waiting)
+                waiting->quit();
+        }
+    }
+};
+
+int peerProbe(bool coloured)
+{
+    const std::u32string &text = longLine();
+    QFont font(QStringLiteral("DejaVu Sans Mono"));
+    font.setPixelSize(12);
+    Peer peer;
+    QsciLexerCPP lexer;
+    lexer.setDefaultFont(font);
+    lexer.setFont(font);
+    peer.setFont(font);
+    if (coloured)
+        peer.setLexer(&lexer);
+    peer.setMarginLineNumbers(0, true);
+    peer.setMarginWidth(0, QStringLiteral("00000"));
+    peer.resize(800, 600);
+    peer.show();
+    Field::settle();
+    const QString qtext = QString::fromUcs4(text.data(), qsizetype(text.size()));
+    peer.shown.reset();
+    const auto start = std::chrono::steady_clock::now();
+    peer.setText(qtext);
+    peer.SendScintilla(QsciScintillaBase::SCI_COLOURISE, 0, -1);
+    peer.viewport()->update();
+    QEventLoop loop;
+    QTimer::singleShot(600'000, &loop, &QEventLoop::quit);
+    peer.waiting = &loop;
+    if (!peer.shown)
+        loop.exec();
+    peer.waiting = nullptr;
+    if (!peer.shown) {
+        std::printf("the peer did not paint\n");
+        return 1;
+    }
+    bench::report("open_ms", ms(*peer.shown - start));
+    if (peer.length() < int(text.size())) {
+        std::printf("the peer does not hold the text\n");
+        return 1;
+    }
+    return 0;
+}
+#endif
+
+// One round in this process: prints its figures, or the reason and status 1. kind: "viewer"
+// and "editor" with the C++ definition, "plain" an editor with syntax "None".
+int probe(const char *kind)
+{
+    const bool editor = std::strcmp(kind, "viewer") != 0;
+    const bool coloured = std::strcmp(kind, "plain") != 0;
     const std::u32string &text = longLine();
     if (text.empty() || !bench::cppDefinition()) {
         std::printf("no text or no definition\n");
         return 1;
     }
-    Field field;
+    Field field(coloured);
     field.setReadOnly(!editor);
+    Field::settle();
+    const auto opened = std::chrono::steady_clock::now();
     field.setText(text);
-    if (!field.highlightToCompletion()) {
+    if (coloured && !field.highlightToCompletion()) {
         std::printf("the highlighter did not finish the line\n");
         return 1;
+    }
+    field.paintedOnce();
+    if (!field.shown) {
+        std::printf("the opened line was not painted\n");
+        return 1;
+    }
+    bench::report("open_ms", ms(*field.shown - opened));
+    // Untimed: the line measured whole, which may go on in slices after the first paint; the
+    // last change of its width tells when that was done.
+    {
+        auto last = std::chrono::steady_clock::now();
+        const auto c = QObject::connect(&field, &CustomEditField::MaxLineLengthChanged, &field,
+                                        [&] { last = std::chrono::steady_clock::now(); });
+        while (std::chrono::steady_clock::now() - last < std::chrono::milliseconds(500)
+               && std::chrono::steady_clock::now() - opened < std::chrono::minutes(5))
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QObject::disconnect(c);
+        bench::report("measured_ms", ms(last - opened));
     }
     field.setSelStart(0);
     field.repaint();
@@ -225,11 +439,81 @@ int probe(bool editor)
         std::printf("the typed text is not at the end of the line\n");
         return 1;
     }
+    bench::report("key_first_ms", keys.front());
     std::sort(keys.begin(), keys.end());
     bench::report("key_p50_ms", keys[keys.size() / 2]);
     bench::report("key_max_ms", keys.back());
     std::sort(cpu.begin(), cpu.end());
     bench::report("key_cpu_p50_ms", cpu[cpu.size() / 2]);
+
+    // Clicks 2 px inside the left end of characters across the line, each scrolled to first.
+    const std::vector<int32_t> targets = clickTargets(result);
+    const std::vector<double> fresh = freshWidths(result, targets, field.TabWidth());
+    const auto line = field.lines()->getLine(0);
+    std::vector<double> clicks;
+    int misses = 0;
+    double caretError = 0;
+    // Each at another place of the control: two clicks at one place would be a double click.
+    const auto clickAt = [&](int32_t j, double x, int i) -> std::optional<double> {
+        field.setScrollPositionX(std::max(0, int(x) - 160 - 60 * (i % 8)));
+        field.paintedOnce();
+        Field::settle();
+        int x0 = 0;
+        int y0 = 0;
+        field.XYAtCharPos(0, x0, y0);
+        const std::optional<double> t = field.click(QPoint(x0 + int(x) + 2, y0 - field.TextHeight() / 2));
+        if (t && field.SelStart() != j) {
+            ++misses;
+            if (qEnvironmentVariableIsSet("KOLVANE_BENCH_DEBUG"))
+                std::fprintf(stderr, "miss: target %d at %.2f, caret %d, scroll %d, x0 %d, width %d\n", j, x,
+                             field.SelStart(), field.ScrollPositionX(), x0, field.width());
+        }
+        return t;
+    };
+    for (size_t i = 0; i < targets.size(); ++i) {
+        const std::optional<double> t = clickAt(targets[i], fresh[i], int(i));
+        if (!t) {
+            std::printf("a click was not painted\n");
+            return 1;
+        }
+        clicks.push_back(*t);
+        caretError = std::max(caretError, std::abs(field.XposForOffset(*line, targets[i]) - line->indent - fresh[i]));
+    }
+    std::sort(clicks.begin(), clicks.end());
+    bench::report("click_p50_ms", clicks[clicks.size() / 2]);
+    bench::report("click_max_ms", clicks.back());
+    bench::report("click_misses", misses);
+    bench::report("caret_err_px", caretError);
+
+    // A key at the line's start, then the view scrolled near the end and a click there (left
+    // out with KOLVANE_BENCH_EDITED_CLICK=0: older builds take minutes for it).
+    if (qEnvironmentVariable("KOLVANE_BENCH_EDITED_CLICK") == QLatin1String("0"))
+        return 0;
+    field.setSelStart(0);
+    if (!field.key(Qt::Key_Z, Qt::NoModifier, QStringLiteral("z"))) {
+        std::printf("the key at the start was not painted\n");
+        return 1;
+    }
+    if (field.highlighting())
+        field.highlightToCompletion();
+    Field::settle();
+    const std::u32string edited = field.Text();
+    const int32_t j = clickTargets(edited).back();
+    const double x = freshWidths(edited, {j}, field.TabWidth()).front();
+    const auto scrolled = std::chrono::steady_clock::now();
+    field.setScrollPositionX(std::max(0, int(x) - 100));
+    field.paintedOnce();
+    bench::report("scroll_edited_ms", ms(std::chrono::steady_clock::now() - scrolled));
+    int x0 = 0;
+    int y0 = 0;
+    field.XYAtCharPos(0, x0, y0);
+    const std::optional<double> t = field.click(QPoint(x0 + int(x) + 2, y0 - field.TextHeight() / 2));
+    if (!t) {
+        std::printf("the click after the edit was not painted\n");
+        return 1;
+    }
+    bench::report("click_edited_ms", *t);
+    bench::report("click_edited_miss", field.SelStart() != j ? 1 : 0);
     return 0;
 }
 
@@ -244,10 +528,18 @@ void BM_LongLine(benchmark::State &state)
     const QString baseline = qEnvironmentVariable("KOLVANE_BENCH_BASELINE");
     for (auto _ : state) {
         for (int round = 0; round < bench::runCount(); ++round) {
-            // The baseline's editor probe before this build's in odd rounds, after it in even ones.
-            std::vector<std::pair<const char *, QString>> probes = {{"viewer", QString()}, {"editor", QString()}};
-            if (!baseline.isEmpty())
-                probes.insert(round % 2 ? probes.begin() : probes.end(), {"base_editor", baseline});
+            // The baseline's probes before this build's in odd rounds, after them in even ones.
+            std::vector<std::pair<const char *, QString>> probes = {
+                {"viewer", QString()}, {"editor", QString()}, {"plain", QString()}};
+#ifdef KOLVANE_BENCH_QSCI
+            probes.push_back({"qsci_editor", QString()});
+            probes.push_back({"qsci_plain", QString()});
+#endif
+            if (!baseline.isEmpty()) {
+                const std::vector<std::pair<const char *, QString>> base = {{"base_editor", baseline},
+                                                                            {"base_plain", baseline}};
+                probes.insert(round % 2 ? probes.begin() : probes.end(), base.begin(), base.end());
+            }
             for (const auto &[kind, program] : probes) {
                 load = std::max(load, bench::loadAverage());
                 const QString argument = QString::fromLatin1(kind).remove(QStringLiteral("base_"));
@@ -268,31 +560,27 @@ void BM_LongLine(benchmark::State &state)
         state.counters[(name + "_med").toStdString()] = bench::medianOf(values);
     }
     state.counters["load"] = load;
-    const double viewer = bench::medianOf(figures["viewer_ctrl_end_ms"]);
-    const double editor = bench::medianOf(figures["editor_ctrl_end_ms"]);
-    const double key = bench::medianOf(figures["editor_key_p50_ms"]);
+    std::printf("\n5 MB line, %d fresh rounds (load %.2f, highest met)\n%-34s %12s %12s\n", bench::runCount(), load,
+                "figure", "min", "median");
+    for (const auto &[name, values] : figures)
+        std::printf("%-34s %12.2f %12.2f\n", name.constData(), bench::minOf(values), bench::medianOf(values));
     const auto verdict = [](bool met) { return met ? "met" : "missed"; };
-    std::printf("5 MB line, %d fresh rounds, min / median: Ctrl+End viewer %.1f / %.1f ms, editor %.1f / %.1f ms; "
-                "key at the end p50 %.2f / %.2f ms, max %.2f / %.2f ms (load %.2f)\n",
-                bench::runCount(), bench::minOf(figures["viewer_ctrl_end_ms"]), viewer,
-                bench::minOf(figures["editor_ctrl_end_ms"]), editor, bench::minOf(figures["editor_key_p50_ms"]), key,
-                bench::minOf(figures["editor_key_max_ms"]), bench::medianOf(figures["editor_key_max_ms"]), load);
-    std::printf("targets, on the medians: Ctrl+End <= %.0f ms: %s; key <= %.0f ms: %s\n", kTargetCtrlEndMs,
-                verdict(std::max(viewer, editor) <= kTargetCtrlEndMs), kTargetKeyMs, verdict(key <= kTargetKeyMs));
-    std::printf("key at the end, p50 of a round, min / median: %.2f / %.2f ms wall, %.2f / %.2f ms CPU; target <= %.0f "
-                "ms: %s (load %.2f)\n",
-                bench::minOf(figures["editor_key_p50_ms"]), key, bench::minOf(figures["editor_key_cpu_p50_ms"]),
-                bench::medianOf(figures["editor_key_cpu_p50_ms"]), kTargetKeyMs, verdict(key <= kTargetKeyMs), load);
-    if (!baseline.isEmpty()) {
-        const auto &base = figures["base_editor_key_p50_ms"];
-        std::printf("baseline %s, same rounds: key at the end p50 %.2f / %.2f ms wall", qPrintable(baseline),
-                    bench::minOf(base), bench::medianOf(base));
-        if (!figures["base_editor_key_cpu_p50_ms"].empty())
-            std::printf(", %.2f / %.2f ms CPU", bench::minOf(figures["base_editor_key_cpu_p50_ms"]),
-                        bench::medianOf(figures["base_editor_key_cpu_p50_ms"]));
-        std::printf("; Ctrl+End %.1f / %.1f ms; target <= %.0f ms: %s\n", bench::minOf(figures["base_editor_ctrl_end_ms"]),
-                    bench::medianOf(figures["base_editor_ctrl_end_ms"]), kTargetKeyMs,
-                    verdict(bench::medianOf(base) <= kTargetKeyMs));
+    const auto median = [&](const QByteArray &name) { return bench::medianOf(figures[name]); };
+    for (const char *kind : {"editor", "plain"}) {
+        const QByteArray k(kind);
+        std::printf("%s: Ctrl+End <= %.0f ms: %s; key (first, p50, max) <= %.0f ms: %s; click (max) <= 16 ms: %s; "
+                    "caret within 0.5 px: %s; clicks on the character: %s\n",
+                    kind, kTargetCtrlEndMs, verdict(median(k + "_ctrl_end_ms") <= kTargetCtrlEndMs), kTargetKeyMs,
+                    verdict(std::max({median(k + "_key_first_ms"), median(k + "_key_p50_ms"), median(k + "_key_max_ms")})
+                            <= kTargetKeyMs),
+                    verdict(median(k + "_click_max_ms") <= 16), verdict(median(k + "_caret_err_px") <= 0.5),
+                    verdict(median(k + "_click_misses") == 0));
+#ifdef KOLVANE_BENCH_QSCI
+        const double peer = median("qsci_" + k + "_open_ms");
+        std::printf("%s: open and whole highlight %.0f ms, QScintilla %.0f ms: %.2f x; target <= 1.5 x: %s\n", kind,
+                    median(k + "_open_ms"), peer, median(k + "_open_ms") / peer,
+                    verdict(median(k + "_open_ms") <= 1.5 * peer));
+#endif
     }
 }
 
@@ -306,8 +594,13 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     fw::setSpecialFolder(fw::SpecialFolder::Resources, QStringLiteral(KOLVANE_SOURCE_DIR "/resources"));
-    if (argc > 2 && std::strcmp(argv[1], kProbe) == 0)
-        return probe(std::strcmp(argv[2], "editor") == 0);
+    if (argc > 2 && std::strcmp(argv[1], kProbe) == 0) {
+#ifdef KOLVANE_BENCH_QSCI
+        if (std::strncmp(argv[2], "qsci_", 5) == 0)
+            return peerProbe(std::strcmp(argv[2], "qsci_editor") == 0);
+#endif
+        return probe(argv[2]);
+    }
     benchmark::Initialize(&argc, argv);
     const int status = bench::runBenchmarks();
     benchmark::Shutdown();

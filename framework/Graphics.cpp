@@ -64,6 +64,7 @@ QFont QPainterGraphics::font() const
 
 double QPainterGraphics::StringWidth(const QString &text)
 {
+    measuredUnits_ += text.size();
     return QFontMetricsF(font(), painter_.device()).horizontalAdvance(text);
 }
 

@@ -110,6 +110,10 @@ public:
     int TextAscent() override;
     int TextHeight() override;
 
+    // UTF-16 units that StringWidth measured so far, in all contexts of the program: how
+    // much a piece of work measured, for tests that bound it.
+    static qint64 measuredUnits() { return measuredUnits_; }
+
     // The font the current members describe. Kept while they and the application font stay
     // as they are: a new QFont for every call would make Qt look the font up again each time.
     QFont font() const;
@@ -128,6 +132,7 @@ protected:
     void drawPicture(const QImage &picture, int x, int y) override;
 
 private:
+    static inline qint64 measuredUnits_ = 0;
     QPainter &painter_;
     struct FontKey {
         QFont application;

@@ -491,7 +491,7 @@ protected:
     int32_t FoldingOffset();
 
     // ---- positions --------------------------------------------------------------------------
-    float XposForOffset(TextLine &line, int32_t offset);
+    double XposForOffset(TextLine &line, int32_t offset);
     int32_t offsetForXPos(TextLine &line, int32_t x);
     void updateDesiredColumn(int32_t offset);
     // Text x of the desired column (the caret's position while none is recorded).
@@ -534,12 +534,21 @@ protected:
     void ViewToCharPos(int32_t line, int32_t offset);
     void ViewToCharPos(int32_t offset);
     // The reactions to a changed line count and longest line (the events of the same names
-    // are raised from here). The longest line is measured whole, once for each state of it
-    // (its text, segments and styles): a line measured as it is now is passed over, and one
-    // typed on since its colouring waits for the colouring, which measures it
-    // (LineHighlighted).
+    // are raised from here). The longest line is measured once for each state of it (its
+    // text, segments and styles), from its width marks: one typed on since its colouring
+    // waits for the colouring, which measures it (LineHighlighted), and one whose first
+    // colouring is still to come is only estimated until then. A long line is measured a
+    // slice at a time (kLongestLineSlice characters, each slice from the event loop), its
+    // width estimated (on the wide side) from the part measured until the slices reach its
+    // end; a position measured on it beyond the estimate (XposForOffset) widens it.
     void onLineCountChanged(int32_t count);
     void onMaxLineLengthChanged(int32_t lineIndex);
+    static constexpr int32_t kLongestLineSlice = 16384;
+    void measureLongestLine(TextLine &line);
+    void setLongestLinePixels(double width);
+    // A position on line measured at x: what it tells of the longest
+    // line's width while that is an estimate.
+    void noteLongestLineReach(const TextLine &line, double x);
     // Measures the longest line again after what changes every width (font, tab width,
     // invisibles).
     void measureLongestLineAgain();
@@ -739,7 +748,10 @@ protected:
     int32_t mSelStart = 0;
     int32_t mSelLength = 0;
     int32_t lastLongestLineLength = 0;
-    float lastLongestLinePixels = 0;
+    double lastLongestLinePixels = 0;
+    // lastLongestLinePixels is an estimate that later slices make good; a slice is waiting.
+    bool longestLineEstimated = false;
+    bool longestLineSliceWaiting = false;
     bool cursorIsIbeam = true;
     std::shared_ptr<DataRange> DragTextSelection;
     int32_t DragTextPos = -1;

@@ -10,7 +10,9 @@
 #include "framework/Desktop.h"
 #include "framework/Graphics.h"
 
+#include <QElapsedTimer>
 #include <QScrollBar>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdlib>
@@ -350,18 +352,98 @@ void CustomEditField::onMaxLineLengthChanged(int32_t lineIndex)
     // to come measures it. Measured as it is now: nothing to do.
     if (segmentsBehind(*item))
         return;
+    // Being measured in slices as it is: the slice waiting goes on with it.
+    if (longestLineEstimated && longestLineSliceWaiting && lastLongestLine.lock() == item
+        && lastLongestLineLength == item->Length())
+        return;
     lastLongestLine = item;
     lastLongestLineLength = item->Length();
-    // The whole line, however long: an estimate from a part of it falls short when the rest
-    // is wider (tabs, wide letters), and the end of the line could never be scrolled to. The
-    // line's width marks keep this to the part from the last change on.
-    const float width = item->TextWidth(*TextStorage(), tmpPicture(), mDisplayInvisibleCharacters, item->Length())
-        + float(item->indent);
+    measureLongestLine(*item);
+}
+
+namespace {
+// An estimate of the longest line errs on the wide side: room to scroll past the end for a
+// while is better than an end that cannot be scrolled to.
+constexpr double kEstimateRoom = 1.03;
+// The time one slice of measuring the longest line may take.
+constexpr qint64 kSliceMs = 8;
+} // namespace
+
+void CustomEditField::measureLongestLine(TextLine &line)
+{
+    // The whole line in the end, however long: an estimate falls short when the rest is wider
+    // (tabs, wide letters), and the end of the line could never be scrolled to. But a few MB
+    // measured at once would hold the window for seconds: a slice at a time, from the width
+    // marks, which also keep a measured part from being measured again.
+    GapBuffer &buffer = *TextStorage();
+    fw::Graphics &g = tmpPicture();
+    const int32_t length = line.Length();
+    double width = 0;
+    bool exact = true;
+    bool slices = true;
+    if (length <= kLongestLineSlice) {
+        width = line.TextWidth(buffer, g, mDisplayInvisibleCharacters, length);
+    } else if (mSyntaxDefinition && line.highlightCount() == 0) {
+        // Its first colouring is to come and brings other words and styles: it is measured
+        // then (LineHighlighted). Meanwhile its start tells roughly how wide it is.
+        const int32_t n = std::min(length, 4096);
+        g.Bold = g.Italic = g.Underline = false;
+        width = g.StringWidth(buffer.getText(line.StartOffset(), n)) * (double(length) / n) * kEstimateRoom;
+        exact = false;
+        slices = false;
+    } else {
+        // At most kLongestLineSlice characters, and no longer than a few milliseconds: a
+        // loaded machine measures slower.
+        const int32_t from = line.MarkedUpTo();
+        const int32_t last = std::min(length, from + kLongestLineSlice);
+        QElapsedTimer clock;
+        clock.start();
+        int32_t to = from;
+        double part = 0;
+        do {
+            to = std::min(last, to + 2048);
+            part = line.TextWidth(buffer, g, mDisplayInvisibleCharacters, to);
+        } while (to < last && clock.elapsed() < kSliceMs);
+        if (to >= length) {
+            width = part;
+        } else {
+            width = part * (double(length) / to) * kEstimateRoom;
+            exact = false;
+            // No new mark: the text is edited beyond the marks, and the split that comes with
+            // its next colouring measures it (LineHighlighted).
+            slices = line.MarkedUpTo() > from;
+        }
+    }
+    longestLineEstimated = !exact;
+    if (!exact && slices && !longestLineSliceWaiting) {
+        longestLineSliceWaiting = true;
+        QTimer::singleShot(0, this, [this] {
+            longestLineSliceWaiting = false;
+            const auto line = lastLongestLine.lock();
+            if (longestLineEstimated && line && mLines && !segmentsBehind(*line)
+                && line == mLines->getLine(mLines->LongestLineIdx()))
+                measureLongestLine(*line);
+        });
+    }
+    setLongestLinePixels(width + double(line.indent));
+}
+
+void CustomEditField::setLongestLinePixels(double width)
+{
     if (width == lastLongestLinePixels)
         return;
     lastLongestLinePixels = width;
-    emit MaxLineLengthChanged(width);
+    emit MaxLineLengthChanged(float(width));
     CalculateMaxHorizontalSB();
+}
+
+void CustomEditField::noteLongestLineReach(const TextLine &line, double x)
+{
+    // Only ever wider here: this runs inside painting, where a narrower range could move the
+    // view. The slices still to come make the width exact (from the marks this measuring left).
+    if (longestLineEstimated && x + double(line.indent) > lastLongestLinePixels
+        && lastLongestLine.lock().get() == &line && !segmentsBehind(line))
+        setLongestLinePixels(x + double(line.indent));
 }
 
 void CustomEditField::measureLongestLineAgain()

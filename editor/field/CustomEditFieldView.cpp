@@ -63,44 +63,58 @@ void CustomEditField::XYAtCharPos(int32_t offset, int32_t line, int32_t &x, int3
     y = top + pitch;
 }
 
-float CustomEditField::XposForOffset(TextLine &line, int32_t offset)
+double CustomEditField::XposForOffset(TextLine &line, int32_t offset)
 {
-    return line.TextWidth(*TextStorage(), tmpPicture(), mDisplayInvisibleCharacters, offset - line.StartOffset())
-        + float(line.indent);
+    const double x = line.TextWidth(*TextStorage(), tmpPicture(), mDisplayInvisibleCharacters, offset - line.StartOffset());
+    noteLongestLineReach(line, x);
+    return x + double(line.indent);
 }
 
 int32_t CustomEditField::offsetForXPos(TextLine &line, int32_t x)
 {
     const int32_t u = fw::toInt32(std::max(0.0, double(x) - line.indent));
     const int32_t length = line.Length();
-    int32_t o = length;
-    // The scan starts at the segment under the place; the segments before it keep their
-    // cached widths.
-    const std::shared_ptr<TextSegment> seg = line.LocalSegmentForXPos(u);
-    const int32_t start = seg ? seg->Offset : 0;
     GapBuffer &buffer = *TextStorage();
-    if (const auto placeholder = std::dynamic_pointer_cast<TextPlaceholder>(seg)) {
-        const int32_t before = fw::toInt32(line.TextWidth(buffer, tmpPicture(), mDisplayInvisibleCharacters, start));
-        if (Dragging)
-            o = double(u) < before + placeholder->Width / 2 ? placeholder->Offset
-                                                             : placeholder->Offset + placeholder->Length();
-        else
-            o = fw::toInt32(placeholder->Offset + placeholder->Length() / 2.0);
-    } else {
-        for (int32_t k = start; k <= length; ++k) {
-            const int32_t d = fw::toInt32(line.TextWidth(buffer, tmpPicture(), mDisplayInvisibleCharacters, k));
-            if (d < u)
-                continue;
+    fw::Graphics &g = tmpPicture();
+    // The first position whose width reaches the place, found from the line's width marks, as
+    // the caret's x is: the same sums both ways, and the same cost wherever the place lies.
+    const int32_t k = line.FirstOffsetReaching(buffer, g, mDisplayInvisibleCharacters, u);
+    int32_t o = length;
+    if (k >= 0) {
+        // The segment holding the character before that position (the place's segment).
+        const TextSegments &words = line.segments();
+        int32_t seg = -1;
+        if (!words.empty()) {
+            const int32_t at = std::max(k - 1, 0);
+            int32_t lo = 0;
+            int32_t hi = words.size() - 1;
+            while (lo < hi) {
+                const int32_t mid = lo + (hi - lo + 1) / 2;
+                if (words.Offset(mid) <= at)
+                    lo = mid;
+                else
+                    hi = mid - 1;
+            }
+            seg = lo;
+        }
+        const TextPlaceholder *placeholder = seg >= 0 ? words.placeholderAt(seg) : nullptr;
+        if (placeholder && k > placeholder->Offset) {
+            const int32_t before = fw::toInt32(line.TextWidth(buffer, g, mDisplayInvisibleCharacters, placeholder->Offset));
+            if (Dragging)
+                o = double(u) < before + words.Width(seg) / 2 ? placeholder->Offset
+                                                                 : placeholder->Offset + placeholder->Length();
+            else
+                o = fw::toInt32(placeholder->Offset + placeholder->Length() / 2.0);
+        } else {
+            const int32_t d = fw::toInt32(line.TextWidth(buffer, g, mDisplayInvisibleCharacters, k));
             const QString c = line.CharToDisplayAt(buffer, std::max(k - 1, 0), mDisplayInvisibleCharacters);
-            fw::Graphics &g = tmpPicture();
-            if (seg) {
-                g.Bold = seg->Bold;
-                g.Italic = seg->Italic;
-                g.Underline = seg->Underline;
+            if (seg >= 0) {
+                g.Bold = words.Bold(seg);
+                g.Italic = words.Italic(seg);
+                g.Underline = words.Underline(seg);
             }
             const int32_t charWidth = fw::toInt32(g.StringWidth(c));
             o = double(u) < d - charWidth / 2.0 ? std::max(k - 1, 0) : k;
-            break;
         }
     }
     return line.StartOffset() + std::min(o, length - line.delimiterLength);
@@ -116,7 +130,9 @@ int32_t CustomEditField::CharPosAtXY(int32_t x, int32_t y)
     row = std::max(0, row);
     row = std::min(table->Count() - 1, row);
     const int32_t index = mEnablelinefoldings ? table->getNumberOfLinesNeededToView(row) : row;
-    const auto item = table->getLine(index);
+    // With segments for its present text: the width marks of a line typed on since its last
+    // split reach only up to the change.
+    const auto item = currentLine(index);
     if (!item)
         return -1;
     return offsetForXPos(*item, fw::toInt32(double(x) + mScrollPositionX - mLeftMarginOffset - LineNumOffset()));

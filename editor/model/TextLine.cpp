@@ -73,10 +73,12 @@ void TextLine::ParseLine(const GapBuffer &buffer, Color colour)
         segmentsRebuilt(old);
 }
 
-bool TextLine::splitPlainly(const GapBuffer &buffer, Color colour)
+bool TextLine::splitPlainly(const GapBuffer &buffer, Color colour, int32_t keep)
 {
     const uint32_t edits = textEdits_;
-    const std::u32string text = buffer.getText(StartOffset(), Length());
+    const int32_t from = keep > 0 ? words.EndOffset(keep - 1) : 0;
+    plainSplitCharacters_ += Length() - from;
+    const std::u32string text = buffer.getText(StartOffset() + from, Length() - from);
     const auto size = static_cast<int32_t>(text.size());
     TextSegments built;
     // At most two pieces for each blank and one more: room for them all at once.
@@ -84,7 +86,7 @@ bool TextLine::splitPlainly(const GapBuffer &buffer, Color colour)
                                              [](char32_t c) { return c == U' ' || c == U'\t' || c == U'\n' || c == U'\r'; })) + 1);
     auto piece = [&](int32_t offset, int32_t length, int32_t type) {
         if (length != 0)
-            built.append(offset, length, type, colour, 0, false, false, false);
+            built.append(from + offset, length, type, colour, 0, false, false, false);
     };
     // The same pieces as a search for "[ ]|\t|\x0A|(?:\x0D\x0A?)" match after match: each
     // white-space character, and CR LF as one line end.
@@ -120,7 +122,16 @@ bool TextLine::splitPlainly(const GapBuffer &buffer, Color colour)
         piece(pos, size - pos, TypeText);
     if (edits != textEdits_)
         return false;
-    words.takeFrom(built);
+    if (keep > 0) {
+        words.truncate(keep, 0);
+        words.appendPlain(built);
+    } else {
+        words.takeFrom(built);
+        // Keys split a long line again from the change on, a few pieces more: the room for
+        // that is set aside now, not by the first key.
+        if (Length() >= kResumeFrom)
+            words.reserve(words.size() + words.size() / 8 + 64);
+    }
     return true;
 }
 
@@ -143,6 +154,43 @@ std::shared_ptr<HighlightContext> TextLine::Highlight(LineSyntax *definition, co
     if (!resumable || !resume_ || !highlighted || resume_->open != openContext
         || resume_->definition.lock() != definition->resumeToken())
         resume_.reset();
+    if (!definition && Length() > 0 && !highlighted && words.placeholders().empty() && !words.empty()) {
+        const int32_t changed = changedFrom;
+        // A plain split of the text as it is (the line was split when a key brought it up to
+        // date): nothing to make again.
+        if (changed == INT32_MAX && words.EndOffset(words.size() - 1) == Length()) {
+            LineSymbols = nullptr;
+            return nullptr;
+        }
+    }
+    if (!definition && Length() > 0 && !highlighted && changedFrom != INT32_MAX && words.placeholders().empty()
+        && !words.empty()) {
+        // A plain line typed into: the split before the change holds (a piece ends where the
+        // character after it says), so only the pieces that end at or after it are made again,
+        // and the marks and widths before them stay.
+        const int32_t changed = changedFrom;
+        int32_t keep = 0;
+        for (int32_t lo = 0, hi = words.size(); lo < hi;) {
+            const int32_t mid = lo + (hi - lo) / 2;
+            if (words.EndOffset(mid) < changed)
+                lo = keep = mid + 1;
+            else
+                hi = mid;
+        }
+        LineSymbols = nullptr;
+        if (splitPlainly(buffer, defaultColor, keep)) {
+            if (widthMarks) {
+                auto &marks = widthMarks->marks;
+                marks.erase(std::find_if(marks.begin() + 1, marks.end(),
+                                         [&](const WidthMark &m) { return m.segment >= keep || m.offset >= changed; }),
+                            marks.end());
+                if (Length() <= kMarksFrom || words.empty())
+                    widthMarks.reset();
+            }
+            changedFrom = INT32_MAX;
+        }
+        return nullptr;
+    }
     const int32_t at = resume_ ? definition->resumableAt(resume_->points, changedFrom, size_t(Length()) + 1) : -1;
     // The symbol scan of the text before the edit, and where it changed; no other call takes
     // it up meanwhile (the scan yields).

@@ -133,6 +133,9 @@ public:
             && resume_->open == open && resume_->textLength == Length()
             && resume_->definition.lock() == definition->resumeToken();
     }
+    // Characters that plain splits of lines read so far (all lines of the program): what a
+    // split of a line typed into costs, for tests.
+    static int64_t plainSplitCharacters() { return plainSplitCharacters_; }
     // How many times Highlight coloured the line.
     int32_t highlightCount() const { return highlightCount_; }
     // Where the last symbol scan of a long line may be taken up; null when it kept nothing.
@@ -194,8 +197,19 @@ public:
     // Width in g's font of the line's first upTo characters (relative to the line start; a
     // negative upTo is the whole line, which comes from the cached Width while the font is
     // unchanged and it is not 0). Only a word is measured in part: a blank or a placeholder
-    // holding the position counts whole.
-    float TextWidth(const GapBuffer &buffer, fw::Graphics &g, bool showInvisibles, int32_t upTo);
+    // holding the position counts whole. Double: far out on a long line single precision
+    // would step by whole pixels.
+    double TextWidth(const GapBuffer &buffer, fw::Graphics &g, bool showInvisibles, int32_t upTo);
+
+    // The first position k (relative, 0 to Length()) whose TextWidth (..., k), as a whole
+    // number (fw::toInt32), is at least x; -1 when even the whole line is narrower. Found by
+    // halving between the width marks around x (the marks are made up to x first, once), so
+    // it costs about the same wherever x lies. Assumes widths grow with the position.
+    int32_t FirstOffsetReaching(const GapBuffer &buffer, fw::Graphics &g, bool showInvisibles, int32_t x);
+
+    // How far the width marks reach (relative offset; 0 without marks): the part of the line
+    // whose widths need no measuring again.
+    int32_t MarkedUpTo() const { return widthMarks ? widthMarks->marks.back().offset : 0; }
 
     // A long line keeps marks along its text: every kMarkEvery characters or so, where a
     // segment or a piece of a long word starts, the x measured up to there. A position's x is
@@ -219,7 +233,8 @@ public:
     QString CharToDisplayAt(const GapBuffer &buffer, int32_t index, bool showInvisibles) const;
 
     // The segment under pixel x (from the left end of the first segment), by the widths the
-    // last painting cached; on a boundary the left one, outside the line the last one, null
+    // last painting cached (added in double precision, as TextWidth adds them); on a boundary
+    // the left one, outside the line the last one, null
     // when there are no segments. A word or blank comes as a copy (TextSegments.h), a
     // placeholder as the line's own object. Null too while a segment before x is unmeasured.
     std::shared_ptr<TextSegment> LocalSegmentForXPos(int32_t x) const;
@@ -258,11 +273,13 @@ private:
     // ParseLine's split, without the bookkeeping of the width marks. It yields on long
     // lines, so it builds apart and puts the segments in place whole: code that runs at a
     // yield (a key, a paint) never meets half a line. False when the text was edited
-    // meanwhile; the segments are then left as they were.
-    bool splitPlainly(const GapBuffer &buffer, Color colour);
+    // meanwhile; the segments are then left as they were. With keep, the first keep segments
+    // stay and the split starts where they end.
+    bool splitPlainly(const GapBuffer &buffer, Color colour, int32_t keep = 0);
 
     int32_t mTabWidth = 0;
     std::unique_ptr<QImage> mIcon;
+    static inline int64_t plainSplitCharacters_ = 0;
 
     // A mark: where a segment or a piece of a word starts (relative offset), the index of the
     // segment holding it, and the x up to there.
@@ -308,4 +325,6 @@ private:
     void segmentsRebuilt(const TextSegments &old);
     // The last mark whose x is at most x, the marks made up to there first; null without marks.
     const WidthMark *markBeforeX(const GapBuffer &buffer, fw::Graphics &g, double x);
+    // Makes marks until the last one lies at or beyond x, or the line's end is measured.
+    void marksReach(const GapBuffer &buffer, fw::Graphics &g, bool showInvisibles, double x, const MeasuredFont &font);
 };

@@ -391,7 +391,7 @@ int32_t TextLine::PrinterPaint(const GapBuffer &buffer, fw::Graphics &g, double 
     return rows;
 }
 
-float TextLine::TextWidth(const GapBuffer &buffer, fw::Graphics &g, bool showInvisibles, int32_t upTo)
+double TextLine::TextWidth(const GapBuffer &buffer, fw::Graphics &g, bool showInvisibles, int32_t upTo)
 {
     if (upTo == 0)
         return 0;
@@ -401,15 +401,51 @@ float TextLine::TextWidth(const GapBuffer &buffer, fw::Graphics &g, bool showInv
         if (!measuredWith.sameAs(font))
             Width = 0;
         if (TotalWidth() > 0 && !widthPartial)
-            return float(TotalWidth());
+            return double(TotalWidth());
     }
     measuredWith = font;
     if (words.empty()) {
         ParseLine(buffer, 0);
         if (words.empty())
-            return float(g.StringWidth(buffer.getText(StartOffset(), Length())));
+            return g.StringWidth(buffer.getText(StartOffset(), Length()));
     }
-    return float(widthUpTo(buffer, g, showInvisibles, upTo, font));
+    return widthUpTo(buffer, g, showInvisibles, upTo, font);
+}
+
+int32_t TextLine::FirstOffsetReaching(const GapBuffer &buffer, fw::Graphics &g, bool showInvisibles, int32_t x)
+{
+    if (x <= 0)
+        return 0;
+    if (Length() == 0)
+        return -1;
+    const MeasuredFont font(g.TextFont, g.TextSize);
+    measuredWith = font;
+    if (words.empty())
+        ParseLine(buffer, 0);
+    if (words.empty())
+        return -1;
+    // The answer lies in (lo, hi]: past the last mark short of x, up to the first one at x.
+    int32_t lo = 0;
+    int32_t hi = Length();
+    if (WidthMarks *marks = marksFor(font)) {
+        marksReach(buffer, g, showInvisibles, double(x) + 1, font);
+        const auto &m = marks->marks;
+        const auto it =
+            std::partition_point(m.begin(), m.end(), [x](const WidthMark &w) { return fw::toInt32(w.x) < x; });
+        if (it != m.end())
+            hi = it->offset;
+        lo = std::prev(it)->offset;
+    }
+    if (fw::toInt32(widthUpTo(buffer, g, showInvisibles, hi, font)) < x)
+        return -1;
+    while (hi - lo > 1) {
+        const int32_t mid = lo + (hi - lo) / 2;
+        if (fw::toInt32(widthUpTo(buffer, g, showInvisibles, mid, font)) >= x)
+            hi = mid;
+        else
+            lo = mid;
+    }
+    return hi;
 }
 
 double TextLine::widthUpTo(const GapBuffer &buffer, fw::Graphics &g, bool showInvisibles, int32_t upTo,
@@ -523,6 +559,28 @@ TextLine::WidthMarks *TextLine::marksFor(const MeasuredFont &font)
     return widthMarks.get();
 }
 
+void TextLine::marksReach(const GapBuffer &buffer, fw::Graphics &g, bool showInvisibles, double x,
+                          const MeasuredFont &font)
+{
+    WidthMarks *marks = marksFor(font);
+    if (!marks || words.empty())
+        return;
+    const bool bold = g.Bold, italic = g.Italic, underline = g.Underline;
+    // In steps, so that a place far left of the line's end does not measure it to the end.
+    constexpr int32_t kStep = 16 * kMarkEvery;
+    while (marks->marks.back().x < x) {
+        const int32_t from = marks->marks.back().offset;
+        const int32_t to = std::min(Length(), from + kStep);
+        const double reached = widthUpTo(buffer, g, showInvisibles, to, font);
+        // Done at the end or past x; no new mark: the text is edited beyond here.
+        if (to >= Length() || reached >= x || marks->marks.back().offset == from)
+            break;
+    }
+    g.Bold = bold;
+    g.Italic = italic;
+    g.Underline = underline;
+}
+
 const TextLine::WidthMark *TextLine::markBeforeX(const GapBuffer &buffer, fw::Graphics &g, double x)
 {
     const MeasuredFont font(g.TextFont, g.TextSize);
@@ -530,13 +588,7 @@ const TextLine::WidthMark *TextLine::markBeforeX(const GapBuffer &buffer, fw::Gr
     if (!marks || words.empty())
         return nullptr;
     // The marks reach the place first (once: later passes find them made).
-    if (marks->marks.back().x < x) {
-        const bool bold = g.Bold, italic = g.Italic, underline = g.Underline;
-        widthUpTo(buffer, g, false, Length(), font);
-        g.Bold = bold;
-        g.Italic = italic;
-        g.Underline = underline;
-    }
+    marksReach(buffer, g, false, x, font);
     auto it = std::upper_bound(marks->marks.begin(), marks->marks.end(), x,
                                [](double v, const WidthMark &m) { return v < m.x; });
     return &*(it - 1);
@@ -605,13 +657,13 @@ QString TextLine::CharToDisplayAt(const GapBuffer &buffer, int32_t index, bool s
 
 std::shared_ptr<TextSegment> TextLine::LocalSegmentForXPos(int32_t x) const
 {
-    float sum = 0;
+    double sum = 0;
     for (int32_t i = 0; i < words.size(); ++i) {
-        const float width = float(words.Width(i));
+        const double width = words.Width(i);
         // A segment not measured yet (the line was never painted) leaves the place unknown.
         if (width < 0)
             return nullptr;
-        if (sum <= float(x) && float(x) <= sum + width)
+        if (sum <= double(x) && double(x) <= sum + width)
             return words.at(i);
         sum += width;
     }

@@ -1,0 +1,325 @@
+// Clicks and keys on one very long line, through real mouse and key events on a shown control:
+// a click lands on the character under the mouse wherever on the line it is, the caret's x
+// agrees with a fresh measurement of the line cut at the caret, the line is measured once and
+// not all at once, and a key at the end of a plain line splits and measures only the part it
+// changed.
+
+#include "editor/field/CustomEditField.h"
+#include "editor/model/LineManager.h"
+#include "editor/model/TextLine.h"
+#include "editor/syntax/HighlightDefinition.h"
+#include "editor/syntax/LineHighlighter.h"
+#include "framework/Desktop.h"
+#include "framework/Graphics.h"
+#include "framework/SpecialFolders.h"
+#include "framework/SystemSettings.h"
+
+#include "../../support/EventLoop.h"
+
+#include <QFileInfo>
+#include <QFontMetricsF>
+#include <QKeyEvent>
+#include <QtTest>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+using testsupport::spinUntil;
+
+const QString kFont = QStringLiteral("DejaVu Sans Mono");
+constexpr int kSize = 12;
+
+std::shared_ptr<HighlightDefinition> cppDefinition()
+{
+    auto definition = std::make_shared<HighlightDefinition>();
+    if (!definition->LoadFromXml(QFileInfo(QStringLiteral(KOLVANE_SOURCE_DIR "/resources/CPP.lst"))))
+        return nullptr;
+    return definition;
+}
+
+// One line of about n characters: words, numbers, C++ tokens, CJK letters (another font)
+// and letters with combining marks, spaces between; no tabs and no comments, so that every
+// character is measured as itself in the regular style.
+std::u32string longLine(int n)
+{
+    std::u32string line;
+    line.reserve(size_t(n) + 64);
+    for (int i = 0; int(line.size()) < n; ++i) {
+        const std::u32string number = QString::number(i).toStdU32String();
+        switch (i % 6) {
+        case 0:
+            line += U"\u6f22\u5b57" + number + U" ";
+            break;
+        case 1:
+            line += U"cafe\u0301" + number + U" ";
+            break;
+        case 2:
+            line += U"int f" + number + U"(x); ";
+            break;
+        default:
+            line += U"word" + number + U" ";
+        }
+    }
+    line.resize(size_t(n));
+    return line;
+}
+
+class Field : public CustomEditField {
+public:
+    using CustomEditField::highLighter;
+    using CustomEditField::lines;
+    using CustomEditField::XposForOffset;
+
+    int keysHandled = 0;
+
+    bool shown()
+    {
+        setTextFont(kFont);
+        setTextSize(kSize);
+        resize(800, 300);
+        show();
+        activateWindow();
+        setFocus();
+        return QTest::qWaitForWindowExposed(this);
+    }
+
+    bool settled()
+    {
+        return spinUntil(
+            [this] {
+                LineHighlighter *h = highLighter();
+                return !h || h->State() == fw::CooperativeThread::NotRunning;
+            },
+            120000);
+    }
+
+    bool type(const QString &text, int key = Qt::Key_unknown)
+    {
+        const int handled = keysHandled;
+        QCoreApplication::postEvent(this, new QKeyEvent(QEvent::KeyPress, key, {}, text));
+        QCoreApplication::postEvent(this, new QKeyEvent(QEvent::KeyRelease, key, {}, text));
+        return spinUntil([&] { return keysHandled > handled; }, 10000);
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        CustomEditField::keyPressEvent(event);
+        ++keysHandled;
+    }
+};
+
+// The widths of text's first offsets[i] characters (offsets ascending), measured afresh with
+// QFontMetricsF: the cut line is measured in pieces that end after a space (this font shapes
+// nothing across a space), the last piece up to the cut.
+std::vector<double> freshWidths(const std::u32string &text, const std::vector<int32_t> &offsets)
+{
+    QFont font(kFont);
+    font.setPixelSize(kSize);
+    const QFontMetricsF metrics(font);
+    const auto measure = [&](size_t from, size_t to) {
+        return metrics.horizontalAdvance(QString::fromUcs4(text.data() + from, qsizetype(to - from)));
+    };
+    std::vector<double> widths;
+    size_t start = 0;
+    double sum = 0;
+    for (const int32_t offset : offsets) {
+        for (;;) {
+            size_t end = text.find(U' ', std::min(start + 2048, text.size()));
+            if (end == std::u32string::npos || end + 1 > size_t(offset))
+                break;
+            sum += measure(start, end + 1);
+            start = end + 1;
+        }
+        widths.push_back(sum + measure(start, size_t(offset)));
+    }
+    return widths;
+}
+
+bool combining(char32_t c)
+{
+    return QChar::category(c) == QChar::Mark_NonSpacing;
+}
+
+} // namespace
+
+class TestEditFieldLongLine : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<fw::FakeDesktop> desktop;
+    std::unique_ptr<fw::FakeSystemSettings> system;
+
+private slots:
+    void init()
+    {
+        fw::setSpecialFolder(fw::SpecialFolder::Resources, KOLVANE_SOURCE_DIR "/resources");
+        desktop = std::make_unique<fw::FakeDesktop>();
+        desktop->tickCount = 5000;
+        system = std::make_unique<fw::FakeSystemSettings>();
+    }
+    void cleanup()
+    {
+        system.reset();
+        desktop.reset();
+    }
+
+    // Clicks 2 px inside the left and the right end of characters spread over the line, each
+    // scrolled into view first, after keys typed at the line's start: the caret goes before
+    // the character for the left end, after it for the right end, as the character's box
+    // measured afresh on the cut line says; and the caret's x there is that fresh width.
+    void clickLandsOnTheCharacterUnderTheMouse_data()
+    {
+        QTest::addColumn<int>("length");
+        QTest::addColumn<bool>("coloured");
+        QTest::newRow("100k plain") << 100'000 << false;
+        QTest::newRow("100k C++") << 100'000 << true;
+        QTest::newRow("1M plain") << 1'000'000 << false;
+#if !defined(__SANITIZE_ADDRESS__)
+        // Long for the sanitizer's build.
+        QTest::newRow("1M C++") << 1'000'000 << true;
+        QTest::newRow("5M plain") << 5'000'000 << false;
+#endif
+    }
+    void clickLandsOnTheCharacterUnderTheMouse()
+    {
+        QFETCH(int, length);
+        QFETCH(bool, coloured);
+        Field field;
+        if (coloured) {
+            const auto definition = cppDefinition();
+            QVERIFY(definition);
+            field.setSyntaxDefinition(definition);
+        }
+        field.setText(longLine(length));
+        QVERIFY(field.shown());
+        QVERIFY(field.settled());
+        // Keys at the start: every later place moves, and its widths are measured anew.
+        field.setSelStart(0);
+        QVERIFY(field.type(QStringLiteral("a"), Qt::Key_A));
+        QVERIFY(field.type(QStringLiteral("\u00e9")));
+        QVERIFY(field.type(QString(), Qt::Key_Backspace));
+        QVERIFY(field.settled());
+        const std::u32string text = field.Text();
+        QCOMPARE(text.substr(0, 2), std::u32string(U"a\u6f22"));
+
+        // Places from the start to the end of the line, not on a combining mark and not just
+        // before one.
+        std::vector<int32_t> targets;
+        const int32_t size = int32_t(text.size());
+        for (int i = 0; i < 8; ++i) {
+            int32_t j = std::min(size - 2, int32_t(int64_t(size - 2) * i / 7));
+            while (j > 0 && (combining(text[size_t(j)]) || combining(text[size_t(j) + 1]) || text[size_t(j)] == U' '))
+                --j;
+            targets.push_back(j);
+        }
+        std::vector<int32_t> cuts;
+        for (const int32_t j : targets) {
+            cuts.push_back(j);
+            cuts.push_back(j + 1);
+        }
+        const std::vector<double> fresh = freshWidths(text, cuts);
+
+        const auto line = field.lines()->getLine(0);
+        QVERIFY(line);
+        for (size_t t = 0; t < targets.size(); ++t) {
+            const int32_t j = targets[t];
+            const double left = fresh[2 * t];
+            const double right = fresh[2 * t + 1];
+            QVERIFY2(right - left >= 6, qPrintable(QStringLiteral("character %1 is %2 px wide").arg(j).arg(right - left)));
+            field.setScrollPositionX(std::max(0, int(left) - 400));
+            QCoreApplication::processEvents();
+            int x0 = 0;
+            int y0 = 0;
+            field.XYAtCharPos(0, x0, y0);
+            const int y = y0 - field.TextHeight() / 2;
+            for (const bool rightEnd : {false, true}) {
+                const int x = x0 + (rightEnd ? int(right) - 2 : int(left) + 2);
+                QVERIFY(x > 0 && x < field.width());
+                desktop->tickCount += 10000; // no double click
+                QTest::mouseClick(&field, Qt::LeftButton, {}, QPoint(x, y));
+                const int32_t want = rightEnd ? j + 1 : j;
+                QVERIFY2(field.SelStart() == want && field.SelLength() == 0,
+                         qPrintable(QStringLiteral("a click at text x %1 (the %2 end of character %3 of %4) put the "
+                                                   "caret at %5")
+                                        .arg(x - x0)
+                                        .arg(rightEnd ? "right" : "left")
+                                        .arg(j)
+                                        .arg(size)
+                                        .arg(field.SelStart())));
+            }
+            const double caret = field.XposForOffset(*line, j) - line->indent;
+            QVERIFY2(std::abs(caret - left) <= 0.5,
+                     qPrintable(QStringLiteral("the caret's x at %1 is %2, measured afresh %3").arg(j).arg(caret).arg(left)));
+        }
+    }
+
+    // A long line set as the text is measured once in all, not at once: setText and the first
+    // paint measure a slice of it, the rest follows from the event loop (after its colouring,
+    // with a definition), and the width the control ends with is the line's, measured afresh.
+    // (setText measures one slice, kLongestLineSlice characters.)
+    void longestLineIsMeasuredOnceInSlices_data()
+    {
+        QTest::addColumn<bool>("coloured");
+        QTest::newRow("plain") << false;
+        QTest::newRow("C++") << true;
+    }
+    void longestLineIsMeasuredOnceInSlices()
+    {
+        QFETCH(bool, coloured);
+        Field field;
+        if (coloured) {
+            const auto definition = cppDefinition();
+            QVERIFY(definition);
+            field.setSyntaxDefinition(definition);
+        }
+        QVERIFY(field.shown());
+        const std::u32string text = longLine(300'000);
+        const double whole = freshWidths(text, {int32_t(text.size())}).front();
+        double width = 0;
+        connect(&field, &CustomEditField::MaxLineLengthChanged, this, [&](float w) { width = w; });
+        const qint64 before = fw::QPainterGraphics::measuredUnits();
+        field.setText(text);
+        const qint64 first = fw::QPainterGraphics::measuredUnits() - before;
+        QVERIFY2(first <= 20'000, qPrintable(QStringLiteral("%1 characters measured at once").arg(first)));
+        QVERIFY(field.settled());
+        QVERIFY2(spinUntil([&] { return std::abs(width - whole) <= 0.5; }, 60000),
+                 qPrintable(QStringLiteral("the control's width %1, measured afresh %2").arg(width).arg(whole)));
+        const qint64 all = fw::QPainterGraphics::measuredUnits() - before;
+        QVERIFY2(all <= qint64(text.size()) * 5 / 4,
+                 qPrintable(QStringLiteral("%1 characters measured for a line of %2").arg(all).arg(text.size())));
+    }
+
+    // A key at the end of a plain line that was shown to its end: the line is split again
+    // from the change on, and what is measured for it is the part after the last width mark
+    // before the change and the view, not the line.
+    void keyAtThePlainLineEndMeasuresTheEditedPart()
+    {
+        Field field;
+        field.setText(longLine(200'000));
+        QVERIFY(field.shown());
+        QVERIFY(field.settled());
+        QVERIFY(field.type(QString(), Qt::Key_End));
+        QVERIFY(field.settled());
+        QVERIFY(spinUntil([&] { return field.ScrollPositionX() > 0; }, 10000));
+        testsupport::spinFor(50);
+        for (int i = 0; i < 3; ++i) {
+            const int64_t split = TextLine::plainSplitCharacters();
+            const qint64 measured = fw::QPainterGraphics::measuredUnits();
+            QVERIFY(field.type(QStringLiteral("x"), Qt::Key_X));
+            QVERIFY(field.settled());
+            testsupport::spinFor(50);
+            const int64_t splitNow = TextLine::plainSplitCharacters() - split;
+            const qint64 measuredNow = fw::QPainterGraphics::measuredUnits() - measured;
+            QVERIFY2(splitNow <= 2 * TextLine::kMarkEvery,
+                     qPrintable(QStringLiteral("key %1 split %2 characters again").arg(i).arg(splitNow)));
+            QVERIFY2(measuredNow <= 8 * TextLine::kMarkEvery,
+                     qPrintable(QStringLiteral("key %1 measured %2 characters").arg(i).arg(measuredNow)));
+        }
+        QCOMPARE(field.Text().substr(field.Text().size() - 3), std::u32string(U"xxx"));
+    }
+};
+
+QTEST_MAIN(TestEditFieldLongLine)
+#include "tst_editfield_longline.moc"
