@@ -91,7 +91,7 @@ QString mSanitizeSql(const QString &text);
 QString metSaveSAFESQL(const QString &text);
 // A text held as code points (in parts, one after the other) in UTF-8, with every quote
 // doubled when asked: mSanitizeSql's stored form without a QString on the way. A code point
-// that is no character (a surrogate, one past U+10FFFF) becomes U+FFFD, as through QString.
+// that is no character (a lone surrogate, one past U+10FFFF) becomes U+FFFD.
 QByteArray utf8Of(std::initializer_list<std::u32string_view> parts, bool doubleQuotes);
 // Read convention (two names, one operation): "''", "safe-single_quotes" and
 // "apostrofulaches" become a single quote, in that order, without regard to case.
