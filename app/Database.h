@@ -5,8 +5,9 @@
 // - The key is given before anything else touches the file, together with every cipher
 //   parameter of the file format (cipherSettings), and checked at once with a read: a wrong
 //   key only shows at the first read.
-// - A new file is created readable by its owner only (0600), and so is its journal; an
-//   existing file keeps its mode. A new file stays empty (0 bytes) until its first commit.
+// - A new file is created readable by its owner only (0600), and so are its journal and its
+//   write-ahead log; an existing file keeps its mode. A new file stays empty (0 bytes) until
+//   its first commit.
 // - Every operation resets the error state first and sets flag, code and message when the
 //   database reports a failure; a later operation replaces them.
 // - Every value reaches SQLite as a bound parameter (QVariant): an invalid or null QVariant

@@ -48,7 +48,9 @@ bool databaseInUseElsewhere();
 // A folder whose lock another copy holds, or a locked file, shows a message and asks the
 // program to quit (quitHook). A failure to
 // connect or create shows nothing and leaves the connection unconnected. An empty folder
-// throws fw::NilObjectException.
+// throws fw::NilObjectException. Once connected, the file runs on the write-ahead log (files
+// "kv2.db-wal" and "kv2.db-shm" beside it), so that the window's reads never wait for a
+// stamp or a save written over another connection.
 void DBInit(const QString &dbFolder);
 // Runs the schema on the new file in one transaction. On the first error: rolls back,
 // shows a message, deletes the file and asks the program to quit.

@@ -596,7 +596,7 @@ int main(int argc, char **argv)
             for (int program = 0; program < programs.size(); ++program) {
                 load = std::max(load, bench::loadAverage());
                 const bench::ProbeResult r = bench::runProbe({QString::fromLatin1(probe), dir.path()},
-                                                             QProcessEnvironment::systemEnvironment(), 300000,
+                                                             QProcessEnvironment::systemEnvironment(), 900000,
                                                              programs[program]);
                 if (!r.error.isEmpty()) {
                     std::printf("%s%s failed: %s\n", probe.constData(), program ? " (old)" : "", qPrintable(r.error));

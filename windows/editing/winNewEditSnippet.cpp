@@ -782,6 +782,9 @@ bool winNewEditSnippet::writeSnippet(std::function<bool(Database &)> work, qsize
     const FormState state = formState();
     backgroundWrite::start(db.databaseFile, db.encryptionKey, std::move(work), this,
                            [this, report, state](const backgroundWrite::Outcome &outcome) {
+                               // Closed by a quit that waited for the write: nothing to tell.
+                               if (closed_)
+                                   return;
                                setSaving(false);
                                if (!report(outcome))
                                    return;
