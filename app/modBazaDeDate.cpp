@@ -521,26 +521,8 @@ QString mSanitizeSql(const QString &text)
 
 namespace {
 
-// The UTF-8 length of one code point as QString would convert it (one that is no character,
-// a surrogate or past U+10FFFF, as U+FFFD).
-inline qsizetype utf8Length(char32_t c)
-{
-    if (c < 0x80)
-        return 1;
-    if (c < 0x800)
-        return 2;
-    if (c < 0x10000 || c > 0x10FFFF)
-        return 3;
-    return 4;
-}
-
-} // namespace
-
-namespace {
-
 // A block of characters that are all ASCII and no quote (when quotes are doubled) is one
-// byte each: such blocks, most of a code's text, are measured and copied without a test per
-// character.
+// byte each: such blocks, most of a code's text, are copied without a test per character.
 constexpr size_t kBlock = 16;
 
 inline bool plainBlock(const char32_t *c, bool doubleQuotes)
@@ -558,24 +540,25 @@ inline bool plainBlock(const char32_t *c, bool doubleQuotes)
 
 QByteArray utf8Of(std::initializer_list<std::u32string_view> parts, bool doubleQuotes)
 {
-    // Measured first, so the one array is made at its size: a large text is never copied
-    // on a growth.
-    qsizetype size = 0;
-    for (std::u32string_view part : parts) {
-        size_t k = 0;
-        for (; k + kBlock <= part.size(); k += kBlock) {
-            if (plainBlock(part.data() + k, doubleQuotes)) {
-                size += qsizetype(kBlock);
-                continue;
-            }
-            for (size_t j = k; j < k + kBlock; ++j)
-                size += part[j] < 0x80 ? 1 + (doubleQuotes && part[j] == U'\'') : utf8Length(part[j]);
-        }
-        for (; k < part.size(); ++k)
-            size += part[k] < 0x80 ? 1 + (doubleQuotes && part[k] == U'\'') : utf8Length(part[k]);
-    }
-    QByteArray out(size, Qt::Uninitialized);
+    // One pass: the array starts at a byte a character and grows in place when the text
+    // needs more (a large array is remapped, not copied); what it never used stays untouched.
+    qsizetype characters = 0;
+    for (std::u32string_view part : parts)
+        characters += qsizetype(part.size());
+    QByteArray out;
+    out.resize(characters + characters / 16 + 64);
+    qsizetype written = 0;
     auto *p = reinterpret_cast<unsigned char *>(out.data());
+    auto *end = p + out.size();
+    // Room for one more block of the longest characters.
+    const auto room = [&](qsizetype charactersLeft) {
+        if (end - p >= qsizetype(kBlock) * 4)
+            return;
+        written = p - reinterpret_cast<unsigned char *>(out.data());
+        out.resize(out.size() + std::max<qsizetype>(charactersLeft / 8, 0) + qsizetype(kBlock) * 4 + 4096);
+        p = reinterpret_cast<unsigned char *>(out.data()) + written;
+        end = reinterpret_cast<unsigned char *>(out.data()) + out.size();
+    };
     const auto put = [&p, doubleQuotes](char32_t c) {
         if (c < 0x80) {
             *p++ = static_cast<unsigned char>(c);
@@ -597,9 +580,11 @@ QByteArray utf8Of(std::initializer_list<std::u32string_view> parts, bool doubleQ
         }
         *p++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
     };
+    qsizetype left = characters;
     for (std::u32string_view part : parts) {
         size_t k = 0;
-        for (; k + kBlock <= part.size(); k += kBlock) {
+        for (; k + kBlock <= part.size(); k += kBlock, left -= qsizetype(kBlock)) {
+            room(left);
             const char32_t *c = part.data() + k;
             if (plainBlock(c, doubleQuotes)) {
                 for (size_t j = 0; j < kBlock; ++j)
@@ -610,9 +595,12 @@ QByteArray utf8Of(std::initializer_list<std::u32string_view> parts, bool doubleQ
             for (size_t j = 0; j < kBlock; ++j)
                 put(c[j]);
         }
-        for (; k < part.size(); ++k)
+        for (; k < part.size(); ++k, --left) {
+            room(left);
             put(part[k]);
+        }
     }
+    out.resize(p - reinterpret_cast<unsigned char *>(out.data()));
     return out;
 }
 
