@@ -147,10 +147,17 @@ bool toValue(const QVariant &v, Value &out)
         }
         return true;
     default:
+        if (v.metaType() == QMetaType::fromType<Utf8Text>()) {
+            out.type = Value::Text;
+            out.bytes = v.value<Utf8Text>().bytes;
+            return true;
+        }
         return false;
     }
 }
 
+// The bytes of a text or blob are SQLite's to read, not to copy, until the statement is done
+// with them: the caller keeps v alive that long.
 int bindValue(sqlite3_stmt *s, int index, const Value &v)
 {
     switch (v.type) {
@@ -162,27 +169,29 @@ int bindValue(sqlite3_stmt *s, int index, const Value &v)
         return sqlite3_bind_double(s, index, v.real);
     case Value::Text:
         // constData() is never null, so an empty text stays text, not NULL.
-        return sqlite3_bind_text(s, index, v.bytes.constData(), int(v.bytes.size()), SQLITE_TRANSIENT);
+        return sqlite3_bind_text64(s, index, v.bytes.constData(), sqlite3_uint64(v.bytes.size()), SQLITE_STATIC,
+                                   SQLITE_UTF8);
     case Value::Blob:
         if (v.bytes.isEmpty())
             return sqlite3_bind_zeroblob(s, index, 0);
-        return sqlite3_bind_blob(s, index, v.bytes.constData(), int(v.bytes.size()), SQLITE_TRANSIENT);
+        return sqlite3_bind_blob64(s, index, v.bytes.constData(), sqlite3_uint64(v.bytes.size()), SQLITE_STATIC);
     }
     return SQLITE_MISUSE;
 }
 
-bool bindAll(Connection &c, sqlite3_stmt *s, const QVariantList &params)
+// The values bound are kept in bound, which must outlive the statement's steps.
+bool bindAll(Connection &c, sqlite3_stmt *s, const QVariantList &params, std::vector<Value> &bound)
 {
     const int expected = sqlite3_bind_parameter_count(s);
     if (params.size() != expected)
         return c.fail(SQLITE_RANGE, QStringLiteral("The statement takes %1 values, %2 were given.")
                                         .arg(expected).arg(params.size()));
-    Value v;
+    bound.resize(size_t(params.size()));
     for (int i = 0; i < params.size(); ++i) {
-        if (!toValue(params[i], v))
+        if (!toValue(params[i], bound[size_t(i)]))
             return c.fail(SQLITE_MISMATCH, QStringLiteral("A value of type %1 cannot be stored.")
                                                .arg(QString::fromLatin1(params[i].typeName())));
-        if (bindValue(s, i + 1, v) != SQLITE_OK)
+        if (bindValue(s, i + 1, bound[size_t(i)]) != SQLITE_OK)
             return c.failFrom(c.handle);
     }
     return true;
@@ -444,8 +453,9 @@ bool Database::execute(const QString &sql, const QVariantList &params)
     c.clear();
     if (!c.handle)
         return c.failNotConnected();
+    std::vector<Value> bound; // outlives the statement
     Statement st;
-    if (!prepare(c, sql, st) || !bindAll(c, st.stmt, params))
+    if (!prepare(c, sql, st) || !bindAll(c, st.stmt, params, bound))
         return false;
     int rc;
     while ((rc = sqlite3_step(st.stmt)) == SQLITE_ROW) {
@@ -463,8 +473,9 @@ std::shared_ptr<RecordSet> Database::select(const QString &sql, const QVariantLi
         c.failNotConnected();
         return nullptr;
     }
+    std::vector<Value> bound; // outlives the statement
     Statement st;
-    if (!prepare(c, sql, st) || !bindAll(c, st.stmt, params))
+    if (!prepare(c, sql, st) || !bindAll(c, st.stmt, params, bound))
         return nullptr;
 
     std::shared_ptr<RecordSet> rs(new RecordSet);
@@ -558,6 +569,37 @@ bool Database::commit()
 bool Database::rollback()
 {
     return endTransaction(QStringLiteral("ROLLBACK"));
+}
+
+qint64 Database::rowsChanged() const
+{
+    return connection_->handle ? qint64(sqlite3_changes(connection_->handle)) : 0;
+}
+
+bool Database::useWriteAheadLog(bool on)
+{
+    Connection &c = *connection_;
+    c.clear();
+    if (!c.handle)
+        return c.failNotConnected();
+    // Leaving the log waits for nobody: at quit, another connection still open keeps it.
+    if (!on)
+        sqlite3_busy_timeout(c.handle, 0);
+    const char *wanted = on ? "wal" : "delete";
+    QString mode;
+    {
+        Statement st;
+        const QByteArray statement = QByteArray("PRAGMA journal_mode = ") + wanted;
+        if (sqlite3_prepare_v2(c.handle, statement.constData(), -1, &st.stmt, nullptr) != SQLITE_OK)
+            c.failFrom(c.handle);
+        else if (const int rc = sqlite3_step(st.stmt); rc == SQLITE_ROW)
+            mode = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st.stmt, 0)));
+        else if (rc != SQLITE_DONE)
+            c.failFrom(c.handle);
+    }
+    if (!on)
+        sqlite3_busy_timeout(c.handle, kBusyTimeoutMs);
+    return !c.error && mode.compare(QLatin1String(wanted), Qt::CaseInsensitive) == 0;
 }
 
 bool Database::error() const
@@ -910,6 +952,11 @@ void DatabaseRecord::set(const QString &column, QVariant value)
 void DatabaseRecord::setText(const QString &column, const QString &text)
 {
     set(column, QVariant(text));
+}
+
+void DatabaseRecord::setUtf8Text(const QString &column, const QByteArray &utf8)
+{
+    set(column, QVariant::fromValue(Utf8Text{utf8}));
 }
 
 void DatabaseRecord::setInteger(const QString &column, qint64 number)

@@ -5,15 +5,19 @@
 // - The key is given before anything else touches the file, together with every cipher
 //   parameter of the file format (cipherSettings), and checked at once with a read: a wrong
 //   key only shows at the first read.
-// - A new file is created readable by its owner only (0600), and so is its journal; an
-//   existing file keeps its mode. A new file stays empty (0 bytes) until its first commit.
+// - A new file is created readable by its owner only (0600), and so are its journal and its
+//   write-ahead log; an existing file keeps its mode. A new file stays empty (0 bytes) until
+//   its first commit.
 // - Every operation resets the error state first and sets flag, code and message when the
 //   database reports a failure; a later operation replaces them.
 // - Every value reaches SQLite as a bound parameter (QVariant): an invalid or null QVariant
 //   is NULL; bool and integers are INTEGER; floating point is REAL; QString is TEXT (an
-//   empty or null QString is the empty text, never NULL); QByteArray is a BLOB (an empty
-//   one stays an empty blob); QDateTime and QDate are TEXT "yyyy-MM-dd HH:mm:ss", which
-//   sorts in time order (an invalid date is NULL).
+//   empty or null QString is the empty text, never NULL); Utf8Text is TEXT given as its
+//   UTF-8 bytes; QByteArray is a BLOB (an empty one stays an empty blob); QDateTime and
+//   QDate are TEXT "yyyy-MM-dd HH:mm:ss", which sorts in time order (an invalid date is
+//   NULL). A value's bytes are read where they are, not copied, while its statement runs.
+// - One connection belongs to one thread. A connection switched to the write-ahead log
+//   (useWriteAheadLog) reads while another connection writes, without waiting for it.
 // - One statement per call: text after the first statement is refused.
 // - A lock held by another connection (another process) is waited for up to 5 s before a
 //   statement, the key check included, fails with "database is locked". After a connect
@@ -30,6 +34,13 @@
 #include <optional>
 #include <utility>
 #include <vector>
+
+// A TEXT value given as UTF-8 bytes, bound as they are: a large text needs no QString on its
+// way to the database. Carried in a QVariant (QVariant::fromValue).
+struct Utf8Text {
+    QByteArray bytes;
+};
+Q_DECLARE_METATYPE(Utf8Text)
 
 namespace databaseDetail {
 struct Connection;
@@ -165,6 +176,7 @@ private:
 class DatabaseRecord {
 public:
     void setText(const QString &column, const QString &text);
+    void setUtf8Text(const QString &column, const QByteArray &utf8);
     void setInteger(const QString &column, qint64 number);
     void setDate(const QString &column, const QDateTime &date);
     void setBinary(const QString &column, const QByteArray &bytes);
@@ -221,6 +233,18 @@ public:
     // Without an open transaction both are successes that do nothing.
     bool commit();
     bool rollback();
+
+    // How many rows the last INSERT, UPDATE or DELETE of this connection changed (not those
+    // its triggers changed); 0 when not connected.
+    qint64 rowsChanged() const;
+
+    // Switches the file to the write-ahead log (on; the log and its index "-wal" and "-shm"
+    // beside the file, with the file's mode) or back to the rollback journal (off). The log is
+    // a property of the file: every connection to it uses it from then on. Going back needs
+    // the only connection to the file, and is given up at once when another one has it open.
+    // True when the file now uses what was asked for; a folder where the log's files cannot
+    // be made (read only) keeps the rollback journal.
+    bool useWriteAheadLog(bool on);
 
     bool error() const;
     int errorCode() const;

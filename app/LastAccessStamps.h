@@ -3,7 +3,9 @@
 // to the same file with the same key.
 //
 // Updating one column makes SQLite read and rewrite the whole row, content and attachment
-// included: for a large snippet that takes seconds, which the window must not wait for.
+// included: for a large snippet that takes seconds, which the window must not wait for. The
+// database runs on the write-ahead log meanwhile, so the window's own reads go on while a
+// stamp is written.
 // Only the stamp column is written (an UPDATE of that column alone), so a stamp never
 // undoes a change made to the snippet's other columns in the meantime. A stamp waits for a
 // lock like any statement (the connection's busy time-out) and gives up after it; a failure

@@ -1,5 +1,6 @@
 #include "app/modBazaDeDate.h"
 
+#include "app/BackgroundWrite.h"
 #include "app/LastAccessStamps.h"
 #include "app/QuitHook.h"
 #include "app/modErr.h"
@@ -294,6 +295,12 @@ void DBInit(const QString &dbFolder)
         CreateDBSchema();
         UpdateDBSchema();
     }
+    // While the program runs, the window's reads never wait for a write of another
+    // connection (a large snippet's stamp or save): the write-ahead log, once the schema is
+    // there, so an interrupted creation still leaves an empty file. A folder where its files
+    // cannot be made keeps the rollback journal.
+    if (KolvaneDB && KolvaneDB->isConnected())
+        KolvaneDB->useWriteAheadLog(true);
 }
 
 void CreateDBSchema()
@@ -339,10 +346,16 @@ void UpdateDBSchema()
 
 void DBClose()
 {
-    // Stamps still on their way are written (or given up) before the program lets go.
+    // Stamps and saves still on their way are written (or given up) before the program lets go.
     lastAccessStamps::finish();
-    if (KolvaneDB)
+    backgroundWrite::finish();
+    if (KolvaneDB) {
+        // The log is copied into the file and removed: the file left behind uses the rollback
+        // journal again, as other programs and a read-only folder expect.
+        if (KolvaneDB->isConnected())
+            KolvaneDB->useWriteAheadLog(false);
         KolvaneDB->close();
+    }
     // Closed: another copy may have the folder now.
     if (folderLockFd >= 0) {
         ::close(folderLockFd);
@@ -395,6 +408,11 @@ bool Vacuum(QString *failure)
         sql = QStringLiteral("vacuum");
         db.execute(sql);
         if (db.error() && failure)
+            *failure = errorText(db);
+        if (db.error())
+            return false;
+        // With the write-ahead log the smaller copy is in the log: it reaches the file now.
+        if (!db.execute(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")) && failure)
             *failure = errorText(db);
         return !db.error();
     } catch (const std::exception &e) {
@@ -646,6 +664,91 @@ QString mSanitizeSql(const QString &text)
 {
     QString out = text;
     return out.replace(QLatin1Char('\''), QLatin1String("''"));
+}
+
+namespace {
+
+// A block of characters that are all ASCII and no quote (when quotes are doubled) is one
+// byte each: such blocks, most of a code's text, are copied without a test per character.
+constexpr size_t kBlock = 16;
+
+inline bool plainBlock(const char32_t *c, bool doubleQuotes)
+{
+    char32_t any = 0;
+    bool quote = false;
+    for (size_t k = 0; k < kBlock; ++k) {
+        any |= c[k];
+        quote |= c[k] == U'\'';
+    }
+    return any < 0x80 && !(doubleQuotes && quote);
+}
+
+} // namespace
+
+QByteArray utf8Of(std::initializer_list<std::u32string_view> parts, bool doubleQuotes)
+{
+    // One pass: the array starts at a byte a character and grows in place when the text
+    // needs more (a large array is remapped, not copied); what it never used stays untouched.
+    qsizetype characters = 0;
+    for (std::u32string_view part : parts)
+        characters += qsizetype(part.size());
+    QByteArray out;
+    out.resize(characters + characters / 16 + 64);
+    qsizetype written = 0;
+    auto *p = reinterpret_cast<unsigned char *>(out.data());
+    auto *end = p + out.size();
+    // Room for one more block of the longest characters.
+    const auto room = [&](qsizetype charactersLeft) {
+        if (end - p >= qsizetype(kBlock) * 4)
+            return;
+        written = p - reinterpret_cast<unsigned char *>(out.data());
+        out.resize(out.size() + std::max<qsizetype>(charactersLeft / 8, 0) + qsizetype(kBlock) * 4 + 4096);
+        p = reinterpret_cast<unsigned char *>(out.data()) + written;
+        end = reinterpret_cast<unsigned char *>(out.data()) + out.size();
+    };
+    const auto put = [&p, doubleQuotes](char32_t c) {
+        if (c < 0x80) {
+            *p++ = static_cast<unsigned char>(c);
+            if (doubleQuotes && c == U'\'')
+                *p++ = '\'';
+            return;
+        }
+        if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF)
+            c = 0xFFFD;
+        if (c < 0x800) {
+            *p++ = static_cast<unsigned char>(0xC0 | (c >> 6));
+        } else if (c < 0x10000) {
+            *p++ = static_cast<unsigned char>(0xE0 | (c >> 12));
+            *p++ = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
+        } else {
+            *p++ = static_cast<unsigned char>(0xF0 | (c >> 18));
+            *p++ = static_cast<unsigned char>(0x80 | ((c >> 12) & 0x3F));
+            *p++ = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
+        }
+        *p++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
+    };
+    qsizetype left = characters;
+    for (std::u32string_view part : parts) {
+        size_t k = 0;
+        for (; k + kBlock <= part.size(); k += kBlock, left -= qsizetype(kBlock)) {
+            room(left);
+            const char32_t *c = part.data() + k;
+            if (plainBlock(c, doubleQuotes)) {
+                for (size_t j = 0; j < kBlock; ++j)
+                    p[j] = static_cast<unsigned char>(c[j]);
+                p += kBlock;
+                continue;
+            }
+            for (size_t j = 0; j < kBlock; ++j)
+                put(c[j]);
+        }
+        for (; k < part.size(); ++k, --left) {
+            room(left);
+            put(part[k]);
+        }
+    }
+    out.resize(p - reinterpret_cast<unsigned char *>(out.data()));
+    return out;
 }
 
 QString metSaveSAFESQL(const QString &text)

@@ -13,7 +13,9 @@
 #include <QString>
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
+#include <string_view>
 
 namespace modBazaDeDate {
 
@@ -49,14 +51,17 @@ bool databaseInUseElsewhere();
 // A folder whose lock another copy holds, or a locked file, shows a message and asks the
 // program to quit (quitHook). A failure to
 // connect or create shows nothing and leaves the connection unconnected. An empty folder
-// throws fw::NilObjectException.
+// throws fw::NilObjectException. Once connected, the file runs on the write-ahead log (files
+// "kv2.db-wal" and "kv2.db-shm" beside it), so that the window's reads never wait for a
+// stamp or a save written over another connection.
 void DBInit(const QString &dbFolder);
 // Runs the schema on the new file in one transaction. On the first error: rolls back,
 // shows a message, deletes the file and asks the program to quit.
 void CreateDBSchema();
 // Connects the connection again; changes nothing in the schema.
 void UpdateDBSchema();
-// Closes the connection and lets go of the folder's lock; nothing happens when DBInit never ran.
+// Waits for the stamps and saves under way, puts the file back on the rollback journal,
+// closes the connection and lets go of the folder's lock; nothing happens when DBInit never ran.
 void DBClose();
 
 // Asks for confirmation, then deletes the snippet in a transaction. False when declined or
@@ -93,6 +98,10 @@ void removeAttachmentCopies();
 // Write conventions: a single quote stored doubled, or as the token "safe-single_quotes".
 QString mSanitizeSql(const QString &text);
 QString metSaveSAFESQL(const QString &text);
+// A text held as code points (in parts, one after the other) in UTF-8, with every quote
+// doubled when asked: mSanitizeSql's stored form without a QString on the way. A code point
+// that is no character (a lone surrogate, one past U+10FFFF) becomes U+FFFD.
+QByteArray utf8Of(std::initializer_list<std::u32string_view> parts, bool doubleQuotes);
 // Read convention (two names, one operation): "''", "safe-single_quotes" and
 // "apostrofulaches" become a single quote, in that order, without regard to case.
 QString metLoadSAFESQL(const QString &text);

@@ -289,8 +289,9 @@ void CustomEditField::setLineNumbersTextSize(int32_t value)
 void CustomEditField::setReadOnly(bool value)
 {
     mReadOnly = value;
-    if (value)
-        enableBlinker(false);
+    // Made editable again while it has the focus, it shows its caret again.
+    if (value || hasFocus)
+        enableBlinker(!value && mSelLength == 0);
 }
 
 void CustomEditField::setScrollPosition(int32_t value)

@@ -282,6 +282,76 @@ private slots:
         ::umask(before);
     }
 
+    // The write-ahead log keeps its pages encrypted, in files beside the database with the
+    // database's mode; another connection reads while one writes. Going back to the rollback
+    // journal folds the log into the file and removes its files, and is given up while
+    // another connection has the file open.
+    void writeAheadLog()
+    {
+        const mode_t before = ::umask(022);
+        const QString file = path("logged.db");
+        auto db = openNew(file);
+        QVERIFY(db->execute("CREATE TABLE t (x TEXT)"));
+        QVERIFY(db->useWriteAheadLog(true));
+        QVERIFY(db->execute("INSERT INTO t VALUES (?)", {QStringLiteral("secret in the log")}));
+        for (const char *suffix : {"-wal", "-shm"}) {
+            QVERIFY2(QFile::exists(file + suffix), suffix);
+            QCOMPARE(fileMode(file + suffix), 0600);
+        }
+        QFile log(file + "-wal");
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QVERIFY(log.size() > 0);
+        QVERIFY(!log.readAll().contains("secret in the log"));
+        log.close();
+
+        // A reader on its own connection is not held by a write under way.
+        auto other = std::make_unique<Database>();
+        other->databaseFile = file;
+        other->encryptionKey = kKey;
+        QVERIFY(other->connect());
+        QVERIFY(db->execute("BEGIN"));
+        QVERIFY(db->execute("INSERT INTO t VALUES ('not yet')"));
+        auto seen = other->select("SELECT count(*) AS n FROM t");
+        QVERIFY2(seen, qPrintable(other->errorMessage()));
+        QCOMPARE(seen->field("n").integerValue(), 1);
+        QVERIFY(db->commit());
+
+        QVERIFY(!db->useWriteAheadLog(false)); // the other connection still has the file
+        other->close();
+        QVERIFY(db->useWriteAheadLog(false));
+        QVERIFY(!QFile::exists(file + "-wal"));
+        QVERIFY(!QFile::exists(file + "-shm"));
+        db->close();
+
+        QVERIFY(db->connect());
+        auto mode = db->select("PRAGMA journal_mode");
+        QVERIFY(mode && !mode->eof());
+        QCOMPARE(mode->field("journal_mode").stringValue(), QStringLiteral("delete"));
+        auto rows = db->select("SELECT x FROM t ORDER BY rowid");
+        QVERIFY(rows && rows->recordCount() == 2);
+        QCOMPARE(rows->field("x").stringValue(), QStringLiteral("secret in the log"));
+        db->close();
+        ::umask(before);
+    }
+
+    // A text given as UTF-8 bytes is stored as text, the bytes as they are.
+    void utf8TextIsText()
+    {
+        auto db = openNew(path("utf8.db"));
+        QVERIFY(db->execute("CREATE TABLE t (x TEXT)"));
+        const QByteArray bytes("gr\xc3\xb6\xc3\x9f it''s\r\n\0end", 17);
+        QVERIFY(db->execute("INSERT INTO t VALUES (?)", {QVariant::fromValue(Utf8Text{bytes})}));
+        QVERIFY(db->execute("INSERT INTO t VALUES (?)", {QVariant::fromValue(Utf8Text{QByteArray()})}));
+        auto rows = db->select("SELECT x, typeof(x) AS type, length(CAST(x AS BLOB)) AS size FROM t ORDER BY rowid");
+        QVERIFY(rows && rows->recordCount() == 2);
+        QCOMPARE(rows->field("type").stringValue(), QStringLiteral("text"));
+        QCOMPARE(rows->field("size").integerValue(), bytes.size());
+        QCOMPARE(*rows->field("x").bytesInPlace(), QByteArrayView(bytes));
+        rows->moveNext();
+        QCOMPARE(rows->field("type").stringValue(), QStringLiteral("text"));
+        QVERIFY(!rows->field("x").isNull());
+    }
+
     void emptyFileIsAnEmptyDatabase()
     {
         const QString file = path("empty.db");

@@ -16,6 +16,10 @@
 #include <QtEndian>
 #include <QtTest>
 
+#include <string>
+
+Q_DECLARE_METATYPE(std::u32string)
+
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/file.h>
@@ -326,11 +330,89 @@ private slots:
         std::u32string cells = text.toStdU32String();
         cells.resize(size_t(deSanitizeInPlace(cells.data(), int32_t(cells.size()))));
         QCOMPARE(QString::fromStdU32String(cells), readBack);
+        // The doubled form made straight from code points, in two parts as an editor's buffer
+        // holds them, is the text mSanitizeSql gives, in UTF-8.
+        const std::u32string points = text.toStdU32String();
+        const std::u32string_view view(points);
+        for (const size_t split : {size_t(0), points.size() / 2, points.size()})
+            QCOMPARE(utf8Of({view.substr(0, split), view.substr(split)}, true), doubled.toUtf8());
         if (!text.contains("safe", Qt::CaseInsensitive) && !text.contains("apostrof", Qt::CaseInsensitive)) {
             // Both stored forms read back the same; two quotes stay two quotes.
             QCOMPARE(metLoadSAFESQL(mSanitizeSql(text)), text);
             QCOMPARE(metLoadSAFESQL(metSaveSAFESQL(text)), text);
         }
+    }
+
+    // Code points in UTF-8 as a QString gives them, quotes doubled or not: around the blocks
+    // of plain characters taken whole, and beyond the basic plane. A code point that is no
+    // character (a lone surrogate, past U+10FFFF; QString makes question marks of them)
+    // becomes U+FFFD.
+    void utf8FromCodePoints_data()
+    {
+        QTest::addColumn<std::u32string>("points");
+        QTest::addColumn<QByteArray>("notAsQString"); // the doubled form, where it differs
+        const std::u32string plain(40, U'a');
+        for (const size_t at : {size_t(0), size_t(15), size_t(16), size_t(17), size_t(31), size_t(39)}) {
+            std::u32string quoted = plain;
+            quoted[at] = U'\'';
+            QTest::newRow(qPrintable(QStringLiteral("quote at %1").arg(at))) << quoted << QByteArray();
+            std::u32string wide = plain;
+            wide[at] = U'ß';
+            QTest::newRow(qPrintable(QStringLiteral("ß at %1").arg(at))) << wide << QByteArray();
+        }
+        QTest::newRow("every length") << std::u32string(U"größe = 'wert' ✓ 😀\r\n\"q\" ''\n\r") << QByteArray();
+        QTest::newRow("NUL") << std::u32string(U"a\0'b", 4) << QByteArray();
+        QTest::newRow("no characters")
+            << std::u32string{U'x', char32_t(0xD800), U'\'', char32_t(0xDFFF), char32_t(0x110000), char32_t(0xFFFFFFFF), U'y'}
+            << QByteArray("x\xEF\xBF\xBD''\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBDy");
+        QTest::newRow("empty") << std::u32string() << QByteArray();
+    }
+    void utf8FromCodePoints()
+    {
+        QFETCH(std::u32string, points);
+        QFETCH(QByteArray, notAsQString);
+        const QString text = QString::fromStdU32String(points);
+        for (size_t split = 0; split <= points.size(); split += points.size() / 3 + 1) {
+            const std::u32string_view view(points);
+            if (!notAsQString.isEmpty()) {
+                QCOMPARE(utf8Of({view.substr(0, split), view.substr(split)}, true), notAsQString);
+                continue;
+            }
+            QCOMPARE(utf8Of({view.substr(0, split), view.substr(split)}, true), mSanitizeSql(text).toUtf8());
+            QCOMPARE(utf8Of({view.substr(0, split), view.substr(split)}, false), text.toUtf8());
+        }
+    }
+
+    // While the program has the database open it uses the write-ahead log, its files the
+    // owner's only; at close the log is folded back: no file of it stays, and the file opens
+    // as before, on the rollback journal.
+    void writeAheadLogWhileOpen()
+    {
+        DBInit(dbDir->path());
+        auto mode = KolvaneDB->select("PRAGMA journal_mode");
+        QVERIFY(mode && !mode->eof());
+        QCOMPARE(mode->field("journal_mode").stringValue(), QStringLiteral("wal"));
+        QVERIFY(addSnippet("im Log", "code") > 0);
+        QCOMPARE(modeOf(dbPath() + "-wal"), 0600);
+        QCOMPARE(modeOf(dbPath() + "-shm"), 0600);
+        DBClose();
+        QVERIFY(!QFile::exists(dbPath() + "-wal"));
+        QVERIFY(!QFile::exists(dbPath() + "-shm"));
+
+        Database plain;
+        plain.databaseFile = dbPath();
+        plain.encryptionKey = databaseKey();
+        QVERIFY(plain.connect());
+        mode = plain.select("PRAGMA journal_mode");
+        QCOMPARE(mode->field("journal_mode").stringValue(), QStringLiteral("delete"));
+        auto rows = plain.select("SELECT Name FROM tblSnippets");
+        QVERIFY(rows && rows->recordCount() == 1);
+        QCOMPARE(rows->field("Name").stringValue(), QStringLiteral("im Log"));
+        plain.close();
+
+        DBInit(dbDir->path());
+        QVERIFY(KolvaneDB->isConnected());
+        QCOMPARE(snippetCount(), 1);
     }
 
     void deleteSnippet()

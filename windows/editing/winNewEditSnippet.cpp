@@ -1,5 +1,6 @@
 #include "windows/editing/winNewEditSnippet.h"
 
+#include "app/BackgroundWrite.h"
 #include "app/EasyPrefs.h"
 #include "app/MainWindowHost.h"
 #include "app/mSnippet.h"
@@ -50,6 +51,10 @@ const QString kTitle = QStringLiteral("Houston we have a problem...");
 const QString kAttachCaption = QStringLiteral("Click to attach a file");
 const QString kDeleteAttachment = QStringLiteral("Delete Attachement");
 const QString kBoundsKey = QStringLiteral("editSnip");
+
+// A save of this many bytes of code and attachment or more is written off the window's
+// thread: writing it would hold the window for more than a moment.
+constexpr qsizetype kBackgroundSaveBytes = qsizetype(1) << 20;
 
 constexpr int kBoxOpenHeight = 182;
 constexpr int kBoxClosedHeight = 15;
@@ -432,6 +437,15 @@ bool winNewEditSnippet::mayClose()
 
 void winNewEditSnippet::closeEvent(QCloseEvent *event)
 {
+    if (saving_) {
+        // The window closes by itself once the save is stored, and stays with its text when
+        // it fails. A quit from a signal waits for the write, then goes.
+        if (!quitHook::quitIsUnattended()) {
+            event->ignore();
+            return;
+        }
+        backgroundWrite::finish();
+    }
     if (!closed_) {
         bool mayGo = false;
         fw::dispatch([&] { mayGo = mayClose(); });
@@ -677,13 +691,14 @@ void winNewEditSnippet::metSaveSnippet()
 {
     if (closed_)
         return;
+    // A save off the window's thread closes the window itself once it is stored.
     if (storeSnippet())
         close();
 }
 
 bool winNewEditSnippet::storeSnippet()
 {
-    if (closed_)
+    if (closed_ || saving_)
         return false;
     if (txtSnippetTitle->text().isEmpty()) {
         focusControl(txtSnippetTitle);
@@ -698,102 +713,154 @@ bool winNewEditSnippet::storeSnippet()
         return false;
     }
     const bool stored = editMode_ ? metModificaSnippet(editedSnipID_) : metAdaugaSnippet();
-    if (!stored)
-        return false; // the message said why; what was typed stays
-    saved_ = formState();
-    mSnippet::LoadSnippets(MainWindowHost::instance().lstContinutFolder());
+    if (!stored || saving_)
+        return false; // the message said why, and what was typed stays; or the save goes on
+    afterStored(formState());
     return true;
 }
 
-namespace {
-QString shellValue(const kCheckbox *mark, const QString &code)
+bool winNewEditSnippet::isSaving() const
 {
-    return mark->State == 1 ? QString::fromLatin1(code.toUtf8().toHex().toUpper()) : QString();
+    return saving_;
 }
+
+void winNewEditSnippet::afterStored(const FormState &state)
+{
+    saved_ = state;
+    // The main window's record no longer stands for the row when it was this one.
+    if (editMode_ && mSnippet::Snippet.SnipID == editedSnipID_)
+        mSnippet::Snippet.ReadFromRow.reset();
+    mSnippet::LoadSnippets(MainWindowHost::instance().lstContinutFolder());
+}
+
+namespace {
+
+// The code's stored form (mSanitizeSql's) and, for a shell snippet, its hex form, read from
+// the editor's buffer in place.
+struct StoredCode {
+    QByteArray content, shell;
+};
+
+StoredCode storedCode(const CustomEditField &field, bool shell)
+{
+    const auto [front, back] = field.TextViews(0, field.TextLength());
+    StoredCode out;
+    out.content = modBazaDeDate::utf8Of({front, back}, true);
+    if (shell)
+        out.shell = modBazaDeDate::utf8Of({front, back}, false).toHex().toUpper();
+    return out;
+}
+
 } // namespace
+
+bool winNewEditSnippet::writeSnippet(std::function<bool(Database &)> work, qsizetype bytes, bool update)
+{
+    // What went wrong, told as before; false when nothing was stored.
+    auto report = [update](const backgroundWrite::Outcome &outcome) {
+        if (!outcome.ok) {
+            modExtra::MsgBoxExtra(update ? QStringLiteral("We got an error while trying to modify the snippet.")
+                                         : QStringLiteral("We got an error while trying to add the snippet."),
+                                  outcome.message + QStringLiteral(" (") + QString::number(outcome.code)
+                                      + QStringLiteral(")"),
+                                  1, kTitle);
+            return false;
+        }
+        if (update && outcome.rowsChanged == 0) {
+            modExtra::MsgBoxExtra(QStringLiteral("The snippet could not be saved: it no longer exists in the database."),
+                                  QString(), 0, kTitle);
+            return false;
+        }
+        return true;
+    };
+    Database &db = connection();
+    if (bytes < kBackgroundSaveBytes)
+        return report(backgroundWrite::runHere(db, work));
+
+    // A large save is written over a connection of its own while the window goes on; the
+    // form stays as it is being stored until the outcome is known.
+    setSaving(true);
+    const FormState state = formState();
+    backgroundWrite::start(db.databaseFile, db.encryptionKey, std::move(work), this,
+                           [this, report, state](const backgroundWrite::Outcome &outcome) {
+                               // Closed by a quit that waited for the write: nothing to tell.
+                               if (closed_)
+                                   return;
+                               setSaving(false);
+                               if (!report(outcome))
+                                   return;
+                               afterStored(state);
+                               close();
+                           });
+    return true;
+}
+
+void winNewEditSnippet::setSaving(bool on)
+{
+    saving_ = on;
+    topCanvas->setEnabled(!on);
+    canvasSnipDetailsBG->setEnabled(!on);
+    menuBar()->setEnabled(!on);
+    editor().setReadOnly(on);
+    cK->setEnabled(!on);
+}
 
 bool winNewEditSnippet::metAdaugaSnippet()
 {
     using modBazaDeDate::mSanitizeSql;
-    Database &db = connection();
-    const QString text = code();
+    const StoredCode stored = storedCode(editor(), chkShellApp->State == 1);
     const QDateTime now = QDateTime::currentDateTime();
 
-    modBazaDeDate::dr = std::make_shared<DatabaseRecord>();
-    DatabaseRecord &r = *modBazaDeDate::dr;
+    // A record of its own: the global one would keep a large code alive after the save.
+    DatabaseRecord r;
     r.setInteger(QStringLiteral("CatID"), cmbCategories->currentData().toInt());
     r.setText(QStringLiteral("Name"), mSanitizeSql(txtSnippetTitle->text()));
-    r.setText(QStringLiteral("Content"), mSanitizeSql(text));
+    r.setUtf8Text(QStringLiteral("Content"), stored.content);
     r.setText(QStringLiteral("Notes"), mSanitizeSql(txtComments->toPlainText()));
     r.setText(QStringLiteral("Syntax"), cmbSyntaxHighlight->currentText());
     r.setText(QStringLiteral("Tags"), mSanitizeSql(VS11TextFieldTags->text()));
     r.setText(QStringLiteral("Url"), mSanitizeSql(VS11TextFieldLink->text()));
-    r.setText(QStringLiteral("ShellAppContent"), shellValue(chkShellApp, text));
+    r.setUtf8Text(QStringLiteral("ShellAppContent"), stored.shell);
     r.setDate(QStringLiteral("DateCreated"), now);
     r.setDate(QStringLiteral("DateLastAccess"), now);
+    const QByteArray attachment = tempAttachedFileContents.toByteArray();
     if (!tempAttachedFileName.isEmpty()) {
         r.setText(QStringLiteral("AttachedFileName"), tempAttachedFileName);
-        r.setBinary(QStringLiteral("AttachedFileContent"), tempAttachedFileContents.toByteArray());
+        r.setBinary(QStringLiteral("AttachedFileContent"), attachment);
     }
 
-    db.insertRecord(QStringLiteral("tblSnippets"), r);
-    if (!db.error())
-        db.commit();
-    if (db.error()) {
-        const QString explanation = errorText(db);
-        db.rollback();
-        modExtra::MsgBoxExtra(QStringLiteral("We got an error while trying to add the snippet."), explanation, 1, kTitle);
-        return false;
-    }
-    return true;
+    auto work = [r = std::move(r)](Database &db) {
+        return db.insertRecord(QStringLiteral("tblSnippets"), r) && db.commit();
+    };
+    return writeSnippet(std::move(work), stored.content.size() + attachment.size(), false);
 }
 
 bool winNewEditSnippet::metModificaSnippet(qint32 snipID)
 {
     using modBazaDeDate::mSanitizeSql;
-    Database &db = connection();
-    const QString text = code();
-    const QString title = mSanitizeSql(txtSnippetTitle->text().trimmed());
-    const QString content = mSanitizeSql(text);
-    const QString tags = mSanitizeSql(VS11TextFieldTags->text().trimmed());
-    const QString link = mSanitizeSql(VS11TextFieldLink->text().trimmed());
-    const QString syntax = cmbSyntaxHighlight->currentText();
-    const QString notes = mSanitizeSql(txtComments->toPlainText().trimmed());
-    const qint64 catID = cmbCategories->currentData().toInt();
-    const QString shell = shellValue(chkShellApp, text);
-
-    const auto failed = [&db] {
-        modExtra::MsgBoxExtra(QStringLiteral("We got an error while trying to modify the snippet."), errorText(db), 1, kTitle);
-        return false;
+    const StoredCode stored = storedCode(editor(), chkShellApp->State == 1);
+    // Every column the form holds, in one statement: the row is not read first, so a large
+    // code is not read, kept and written back around the new one.
+    const QVariantList values{
+        mSanitizeSql(txtSnippetTitle->text().trimmed()),
+        QVariant::fromValue(Utf8Text{stored.content}),
+        mSanitizeSql(VS11TextFieldTags->text().trimmed()),
+        cmbSyntaxHighlight->currentText(),
+        mSanitizeSql(VS11TextFieldLink->text().trimmed()),
+        mSanitizeSql(txtComments->toPlainText().trimmed()),
+        tempAttachedFileName,
+        tempAttachedFileContents,
+        QVariant::fromValue(Utf8Text{stored.shell}),
+        qint64(cmbCategories->currentData().toInt()),
+        qint64(snipID),
     };
-
-    modBazaDeDate::sql = QStringLiteral("SELECT * FROM tblSnippets WHERE SnipID = ?");
-    modBazaDeDate::rs = db.select(modBazaDeDate::sql, {QVariant(qint64(snipID))});
-    if (!modBazaDeDate::rs)
-        return failed();
-    RecordSet &row = *modBazaDeDate::rs;
-    if (row.recordCount() != 1) {
-        modExtra::MsgBoxExtra(QStringLiteral("The snippet could not be saved: it no longer exists in the database."),
-                              QString(), 0, kTitle);
-        return false;
-    }
-    if (!row.edit() || db.error())
-        return failed();
-    row.field(QStringLiteral("Name")).setStringValue(title);
-    row.field(QStringLiteral("Content")).setStringValue(content);
-    row.field(QStringLiteral("Tags")).setStringValue(tags);
-    row.field(QStringLiteral("Syntax")).setStringValue(syntax);
-    row.field(QStringLiteral("Url")).setStringValue(link);
-    row.field(QStringLiteral("Notes")).setStringValue(notes);
-    row.field(QStringLiteral("AttachedFileName")).setStringValue(tempAttachedFileName);
-    row.field(QStringLiteral("AttachedFileContent")).setValue(tempAttachedFileContents);
-    row.field(QStringLiteral("ShellAppContent")).setStringValue(shell);
-    row.field(QStringLiteral("CatID")).setIntegerValue(catID);
-    if (!row.update() || db.error())
-        return failed();
-    if (!db.commit() || db.error())
-        return failed();
-    return true;
+    auto work = [values](Database &db) {
+        return db.execute(QStringLiteral("UPDATE tblSnippets SET Name = ?, Content = ?, Tags = ?, Syntax = ?, Url = ?, "
+                                         "Notes = ?, AttachedFileName = ?, AttachedFileContent = ?, ShellAppContent = ?, "
+                                         "CatID = ? WHERE SnipID = ?"),
+                          values)
+            && db.commit();
+    };
+    return writeSnippet(std::move(work), stored.content.size() + tempAttachedFileContents.toByteArray().size(), true);
 }
 
 // ---- the attachment -------------------------------------------------------------------------
@@ -856,16 +923,20 @@ void winNewEditSnippet::AddMenuHandlers()
     for (const char *name : {"EditClear", "EditCopy", "EditCut", "EditPaste", "EditSelectAll"}) {
         const QString item = QString::fromLatin1(name);
         fw::addMenuHandler(this, item, [this, item] {
-            editor().editMenuAction(item);
+            if (!saving_)
+                editor().editMenuAction(item);
             return true;
         });
     }
+    // While a save runs the code stays as it is being stored.
     fw::addMenuHandler(this, QStringLiteral("EditUndo"), [this] {
-        cK->Undo();
+        if (!saving_)
+            cK->Undo();
         return true;
     });
     fw::addMenuHandler(this, QStringLiteral("EditRedo"), [this] {
-        cK->Redo();
+        if (!saving_)
+            cK->Redo();
         return true;
     });
     fw::setEnableMenuItems(this, [this] { Event_EnableMenuItems(); });

@@ -13,6 +13,11 @@
 // fails shows why and keeps the window open with what was typed; a save that succeeds reloads
 // the main window's snippet list and closes.
 //
+// A save of a megabyte or more (code and attachment) is written on a thread of its own over a
+// connection of its own (backgroundWrite), so the windows go on meanwhile: the form is then
+// read-only, and the window closes once the row is stored, or opens again for editing with
+// the message when the save failed. Closing it meanwhile waits for that outcome.
+//
 // Closing the window while the form differs from what was loaded or last saved (a new
 // snippet: while its title or code is not empty) asks whether to save, discard or stay; a
 // quit from a signal closes without asking.
@@ -31,6 +36,7 @@
 #include <optional>
 
 class CustomScrollableEditField;
+class Database;
 class CustomEditField;
 class DisclosureArrow;
 class IntelliCanvas;
@@ -116,11 +122,15 @@ public:
     // Checks the title, the category and the code (focusing the first empty one, silently),
     // then inserts or updates; on success reloads the main window's list and closes.
     void metSaveSnippet();
-    // The same save without the closing; true when the snippet was stored.
+    // The same save without the closing; true when the snippet was stored. A large save that
+    // goes on off the window's thread gives false, and closes the window when it is stored.
     bool storeSnippet();
+    // A large save goes on.
+    bool isSaving() const;
     // The form holds what the user would lose by closing now.
     bool hasUnsavedChanges() const;
-    // Insert and update; false after an error (already shown).
+    // Insert and update; false after an error (already shown). True too when a large save
+    // goes on (isSaving).
     bool metAdaugaSnippet();
     bool metModificaSnippet(qint32 snipID);
     // Places the arrow during a live resize.
@@ -170,6 +180,13 @@ private:
 
     winNewEditSnippet();
     void AddMenuHandlers();
+    // Runs work on the window's connection, or for bytes of kBackgroundSaveBytes or more off
+    // the window's thread; false when it failed (the message said why).
+    bool writeSnippet(std::function<bool(Database &)> work, qsizetype bytes, bool update);
+    // What a stored save leaves: the form as stored, the main window's list reloaded.
+    void afterStored(const FormState &state);
+    // The form read-only while a large save goes on.
+    void setSaving(bool on);
     CustomEditField &editor() const;
     // The caption of the attachment button: the name in bold, or the invitation to attach.
     void showAttachment();
@@ -182,6 +199,7 @@ private:
     bool editMode_ = false;
     qint32 editedSnipID_ = 0;
     bool closed_ = false;
+    bool saving_ = false;
     // The form as loaded (edit mode) or last saved; none for a new snippet not yet saved.
     std::optional<FormState> saved_;
 };

@@ -714,6 +714,85 @@ private slots:
         QVERIFY(w->isVisible());
     }
 
+    // A save of a megabyte or more goes on off the window's thread: meanwhile the form is
+    // read-only (a key changes nothing, a close waits), then the window closes on its own. The
+    // row holds exactly what the editor did: quotes doubled, line ends, other scripts and
+    // characters beyond the basic plane as they were, the shell form of the code.
+    void aLargeSaveKeepsTheCodeExactly_data()
+    {
+        QTest::addColumn<bool>("editMode");
+        QTest::newRow("update") << true;
+        QTest::newRow("insert") << false;
+    }
+    void aLargeSaveKeepsTheCodeExactly()
+    {
+        QFETCH(bool, editMode);
+        QString code;
+        while (code.size() < 1'200'000)
+            code += QStringLiteral("x = 'größe' ✓ \U0001F600\r\n\"q\" '' \n\r\t");
+        if (editMode)
+            selectSnippet(1);
+        else
+            selectInTree(QStringLiteral("beta"), 1);
+        auto *w = open(editMode);
+        w->txtSnippetTitle->setText(QStringLiteral("it's large"));
+        w->setCode(code);
+        w->chkShellApp->State = 1;
+        w->btnSave->click();
+        QVERIFY(w->isSaving());
+        QVERIFY(w->isVisible());
+        CustomEditField &field = *w->cK->TheEditField();
+        QVERIFY(field.ReadOnly());
+        QVERIFY(!w->txtSnippetTitle->isEnabled());
+        QTest::keyClick(&field, 'z');
+        w->close();
+        QVERIFY(w->isVisible()); // the close waits for the outcome
+
+        QTRY_VERIFY_WITH_TIMEOUT(!window || !window->isVisible(), 60000);
+        QVERIFY(dialogs->shown.isEmpty());
+        QVERIFY(!modExtra::pWinNewEditVisible);
+        const qint64 id = editMode ? 1 : 3;
+        const auto row = storedRow(id);
+        QCOMPARE(row.value("Name"), QStringLiteral("it''s large"));
+        QCOMPARE(row.value("Content").size(), modBazaDeDate::mSanitizeSql(code).size());
+        QVERIFY(row.value("Content") == modBazaDeDate::mSanitizeSql(code));
+        QVERIFY(row.value("ShellAppContent") == QString::fromLatin1(code.toUtf8().toHex().toUpper()));
+        auto type = db().select("SELECT typeof(Content) AS t FROM tblSnippets WHERE SnipID = ?", {id});
+        QCOMPARE(type->field("t").stringValue(), QStringLiteral("text"));
+        QVERIFY(main->list.column(0).contains(QString::number(id))); // the list was reloaded
+    }
+
+    // A large save that fails leaves the window open, editable, with the code, and says why.
+    void aLargeSaveThatFailsKeepsTheWindow()
+    {
+        QVERIFY(db().execute("CREATE TRIGGER refuse BEFORE UPDATE ON tblSnippets BEGIN SELECT RAISE(ABORT, 'no'); END"));
+        const QString code = QString(1'100'000, QLatin1Char('c')) + QStringLiteral("'\r\n");
+        selectSnippet(1);
+        auto *w = open(true);
+        w->setCode(code);
+        w->btnSave->click();
+        QVERIFY(w->isSaving());
+        QTRY_COMPARE_WITH_TIMEOUT(dialogs->shown.size(), 1, 60000);
+        const fw::MessageDialog &d = dialogs->shown.first();
+        QCOMPARE(d.message, QStringLiteral("We got an error while trying to modify the snippet."));
+        QVERIFY2(d.explanation.startsWith(QStringLiteral("no (")), qPrintable(d.explanation));
+        QVERIFY(w->isVisible());
+        QVERIFY(!w->isSaving());
+        QVERIFY(modExtra::pWinNewEditVisible);
+        QCOMPARE(storedRow(1).value("Content"), QStringLiteral("x = ''y''"));
+        CustomEditField &field = *w->cK->TheEditField();
+        QVERIFY(!field.ReadOnly());
+        QVERIFY(w->txtSnippetTitle->isEnabled());
+        QVERIFY(w->code() == code);
+        // Editable again, and saved once the database takes it.
+        field.setSelStart(field.TextLength());
+        QTest::keyClick(&field, 'z');
+        QVERIFY(db().execute("DROP TRIGGER refuse"));
+        w->btnSave->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!window || !window->isVisible(), 60000);
+        QVERIFY(storedRow(1).value("Content") == modBazaDeDate::mSanitizeSql(code + QLatin1Char('z')));
+    }
+
     // The row cannot be read while the editor opens (gone for the moment, as another program
     // rewrites it): the selected snippet stands in, and its attachment keeps its bytes when the
     // row is saved again.

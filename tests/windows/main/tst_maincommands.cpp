@@ -277,7 +277,12 @@ private slots:
         QVERIFY(db.commit());
         if (failing == "transaction")
             QVERIFY(db.execute("BEGIN")); // no vacuum inside a transaction
-        const qint64 before = QFileInfo(modBazaDeDate::dbFile).size();
+        // The file and its write-ahead log: what was written since the last checkpoint is
+        // in the log.
+        const auto onDisk = [] {
+            return QFileInfo(modBazaDeDate::dbFile).size() + QFileInfo(modBazaDeDate::dbFile + "-wal").size();
+        };
+        const qint64 before = onDisk();
 
         f.dialogs->messageAnswers << answer;
         {
@@ -303,7 +308,7 @@ private slots:
         }
         if (failing == "transaction")
             db.rollback();
-        const qint64 after = QFileInfo(modBazaDeDate::dbFile).size();
+        const qint64 after = onDisk();
         QCOMPARE(after < before, shrinks);
         // A failed vacuum leaves the database whole.
         const auto rows = db.select("SELECT COUNT(*) AS n FROM tblSnippets");

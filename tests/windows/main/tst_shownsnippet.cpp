@@ -23,6 +23,7 @@
 #include <QGuiApplication>
 #include <QPlainTextEdit>
 
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 
@@ -91,9 +92,55 @@ void noteStampThread(sqlite3_context *context, int, sqlite3_value **)
     sqlite3_result_null(context);
 }
 
+// A stamp held inside its write: a trigger's call waits on the writer's thread, the write's
+// transaction open, until the test lets it go (or a minute has passed).
+struct StampHold {
+    std::mutex lock;
+    std::condition_variable wake;
+    bool holding = false;
+    bool released = false;
+
+    static StampHold &get()
+    {
+        static StampHold hold;
+        return hold;
+    }
+    void reset()
+    {
+        std::lock_guard guard(lock);
+        holding = false;
+        released = false;
+    }
+    bool isHolding()
+    {
+        std::lock_guard guard(lock);
+        return holding;
+    }
+    void release()
+    {
+        std::lock_guard guard(lock);
+        released = true;
+        wake.notify_all();
+    }
+};
+
+void holdStamp(sqlite3_context *context, int, sqlite3_value **)
+{
+    StampHold &hold = StampHold::get();
+    std::unique_lock guard(hold.lock);
+    hold.holding = true;
+    hold.wake.wait_for(guard, std::chrono::minutes(1), [&hold] { return hold.released; });
+    hold.holding = false;
+    sqlite3_result_null(context);
+}
+
 int addStampProbe(sqlite3 *db, const char **, const sqlite3_api_routines *)
 {
-    return sqlite3_create_function(db, "note_stamp_thread", 0, SQLITE_UTF8, nullptr, noteStampThread, nullptr, nullptr);
+    const int rc =
+        sqlite3_create_function(db, "note_stamp_thread", 0, SQLITE_UTF8, nullptr, noteStampThread, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        return rc;
+    return sqlite3_create_function(db, "hold_stamp", 0, SQLITE_UTF8, nullptr, holdStamp, nullptr, nullptr);
 }
 
 } // namespace
@@ -296,6 +343,54 @@ private slots:
         QCOMPARE(read(*other, "Content", 1), edited);
         QCOMPARE(read(*other, "Name", 1), QStringLiteral("Neu"));
         QCOMPARE(read(*other, "DateLastAccess", 2), QStringLiteral("2000-01-01 00:00:00"));
+    }
+
+    // A large snippet's stamp rewrites its whole row. While that write is under way (held
+    // inside its transaction, its pages past what the cache holds), another snippet clicked
+    // is read and shown at once: the window's reads do not wait for the stamp.
+    void anotherSnippetIsShownWhileALargeStampIsWritten()
+    {
+        openWindow();
+#if defined(__SANITIZE_ADDRESS__)
+        const qsizetype size = 8'000'000;
+#else
+        const qsizetype size = 50'000'000;
+#endif
+        QString content;
+        content.reserve(size + 40);
+        while (content.size() < size)
+            content += QStringLiteral("größe = 'wert' + 1; // ✓\r\n");
+        QVERIFY(f.exec("INSERT INTO tblSnippets (SnipID, CatID, Name, Content, Syntax, DateCreated, DateLastAccess) "
+                       "VALUES (3, 1, 'large', ?, 'Unknown', '2024-01-01 00:00:00', ?)",
+                       {content, QString::fromLatin1(kOldAccess)}));
+        const qsizetype length = content.size();
+        content.clear();
+        w->lstContinutFolder()->addRow("3", "large", "Unknown");
+        QVERIFY(f.exec("CREATE TRIGGER hold AFTER UPDATE OF DateLastAccess ON tblSnippets WHEN NEW.SnipID = 3 "
+                       "BEGIN SELECT hold_stamp(); END"));
+        StampHold &hold = StampHold::get();
+        hold.reset();
+        struct Release {
+            ~Release() { StampHold::get().release(); }
+        } releaseAtEnd;
+
+        select("3");
+        QCOMPARE(w->cK()->TheEditField()->TextLength(), int32_t(length));
+        paintViewer();
+        QTRY_VERIFY_WITH_TIMEOUT(hold.isHolding(), 60000);
+
+        select("2");
+        QCOMPARE(mSnippet::Snippet.SnipID, 2);
+        QCOMPARE(viewerText(w), QStringLiteral("p"));
+        QVERIFY(f.dialogs->shown.isEmpty());
+        // Shown while the stamp's write was still open.
+        QVERIFY(hold.isHolding());
+        QCOMPARE(lastAccess(3), QString::fromLatin1(kOldAccess));
+
+        hold.release();
+        QTRY_VERIFY_WITH_TIMEOUT(lastAccess(3) != QString::fromLatin1(kOldAccess), 60000);
+        QCOMPARE(f.column("SELECT length(Content) AS v FROM tblSnippets WHERE SnipID = 3").value(0),
+                 QString::number(length));
     }
 
     // Quitting while the stamp waits for a lock another program holds: the quit waits for it
