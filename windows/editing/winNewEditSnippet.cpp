@@ -16,6 +16,7 @@
 #include "editor/field/CustomEditField.h"
 #include "editor/syntax/HighlightDefinition.h"
 #include "framework/Canvas.h"
+#include "framework/DialogButtons.h"
 #include "framework/Dialogs.h"
 #include "framework/EventDispatch.h"
 #include "framework/Exception.h"
@@ -149,7 +150,7 @@ winNewEditSnippet *winNewEditSnippet::existing()
 winNewEditSnippet::winNewEditSnippet()
     : cK(new CustomScrollableEditField(this)),
       topCanvas(panel(this)),
-      btnSave(new QPushButton(QStringLiteral("Save"), topCanvas)),
+      btnSave(new fw::PushButton(QStringLiteral("Save"), topCanvas)),
       txtSnippetTitle(textField(QStringLiteral("Snippet Title"), 150, topCanvas)),
       canvasSnipDetailsBG(panel(this)),
       Label2(boxLabel(QStringLiteral("category"), Qt::AlignRight, canvasSnipDetailsBG)),

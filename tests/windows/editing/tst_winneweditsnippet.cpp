@@ -919,8 +919,9 @@ private slots:
         if (!details)
             return;
 
-        // The two self-drawn stops show the focus and take Space as a click.
-        for (QWidget *c : QList<QWidget *>{w->chkShellApp, w->btnAttachedFile}) {
+        // The stops show the focus (the default Save button too), and the two self-drawn ones
+        // take Space as a click.
+        for (QWidget *c : QList<QWidget *>{w->btnSave, w->chkShellApp, w->btnAttachedFile}) {
             w->txtSnippetTitle->setFocus(Qt::TabFocusReason);
             QTRY_VERIFY_WITH_TIMEOUT(!c->hasFocus(), 10000);
             const QImage without = c->grab().toImage();
