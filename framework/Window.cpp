@@ -71,7 +71,8 @@ class ModalKeyboardKeeper : public QObject {
 public:
     static void install()
     {
-        static ModalKeyboardKeeper *keeper = nullptr;
+        // Gone with its application: a later application gets a new one.
+        static QPointer<ModalKeyboardKeeper> keeper;
         if (!keeper && qApp) {
             keeper = new ModalKeyboardKeeper;
             keeper->setParent(qApp);

@@ -48,6 +48,9 @@ ErrWin *ErrWin::instance()
         current() = new ErrWin(owner);
         fw::makeDialogOf(current(), owner);
         current()->show();
+        // In front and with the keyboard (Return continues), as every modal window opens.
+        current()->raise();
+        current()->activateWindow();
     }
     return current();
 }

@@ -234,9 +234,12 @@ private slots:
             const QPoint owner = w->mapToGlobal(QPoint(40, w->height() - 40));
             QVERIFY2(!modal->frameGeometry().contains(owner), qPrintable(describe(modal->frameGeometry())));
             EventWatch keys(QEvent::KeyPress);
+            EventWatch activations(QEvent::WindowActivate);
             QVERIFY(testsupport::realClick(owner));
-            // The manager has handled the click once the pointer's own events are back.
-            QTest::qWait(500);
+            // The manager gives the owner the keyboard for the click; then the modal window
+            // is to have it again before the key is typed.
+            QTest::qWaitFor([&] { return activations.reached(w); }, 5000);
+            QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), modal, 10000);
             QVERIFY(testsupport::realKey(QStringLiteral("shift")));
             QTRY_VERIFY2_WITH_TIMEOUT(keys.reached(modal), "the key went elsewhere", 10000);
             QCOMPARE(QApplication::activeWindow(), modal);
