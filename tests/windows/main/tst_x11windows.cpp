@@ -16,6 +16,7 @@
 #include "windows/main/ccSnipDetails.h"
 #include "windows/tools/winKSearch.h"
 
+#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QNetworkProxy>
@@ -159,16 +160,23 @@ class TestX11Windows : public QObject {
         return {};
     }
 
-    // Opens the window, runs check on it from the event loop once it is framed on screen (a
-    // modal window's opener waits until it closes), then closes it.
+    // Opens the window, runs check on it from the event loop once it is on screen (a modal
+    // window's opener waits until it closes), then closes it.
     void whileShown(const Opener &how, const std::function<void(QWidget *)> &check)
     {
         QVERIFY(how.kind);
         bool checked = false;
+        QElapsedTimer waited;
         QTimer poll;
         connect(&poll, &QTimer::timeout, this, [&] {
             QPointer<QWidget> shown = shownOfKind(how.kind);
-            if (!shown || !testsupport::framedOnScreen(shown))
+            if (!shown)
+                return;
+            if (!waited.isValid())
+                waited.start();
+            // Qt learns the border of some windows (a message box) only when they move: the
+            // check starts once the window is framed, or a while after it showed.
+            if (!testsupport::framedOnScreen(shown) && waited.elapsed() < 3000)
                 return;
             poll.stop();
             check(shown);
@@ -180,7 +188,7 @@ class TestX11Windows : public QObject {
         });
         poll.start(20);
         how.open();
-        QTRY_VERIFY_WITH_TIMEOUT(checked, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(checked, 60000);
         QTRY_VERIFY_WITH_TIMEOUT(!shownOfKind(how.kind), 10000);
     }
 
@@ -291,6 +299,7 @@ private slots:
         w->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(w));
         whileShown(opener(QStringLiteral("error report")), [&](QWidget *report) {
+            QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), report, 10000);
             const QRect both = report->frameGeometry() & search->frameGeometry();
             QVERIFY2(!both.isEmpty(), qPrintable(describe(report->frameGeometry())));
             EventWatch presses(QEvent::MouseButtonPress);
