@@ -34,6 +34,7 @@ public:
     ~EventWatch() override { qApp->removeEventFilter(this); }
 
     bool reached(const QWidget *window) const { return windows_.contains(window); }
+    QList<const QWidget *> all() const { return windows_; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
@@ -300,11 +301,19 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(w));
         whileShown(opener(QStringLiteral("error report")), [&](QWidget *report) {
             QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), report, 10000);
+            // The manager restacks after the activation; the click comes once it has.
+            QTest::qWait(500);
             const QRect both = report->frameGeometry() & search->frameGeometry();
             QVERIFY2(!both.isEmpty(), qPrintable(describe(report->frameGeometry())));
             EventWatch presses(QEvent::MouseButtonPress);
             QVERIFY(testsupport::realClick(both.center()));
-            QTRY_VERIFY2_WITH_TIMEOUT(presses.reached(report), "the click went to a window above the report", 10000);
+            QTRY_VERIFY2_WITH_TIMEOUT(presses.reached(report),
+                                      qPrintable(QStringLiteral("the click went elsewhere: %1 window(s) took it, active %2")
+                                                     .arg(presses.all().size())
+                                                     .arg(QApplication::activeWindow()
+                                                              ? QString::fromLatin1(QApplication::activeWindow()->metaObject()->className())
+                                                              : QStringLiteral("none"))),
+                                      10000);
         });
         if (search)
             search->close();
