@@ -7,7 +7,7 @@
 //
 // With two monitors asked for, one wide screen is split into a left and a right monitor with
 // xrandr (RandR monitors; Xvfb cannot place two screens side by side), the left one primary.
-// Without xrandr the screen stays whole: cases that need two monitors skip themselves.
+// Without xrandr the screen stays whole: a program that needs two monitors says SKIP first.
 //
 // Real input goes through xdotool (XTest): the window manager sees the click as a user's.
 

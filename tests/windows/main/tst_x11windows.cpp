@@ -23,6 +23,7 @@
 #include <QScreen>
 #include <QTimer>
 
+#include <cstdio>
 #include <functional>
 
 namespace {
@@ -236,8 +237,6 @@ private slots:
     void clickOnTheOwnerLeavesTheKeys()
     {
         QFETCH(QString, window);
-        if (!testsupport::haveXdotool())
-            QSKIP("xdotool is needed for real clicks and keys");
         whileShown(opener(window), [this](QWidget *modal) {
             QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), modal, 10000);
             const QPoint owner = w->mapToGlobal(QPoint(40, w->height() - 40));
@@ -266,16 +265,14 @@ private slots:
     {
         QFETCH(QString, window);
         QScreen *right = secondScreen();
-        if (!right)
-            QSKIP("two monitors are needed (xrandr splits the screen)");
+        QVERIFY2(right, "xrandr did not split the screen into two monitors");
         const QRect area = right->availableGeometry();
         w->move(area.center() - QPoint(w->frameGeometry().width() / 2, w->frameGeometry().height() / 2));
         QTRY_COMPARE_WITH_TIMEOUT(w->screen(), right, 10000);
         w->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(w));
         // The pointer on the primary monitor, where a window with no owner would go.
-        if (testsupport::haveXdotool())
-            testsupport::xdotool({QStringLiteral("mousemove"), QStringLiteral("10"), QStringLiteral("10")});
+        QVERIFY(testsupport::xdotool({QStringLiteral("mousemove"), QStringLiteral("10"), QStringLiteral("10")}));
         whileShown(opener(window), [&](QWidget *shown) {
             QTRY_VERIFY2_WITH_TIMEOUT(area.contains(shown->frameGeometry()),
                                       qPrintable(describe(shown->frameGeometry()) + QStringLiteral(" not on ")
@@ -288,8 +285,6 @@ private slots:
     // opens, comes above it: a real click there reaches the report.
     void modalWindowOpensAboveTheAlwaysOnTopOnes()
     {
-        if (!testsupport::haveXdotool())
-            QSKIP("xdotool is needed for real clicks");
         QVERIFY(fw::menuItemAction(w, QStringLiteral("ToolsKSearch")));
         QPointer<winKSearch> search = winKSearch::existing();
         QVERIFY(search);
@@ -322,6 +317,13 @@ private slots:
 
 int main(int argc, char **argv)
 {
+    // Every case clicks or types for real, and half of them need two monitors.
+    for (const char *tool : {"xdotool", "xrandr"}) {
+        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) {
+            std::printf("SKIP: %s is needed\n", tool);
+            return testsupport::kSkipCode;
+        }
+    }
     return testsupport::runOnXDesktop(argc, argv, {.width = 2560, .height = 800, .twoMonitors = true},
                                       [](int argc, char **argv) {
                                           TestX11Windows test;
