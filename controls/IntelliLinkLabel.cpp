@@ -65,7 +65,7 @@ void IntelliLinkLabel::Event_MouseUp(int, int)
         return;
     const QUrl url = fw::webLink(Link);
     if (url.isValid())
-        fw::desktop().openUrl(url);
+        fw::openOrTell(url);
     else
         fw::desktop().beep();
 }

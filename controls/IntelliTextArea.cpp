@@ -1,12 +1,14 @@
 #include "controls/IntelliTextArea.h"
 
 #include "framework/EventDispatch.h"
+#include "framework/Keys.h"
 #include "framework/Menus.h"
 
 #include <QAction>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QTextCursor>
@@ -79,6 +81,13 @@ bool IntelliTextArea::Event_ContextualMenuAction(QAction *item)
 
 bool IntelliTextArea::event(QEvent *event)
 {
+    // The text takes Tab; Ctrl+Tab leaves it.
+    if (event->type() == QEvent::KeyPress) {
+        if (const int step = fw::ctrlTabStep(*static_cast<QKeyEvent *>(event))) {
+            QWidget::focusNextPrevChild(step > 0);
+            return true;
+        }
+    }
     bool handled = true;
     fw::dispatch([&] { handled = QPlainTextEdit::event(event); });
     return handled;

@@ -5,10 +5,12 @@
 #include "framework/Exception.h"
 
 #include <QApplication>
+#include <QFocusEvent>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
 #include <QTextLayout>
@@ -425,4 +427,44 @@ bool KListbox::viewportEvent(QEvent *event)
     bool handled = true;
     fw::dispatch([&] { handled = QTreeWidget::viewportEvent(event); });
     return handled;
+}
+
+void KListbox::keyPressEvent(QKeyEvent *event)
+{
+    // Qt keeps a current row when the chosen one goes (or after filling); Down would skip the
+    // first row and Home would stay on it without choosing it.
+    if (selectionModel() && currentIndex().isValid() && selectionModel()->selectedIndexes().isEmpty())
+        selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+    QTreeWidget::keyPressEvent(event);
+}
+
+void KListbox::focusInEvent(QFocusEvent *event)
+{
+    QTreeWidget::focusInEvent(event);
+    viewport()->update();
+}
+
+void KListbox::focusOutEvent(QFocusEvent *event)
+{
+    QTreeWidget::focusOutEvent(event);
+    viewport()->update();
+}
+
+void KListbox::paintEvent(QPaintEvent *event)
+{
+    QTreeWidget::paintEvent(event);
+    if (!hasFocus())
+        return;
+    QPainter painter(viewport());
+    painter.setPen(QPen(palette().color(QPalette::Highlight), 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(viewport()->rect().adjusted(0, 0, -1, -1));
+}
+
+void KListbox::scrollContentsBy(int dx, int dy)
+{
+    QTreeWidget::scrollContentsBy(dx, dy);
+    // Scrolling moves the painted frame with the rows: drawn again where it belongs.
+    if (hasFocus())
+        viewport()->update();
 }

@@ -19,6 +19,10 @@
 // the platform's highlight on the selected rows over the theme background instead, unless a
 // window's CellBackgroundPaint answered True for the cell.
 //
+// With the keyboard focus a frame in the highlight colour stands inside the list's edge. A list
+// with no row chosen has no current row either: the first caret key (Down, Home) starts from
+// the first row.
+//
 // The properties are plain values: a change shows at the next paint. TextFont is kept as
 // written; a name that is not installed is resolved by fontconfig when painting. Opening maps
 // "System" to "Helvetica Neue" before the window's Open handler, which may set its own.
@@ -93,6 +97,11 @@ protected:
 
     bool event(QEvent *event) override;
     bool viewportEvent(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void scrollContentsBy(int dx, int dy) override;
     void drawRow(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     void drawBranches(QPainter *painter, const QRect &rect, const QModelIndex &index) const override;
 

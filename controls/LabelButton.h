@@ -1,7 +1,8 @@
 #pragma once
 // A label that acts as a button: its text takes TextColorNormal, and TextColorHover while the
 // mouse is over it; every press on it, with any button, raises Action at once (there is no
-// pressed look and no keyboard activation). The label's TextColor is the colour shown: the
+// pressed look). Tab reaches it (a click does not move the focus), a dotted frame shows the
+// focus, and Space, Return or Enter raise Action as a left press does. The label's TextColor is the colour shown: the
 // control writes it on opening and on each mouse entry and exit, so a colour the window sets
 // itself lasts until the next of these.
 //
@@ -30,4 +31,7 @@ protected:
     bool Event_MouseDown(int x, int y) override;
     void Event_MouseEnter() override;
     void Event_MouseExit() override;
+
+    void keyPressEvent(QKeyEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 };

@@ -3,6 +3,7 @@
 #include "framework/Convert.h"
 #include "framework/Graphics.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 #include <QtEndian>
 
@@ -42,8 +43,38 @@ bool kCheckbox::Event_MouseDown(int, int)
 
 void kCheckbox::Event_Paint(QPainter *painter)
 {
-    fw::QPainterGraphics g(*painter);
-    paintOn(g);
+    {
+        fw::QPainterGraphics g(*painter);
+        paintOn(g);
+    }
+    if (hasFocus()) {
+        painter->save();
+        painter->setPen(QPen(palette().color(QPalette::Highlight), 1, Qt::DotLine));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRect(rect().adjusted(0, 0, -1, -1));
+        painter->restore();
+    }
+}
+
+void kCheckbox::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Space && !(event->modifiers() & ~Qt::KeypadModifier)) {
+        Event_MouseDown(0, 0);
+        return;
+    }
+    fw::Canvas::keyPressEvent(event);
+}
+
+void kCheckbox::focusInEvent(QFocusEvent *event)
+{
+    fw::Canvas::focusInEvent(event);
+    update();
+}
+
+void kCheckbox::focusOutEvent(QFocusEvent *event)
+{
+    fw::Canvas::focusOutEvent(event);
+    update();
 }
 
 void kCheckbox::paintOn(fw::Graphics &g) const

@@ -8,6 +8,8 @@
 // A picture that is not set paints as an empty one (0 x 0): nothing is drawn for it and the
 // caption stands at x 4.
 //
+// With the keyboard focus a dotted frame stands around it, and Space acts as a press.
+//
 // Properties are plain values: a change shows at the next paint.
 
 #include "framework/Canvas.h"
@@ -49,6 +51,9 @@ signals:
 protected:
     bool Event_MouseDown(int x, int y) override;
     void Event_Paint(QPainter *g) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     friend class TestSmallControls;

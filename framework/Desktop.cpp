@@ -34,6 +34,17 @@ QRect mainAvailableArea()
     return screens.isEmpty() ? QRect(desktop().mainScreenOrigin(), desktop().mainScreenSize()) : screens.first();
 }
 
+QRect availableAreaOf(const QWidget *window)
+{
+    if (window) {
+        const QPoint centre = window->window()->frameGeometry().center();
+        for (const QRect &area : desktop().availableScreens())
+            if (area.contains(centre))
+                return area;
+    }
+    return mainAvailableArea();
+}
+
 QPoint centredFrame(const QWidget *window, QSize client, const QRect &area)
 {
     const QSize border = window->frameGeometry().size() - window->size();

@@ -39,6 +39,10 @@ Desktop &desktop();
 
 // Screen 0's available area (desktop coordinates), else all of screen 0.
 QRect mainAvailableArea();
+// The available area of the screen under the centre of window's window frame (desktop
+// coordinates): a window centred "on the screen" for an owner goes on the owner's monitor.
+// Screen 0's (mainAvailableArea) without a window, or when no screen holds that centre.
+QRect availableAreaOf(const QWidget *window);
 // Where window goes so that its frame of the given client size is centred on area and kept
 // on it where it fits: the frame's top left, as move() takes it. The frame's border counts as
 // far as it is known (not before the window was first shown).

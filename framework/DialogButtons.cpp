@@ -4,6 +4,7 @@
 
 #include <QEvent>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QPushButton>
 
 namespace fw {
@@ -78,6 +79,17 @@ void setCancelButton(QPushButton *button, bool isCancel)
 bool isCancelButton(const QPushButton *button)
 {
     return button->property(kCancel).toBool();
+}
+
+void PushButton::paintEvent(QPaintEvent *event)
+{
+    QPushButton::paintEvent(event);
+    if (!hasFocus())
+        return;
+    QPainter painter(this);
+    painter.setPen(QPen(palette().color(QPalette::ButtonText), 1, Qt::DotLine));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(rect().adjusted(3, 3, -4, -4));
 }
 
 } // namespace fw

@@ -6,9 +6,19 @@
 //
 // Set the role once the button sits in its window.
 
-class QPushButton;
+#include <QPushButton>
 
 namespace fw {
+
+// A push button that shows the keyboard focus with a dotted frame inside its edge: the style
+// draws a default button as it draws a focused one, so the focus would not show on it.
+class PushButton : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+};
 
 void setDefaultButton(QPushButton *button, bool isDefault);
 bool isDefaultButton(const QPushButton *button);

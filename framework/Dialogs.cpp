@@ -1,5 +1,7 @@
 #include "framework/Dialogs.h"
 
+#include "framework/Window.h"
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QGridLayout>
@@ -27,7 +29,10 @@ void setDialogs(Dialogs *d)
 
 QString QtDialogs::showMessage(const MessageDialog &d)
 {
-    QMessageBox box(QApplication::activeWindow());
+    // Centred on its owner, so on the owner's monitor; above every window of the program.
+    QWidget *owner = ownerOfNewWindow();
+    QMessageBox box(owner);
+    makeDialogOf(&box, owner);
     box.setWindowTitle(d.title);
     box.setTextFormat(Qt::PlainText);
     box.setText(d.message);
@@ -56,7 +61,9 @@ QString QtDialogs::showMessage(const MessageDialog &d)
 QString QtDialogs::selectFolder(const FolderDialog &d)
 {
     // Qt's folder dialog has no prompt line: it is embedded below one of our own.
-    QDialog frame(QApplication::activeWindow());
+    QWidget *owner = ownerOfNewWindow();
+    QDialog frame(owner);
+    makeDialogOf(&frame, owner);
     frame.setWindowTitle(d.title);
     auto *prompt = new QLabel(d.prompt, &frame);
     prompt->setTextFormat(Qt::PlainText);
@@ -81,7 +88,7 @@ QString QtDialogs::selectFolder(const FolderDialog &d)
 
 QString QtDialogs::openFile(const QString &title, const QString &filter)
 {
-    return QFileDialog::getOpenFileName(QApplication::activeWindow(), title, QString(), filter);
+    return QFileDialog::getOpenFileName(ownerOfNewWindow(), title, QString(), filter);
 }
 
 QString Dialogs::saveFile(const QString &title, const QString &suggestedName, const QString &filter, const QString &)
@@ -91,7 +98,7 @@ QString Dialogs::saveFile(const QString &title, const QString &suggestedName, co
 
 QString QtDialogs::saveFile(const QString &title, const QString &suggestedName, const QString &filter)
 {
-    return QFileDialog::getSaveFileName(QApplication::activeWindow(), title, suggestedName, filter);
+    return QFileDialog::getSaveFileName(ownerOfNewWindow(), title, suggestedName, filter);
 }
 
 QString QtDialogs::saveFile(const QString &title, const QString &suggestedName, const QString &filter,
@@ -101,7 +108,7 @@ QString QtDialogs::saveFile(const QString &title, const QString &suggestedName, 
         return saveFile(title, suggestedName, filter);
     // Qt's own dialog, so that the prompt can stand in it; the question before replacing a
     // file stays.
-    QFileDialog dialog(QApplication::activeWindow(), title, suggestedName, filter);
+    QFileDialog dialog(ownerOfNewWindow(), title, suggestedName, filter);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);

@@ -34,4 +34,17 @@ QString keyString(const QKeyEvent &event)
     return event.text();
 }
 
+int ctrlTabStep(const QKeyEvent &event)
+{
+    if (event.type() != QEvent::KeyPress)
+        return 0;
+    const Qt::KeyboardModifiers mods = event.modifiers() & ~Qt::KeypadModifier;
+    if (event.key() == Qt::Key_Tab && mods == Qt::ControlModifier)
+        return 1;
+    if ((event.key() == Qt::Key_Backtab || event.key() == Qt::Key_Tab)
+        && mods == (Qt::ControlModifier | Qt::ShiftModifier))
+        return -1;
+    return 0;
+}
+
 } // namespace fw

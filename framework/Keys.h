@@ -14,4 +14,8 @@ namespace fw {
 
 QString keyString(const QKeyEvent &event);
 
+// A field that takes Tab as text is left with Ctrl+Tab, and Ctrl+Shift+Tab goes back (Qt's
+// convention): 1 forwards, -1 backwards, 0 for any other key.
+int ctrlTabStep(const QKeyEvent &event);
+
 } // namespace fw

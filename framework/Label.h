@@ -72,6 +72,8 @@ protected:
     virtual bool Event_ContextualMenuAction(QAction *item);
 
     bool event(QEvent *event) override;
+    // Before a key acts as a press: the last mouse press is no longer the one asked about.
+    void forgetPress() { presses_.forget(); }
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;

@@ -1,5 +1,8 @@
 #include "framework/Links.h"
 
+#include "framework/Desktop.h"
+#include "framework/Dialogs.h"
+
 #include <QRegularExpression>
 
 namespace fw {
@@ -43,6 +46,18 @@ QUrl webLink(const QString &text)
     if (finalScheme == QLatin1String("mailto") && !url.path().isEmpty())
         return url;
     return {};
+}
+
+bool openOrTell(const QUrl &url)
+{
+    if (desktop().openUrl(url))
+        return true;
+    MessageDialog d;
+    d.message = QStringLiteral("The address \"%1\" could not be opened.").arg(url.toString());
+    d.explanation = QStringLiteral("No web browser was found on this desktop. Copy the address into a browser to "
+                                   "visit the page.");
+    dialogs().showMessage(d);
+    return false;
 }
 
 } // namespace fw

@@ -13,4 +13,9 @@ namespace fw {
 // The link text as a URL to open; an empty (invalid) QUrl when it is refused.
 QUrl webLink(const QString &text);
 
+// Opens url with the desktop's URL handler. Where nothing takes it (no web browser found), a
+// message says so and names the address, so the user can open it another way. True when it
+// was opened.
+bool openOrTell(const QUrl &url);
+
 } // namespace fw

@@ -30,6 +30,12 @@ public:
 
     // The press held now (or the last one) was a contextual click.
     bool contextualClick() const { return contextual_; }
+    // A key acts in place of a press: no press, contextual or not, is the last one any more.
+    void forget()
+    {
+        button_ = Qt::NoButton;
+        claimed_ = contextual_ = false;
+    }
     bool claimed() const { return claimed_; }
 
 private:

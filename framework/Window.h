@@ -63,8 +63,14 @@ private:
 // Makes window, a top-level window not shown yet, a dialog of owner's window: of the dialog
 // kind, with owner's window as its transient parent, so that no window manager raises the
 // owner over it (X11 names the owner of dialogs only). Without an owner it is still a dialog,
-// which window managers keep above the program's windows. Every window shown modally, and
-// every sheet, goes through here.
+// which window managers keep above the program's windows. While another window of the program
+// is kept on top, so is this one. Every window shown modally, and every sheet, goes through
+// here; from then on a click that activates a window that a modal window keeps input from
+// hands the activation back to the modal window, so that the keys stay with it.
 void makeDialogOf(QWidget *window, QWidget *owner);
+
+// The window a window opened now belongs to: the modal window in front, else the active
+// window, else (nothing is active yet) a shown window of the plain kind; nullptr when none.
+QWidget *ownerOfNewWindow();
 
 } // namespace fw

@@ -42,13 +42,15 @@ QLabel *label(QWidget *parent, const QString &text, const QColor &color, bool wr
 ErrWin *ErrWin::instance()
 {
     if (!current()) {
-        // Whatever window was in use when the error came: the report stays in front of it.
-        QWidget *owner = QApplication::activeModalWidget();
-        if (!owner)
-            owner = QApplication::activeWindow();
-        current() = new ErrWin;
+        // Whatever window was in use when the error came: the report stays in front of it,
+        // on its screen.
+        QWidget *owner = fw::ownerOfNewWindow();
+        current() = new ErrWin(owner);
         fw::makeDialogOf(current(), owner);
         current()->show();
+        // In front and with the keyboard (Return continues), as every modal window opens.
+        current()->raise();
+        current()->activateWindow();
     }
     return current();
 }
@@ -63,7 +65,7 @@ void ErrWin::install()
     modErr::setReportWindow([](const QString &text) { instance()->EditField1->setPlainText(text); });
 }
 
-ErrWin::ErrWin()
+ErrWin::ErrWin(QWidget *owner)
     : fw::Window(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
       IntelliCanvas1(new IntelliCanvas(this)),
       Label2(label(IntelliCanvas1, QStringLiteral("Error Caught!"), Qt::white, false)),
@@ -75,7 +77,8 @@ ErrWin::ErrWin()
                    kText, true)),
       EditField1(new QPlainTextEdit(this)),
       CopyButton(new QPushButton(QStringLiteral("Copy to Clipboard"), this)),
-      btnOK(new QPushButton(QStringLiteral("Continue"), this))
+      btnOK(new QPushButton(QStringLiteral("Continue"), this)),
+      owner_(owner)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("We've got an error!"));
@@ -83,7 +86,7 @@ ErrWin::ErrWin()
     setMinimumSize(64, 64);
     setMaximumSize(32000, 32000);
     resize(595, 360);
-    const auto centre = [this] { move(fw::centredFrame(this, size(), fw::mainAvailableArea())); };
+    const auto centre = [this] { move(fw::centredFrame(this, size(), fw::availableAreaOf(owner_))); };
     centre();
     fw::placeAgainWhenFramed(this, centre);
 

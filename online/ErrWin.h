@@ -6,10 +6,12 @@
 // report replaces the text of the open window. Only Continue (or Return) closes it: it has no
 // close box. Closing destroys it; the next report makes a new one.
 //
-// 595 x 360, resizable, centred on the main screen; controls keep their places by their locks.
+// 595 x 360, resizable, centred on the screen of the window in use when the report came; controls keep their places by their locks.
 // install() makes modErr::Display show its reports here.
 
 #include "framework/Window.h"
+
+#include <QPointer>
 
 class IntelliCanvas;
 class QLabel;
@@ -44,5 +46,7 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
-    ErrWin();
+    explicit ErrWin(QWidget *owner);
+
+    QPointer<QWidget> owner_;
 };

@@ -6,6 +6,7 @@
 #include "app/modSetari.h"
 #include "framework/Desktop.h"
 #include "framework/Dialogs.h"
+#include "framework/Links.h"
 #include "framework/Window.h"
 #include "online/WebRequest.h"
 #include "online/winUpdate.h"
@@ -268,8 +269,9 @@ void clsAutoUpdate::VersionReceived(const std::optional<QByteArray> &list, bool 
     offer.alternateVisible = true;
     const QString answer = fw::dialogs().showMessage(offer);
     if (answer == offer.actionCaption) {
-        fw::desktop().openUrl(QUrl(DownloadAddress(), QUrl::StrictMode));
-        quitHook::quitProgram();
+        // Closed only for an update that is on its way: with nothing opened the user is told.
+        if (fw::openOrTell(QUrl(DownloadAddress(), QUrl::StrictMode)))
+            quitHook::quitProgram();
     } else if (answer == offer.alternateCaption) {
         // In front of the main window, when there is one, and modal within it.
         MainWindowHost *main = MainWindowHost::existing();

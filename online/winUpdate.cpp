@@ -2,6 +2,7 @@
 
 #include "framework/Desktop.h"
 #include "framework/DialogButtons.h"
+#include "framework/Links.h"
 #include "online/clsAutoUpdate.h"
 
 #include <QPointer>
@@ -106,12 +107,12 @@ void winUpdate::ReleaseNotesField_LinkClicked(const QUrl &link)
     const QUrl target = QUrl(clsAutoUpdate::ReleaseNotesAddress()).resolved(link);
     const QString scheme = target.scheme().toLower();
     if (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
-        fw::desktop().openUrl(target);
+        fw::openOrTell(target);
 }
 
 void winUpdate::btnUpdate_Action()
 {
-    fw::desktop().openUrl(QUrl(clsAutoUpdate::DownloadAddress(), QUrl::StrictMode));
+    fw::openOrTell(QUrl(clsAutoUpdate::DownloadAddress(), QUrl::StrictMode));
 }
 
 void winUpdate::btnCancel_Action()

@@ -416,6 +416,11 @@ void CustomEditField::focusOutEvent(QFocusEvent *event)
 
 void CustomEditField::keyPressEvent(QKeyEvent *event)
 {
+    // Ctrl+Tab leaves the text, which takes Tab.
+    if (const int step = fw::ctrlTabStep(*event)) {
+        QWidget::focusNextPrevChild(step > 0);
+        return;
+    }
     const QString key = fw::keyString(*event);
     if (key.isEmpty() || !Event_KeyDown(key))
         QWidget::keyPressEvent(event);

@@ -237,6 +237,7 @@ private slots:
         QCOMPARE(firstX(1, 0x00C000), -1);
         // A hook that draws the text leaves nothing of the list's own.
         l.CellTextPaint = [](fw::Graphics &, int32_t, int32_t, int32_t, int32_t) { return true; };
+        l.clearFocus(); // the focus frame stands at the list's edge
         const QImage bare = f.grab();
         for (int x = 0; x < bare.width(); ++x)
             QVERIFY((bare.pixel(x, 12) & 0xFFFFFF) == 0xF3F6FA);

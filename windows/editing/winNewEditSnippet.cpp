@@ -17,6 +17,7 @@
 #include "editor/field/CustomEditField.h"
 #include "editor/syntax/HighlightDefinition.h"
 #include "framework/Canvas.h"
+#include "framework/DialogButtons.h"
 #include "framework/Dialogs.h"
 #include "framework/EventDispatch.h"
 #include "framework/Exception.h"
@@ -154,7 +155,7 @@ winNewEditSnippet *winNewEditSnippet::existing()
 winNewEditSnippet::winNewEditSnippet()
     : cK(new CustomScrollableEditField(this)),
       topCanvas(panel(this)),
-      btnSave(new QPushButton(QStringLiteral("Save"), topCanvas)),
+      btnSave(new fw::PushButton(QStringLiteral("Save"), topCanvas)),
       txtSnippetTitle(textField(QStringLiteral("Snippet Title"), 150, topCanvas)),
       canvasSnipDetailsBG(panel(this)),
       Label2(boxLabel(QStringLiteral("category"), Qt::AlignRight, canvasSnipDetailsBG)),
@@ -215,12 +216,6 @@ winNewEditSnippet::winNewEditSnippet()
     c.add(btnAttachedFile, QStringLiteral("btnAttachedFile"), {582, 163, 194, 20}, LockLeft | LockRight | LockBottom);
     c.add(txtComments, QStringLiteral("txtComments"), {516, 77, 268, 60}, LockLeft | LockRight | LockBottom);
 
-    // Tab order within each parent, as designed.
-    setTabOrder(txtSnippetTitle, btnSave);
-    const QList<QWidget *> boxOrder{cmbCategories, cmbSyntaxHighlight, VS11TextFieldTags, chkShellApp, VS11TextFieldLink,
-                                    txtComments};
-    for (qsizetype i = 1; i < boxOrder.size(); ++i)
-        setTabOrder(boxOrder[i - 1], boxOrder[i]);
 
     cK->UseFocusRing = false;
     cK->setFocusPolicy(Qt::StrongFocus);
@@ -274,6 +269,15 @@ winNewEditSnippet::winNewEditSnippet()
     resizeEnd_->setSingleShot(true);
     resizeEnd_->setInterval(kResizeEndMs);
     connect(resizeEnd_, &QTimer::timeout, this, guard([this] { Event_Resized(); }));
+
+    // Tab order, once every control takes the focus it does: the header, then the box in
+    // reading order (the notes last of it, as they take Tab as text; Ctrl+Tab leaves them),
+    // then the code.
+    const QList<QWidget *> tabOrder{txtSnippetTitle,   btnSave,     cmbCategories,     cmbSyntaxHighlight,
+                                    VS11TextFieldTags, chkShellApp, btnAttachedFile,   VS11TextFieldLink,
+                                    txtComments,       cK->TheEditField()};
+    for (qsizetype i = 1; i < tabOrder.size(); ++i)
+        setTabOrder(tabOrder[i - 1], tabOrder[i]);
 
     fw::bindMenus(menuBar(), this);
     AddMenuHandlers();

@@ -63,7 +63,8 @@ winAbout::winAbout()
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("About Kolvane"));
     setFixedSize(282, 245);
-    const auto centre = [this] { move(fw::centredFrame(this, size(), fw::mainAvailableArea())); };
+    // On the screen of the window that asked for it, once it has one.
+    const auto centre = [this] { move(fw::centredFrame(this, size(), fw::availableAreaOf(parentWidget()))); };
     centre();
     fw::placeAgainWhenFramed(this, centre);
 
@@ -89,9 +90,8 @@ void winAbout::ShowModalWithin(QWidget *parent)
 {
     if (!isVisible()) {
         if (parent != parentWidget()) {
-            const QPoint place = pos();
             setParent(parent ? parent->window() : nullptr, windowFlags());
-            move(place);
+            move(fw::centredFrame(this, size(), fw::availableAreaOf(parent)));
         }
         fw::makeDialogOf(this, parent);
         setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);

@@ -6,7 +6,8 @@
 // ShowModalWithin shows it in front of the window that asked (the main window), which takes
 // no input while it is open; the call returns at once, so nothing waits on the window.
 //
-// 282 x 245, not resizable, a close button only, centred on the main screen.
+// 282 x 245, not resizable, a close button only, centred on the screen of the window that
+// shows it (the main screen before it has one).
 
 #include "framework/Window.h"
 

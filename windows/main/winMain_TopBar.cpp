@@ -6,6 +6,7 @@
 #include "app/mSnippet.h"
 #include "framework/Canvas.h"
 #include "framework/Desktop.h"
+#include "framework/Links.h"
 #include "windows/main/SnippetListbox.h"
 #include "windows/main/TopBarControls.h"
 
@@ -28,7 +29,7 @@ void paintStretched(QPainter *g, const QWidget *canvas, const QImage &image)
 void winMain::openPage(const QString &address)
 {
     // Already encoded: taken as it stands, so what the system opens is exactly this text.
-    fw::desktop().openUrl(QUrl::fromEncoded(address.toUtf8(), QUrl::StrictMode));
+    fw::openOrTell(QUrl::fromEncoded(address.toUtf8(), QUrl::StrictMode));
 }
 
 void winMain::connectTopBarEvents()

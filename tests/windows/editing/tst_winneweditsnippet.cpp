@@ -934,6 +934,92 @@ private slots:
         QVERIFY2(w->code().startsWith(QStringLiteral("äöüzeile 0 ")), qPrintable(w->code().left(20)));
     }
 
+    // The whole Tab cycle from the title round to it again, forwards and backwards, against
+    // the controls the user sees, in reading order. A field that takes Tab as text (the notes,
+    // the code editor) is left with Ctrl+Tab, and Ctrl+Tab types nothing into it.
+    void tabCycleReachesEveryVisibleControl_data()
+    {
+        QTest::addColumn<bool>("details");
+        QTest::newRow("details shown") << true;
+        QTest::newRow("details hidden") << false;
+    }
+    void tabCycleReachesEveryVisibleControl()
+    {
+        QFETCH(bool, details);
+        auto *w = open(false);
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        if (w->IsDetailsBoxVisible != details)
+            QTest::mouseClick(w->btnShowCloseDetails, Qt::LeftButton, {}, QPoint(15, 5));
+        QCOMPARE(w->IsDetailsBoxVisible, details);
+        QWidget *editor = w->cK->TheEditField();
+        QList<QWidget *> expected{w->txtSnippetTitle, w->btnSave};
+        if (details)
+            expected << QList<QWidget *>{w->cmbCategories, w->cmbSyntaxHighlight, w->VS11TextFieldTags, w->chkShellApp,
+                                         w->btnAttachedFile, w->VS11TextFieldLink, w->txtComments};
+        expected << editor;
+        const auto name = [editor](const QWidget *c) {
+            if (!c)
+                return QStringLiteral("none");
+            const QString named = c == editor ? QStringLiteral("code editor") : fw::RectControl(const_cast<QWidget *>(c)).Name();
+            return (named.isEmpty() ? QString::fromLatin1(c->metaObject()->className()) : named)
+                + (c->isVisible() ? QString() : QStringLiteral(" (hidden)"));
+        };
+        const auto names = [&](const QList<QWidget *> &list) {
+            QStringList out;
+            for (const QWidget *c : list)
+                out << name(c);
+            return out.join(QStringLiteral(", "));
+        };
+        // Nothing else that Tab may stop at.
+        QList<QWidget *> others;
+        for (QWidget *c : w->findChildren<QWidget *>())
+            if (c->isVisible() && c->isEnabled() && (c->focusPolicy() & Qt::TabFocus) && !c->focusProxy()
+                && !expected.contains(c))
+                others << c;
+
+        for (const bool forward : {true, false}) {
+            w->txtSnippetTitle->setFocus(Qt::TabFocusReason);
+            QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), static_cast<QWidget *>(w->txtSnippetTitle), 10000);
+            const QString notes = w->txtComments->toPlainText();
+            QList<QWidget *> stops{QApplication::focusWidget()};
+            for (int i = 0; i < 2 * expected.size(); ++i) {
+                QWidget *at = QApplication::focusWidget();
+                const bool takesTab = at == editor || at == w->txtComments;
+                const Qt::KeyboardModifiers mods = (forward ? Qt::NoModifier : Qt::ShiftModifier)
+                    | (takesTab ? Qt::ControlModifier : Qt::NoModifier);
+                QTest::keyClick(at, forward ? Qt::Key_Tab : Qt::Key_Backtab, mods);
+                if (QApplication::focusWidget() == w->txtSnippetTitle)
+                    break;
+                stops << QApplication::focusWidget();
+            }
+            QList<QWidget *> want = expected;
+            if (!forward)
+                std::reverse(want.begin() + 1, want.end());
+            QVERIFY2(stops == want, qPrintable(names(stops) + QStringLiteral("\n   want ") + names(want)));
+            QCOMPARE(w->txtComments->toPlainText(), notes);
+        }
+        QVERIFY2(w->code().isEmpty(), qPrintable(w->code()));
+        QVERIFY2(others.isEmpty(), qPrintable(QStringLiteral("stops outside the cycle: ") + names(others)));
+        if (!details)
+            return;
+
+        // The stops show the focus (the default Save button too), and the two self-drawn ones
+        // take Space as a click.
+        for (QWidget *c : QList<QWidget *>{w->btnSave, w->chkShellApp, w->btnAttachedFile}) {
+            w->txtSnippetTitle->setFocus(Qt::TabFocusReason);
+            QTRY_VERIFY_WITH_TIMEOUT(!c->hasFocus(), 10000);
+            const QImage without = c->grab().toImage();
+            c->setFocus(Qt::TabFocusReason);
+            QTRY_VERIFY_WITH_TIMEOUT(c->hasFocus(), 10000);
+            QVERIFY2(c->grab().toImage() != without, qPrintable(name(c)));
+        }
+        QTest::keyClick(w->chkShellApp, Qt::Key_Space);
+        QCOMPARE(w->chkShellApp->State, 1);
+        const qsizetype asked = dialogs->fileDialogTitles.size();
+        QTest::keyClick(w->btnAttachedFile, Qt::Key_Space);
+        QCOMPARE(dialogs->fileDialogTitles.size(), asked + 1);
+    }
+
     // ---- attachment -------------------------------------------------------------------------
 
     void attachment()

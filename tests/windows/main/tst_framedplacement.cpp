@@ -1,9 +1,10 @@
 // Window placement on a real X server with a window manager (Xvfb and openbox, started by the
 // test): the manager adds a border only after the window is shown, and centring and keeping a
 // window on the screen must count it. The offscreen platform has no border, so these cases
-// need the real thing; without Xvfb and openbox they are skipped.
+// need the real thing; without Xvfb and openbox the program is skipped.
 
 #include "WinMainFixture.h"
+#include "tests/support/XDesktop.h"
 
 #include "app/EasyPrefs.h"
 #include "app/winWelcome.h"
@@ -13,89 +14,14 @@
 #include <QApplication>
 #include <QPointer>
 #include <QScreen>
-#include <QStandardPaths>
 #include <QtTest>
 
-#include <csignal>
-#include <cstdio>
-#include <cstdlib>
-#include <string>
-#include <vector>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
-// The X server and window manager of the run, when they could be started.
-struct XDesktop {
-    pid_t server = -1;
-    pid_t manager = -1;
-    std::string display;
-
-    bool start()
-    {
-        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-        const QString openbox = QStandardPaths::findExecutable(QStringLiteral("openbox"));
-        if (xvfb.isEmpty() || openbox.isEmpty())
-            return false;
-        int pipeFds[2];
-        if (pipe(pipeFds) != 0)
-            return false;
-        // -displayfd: the server picks a free display and writes its number when it is ready.
-        server = spawn({xvfb.toStdString(), "-displayfd", std::to_string(pipeFds[1]), "-screen", "0", "1280x800x24",
-                        "-nolisten", "tcp"},
-                       pipeFds[1]);
-        close(pipeFds[1]);
-        char number[32] = {};
-        ssize_t got = 0;
-        for (ssize_t n; got < ssize_t(sizeof number) - 1 && (n = read(pipeFds[0], number + got, sizeof number - 1 - got)) > 0;) {
-            got += n;
-            if (number[got - 1] == '\n')
-                break;
-        }
-        close(pipeFds[0]);
-        if (server < 0 || got <= 0)
-            return false;
-        display = ":" + std::string(number, number[got - 1] == '\n' ? got - 1 : got);
-        setenv("DISPLAY", display.c_str(), 1);
-        manager = spawn({openbox.toStdString()}, -1);
-        return manager > 0;
-    }
-
-    void stop()
-    {
-        for (pid_t pid : {manager, server}) {
-            if (pid > 0) {
-                kill(pid, SIGTERM);
-                waitpid(pid, nullptr, 0);
-            }
-        }
-    }
-
-    static pid_t spawn(const std::vector<std::string> &args, int keepFd)
-    {
-        const pid_t pid = fork();
-        if (pid != 0)
-            return pid;
-        std::vector<char *> argv;
-        for (const std::string &a : args)
-            argv.push_back(const_cast<char *>(a.c_str()));
-        argv.push_back(nullptr);
-        std::freopen("/dev/null", "w", stdout);
-        std::freopen("/dev/null", "w", stderr);
-        for (int fd = 3; fd < 1024; ++fd)
-            if (fd != keepFd)
-                close(fd);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-};
-
-bool haveDesktop = false;
-
 bool framed(const QWidget *w)
 {
-    return w->isVisible() && w->frameGeometry().size() != w->size();
+    return testsupport::framedOnScreen(w);
 }
 
 } // namespace
@@ -108,24 +34,6 @@ class TestFramedPlacement : public QObject {
     static QRect available() { return QGuiApplication::primaryScreen()->availableGeometry(); }
 
 private slots:
-    void initTestCase()
-    {
-        if (!haveDesktop)
-            QSKIP("Xvfb and openbox are needed for these cases");
-        // The manager starts beside the test: its frame on a first window says it is running.
-        // A window mapped while it starts may be passed over: shown again until it is framed.
-        QWidget probe;
-        probe.resize(100, 100);
-        QElapsedTimer waited;
-        waited.start();
-        while (!framed(&probe) && waited.elapsed() < 60000) {
-            probe.hide();
-            probe.show();
-            QTest::qWait(500);
-        }
-        QVERIFY2(framed(&probe), "openbox did not frame a window");
-    }
-
     // The real screen, and folders and settings of the test's own.
     void init()
     {
@@ -190,18 +98,10 @@ private slots:
 
 int main(int argc, char **argv)
 {
-    XDesktop x;
-    haveDesktop = x.start();
-    if (haveDesktop)
-        setenv("QT_QPA_PLATFORM", "xcb", 1);
-    int result;
-    {
-        QApplication app(argc, argv);
+    return testsupport::runOnXDesktop(argc, argv, {}, [](int argc, char **argv) {
         TestFramedPlacement test;
-        result = QTest::qExec(&test, argc, argv);
-    }
-    x.stop();
-    return result;
+        return QTest::qExec(&test, argc, argv);
+    });
 }
 
 #include "tst_framedplacement.moc"

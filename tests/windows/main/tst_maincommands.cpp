@@ -15,6 +15,8 @@
 #include "windows/main/TopBarControls.h"
 #include "windows/main/ccSnipDetails.h"
 #include "controls/IntelliButton.h"
+#include "controls/IntelliLinkLabel.h"
+#include "controls/KListbox.h"
 #include "editor/field/CustomEditField.h"
 #include "windows/main/winAbout.h"
 #include "windows/tools/winKMonitor.h"
@@ -207,6 +209,55 @@ private slots:
         QTest::mouseRelease(picture, Qt::LeftButton, {}, release);
         QFETCH(QString, url);
         QCOMPARE(opened(), QStringList{url});
+    }
+
+    // ---- no browser ----------------------------------------------------------------------
+
+    // Where nothing takes a web address (no browser found), each way of opening one says so in
+    // a message naming the address; the update offer's Update then does not quit either.
+    void noBrowserIsSaid_data()
+    {
+        QTest::addColumn<QString>("way");
+        for (const char *way : {"details link", "online help", "facebook_Canvas", "twitter_Canvas", "uservoice_Canvas",
+                                "update offer"})
+            QTest::newRow(way) << QString::fromLatin1(way);
+    }
+    void noBrowserIsSaid()
+    {
+        QFETCH(QString, way);
+        f.desktop->openUrlAnswer = false;
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        std::optional<UpdateSite> site;
+        if (way == QLatin1String("details link")) {
+            QVERIFY(f.exec("UPDATE tblSnippets SET Url = 'https://example.org/ü?a=1' WHERE Name = 'alpha'"));
+            QVERIFY(f.db().commit());
+            KListbox *list = w->lstContinutFolder();
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->rowItem(1)).center());
+            QCOMPARE(mSnippet::Snippet.Name, QStringLiteral("alpha"));
+            QWidget *link = w->SnippetDetails()->lblLink;
+            QTest::mousePress(link, Qt::LeftButton, {}, QPoint(5, 5));
+            QTest::mouseRelease(link, Qt::LeftButton, {}, QPoint(5, 5));
+        } else if (way == QLatin1String("online help")) {
+            QVERIFY(command("mnuHelpOnline"));
+        } else if (way == QLatin1String("update offer")) {
+            site.emplace("<version>99.0.0</version>");
+            f.dialogs->messageAnswers << QStringLiteral("Update");
+            QVERIFY(command("mnuCheckForUpdate"));
+            QTRY_COMPARE_WITH_TIMEOUT(f.dialogs->shown.size(), 2, 10000);
+        } else {
+            auto *picture = w->controls().controlNamed<fw::Canvas>(way);
+            QVERIFY(picture);
+            QTest::mousePress(picture, Qt::LeftButton, {}, QPoint(5, 5));
+            QTest::mouseRelease(picture, Qt::LeftButton, {}, QPoint(6, 6));
+        }
+        QCOMPARE(f.desktop->openedUrls.size(), 1);
+        QVERIFY(!f.dialogs->shown.isEmpty());
+        const fw::MessageDialog &said = f.dialogs->shown.last();
+        const QString address = f.desktop->openedUrls[0].toString();
+        QVERIFY2(said.message.contains(address), qPrintable(said.message + QStringLiteral(" / ") + address));
+        QVERIFY2(said.explanation.contains(QStringLiteral("browser")), qPrintable(said.explanation));
+        QCOMPARE(f.quits, 0);
     }
 
     // ---- the Help pages ----------------------------------------------------------------

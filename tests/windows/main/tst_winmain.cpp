@@ -633,6 +633,80 @@ private slots:
         QCOMPARE(winNewEditSnippet::existing(), editor.data());
     }
 
+    // A category with three snippets, the main window open on them with no snippet row chosen,
+    // the window active.
+    winMain *openOnThreeSnippets()
+    {
+        modBazaDeDate::DBInit(f.dir->path());
+        if (!f.exec("INSERT INTO tblCategories (CatID, Name, DefSyntax, sID) VALUES (1, 'Één', 'None', NULL)"))
+            return nullptr;
+        for (const char *name : {"ä one", "b two", "c three"})
+            if (!f.exec("INSERT INTO tblSnippets (CatID, Name, Content, Syntax, DateCreated, DateLastAccess) "
+                        "VALUES (1, ?, 'x', 'None', '2024-01-01 00:00:00', '2024-01-01 00:00:00')",
+                        {QString::fromUtf8(name)}))
+                return nullptr;
+        if (!f.db().commit())
+            return nullptr;
+        winMain *w = f.open();
+        if (!w)
+            return nullptr;
+        w->activateWindow();
+        if (!QTest::qWaitForWindowActive(w))
+            return nullptr;
+        QTest::mouseClick(w->lstCategorii()->viewport(), Qt::LeftButton, {},
+                          w->lstCategorii()->visualItemRect(w->lstCategorii()->rowItem(1)).center());
+        if (w->lstContinutFolder()->ListCount() != 3 || w->lstContinutFolder()->ListIndex() != -1)
+            return nullptr;
+        return w;
+    }
+
+    // The list and the tree show that they have the keyboard.
+    void focusIsShown_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::newRow("snippet list") << QStringLiteral("snippet list");
+        QTest::newRow("category tree") << QStringLiteral("category tree");
+    }
+    void focusIsShown()
+    {
+        QFETCH(QString, control);
+        winMain *w = openOnThreeSnippets();
+        QVERIFY(w);
+        KListbox *list = control == QLatin1String("snippet list") ? w->lstContinutFolder() : w->lstCategorii();
+        w->txtSearchField()->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY_WITH_TIMEOUT(w->txtSearchField()->hasFocus(), 10000);
+        const QImage without = list->grab().toImage();
+        list->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY_WITH_TIMEOUT(list->hasFocus(), 10000);
+        QVERIFY(list->grab().toImage() != without);
+        w->txtSearchField()->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY_WITH_TIMEOUT(w->txtSearchField()->hasFocus(), 10000);
+        QCOMPARE(list->grab().toImage(), without);
+    }
+
+    // In the list with no row chosen, the first caret key starts from the first row.
+    void firstKeyOnAFreshListStartsAtTheTop_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Down") << int(Qt::Key_Down);
+        QTest::newRow("Home") << int(Qt::Key_Home);
+    }
+    void firstKeyOnAFreshListStartsAtTheTop()
+    {
+        QFETCH(int, key);
+        winMain *w = openOnThreeSnippets();
+        QVERIFY(w);
+        KListbox *list = w->lstContinutFolder();
+        list->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY_WITH_TIMEOUT(list->hasFocus(), 10000);
+        const QString first = list->rowItem(0)->text(1);
+        QTest::keyClick(list, Qt::Key(key));
+        QCOMPARE(list->ListIndex(), 0);
+        QCOMPARE(mSnippet::Snippet.Name, first);
+        QTest::keyClick(list, Qt::Key_Down);
+        QCOMPARE(list->ListIndex(), 1);
+    }
+
     // Ids that nothing assigned are all 0: one press does all three.
     void unassignedHotKeysAllMatch()
     {
