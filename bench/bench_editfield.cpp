@@ -113,7 +113,11 @@
 
 namespace {
 
-constexpr int kKeystrokes = 1000;
+// The keys of a round: 1,000, or KOLVANE_BENCH_KEYS (fewer, for a profiler).
+const int kKeystrokes = [] {
+    const int n = qEnvironmentVariableIntValue("KOLVANE_BENCH_KEYS");
+    return n > 0 ? n : 1000;
+}();
 constexpr qsizetype kTypingBytes = 1'000'000;
 // Every this many keys one is a Return.
 constexpr int kLineEndEvery = 60;
@@ -168,11 +172,22 @@ const std::u32string &largeText()
 
 using bench::cppDefinition;
 
+// The process's CPU time in milliseconds, all threads: Qt's raster engine hands large fills and
+// copies to a pool of threads, whose work a key's wall time shows only as waiting.
+double processCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
 // What timing a key needs of the control it goes to: whether the key press was handled, the
 // time the first paint pass after it that drew the caret's row ended, and the loop to quit then.
 struct KeyWatch {
     bool keyHandled = false;
     std::optional<std::chrono::steady_clock::time_point> caretRowShown;
+    // The process's CPU time (all its threads) then, in ms.
+    double caretRowCpuMs = 0;
     QEventLoop *waiting = nullptr;
     // Inside the window's update request, which paints and then hands the frame to the
     // platform: the key counts as shown once that is done.
@@ -181,6 +196,16 @@ struct KeyWatch {
     // The highlighter's pass after the key has ended (the editor's; it may end before the
     // key's frame, which waits for it).
     bool highlightingDone = false;
+    // The pixel rows painted while a key is timed (between its posting and its row shown).
+    QRegion keyPaints;
+
+    // At the start of a paint pass.
+    void painting(const QRegion &region)
+    {
+        if (waiting && !caretRowShown)
+            for (const QRect &r : region)
+                keyPaints += QRect(0, r.y(), 1, r.height());
+    }
 
     // At the end of a paint pass.
     void painted(bool drewCaretRow)
@@ -212,6 +237,7 @@ private:
     void shown()
     {
         caretRowShown = std::chrono::steady_clock::now();
+        caretRowCpuMs = processCpuMs();
         if (waiting)
             waiting->quit();
     }
@@ -270,8 +296,6 @@ public:
 
     int rowsDrawn = 0;
     int paints = 0;
-    // The pixel rows painted while a key is timed (between its posting and its row shown).
-    QRegion keyPaints;
     QEventLoop *highlightWait = nullptr;
     // Set while a pass draws the caret's row.
     bool caretRowDrawn = false;
@@ -289,9 +313,7 @@ protected:
     void paintEvent(QPaintEvent *event) override
     {
         ++paints;
-        if (waiting && !caretRowShown)
-            for (const QRect &r : event->region())
-                keyPaints += QRect(0, r.y(), 1, r.height());
+        painting(event->region());
         caretRowDrawn = false;
         CustomEditField::paintEvent(event);
         painted(caretRowDrawn);
@@ -357,6 +379,7 @@ protected:
     }
     void paintEvent(QPaintEvent *event) override
     {
+        painting(event->region());
         QPlainTextEdit::paintEvent(event);
         painted(event->region().intersects(cursorRect()));
     }
@@ -422,10 +445,15 @@ std::unique_ptr<PeerField> typingPeer()
 
 // One key as the keyboard sends it (a line end is Return): a press and a release posted to
 // the control; the event loop runs until the end of the first paint that drew the caret's
-// row, or until a second has passed. The time from posting to that paint; nothing when the
-// row was not drawn.
+// row, or until a second has passed. The wall and process CPU time from posting to that paint;
+// nothing when the row was not drawn.
+struct KeyTime {
+    double wallMs = 0;
+    double cpuMs = 0;
+};
+
 template <class Control>
-std::optional<double> keystroke(Control &field, char32_t c)
+std::optional<KeyTime> keystroke(Control &field, char32_t c)
 {
     const bool lineEnd = c == U'\n';
     const int key = lineEnd ? int(Qt::Key_Return) : c < 0x80 ? int(QChar(c).toUpper().unicode()) : int(Qt::Key_unknown);
@@ -437,13 +465,14 @@ std::optional<double> keystroke(Control &field, char32_t c)
     QTimer::singleShot(1000, &loop, &QEventLoop::quit);
     field.waiting = &loop;
     const auto start = std::chrono::steady_clock::now();
+    const double cpuStart = processCpuMs();
     QCoreApplication::postEvent(&field, new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier, text));
     QCoreApplication::postEvent(&field, new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier, text));
     loop.exec();
     field.waiting = nullptr;
     if (!field.caretRowShown)
         return std::nullopt;
-    return ms(*field.caretRowShown - start);
+    return KeyTime{ms(*field.caretRowShown - start), field.caretRowCpuMs - cpuStart};
 }
 
 // Untimed, between keys: the event loop runs until the highlighter's pass that the key
@@ -480,23 +509,19 @@ bool isBracket(char32_t c)
 // The keys of a round, each timed.
 struct Round {
     std::vector<double> all, characters, brackets, lineEnds;
+    std::vector<double> cpu; // process CPU time per key
     int late = 0;
     double worst = 0;
-    qint64 paintedPx = 0; // the editor's: pixel rows its paints covered while keys were timed
+    qint64 paintedPx = 0; // pixel rows the control's paints covered while keys were timed
 };
 
-// The pixel rows the editor painted while the key was timed, forgotten then.
-qint64 takeKeyPaints(Field &field)
+// The pixel rows the control painted while the key was timed, forgotten then.
+qint64 takeKeyPaints(KeyWatch &field)
 {
     qint64 px = 0;
     for (const QRect &r : std::exchange(field.keyPaints, QRegion()))
         px += r.height();
     return px;
-}
-
-qint64 takeKeyPaints(PeerField &)
-{
-    return 0;
 }
 
 template <class Control>
@@ -505,9 +530,11 @@ Round typeRound(Control &control)
     Round r;
     for (int i = 1; i <= kKeystrokes; ++i) {
         const char32_t c = typedKey(i);
-        const double t = keystroke(control, c).value_or(1000);
+        const KeyTime key = keystroke(control, c).value_or(KeyTime{1000, 1000});
+        const double t = key.wallMs;
         r.paintedPx += takeKeyPaints(control);
         r.all.push_back(t);
+        r.cpu.push_back(key.cpuMs);
         (c == U'\n' ? r.lineEnds : isBracket(c) ? r.brackets : r.characters).push_back(t);
         if (t > kKeyDeadlineMs) {
             ++r.late;
@@ -617,7 +644,6 @@ int keystrokeProbe(bool peer, bool lineNumbers)
         round = typeRound(*field);
         bench::report("rows_per_key", double(field->rowsDrawn) / kKeystrokes);
         bench::report("paints_per_key", double(field->paints) / kKeystrokes);
-        bench::report("paint_px_per_key", double(round.paintedPx) / kKeystrokes);
         std::u32string expected = sourceText();
         expected.insert(at, typed);
         if (withoutBlanks(field->Text()) != withoutBlanks(expected)) {
@@ -625,8 +651,11 @@ int keystrokeProbe(bool peer, bool lineNumbers)
             return 1;
         }
     }
+    bench::report("paint_px_per_key", double(round.paintedPx) / kKeystrokes);
     bench::report("p50_ms", percentile(round.all, 0.5));
     bench::report("p99_ms", percentile(round.all, 0.99));
+    bench::report("cpu_p50_ms", percentile(round.cpu, 0.5));
+    bench::report("cpu_p99_ms", percentile(round.cpu, 0.99));
     bench::report("min_ms", percentile(round.all, 0));
     bench::report("char_p99_ms", percentile(round.characters, 0.99));
     bench::report("bracket_p99_ms", percentile(round.brackets, 0.99));

@@ -1,6 +1,7 @@
 #include "framework/Graphics.h"
 
 #include <QCache>
+#include <QHash>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QFontMetricsF>
@@ -11,6 +12,7 @@
 #include <QStaticText>
 
 #include <algorithm>
+#include <vector>
 
 namespace fw {
 
@@ -28,6 +30,62 @@ void addRoundRect(QPainterPath &path, int x, int y, int w, int h, int arcWidth, 
 
 // ---- QPainterGraphics
 
+// A font as the members and the application font describe it on a device of some resolution,
+// with what is kept of it.
+struct QPainterGraphics::FontVariant {
+    struct Key {
+        QFont application;
+        QString family;
+        int size = 0;
+        bool bold = false;
+        bool italic = false;
+        bool underline = false;
+        int dpiX = 0;
+        int dpiY = 0;
+        bool operator==(const Key &) const = default;
+    };
+    Key key;
+    QFont font;
+    // Names the font in the layouts' keys; never given twice in a thread.
+    quint64 id = 0;
+    int ascent = 0;
+    int height = 0;
+    qreal exactAscent = 0;
+    // The widths of the short texts measured in it.
+    QHash<QString, double> widths;
+};
+
+namespace {
+
+// The fonts made in this thread; a few dozen at most are kept (a context that holds one
+// keeps it while it lives).
+struct FontVariants {
+    static constexpr std::size_t kMost = 64;
+    std::vector<std::shared_ptr<QPainterGraphics::FontVariant>> kept;
+    quint64 lastId = 0;
+    quint64 shaped = 0;
+};
+
+FontVariants &fontVariants()
+{
+    static thread_local FontVariants variants;
+    return variants;
+}
+
+// Texts up to this long keep their widths, up to this many per font (then they start over):
+// words and the blanks between them, not the pieces of a long line.
+constexpr qsizetype kKeptWidthLength = 128;
+constexpr qsizetype kKeptWidths = 16 * 1024;
+
+} // namespace
+
+QPainterGraphics::QPainterGraphics(QPainter &painter)
+    : painter_(painter)
+{
+}
+
+QPainterGraphics::~QPainterGraphics() = default;
+
 int QPainterGraphics::Width() const
 {
     return painter_.device() ? painter_.device()->width() : 0;
@@ -43,49 +101,102 @@ QColor QPainterGraphics::HighlightColor() const
     return QGuiApplication::palette().color(QPalette::Highlight);
 }
 
-QFont QPainterGraphics::font() const
+QPainterGraphics::FontVariant &QPainterGraphics::variant() const
 {
-    FontKey key{QGuiApplication::font(), TextFont, TextSize, Bold, Italic, Underline};
-    if (fontMade_ && key == fontKey_)
-        return font_;
+    const QPaintDevice *device = painter_.device();
+    FontVariant::Key key{QGuiApplication::font(), TextFont, TextSize, Bold, Italic, Underline,
+                         device ? device->logicalDpiX() : 0, device ? device->logicalDpiY() : 0};
+    if (variant_ && variant_->key == key)
+        return *variant_;
+    FontVariants &variants = fontVariants();
+    for (const auto &v : variants.kept) {
+        if (v->key == key) {
+            variant_ = v;
+            return *v;
+        }
+    }
+    auto v = std::make_shared<FontVariant>();
     QFont f = key.application;
     if (!TextFont.isEmpty())
         f.setFamilies({TextFont});
-    f.setPixelSize(TextSize > 0 ? TextSize : QFontInfo(QGuiApplication::font()).pixelSize());
+    f.setPixelSize(TextSize > 0 ? TextSize : QFontInfo(key.application).pixelSize());
     f.setBold(Bold);
     f.setItalic(Italic);
     f.setUnderline(Underline);
-    fontKey_ = std::move(key);
-    font_ = f;
-    fontName_ = f.key();
-    fontMade_ = true;
-    return f;
+    v->font = f;
+    v->key = std::move(key);
+    v->id = ++variants.lastId;
+    const QFontMetrics metrics(f, const_cast<QPaintDevice *>(device));
+    v->ascent = metrics.ascent();
+    v->height = metrics.height();
+    v->exactAscent = QFontMetricsF(f, const_cast<QPaintDevice *>(device)).ascent();
+    if (variants.kept.size() >= FontVariants::kMost)
+        variants.kept.clear();
+    variants.kept.push_back(v);
+    variant_ = std::move(v);
+    return *variant_;
+}
+
+QFont QPainterGraphics::font() const
+{
+    return variant().font;
 }
 
 double QPainterGraphics::StringWidth(const QString &text)
 {
     measuredUnits_ += text.size();
-    return QFontMetricsF(font(), painter_.device()).horizontalAdvance(text);
+    FontVariant &v = variant();
+    const bool keep = text.size() <= kKeptWidthLength;
+    if (keep) {
+        const auto kept = v.widths.constFind(text);
+        if (kept != v.widths.cend())
+            return *kept;
+    }
+    ++fontVariants().shaped;
+    const double width = QFontMetricsF(v.font, painter_.device()).horizontalAdvance(text);
+    if (keep) {
+        if (v.widths.size() >= kKeptWidths)
+            v.widths.clear();
+        v.widths.insert(text, width);
+    }
+    return width;
+}
+
+quint64 QPainterGraphics::WidthsShaped()
+{
+    return fontVariants().shaped;
 }
 
 int QPainterGraphics::TextAscent()
 {
-    return QFontMetrics(font(), painter_.device()).ascent();
+    return variant().ascent;
 }
 
 int QPainterGraphics::TextHeight()
 {
-    return QFontMetrics(font(), painter_.device()).height();
+    return variant().height;
 }
 
 namespace {
+
+// A kept layout's key: the font it was laid out in and its text.
+struct LayoutKey {
+    quint64 font = 0;
+    QString text;
+    bool operator==(const LayoutKey &) const = default;
+};
+
+size_t qHash(const LayoutKey &key, size_t seed = 0)
+{
+    return qHashMulti(seed, key.font, key.text);
+}
 
 // The layouts of the texts drawn lately, by font and text; least recently drawn go first.
 // Their cost is their length, so a few long pieces cannot hold a lot of memory.
 struct Layouts {
     static constexpr qsizetype kKeptCharacters = 256 * 1024;
     static constexpr qsizetype kLongestKept = 4096;
-    QCache<QString, QStaticText> kept{kKeptCharacters};
+    QCache<LayoutKey, QStaticText> kept{kKeptCharacters};
     quint64 made = 0;
 };
 
@@ -112,32 +223,30 @@ quint64 QPainterGraphics::LayoutsMade()
 
 void QPainterGraphics::drawString(const QString &text, int x, int y)
 {
-    const QFont f = font();
-    painter_.setFont(f);
+    const FontVariant &v = variant();
+    painter_.setFont(v.font);
     painter_.setPen(ForeColor);
     if (text.isEmpty())
         return;
     // A layout is kept for images and widgets; a printer, underlined text (which a kept layout
     // would underline a pixel apart), a long piece, line breaks and tabs are drawn plainly.
     if ((painter_.device()->devType() != QInternal::Image && painter_.device()->devType() != QInternal::Widget)
-        || f.underline() || text.size() > Layouts::kLongestKept || hasBreaksOrTabs(text)) {
+        || v.font.underline() || text.size() > Layouts::kLongestKept || hasBreaksOrTabs(text)) {
         painter_.drawText(QPoint(x, y), text);
         return;
     }
     Layouts &cache = layouts();
-    QString key = fontName_;
-    key += QChar(0);
-    key += text;
+    LayoutKey key{v.id, text};
     QStaticText *layout = cache.kept.object(key);
     if (!layout) {
         layout = new QStaticText(text);
         layout->setTextFormat(Qt::PlainText);
-        layout->prepare(QTransform(), f);
-        cache.kept.insert(key, layout, text.size());
+        layout->prepare(QTransform(), v.font);
+        cache.kept.insert(std::move(key), layout, text.size());
         ++cache.made;
     }
     // The layout's top left: the baseline at y, as drawText puts it.
-    painter_.drawStaticText(QPointF(x, y - QFontMetricsF(f, painter_.device()).ascent()), *layout);
+    painter_.drawStaticText(QPointF(x, y - v.exactAscent), *layout);
 }
 
 void QPainterGraphics::fillRect(int x, int y, int w, int h)

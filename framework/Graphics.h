@@ -21,6 +21,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <string_view>
 
 class QPainter;
@@ -98,9 +99,16 @@ protected:
 };
 
 // Draws on the painter's device; the painter stays the caller's and must outlive this.
+//
+// The fonts the members describe are made once per thread and kept with their metrics, so
+// that switching between regular and bold (as a highlighted row does at every word) makes no
+// new font. Each keeps the widths of the short texts it measured (a font's widths never
+// change) and the layouts of the texts it drew lately: a row drawn or measured again, or a
+// row built again from the same words, is not shaped again.
 class QPainterGraphics : public Graphics {
 public:
-    explicit QPainterGraphics(QPainter &painter) : painter_(painter) {}
+    explicit QPainterGraphics(QPainter &painter);
+    ~QPainterGraphics() override;
 
     int Width() const override;
     int Height() const override;
@@ -110,18 +118,22 @@ public:
     int TextAscent() override;
     int TextHeight() override;
 
-    // UTF-16 units that StringWidth measured so far, in all contexts of the program: how
+    // UTF-16 units that StringWidth was asked for so far, in all contexts of the program: how
     // much a piece of work measured, for tests that bound it.
     static qint64 measuredUnits() { return measuredUnits_; }
+    // Texts that StringWidth had to shape (not found among the kept widths), for tests.
+    static quint64 WidthsShaped();
 
-    // The font the current members describe. Kept while they and the application font stay
-    // as they are: a new QFont for every call would make Qt look the font up again each time.
+    // The font the current members describe (kept while they and the application font stay
+    // as they are).
     QFont font() const;
 
     // Texts are drawn from a layout kept per text and font (the most recently drawn few
     // thousand, shared by every context of the thread): a row drawn again as it was is not
     // shaped again. The layouts made so far, for tests.
     static quint64 LayoutsMade();
+
+    struct FontVariant;
 
 protected:
     void drawString(const QString &text, int x, int y) override;
@@ -134,19 +146,9 @@ protected:
 private:
     static inline qint64 measuredUnits_ = 0;
     QPainter &painter_;
-    struct FontKey {
-        QFont application;
-        QString family;
-        int size = 0;
-        bool bold = false;
-        bool italic = false;
-        bool underline = false;
-        bool operator==(const FontKey &) const = default;
-    };
-    mutable FontKey fontKey_;
-    mutable QFont font_;
-    mutable QString fontName_; // font_.key(), part of the layouts' keys
-    mutable bool fontMade_ = false;
+    // The kept font of the current members; found again when they change.
+    FontVariant &variant() const;
+    mutable std::shared_ptr<FontVariant> variant_;
 };
 
 // Keeps every drawing call with the state it was made in. Every character is advance
