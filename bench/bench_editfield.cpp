@@ -265,6 +265,7 @@ public:
         connect(this, &CustomEditField::PaintBelowLine, this,
                 [this](int32_t line, fw::Graphics *, int32_t, int32_t, int32_t, int32_t) {
                     ++rowsDrawn;
+                    if (qEnvironmentVariableIsSet("ROWS_DEBUG")) std::fprintf(stderr, "row %d (caret %d)\n", line - CaretLine(), CaretLine());
                     if (line == CaretLine())
                         caretRowDrawn = true;
                 });
@@ -362,8 +363,9 @@ public:
         font.setPixelSize(12);
         setFont(font);
         setLineWrapMode(QPlainTextEdit::NoWrap);
+        if (qEnvironmentVariableIsSet("PEER_BARE")) { setFrameStyle(QFrame::NoFrame); setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff); setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff); }
         resize(800, 600);
-        new KeywordHighlighter(document());
+        if (!qEnvironmentVariableIsSet("PEER_NOHL")) new KeywordHighlighter(document());
         show();
     }
 

@@ -47,6 +47,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class AutocompleteOptions;
@@ -772,6 +773,12 @@ protected:
     // The paint pass: the selection as the last pass drew it, the gutter picture and the
     // ScrollPosition its background was last painted for.
     std::shared_ptr<CharSelection> previouslyDrawnSelection;
+    // What each row drawn since the last pass over the whole control showed of its line
+    // (TextLine::lookDigest), by line index: a line coloured again as it was drawn needs no
+    // repaint. Forgotten when lines move.
+    std::unordered_map<int32_t, uint64_t> drawnLooks;
+    // The row of the line on screen shows its line as it looks now.
+    bool rowShowsLineAsItIs(int32_t line) const;
     QImage Gutter;
     int32_t lastDrawnTopLine = 0;
     // What a pass draws over the whole control; when it changes, all of the control is

@@ -131,6 +131,17 @@ std::shared_ptr<DocumentSymbol> firstSymbolCopy(const std::shared_ptr<TextLine> 
 
 } // namespace
 
+bool CustomEditField::rowShowsLineAsItIs(int32_t line) const
+{
+    // A changed text marks its lines itself (the line table's change message).
+    const auto drawn = drawnLooks.find(line);
+    if (drawn == drawnLooks.end() || !mLines || fullRefresh)
+        return false;
+    const auto item = mLines->existingLine(line);
+    const auto look = item ? item->lookDigest() : std::nullopt;
+    return look && *look == drawn->second;
+}
+
 void CustomEditField::LineHighlighted(int32_t line)
 {
     // New colours may bring other styles, and with them another width.
@@ -139,7 +150,10 @@ void CustomEditField::LineHighlighted(int32_t line)
     // A line coloured on screen shows its colours at once, not at the next caret blink. One
     // off the screen needs no mark: what brings it on screen (scrolling, folding, a changed
     // line count) draws every row, and a first pass over a large text would mark every line.
-    if (const auto range = VisibleLineRange(); line >= range->Offset && line < range->Offset + range->Length()) {
+    // A line coloured again as its row shows it (the highlighter also passes over lines whose
+    // colours an edit above them could have changed) is left as it is on screen.
+    if (const auto range = VisibleLineRange(); line >= range->Offset && line < range->Offset + range->Length()
+                                                 && !rowShowsLineAsItIs(line)) {
         InvalidateLine(line);
         Redraw();
     }

@@ -219,6 +219,8 @@ void CustomEditField::receiveMessage(const std::shared_ptr<Message> &msg)
             // lines; the edited lines are queued next (code 2).
             const int32_t after = infoInt(*msg, 2);
             const int32_t delta = infoInt(*msg, 3);
+            if (delta != 0)
+                drawnLooks.clear();
             modifiedLines()->linesMoved(after, delta);
             if (mHighlighter)
                 mHighlighter->linesMoved(after, delta);
@@ -292,6 +294,8 @@ void CustomEditField::DrawContents(QPainter &painter)
     const FrameLook look = frameLook();
     if (fullRefresh || mscrollPosition != lastDrawnTopLine || drawnLook != look || look.overlay)
         passChanged = rect();
+    if (fullRefresh || mscrollPosition != lastDrawnTopLine)
+        drawnLooks.clear();
     const int32_t bufferWidth = backBuffer.width();
     const int32_t bufferHeight = backBuffer.height();
     const int32_t gutterWidth = LineNumOffset();
@@ -349,6 +353,10 @@ void CustomEditField::DrawContents(QPainter &painter)
             || (previouslyDrawnSelection && previouslyDrawnSelection->IsLineIndexInRange(i));
         if (repaint) {
             paintRow(g2, gutter.get(), i, *line, rowBottom, textHeight, ascent, textOrigin, *selection);
+            if (const auto look = line->lookDigest())
+                drawnLooks[i] = *look;
+            else
+                drawnLooks.erase(i);
             passChanged += QRect(0, fw::toInt32(rowBottom - textHeight), bufferWidth, pitch);
         }
         rowBottom += pitch;

@@ -4,6 +4,8 @@
 #include "editor/model/GapBuffer.h"
 #include "editor/model/LineSyntax.h"
 
+#include <QHashFunctions>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -47,6 +49,16 @@ QString TextLine::TABCHAR() const
         return texts;
     }();
     return mTabWidth < 17 ? common[size_t(mTabWidth)] : QString(mTabWidth, QLatin1Char(' '));
+}
+
+std::optional<uint64_t> TextLine::lookDigest() const
+{
+    if (!words.placeholders().empty())
+        return std::nullopt;
+    const uint32_t flags = uint32_t(highlighted) | uint32_t(Bold) << 1 | uint32_t(Italic) << 2 | uint32_t(Underline) << 3
+        | uint32_t(folded) << 4 | uint32_t(isBlockStart) << 5 | uint32_t(isBlockEnd) << 6 | uint32_t(visible) << 7;
+    return qHashMulti(words.lookDigest(), flags, Length(), delimiterLength, indent, mTabWidth,
+                      mIcon ? mIcon->cacheKey() : 0);
 }
 
 const QImage &TextLine::icon() const

@@ -31,6 +31,7 @@
 #include <climits>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class GapBuffer;
@@ -241,6 +242,11 @@ public:
 
     // The segments in line order, for reading (see TextSegments.h).
     const TextSegments &segments() const { return words; }
+
+    // A digest of what the line's row shows of it besides its text: segments, styles,
+    // colours, indent, fold and block marks, icon. Equal digests of the same text draw the same
+    // row; none for a line with placeholders, whose looks live in objects of their own.
+    std::optional<uint64_t> lookDigest() const;
 
 protected:
     // Rebuilds words by splitting the line at spaces, tabs and line ends (CR LF is one line

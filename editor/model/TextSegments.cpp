@@ -1,5 +1,7 @@
 #include "editor/model/TextSegments.h"
 
+#include <QHashFunctions>
+
 #include <algorithm>
 
 TextSegments::TextSegments(const TextSegments &other) : records_(other.records_), backgrounds_(other.backgrounds_)
@@ -292,6 +294,12 @@ std::shared_ptr<TextSegment> TextSegments::at(int32_t i) const
     s->measuredWith = measuredWith(i);
     s->ID = ID(i);
     return s;
+}
+
+uint64_t TextSegments::lookDigest() const
+{
+    static_assert(sizeof(Record) == 16, "a record is hashed as its bytes");
+    return qHashBits(records_.data(), records_.size() * sizeof(Record), 0x6B6F6C76);
 }
 
 bool TextSegments::anyBackground() const

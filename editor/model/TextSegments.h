@@ -200,6 +200,9 @@ public:
     // Some segment has a background colour: without one a very long line is not walked
     // for them.
     bool anyBackground() const;
+    // A digest of how the segments look: ranges, kinds, colours and styles (placeholders only
+    // by their place in the list). Equal digests mean the same look of the same text.
+    uint64_t lookDigest() const;
 
 private:
     // One segment. text: TextColor in bits 0-23, Type in 24-26, then Bold, Italic, Underline,

@@ -213,12 +213,10 @@ void LineHighlighter::HighlightLine(int32_t index, DoneSet *done)
             if (at < 0)
                 break;
             if (!carried) {
-                // The context is closed here: the line after it started in the old one.
-                if (at + 1 < lines->Count()) {
-                    if (LineHighlighterOwner *e = owner())
-                        e->InvalidateLine(at + 1);
+                // The context is closed here: the line after it started in the old one. Its
+                // highlighting tells the editor whether its row needs drawing again.
+                if (at + 1 < lines->Count())
                     queueLine(at + 1, done);
-                }
                 break;
             }
             index = at + 1;
@@ -240,11 +238,8 @@ void LineHighlighter::HighlightLine(int32_t index, DoneSet *done)
             if (index < 0)
                 break;
         }
-        if (index >= 0 && index < lines->Count()) {
+        if (index >= 0 && index < lines->Count())
             queueLine(index, done);
-            if (LineHighlighterOwner *e = owner())
-                e->InvalidateLine(index);
-        }
     }
 }
 

@@ -518,7 +518,8 @@ private slots:
         e.edit(e.lineStart(5), 1, U"");
         QVERIFY(e.waitDone());
         QCOMPARE(e.log, highlighted(5, 20) << QStringLiteral("0"));
-        QCOMPARE(e.invalidated, QList<int>{20});
+        // Its highlighting tells the editor (a line message) whether its row changed.
+        QVERIFY(e.invalidated.isEmpty());
         QVERIFY(linesEndIn(e, 0, 99, nullptr));
 
         // Typed again above the closer: lines 6 to 20 go inside the comment, the walk stops
@@ -528,7 +529,7 @@ private slots:
         e.edit(e.lineStart(5), 0, U"/*");
         QVERIFY(e.waitDone());
         QCOMPARE(e.log, highlighted(5, 21) << QStringLiteral("0"));
-        QCOMPARE(e.invalidated, QList<int>{21});
+        QVERIFY(e.invalidated.isEmpty());
         QVERIFY(linesEndIn(e, 5, 19, comment));
         QVERIFY(linesEndIn(e, 20, 99, nullptr));
         QCOMPARE(e.changed->RangeCount(), 0);
