@@ -7,7 +7,8 @@
 // within their first 1,000,000 bytes.
 //
 // Figures:
-// - keystroke, what the user sees of a key: 1,000 keys typed into the middle line of the
+// - keystroke, what the user sees of a key: 1,000 keys (KOLVANE_BENCH_KEYS: fewer, for a
+//   profiler) typed into the middle line of the
 //   text, which is on screen and highlighted to completion beforehand; every 60th key is a
 //   Return, the others characters of a line of code with brackets of all three kinds. Each
 //   key is posted to the shown control as a press and a release (the whole path a key from
@@ -18,20 +19,25 @@
 //   fresh process of this program with glibc's default heap thresholds pinned
 //   (MALLOC_MMAP_THRESHOLD_ and MALLOC_TRIM_THRESHOLD_ at 131072), so that large frees before
 //   it cannot move them; the rounds (KOLVANE_BENCH_RUNS, 5 by default) take turns between
-//   the editor with line numbers, the editor without them ("nonum_*") and a peer: a
+//   the editor with line numbers, the editor without them ("nonum_*"), a peer ("peer_*"): a
 //   QPlainTextEdit as a user has it (default frame and scroll bars as needed) in the editor's
-//   font, with a QSyntaxHighlighter that sets the C++ keywords bold, of the same text, size
-//   and caret line, typed the same way. "p50_*_ms" and "p99_*_ms" are the min and the median
-//   over the rounds of each round's percentile of wall time per key, "peer_*" the same of the
-//   peer; "paint_px_per_key" the pixel rows the editor's paints covered per key, within the
-//   key's timed window (a key's own rows are 15 px each);
+//   font, with a QSyntaxHighlighter that sets the C++ keywords bold, and the same peer without
+//   its highlighter ("plainpeer_*"; a QSyntaxHighlighter makes the control repaint all of its
+//   view at every key, which this one does not), each of the same text, size and caret line,
+//   typed the same way. "p50_*_ms" and "p99_*_ms" are the min and the median over the rounds
+//   of each round's percentile of wall time per key, "cpu_p50_med_ms" the median of the
+//   rounds' p50 of the process's CPU time per key (all threads: Qt's raster engine may hand
+//   large fills to a pool of threads); "paint_px_per_key" the pixel rows the control's paints
+//   covered per key, within the key's timed window (a key's own row is 15 px);
 //   "char_p99_ms", "bracket_p99_ms" of the plain characters and of the brackets alone,
 //   "return_p50_ms" and "return_max_ms" of the Returns alone (a changed line count draws every
 //   row anew), medians over the rounds but the max; "rows_per_key" the rows drawn anew per key,
 //   "paints_per_key" the paint events the editor got per key (timed and untimed parts),
 //   "load" the machine's highest load average over the last minute. The targets, for the editor
 //   with and without line numbers: p99 <= 16 ms (one frame at 60 Hz) and <= 1.5 times the
-//   peer's, p50 <= the peer's; the closing lines say which were met. A key whose row is not drawn within 100 ms fails the run, and so does a
+//   peer's, p50 <= the peer's; the closing lines say which were met, and give the editor's
+//   p50 beside the peer without highlighter too. A key whose row is not drawn within 100 ms
+//   fails the run, and so does a
 //   round whose document does not hold what was typed. A key counts as shown at the end of
 //   the window's update request that painted it (the frame handed to the platform), or at the
 //   end of the paint when none was under way.
@@ -128,13 +134,13 @@ constexpr double kKeyDeadlineMs = 100;
 constexpr double kTargetP99Ms = 16;
 constexpr double kTargetP99PerPeer = 1.5;
 
-// The keystroke figures for the closing line: min and median over the rounds; p99 < 0 while
-// not measured.
+// The keystroke figures of one kind of round for the closing lines: min and median over the
+// rounds; p99 < 0 while not measured.
+struct KindFigures {
+    double p50Min = -1, p50Median = -1, p99Min = -1, p99Median = -1, cpuP50Median = -1, paintPx = -1;
+};
 struct KeystrokeFigures {
-    double p50Min = -1, p50Median = -1, p99Min = -1, p99Median = -1;
-    double noNumP50Min = -1, noNumP50Median = -1, noNumP99Min = -1, noNumP99Median = -1;
-    double peerP50Min = -1, peerP50Median = -1, peerP99Min = -1, peerP99Median = -1;
-    double paintPx = -1, noNumPaintPx = -1;
+    KindFigures editor, noNumbers, peer, plainPeer;
     int rounds = 0;
     double load = 0;
 } keystrokes;
@@ -265,7 +271,6 @@ public:
         connect(this, &CustomEditField::PaintBelowLine, this,
                 [this](int32_t line, fw::Graphics *, int32_t, int32_t, int32_t, int32_t) {
                     ++rowsDrawn;
-                    if (qEnvironmentVariableIsSet("ROWS_DEBUG")) std::fprintf(stderr, "row %d (caret %d)\n", line - CaretLine(), CaretLine());
                     if (line == CaretLine())
                         caretRowDrawn = true;
                 });
@@ -356,16 +361,16 @@ private:
 // Qt's defaults.
 class PeerField : public QPlainTextEdit, public KeyWatch {
 public:
-    PeerField()
+    explicit PeerField(bool highlighted)
     {
         QFont font = QGuiApplication::font();
         font.setFamilies({QStringLiteral("DejaVu Sans Mono")});
         font.setPixelSize(12);
         setFont(font);
         setLineWrapMode(QPlainTextEdit::NoWrap);
-        if (qEnvironmentVariableIsSet("PEER_BARE")) { setFrameStyle(QFrame::NoFrame); setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff); setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff); }
         resize(800, 600);
-        if (!qEnvironmentVariableIsSet("PEER_NOHL")) new KeywordHighlighter(document());
+        if (highlighted)
+            new KeywordHighlighter(document());
         show();
     }
 
@@ -430,9 +435,9 @@ std::unique_ptr<Field> typingField(bool lineNumbers = true)
 
 // The peer holding the same text, its highlighting done, with the caret on the same line and
 // column and the same line at the top.
-std::unique_ptr<PeerField> typingPeer()
+std::unique_ptr<PeerField> typingPeer(bool highlighted)
 {
-    auto peer = std::make_unique<PeerField>();
+    auto peer = std::make_unique<PeerField>(highlighted);
     peer->setPlainText(QString::fromStdU32String(sourceText()));
     Field::settle(); // the highlighter's first pass runs from the event loop
     const int middle = peer->document()->blockCount() / 2;
@@ -614,7 +619,7 @@ bool ready(benchmark::State &state)
 // One timed round in this process, of the editor or of the peer: prints the round's figures,
 // or the reason and exit status 1 when the control is not ready or its document does not hold
 // what was typed.
-int keystrokeProbe(bool peer, bool lineNumbers)
+int keystrokeProbe(bool peer, bool lineNumbers, bool highlighted)
 {
     if (sourceText().empty() || !cppDefinition()) {
         std::printf("no text or no definition\n");
@@ -625,7 +630,7 @@ int keystrokeProbe(bool peer, bool lineNumbers)
         typed += typedKey(i);
     Round round;
     if (peer) {
-        auto field = typingPeer();
+        auto field = typingPeer(highlighted);
         const int at = field->textCursor().position();
         round = typeRound(*field);
         QString expected = QString::fromStdU32String(sourceText());
@@ -674,6 +679,7 @@ struct KeystrokeRounds {
     std::map<QByteArray, std::vector<double>> editor;
     std::map<QByteArray, std::vector<double>> noNumbers; // the editor without line numbers
     std::map<QByteArray, std::vector<double>> peer;
+    std::map<QByteArray, std::vector<double>> plainPeer; // the peer without its highlighter
     double load = 0;
     QString error;
 };
@@ -689,12 +695,14 @@ KeystrokeRounds keystrokeRounds(const QProcessEnvironment &platform)
     if (!bench::textFile().isEmpty())
         file << bench::textFile();
     KeystrokeRounds rounds;
-    const char *const kinds[] = {"editor", "editor-nonumbers", "peer"};
-    std::map<QByteArray, std::vector<double>> *const figures[] = {&rounds.editor, &rounds.noNumbers, &rounds.peer};
+    const char *const kinds[] = {"editor", "editor-nonumbers", "peer", "peer-plain"};
+    std::map<QByteArray, std::vector<double>> *const figures[] = {&rounds.editor, &rounds.noNumbers, &rounds.peer,
+                                                                  &rounds.plainPeer};
+    constexpr int kKinds = int(std::size(kinds));
     for (int round = 0; round < bench::runCount(); ++round) {
-        // The three take turns, each going first in every third round.
-        for (int turn = 0; turn < 3; ++turn) {
-            const int kind = (round + turn) % 3;
+        // They take turns, each going first in its own rounds.
+        for (int turn = 0; turn < kKinds; ++turn) {
+            const int kind = (round + turn) % kKinds;
             rounds.load = std::max(rounds.load, bench::loadAverage());
             const bench::ProbeResult r = bench::runProbe(
                 QStringList{QString::fromLatin1(kKeystrokeProbe), QString::fromLatin1(kinds[kind])} + file, environment);
@@ -713,53 +721,40 @@ void BM_Keystroke(benchmark::State &state)
 {
     if (!ready(state))
         return;
-    std::map<QByteArray, std::vector<double>> editor;
-    std::map<QByteArray, std::vector<double>> noNumbers;
-    std::map<QByteArray, std::vector<double>> peer;
-    double load = 0;
+    KeystrokeRounds rounds;
     for (auto _ : state) {
-        KeystrokeRounds rounds = keystrokeRounds(QProcessEnvironment::systemEnvironment());
+        rounds = keystrokeRounds(QProcessEnvironment::systemEnvironment());
         if (!rounds.error.isEmpty()) {
             state.SkipWithError(qPrintable(rounds.error));
             return;
         }
-        editor = std::move(rounds.editor);
-        noNumbers = std::move(rounds.noNumbers);
-        peer = std::move(rounds.peer);
-        load = rounds.load;
-        state.SetIterationTime(bench::medianOf(editor["p50_ms"]) / 1e3);
+        state.SetIterationTime(bench::medianOf(rounds.editor["p50_ms"]) / 1e3);
     }
-    keystrokes.p50Min = bench::minOf(editor["p50_ms"]);
-    keystrokes.p50Median = bench::medianOf(editor["p50_ms"]);
-    keystrokes.p99Min = bench::minOf(editor["p99_ms"]);
-    keystrokes.p99Median = bench::medianOf(editor["p99_ms"]);
-    keystrokes.noNumP50Min = bench::minOf(noNumbers["p50_ms"]);
-    keystrokes.noNumP50Median = bench::medianOf(noNumbers["p50_ms"]);
-    keystrokes.noNumP99Min = bench::minOf(noNumbers["p99_ms"]);
-    keystrokes.noNumP99Median = bench::medianOf(noNumbers["p99_ms"]);
-    keystrokes.paintPx = bench::medianOf(editor["paint_px_per_key"]);
-    keystrokes.noNumPaintPx = bench::medianOf(noNumbers["paint_px_per_key"]);
-    keystrokes.peerP50Min = bench::minOf(peer["p50_ms"]);
-    keystrokes.peerP50Median = bench::medianOf(peer["p50_ms"]);
-    keystrokes.peerP99Min = bench::minOf(peer["p99_ms"]);
-    keystrokes.peerP99Median = bench::medianOf(peer["p99_ms"]);
+    auto &editor = rounds.editor;
+    auto &noNumbers = rounds.noNumbers;
+    const auto summary = [&](std::map<QByteArray, std::vector<double>> &figures, const char *prefix,
+                             KindFigures &kind) {
+        kind.p50Min = bench::minOf(figures["p50_ms"]);
+        kind.p50Median = bench::medianOf(figures["p50_ms"]);
+        kind.p99Min = bench::minOf(figures["p99_ms"]);
+        kind.p99Median = bench::medianOf(figures["p99_ms"]);
+        kind.cpuP50Median = bench::medianOf(figures["cpu_p50_ms"]);
+        kind.paintPx = bench::medianOf(figures["paint_px_per_key"]);
+        const std::string p = prefix;
+        state.counters[p + "p50_min_ms"] = kind.p50Min;
+        state.counters[p + "p50_med_ms"] = kind.p50Median;
+        state.counters[p + "p99_min_ms"] = kind.p99Min;
+        state.counters[p + "p99_med_ms"] = kind.p99Median;
+        state.counters[p + "cpu_p50_med_ms"] = kind.cpuP50Median;
+        state.counters[p + "paint_px_per_key"] = kind.paintPx;
+    };
+    summary(editor, "", keystrokes.editor);
+    summary(noNumbers, "nonum_", keystrokes.noNumbers);
+    summary(rounds.peer, "peer_", keystrokes.peer);
+    summary(rounds.plainPeer, "plainpeer_", keystrokes.plainPeer);
     keystrokes.rounds = int(editor["p50_ms"].size());
-    keystrokes.load = load;
-    state.counters["p50_min_ms"] = keystrokes.p50Min;
-    state.counters["p50_med_ms"] = keystrokes.p50Median;
-    state.counters["p99_min_ms"] = keystrokes.p99Min;
-    state.counters["p99_med_ms"] = keystrokes.p99Median;
+    keystrokes.load = rounds.load;
     state.counters["min_ms"] = bench::minOf(editor["min_ms"]);
-    state.counters["nonum_p50_min_ms"] = keystrokes.noNumP50Min;
-    state.counters["nonum_p50_med_ms"] = keystrokes.noNumP50Median;
-    state.counters["nonum_p99_min_ms"] = keystrokes.noNumP99Min;
-    state.counters["nonum_p99_med_ms"] = keystrokes.noNumP99Median;
-    state.counters["paint_px_per_key"] = keystrokes.paintPx;
-    state.counters["nonum_paint_px_per_key"] = keystrokes.noNumPaintPx;
-    state.counters["peer_p50_min_ms"] = keystrokes.peerP50Min;
-    state.counters["peer_p50_med_ms"] = keystrokes.peerP50Median;
-    state.counters["peer_p99_min_ms"] = keystrokes.peerP99Min;
-    state.counters["peer_p99_med_ms"] = keystrokes.peerP99Median;
     // The kinds of key apart: a Return changes the line count, which draws every row anew.
     state.counters["char_p99_ms"] = bench::medianOf(editor["char_p99_ms"]);
     state.counters["bracket_p99_ms"] = bench::medianOf(editor["bracket_p99_ms"]);
@@ -769,7 +764,7 @@ void BM_Keystroke(benchmark::State &state)
     state.counters["rows_per_key"] = bench::medianOf(editor["rows_per_key"]);
     state.counters["paints_per_key"] = bench::medianOf(editor["paints_per_key"]);
     state.counters["MB"] = double(QString::fromStdU32String(sourceText()).toUtf8().size()) / 1e6;
-    state.counters["load"] = load;
+    state.counters["load"] = rounds.load;
     double late = 0;
     std::vector<double> worst;
     for (const auto *figures : {&editor, &noNumbers}) {
@@ -1139,36 +1134,36 @@ int main(int argc, char **argv)
     if (argc > 2 && std::strcmp(argv[1], kKeystrokeProbe) == 0) {
         if (argc > 3)
             bench::textFile() = QString::fromLocal8Bit(argv[3]);
-        return keystrokeProbe(std::strcmp(argv[2], "peer") == 0, std::strcmp(argv[2], "editor-nonumbers") != 0);
+        const std::string_view kind = argv[2];
+        return keystrokeProbe(kind.starts_with("peer"), kind != "editor-nonumbers", kind != "peer-plain");
     }
     if (!bench::prepare("bench_editfield", &argc, argv, check,
                         [] { return QString::fromStdU32String(largeText()).toUtf8(); }))
         return 1;
     const int status = bench::runBenchmarks();
     benchmark::Shutdown();
-    if (keystrokes.p99Median >= 0) {
+    if (keystrokes.editor.p99Median >= 0) {
         const auto verdict = [](bool met) { return met ? "met" : "missed"; };
-        std::printf("keystroke to screen, %d fresh rounds each, min / median: peer (QPlainTextEdit) p50 %.2f / %.2f ms, "
-                    "p99 %.2f / %.2f ms\n",
-                    keystrokes.rounds, keystrokes.peerP50Min, keystrokes.peerP50Median, keystrokes.peerP99Min,
-                    keystrokes.peerP99Median);
+        std::printf("keystroke to screen, %d fresh rounds each, min / median (load %.1f):\n", keystrokes.rounds,
+                    keystrokes.load);
         const struct {
             const char *name;
-            double p50Min, p50Median, p99Min, p99Median, paintPx;
-        } editors[] = {{"line numbers on", keystrokes.p50Min, keystrokes.p50Median, keystrokes.p99Min,
-                        keystrokes.p99Median, keystrokes.paintPx},
-                       {"line numbers off", keystrokes.noNumP50Min, keystrokes.noNumP50Median, keystrokes.noNumP99Min,
-                        keystrokes.noNumP99Median, keystrokes.noNumPaintPx}};
-        for (const auto &e : editors) {
-            std::printf("  editor, %s: p50 %.2f / %.2f ms (%.2f x peer's), p99 %.2f / %.2f ms (%.2f x peer's), "
-                        "%.0f px painted per key\n",
-                        e.name, e.p50Min, e.p50Median, e.p50Median / keystrokes.peerP50Median, e.p99Min, e.p99Median,
-                        e.p99Median / keystrokes.peerP99Median, e.paintPx);
-            std::printf("  targets, %s, on the medians: p99 <= %.0f ms: %s; p99 <= %.1f x peer's: %s; p50 <= peer's: %s "
-                        "(load %.1f)\n",
-                        e.name, kTargetP99Ms, verdict(e.p99Median <= kTargetP99Ms), kTargetP99PerPeer,
-                        verdict(e.p99Median <= kTargetP99PerPeer * keystrokes.peerP99Median),
-                        verdict(e.p50Median <= keystrokes.peerP50Median), keystrokes.load);
+            const KindFigures &f;
+        } kinds[] = {{"peer, QPlainTextEdit as a user's (keyword highlighter)", keystrokes.peer},
+                     {"peer without its highlighter", keystrokes.plainPeer},
+                     {"editor, line numbers on", keystrokes.editor},
+                     {"editor, line numbers off", keystrokes.noNumbers}};
+        for (const auto &k : kinds)
+            std::printf("  %s: p50 %.3f / %.3f ms (CPU %.3f ms), p99 %.2f / %.2f ms, %.0f px painted per key\n", k.name,
+                        k.f.p50Min, k.f.p50Median, k.f.cpuP50Median, k.f.p99Min, k.f.p99Median, k.f.paintPx);
+        const KindFigures &peer = keystrokes.peer;
+        for (const auto &k : {kinds[2], kinds[3]}) {
+            std::printf("  targets, %s, on the medians: p99 <= %.0f ms: %s; p99 <= %.1f x peer's: %s (%.2f x); "
+                        "p50 <= peer's: %s (%.2f x; %.2f x the peer without highlighter)\n",
+                        k.name, kTargetP99Ms, verdict(k.f.p99Median <= kTargetP99Ms), kTargetP99PerPeer,
+                        verdict(k.f.p99Median <= kTargetP99PerPeer * peer.p99Median), k.f.p99Median / peer.p99Median,
+                        verdict(k.f.p50Median <= peer.p50Median), k.f.p50Median / peer.p50Median,
+                        k.f.p50Median / keystrokes.plainPeer.p50Median);
         }
     }
     if (openFigures.rounds > 0)
