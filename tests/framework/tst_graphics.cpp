@@ -163,6 +163,72 @@ private slots:
         QVERIFY(ink.top() < 10);
     }
 
+    // A width is shaped once per text and font and given again as shaped, by every context of
+    // the thread; each style, size, family and resolution is a font of its own, and a changed
+    // application font is measured anew.
+    void stringWidthKeptPerFont()
+    {
+        const QString text = QStringLiteral("kept größe_17 \u05e9\u05dc(x)");
+        QImage image = canvas();
+        QImage printed = canvas(300);
+        QPainter p(&image);
+        QPainter q(&printed);
+        struct Case {
+            QString family;
+            int size;
+            bool bold, italic, underline, printer;
+        };
+        const Case cases[] = {{QStringLiteral("DejaVu Sans"), 12, false, false, false, false},
+                              {QStringLiteral("DejaVu Sans"), 12, true, false, false, false},
+                              {QStringLiteral("DejaVu Sans"), 12, false, true, false, false},
+                              {QStringLiteral("DejaVu Sans"), 12, true, true, true, false},
+                              {QStringLiteral("DejaVu Sans"), 13, false, false, false, false},
+                              {QStringLiteral("DejaVu Serif"), 12, false, false, false, false},
+                              {QStringLiteral("DejaVu Sans"), 12, false, false, false, true}};
+        QList<double> widths;
+        for (const Case &c : cases) {
+            const auto describe = [&] { return qPrintable(QStringLiteral("%1 %2 %3%4%5 %6").arg(c.family).arg(c.size)
+                                                              .arg(c.bold).arg(c.italic).arg(c.underline).arg(c.printer)); };
+            fw::QPainterGraphics g(c.printer ? q : p);
+            g.TextFont = c.family;
+            g.TextSize = c.size;
+            g.Bold = c.bold;
+            g.Italic = c.italic;
+            g.Underline = c.underline;
+            const quint64 before = fw::QPainterGraphics::WidthsShaped();
+            const double width = g.StringWidth(text);
+            QVERIFY2(fw::QPainterGraphics::WidthsShaped() - before == 1, describe());
+            QCOMPARE(width, QFontMetricsF(g.font(), c.printer ? &printed : &image).horizontalAdvance(text));
+            // Again, and from another context: kept.
+            fw::QPainterGraphics other(c.printer ? q : p);
+            other.TextFont = g.TextFont;
+            other.TextSize = g.TextSize;
+            other.Bold = g.Bold;
+            other.Italic = g.Italic;
+            other.Underline = g.Underline;
+            QCOMPARE(g.StringWidth(text), width);
+            QCOMPARE(other.StringWidth(text), width);
+            QVERIFY2(fw::QPainterGraphics::WidthsShaped() - before == 1, describe());
+            widths << width;
+        }
+        // Bold, italic, the other size and the other family measure otherwise than regular.
+        for (int i : {1, 2, 4, 5})
+            QVERIFY2(widths[i] != widths[0], qPrintable(QString::number(i)));
+
+        // No family and size: the application font's, measured anew when it changes.
+        const QFont application = QGuiApplication::font();
+        fw::QPainterGraphics g(p);
+        const double before = g.StringWidth(text);
+        QFont larger(QStringLiteral("DejaVu Sans"));
+        larger.setPixelSize(21);
+        QGuiApplication::setFont(larger);
+        const double after = g.StringWidth(text);
+        QGuiApplication::setFont(application);
+        QCOMPARE(after, QFontMetricsF(larger, &image).horizontalAdvance(text));
+        QVERIFY(after > before);
+        QCOMPARE(g.StringWidth(text), before);
+    }
+
     // A text is drawn as QPainter::drawText draws it, whatever the styles, and drawn again
     // from the layout kept: the same text in the same font is laid out once, another style
     // is a layout of its own, rich-text tags are plain characters.

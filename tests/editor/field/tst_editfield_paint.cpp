@@ -99,6 +99,25 @@ std::u32string sampleText(int block = 0)
     return text;
 }
 
+// Sixty lines of sampleText with a block comment over lines 5 and 6 and tabs before the code
+// of line 8: "\tif (größe) { /* ü */ x = 1; } // ß".
+std::u32string commentedText()
+{
+    std::u32string text;
+    for (int i = 0; i < 60; ++i) {
+        const std::u32string n = QString::number(i).toStdU32String();
+        if (i == 5)
+            text += U"  /* note ü " + n + U"\r\n";
+        else if (i == 6)
+            text += U"     more */ int größe_" + n + U" = 1;\r\n";
+        else if (i == 8)
+            text += U"\t\tif (größe) { /* ü */ x = 1; } // ß\r\n";
+        else
+            text += U"  int größe_" + n + U" = f(i, a[" + n + U"]); // ü\r\n";
+    }
+    return text;
+}
+
 // What the screen shows of the control, the caret's rectangle blanked (it blinks).
 QImage screenOf(Field &field)
 {
@@ -159,7 +178,7 @@ class TestEditFieldPaint : public QObject {
     // Shown with the text, coloured to the end, the focus in it, scrolled down three rows, the
     // caret on line 5 after the indent, and the caret timer too slow to tick during a test
     // unless one asks.
-    bool prepare(Field &field, bool withDefinition)
+    bool prepare(Field &field, bool withDefinition, const std::u32string &text = sampleText())
     {
         field.resize(500, 300);
         field.show();
@@ -168,7 +187,7 @@ class TestEditFieldPaint : public QObject {
         if (!QTest::qWaitForWindowExposed(&field))
             return false;
         QSignalSpy complete(&field, &CustomEditField::HighlightingComplete);
-        field.setText(sampleText());
+        field.setText(text);
         if (withDefinition) {
             auto definition = cppDefinition();
             if (!definition)
@@ -433,6 +452,133 @@ private slots:
             QCOMPARE(field.paints.size(), 1);
             QVERIFY2(partial == screenOf(field), qPrintable(step));
         }
+    }
+
+    // A key inside a block comment: the highlighter passes over the lines after it (their
+    // colours hang on where the comment closes), but those that come out as they were drawn
+    // are not painted again. The comment closed on the key's own line recolours the next one,
+    // which is painted, and the screen stays as a full repaint draws it.
+    void recolouringAsDrawnPaintsNothing_data()
+    {
+        QTest::addColumn<bool>("numbers");
+        QTest::newRow("numbers") << true;
+        QTest::newRow("no numbers") << false;
+    }
+    void recolouringAsDrawnPaintsNothing()
+    {
+        QFETCH(bool, numbers);
+        Field field;
+        field.setDisplayLineNumbers(numbers);
+        QVERIFY(prepare(field, true, commentedText()));
+        const int32_t line = field.CaretLine();
+        QCOMPARE(line, 5);
+        const auto paintedRows = [&](const QList<QRegion> &paints) {
+            QRegion painted;
+            for (const QRegion &paint : paints)
+                painted += paint;
+            QList<int> rows;
+            for (int32_t i = line - 2; i <= line + 4; ++i)
+                if (painted.intersects(field.rowBand(i)))
+                    rows << i - line;
+            return rows;
+        };
+        const auto sameAsFullRepaint = [&] {
+            field.caretBlinker->Event_Action();
+            settle(field);
+            const QImage partial = screenOf(field);
+            field.InvalidateAllLines();
+            field.repaint();
+            return partial == screenOf(field);
+        };
+        for (const QString &key : {QStringLiteral("x"), QStringLiteral("ß"), QStringLiteral("<BS>")}) {
+            QCOMPARE(paintedRows(press(field, keyFor(key))), QList<int>{0});
+            QVERIFY(sameAsFullRepaint());
+        }
+        // "*/" typed: line 6 leaves the comment.
+        QCOMPARE(paintedRows(press(field, keyFor(QStringLiteral("*")))), QList<int>{0});
+        QCOMPARE(paintedRows(press(field, keyFor(QStringLiteral("/")))), (QList<int>{0, 1}));
+        QVERIFY(sameAsFullRepaint());
+    }
+
+    // The widths a row keeps follow what they were measured in: a control changed after it was
+    // drawn (its text typed into, its font, size or tab width set, its colours arriving from
+    // the highlighter later, italic comments in a proportional font) places its caret and
+    // draws its rows as a control set up that way from the start.
+    void keptWidthsFollowTheirRow_data()
+    {
+        QTest::addColumn<QString>("change");
+        for (const char *change : {"typed", "font", "size", "tab width", "colours later", "comment typed"})
+            QTest::newRow(change) << QString::fromLatin1(change);
+    }
+    void keptWidthsFollowTheirRow()
+    {
+        QFETCH(QString, change);
+        const bool lateColours = change == QStringLiteral("colours later");
+        // The final set-up, given to the fresh control at once and to the changed one after.
+        const auto finalSetUp = [&](Field &f) {
+            if (change == QStringLiteral("font"))
+                f.setTextFont(QStringLiteral("DejaVu Serif"));
+            if (change == QStringLiteral("size"))
+                f.setTextSize(15);
+            if (change == QStringLiteral("tab width"))
+                f.setTabWidth(7);
+        };
+        const auto typing = [&]() -> QString {
+            if (change == QStringLiteral("typed"))
+                return QStringLiteral("Wß");
+            if (change == QStringLiteral("comment typed"))
+                return QStringLiteral("/*");
+            return {};
+        };
+        Field changed;
+        changed.setTextFont(QStringLiteral("DejaVu Sans"));
+        QVERIFY(prepare(changed, !lateColours, commentedText()));
+        // The caret at the end of the tabbed line, which is drawn and measured as it is now.
+        changed.setSelStart(changed.CharPosAtLineNum(8) + 29);
+        settle(changed);
+        changed.repaint();
+        finalSetUp(changed);
+        if (lateColours) {
+            QSignalSpy complete(&changed, &CustomEditField::HighlightingComplete);
+            changed.setSyntaxDefinition(cppDefinition());
+            QVERIFY(spinUntil([&] { return complete.count() > 0; }, 20000));
+        }
+        const QString typed = typing();
+        if (!typed.isEmpty()) {
+            // Typed on line 7: with "/*" the lines after it become italic, a pass later.
+            if (typed.startsWith(QLatin1Char('/')))
+                changed.setSelStart(changed.CharPosAtLineNum(7) + 2);
+            for (const QString &key : keyNames(typed))
+                QVERIFY(!press(changed, keyFor(key)).isEmpty());
+        }
+        settle(changed);
+
+        Field fresh;
+        fresh.setTextFont(QStringLiteral("DejaVu Sans"));
+        finalSetUp(fresh);
+        QVERIFY(prepare(fresh, true, changed.Text()));
+        fresh.setSelStart(changed.SelStart());
+        settle(fresh);
+        QCOMPARE(fresh.ScrollPosition(), changed.ScrollPosition());
+
+        int32_t x = 0, y = 0, freshX = 0, freshY = 0;
+        for (int32_t offset : {changed.SelStart(), changed.CharPosAtLineNum(8) + 29}) {
+            changed.XYAtCharPos(offset, x, y);
+            fresh.XYAtCharPos(offset, freshX, freshY);
+            QCOMPARE(x, freshX);
+            QCOMPARE(y, freshY);
+        }
+        // The rows as drawn, the carets left out (only the focused control shows one).
+        const auto rows = [](Field &f) {
+            f.InvalidateAllLines();
+            f.repaint();
+            QImage image = f.screen()->grabWindow(f.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+            int32_t cx = 0, cy = 0;
+            f.XYAtCharPos(f.CaretPos(), cx, cy);
+            QPainter(&image).fillRect(QRect(cx - 2, cy - f.TextHeight(), 5, f.TextHeight() + 1), Qt::black);
+            return image;
+        };
+        QVERIFY(rows(changed) == rows(fresh));
     }
 };
 
