@@ -123,15 +123,15 @@ namespace {
 constexpr std::u32string_view kOpeners = U"([{";
 constexpr std::u32string_view kClosers = U")]}";
 
-// Whether any of the n cells from p holds a or b; no early exit, so the compiler can do
-// several cells at once.
+// Whether any of the n cells from p holds a or b; no early exit, and the flags gathered in a
+// word (not a bool), so that the compiler does several cells at once.
 template <std::size_t n>
 bool holdsEither(const char32_t *p, char32_t a, char32_t b)
 {
-    bool any = false;
+    unsigned any = 0;
     for (std::size_t i = 0; i < n; ++i)
-        any |= (p[i] == a) | (p[i] == b);
-    return any;
+        any |= unsigned(p[i] == a) | unsigned(p[i] == b);
+    return any != 0;
 }
 
 // Walks the cells away from a bracket (forwards, or backwards from their end): "same" (the
