@@ -285,9 +285,13 @@ private slots:
         const fw::Variant highlighter(static_cast<fw::Object *>(field.highLighter()));
         field.receiveMessage(message(highlighter, 0));
         QCOMPARE(complete.count(), 1);
-        // A coloured line is drawn anew in the next pass, and only it.
+        // A line coloured otherwise is drawn anew in the next pass, and only it; coloured again
+        // as it is drawn, it is not drawn again.
+        field.lines()->getLine(3)->Bold = true;
         field.receiveMessage(message(highlighter, 1, 3));
         QCOMPARE(field.paint(), std::vector<int32_t>{3});
+        field.receiveMessage(message(highlighter, 1, 3));
+        QVERIFY(field.invalidLines().empty());
         // One off the screen is not marked (a first pass over a large text would mark every
         // line); scrolling to it draws it with the rest.
         field.receiveMessage(message(highlighter, 1, 150));

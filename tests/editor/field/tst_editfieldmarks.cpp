@@ -482,12 +482,13 @@ private slots:
         QCOMPARE(field.SymbolCount(), 2);
     }
 
-    // A highlighted line is repainted, whether or not it holds symbols.
+    // A line highlighted to a new look is repainted, whether or not it holds symbols.
     void highlightedLineIsInvalidated()
     {
         Field field;
         field.setText(U"a\nb\nc");
         field.showAndPaint();
+        field.lines()->getLine(1)->Italic = true;
         field.LineHighlighted(1);
         QCOMPARE(field.invalidLines(), (std::map<int32_t, bool>{{1, true}}));
         QVERIFY(!field.CurrentDocumentSymbols);
