@@ -133,6 +133,7 @@ public:
     // shaped again. The layouts made so far, for tests.
     static quint64 LayoutsMade();
 
+    // A kept font with its metrics and widths (Graphics.cpp).
     struct FontVariant;
 
 protected:
