@@ -836,6 +836,7 @@ private:
 struct X11Figures {
     double median = -1, p99 = -1, min = -1;
     double peerMedian = -1, peerP99 = -1, peerMin = -1;
+    double plainPeerMedian = -1, plainPeerP99 = -1;
     int rounds = 0;
     double load = 0;
     QString display;
@@ -877,6 +878,8 @@ void BM_KeystrokeX11(benchmark::State &state)
     x11.peerMedian = bench::medianOf(rounds.peer["p50_ms"]);
     x11.peerP99 = bench::medianOf(rounds.peer["p99_ms"]);
     x11.peerMin = bench::minOf(rounds.peer["min_ms"]);
+    x11.plainPeerMedian = bench::medianOf(rounds.plainPeer["p50_ms"]);
+    x11.plainPeerP99 = bench::medianOf(rounds.plainPeer["p99_ms"]);
     x11.rounds = int(rounds.editor["p50_ms"].size());
     x11.load = rounds.load;
     x11.display = server.display + (server.ownServer() ? QStringLiteral(" (Xvfb of this run)") : QString());
@@ -886,6 +889,8 @@ void BM_KeystrokeX11(benchmark::State &state)
     state.counters["peer_median_ms"] = x11.peerMedian;
     state.counters["peer_p99_ms"] = x11.peerP99;
     state.counters["peer_min_ms"] = x11.peerMin;
+    state.counters["plainpeer_median_ms"] = x11.plainPeerMedian;
+    state.counters["plainpeer_p99_ms"] = x11.plainPeerP99;
     state.counters["rows_per_key"] = bench::medianOf(rounds.editor["rows_per_key"]);
     state.counters["paints_per_key"] = bench::medianOf(rounds.editor["paints_per_key"]);
     state.counters["load"] = x11.load;
@@ -1174,9 +1179,10 @@ int main(int argc, char **argv)
                     openFigures.median <= kTargetOpenPerPeer * openFigures.peerMedian ? "met" : "missed", openFigures.load);
     if (x11.median >= 0) {
         std::printf("X11 (%s), key to frame, %d fresh rounds each, median of the rounds: median %.2f ms, p99 %.2f ms, "
-                    "min %.2f ms; peer median %.2f ms, p99 %.2f ms, min %.2f ms\n",
+                    "min %.2f ms; peer median %.2f ms, p99 %.2f ms, min %.2f ms; peer without highlighter median "
+                    "%.2f ms, p99 %.2f ms\n",
                     qPrintable(x11.display), x11.rounds, x11.median, x11.p99, x11.min, x11.peerMedian, x11.peerP99,
-                    x11.peerMin);
+                    x11.peerMin, x11.plainPeerMedian, x11.plainPeerP99);
         std::printf("target, X11: median <= peer's: %s (load %.1f)\n", x11.median <= x11.peerMedian ? "met" : "missed",
                     x11.load);
     }
