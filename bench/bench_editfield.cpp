@@ -45,7 +45,8 @@
 //   server: the one DISPLAY names, or else (DISPLAY unset, Xvfb on PATH) an Xvfb that the run
 //   starts on a free display number and ends after it. "median_ms", "p99_ms" and "min_ms" are
 //   the medians over the rounds of each round's median and p99 per key and the least min,
-//   "peer_*" the same of the peer; the target: median <= the peer's. Without an X server the
+//   "peer_*" the same of the peer, "plainpeer_*" of the peer without highlighter; the target:
+//   median <= the peer's. Without an X server the
 //   benchmark is skipped with the reason.
 // - first frame: from setting Text (10 MB: the text repeated) on a shown control that has its
 //   definition to the end of the first synchronous repaint().
