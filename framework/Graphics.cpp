@@ -11,6 +11,7 @@
 #include <QStaticText>
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace fw {
 
@@ -43,11 +44,44 @@ QColor QPainterGraphics::HighlightColor() const
     return QGuiApplication::palette().color(QPalette::Highlight);
 }
 
-QFont QPainterGraphics::font() const
+namespace {
+
+// Widths of short texts measured so far, per font and resolution: a long line repeats its
+// words and blanks over and over, and shaping one again costs far more than finding it. The
+// same font, text and resolution always measure the same, so a found width is the one
+// painting would measure. Bounded by the count of texts kept (all fonts together).
+struct Widths {
+    static constexpr qsizetype kLongestKept = 64;
+    static constexpr qsizetype kKeptTexts = 32 * 1024;
+    // Node-based: a font's table stays where it is while others are added.
+    std::unordered_map<QString, QHash<QString, double>> byFont;
+    qsizetype kept = 0;
+};
+
+Widths &widths()
+{
+    static thread_local Widths cache;
+    return cache;
+}
+
+int dpiOf(const QPaintDevice *device)
+{
+    return device ? device->logicalDpiY() : 0;
+}
+
+} // namespace
+
+const QPainterGraphics::MadeFont &QPainterGraphics::madeFont() const
 {
     FontKey key{QGuiApplication::font(), TextFont, TextSize, Bold, Italic, Underline};
-    if (fontMade_ && key == fontKey_)
-        return font_;
+    if (current_ >= 0 && fonts_[std::size_t(current_)].key == key)
+        return fonts_[std::size_t(current_)];
+    for (int i = 0; i < fontsMade_; ++i) {
+        if (fonts_[std::size_t(i)].key == key) {
+            current_ = i;
+            return fonts_[std::size_t(i)];
+        }
+    }
     QFont f = key.application;
     if (!TextFont.isEmpty())
         f.setFamilies({TextFont});
@@ -55,17 +89,57 @@ QFont QPainterGraphics::font() const
     f.setBold(Bold);
     f.setItalic(Italic);
     f.setUnderline(Underline);
-    fontKey_ = std::move(key);
-    font_ = f;
-    fontName_ = f.key();
-    fontMade_ = true;
-    return f;
+    // The oldest made goes when all are taken.
+    if (fontsMade_ < int(fonts_.size())) {
+        current_ = fontsMade_++;
+    } else {
+        std::rotate(fonts_.begin(), fonts_.begin() + 1, fonts_.end());
+        current_ = int(fonts_.size()) - 1;
+    }
+    MadeFont &made = fonts_[std::size_t(current_)];
+    made.key = std::move(key);
+    made.name = f.key();
+    made.font = std::move(f);
+    made.widths = nullptr;
+    made.widthsDpi = -1;
+    return made;
+}
+
+QFont QPainterGraphics::font() const
+{
+    return madeFont().font;
 }
 
 double QPainterGraphics::StringWidth(const QString &text)
 {
     measuredUnits_ += text.size();
-    return QFontMetricsF(font(), painter_.device()).horizontalAdvance(text);
+    const MadeFont &made = madeFont();
+    const QPaintDevice *device = painter_.device();
+    QHash<QString, double> *table = nullptr;
+    if (text.size() <= Widths::kLongestKept) {
+        const int dpi = dpiOf(device);
+        if (!made.widths || made.widthsDpi != dpi) {
+            auto &entry = fonts_[std::size_t(current_)];
+            entry.widths = &widths().byFont[made.name + QChar(0) + QString::number(dpi)];
+            entry.widthsDpi = dpi;
+        }
+        table = made.widths;
+        if (const auto it = table->constFind(text); it != table->cend())
+            return it.value();
+    }
+    shapedUnits_ += text.size();
+    const double width = QFontMetricsF(made.font, device).horizontalAdvance(text);
+    if (table) {
+        Widths &cache = widths();
+        if (cache.kept >= Widths::kKeptTexts) {
+            for (auto &[name, kept] : cache.byFont)
+                kept.clear();
+            cache.kept = 0;
+        }
+        table->insert(text, width);
+        ++cache.kept;
+    }
+    return width;
 }
 
 int QPainterGraphics::TextAscent()
@@ -125,7 +199,7 @@ void QPainterGraphics::drawString(const QString &text, int x, int y)
         return;
     }
     Layouts &cache = layouts();
-    QString key = fontName_;
+    QString key = madeFont().name;
     key += QChar(0);
     key += text;
     QStaticText *layout = cache.kept.object(key);

@@ -15,12 +15,14 @@
 #include "framework/Convert.h"
 
 #include <QColor>
+#include <QHash>
 #include <QFont>
 #include <QImage>
 #include <QList>
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <string_view>
 
 class QPainter;
@@ -110,9 +112,11 @@ public:
     int TextAscent() override;
     int TextHeight() override;
 
-    // UTF-16 units that StringWidth measured so far, in all contexts of the program: how
-    // much a piece of work measured, for tests that bound it.
+    // UTF-16 units that StringWidth was asked to measure so far, in all contexts of the
+    // program: how much a piece of work measured, for tests that bound it.
     static qint64 measuredUnits() { return measuredUnits_; }
+    // Of those, the units that were shaped, not found among the widths measured before.
+    static qint64 shapedUnits() { return shapedUnits_; }
 
     // The font the current members describe. Kept while they and the application font stay
     // as they are: a new QFont for every call would make Qt look the font up again each time.
@@ -133,6 +137,7 @@ protected:
 
 private:
     static inline qint64 measuredUnits_ = 0;
+    static inline qint64 shapedUnits_ = 0;
     QPainter &painter_;
     struct FontKey {
         QFont application;
@@ -143,10 +148,21 @@ private:
         bool underline = false;
         bool operator==(const FontKey &) const = default;
     };
-    mutable FontKey fontKey_;
-    mutable QFont font_;
-    mutable QString fontName_; // font_.key(), part of the layouts' keys
-    mutable bool fontMade_ = false;
+    // A font made for a key, with its name (QFont::key(), part of the layouts' keys) and the
+    // widths measured in it on a device of resolution widthsDpi.
+    struct MadeFont {
+        FontKey key;
+        QFont font;
+        QString name;
+        QHash<QString, double> *widths = nullptr;
+        int widthsDpi = -1;
+    };
+    // The fonts of the last few styles: a coloured line switches between them segment by
+    // segment, and making one again costs more than measuring a word.
+    mutable std::array<MadeFont, 4> fonts_;
+    mutable int fontsMade_ = 0;
+    mutable int current_ = -1;
+    const MadeFont &madeFont() const;
 };
 
 // Keeps every drawing call with the state it was made in. Every character is advance
