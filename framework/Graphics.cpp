@@ -71,7 +71,7 @@ int dpiOf(const QPaintDevice *device)
 
 } // namespace
 
-const QPainterGraphics::MadeFont &QPainterGraphics::madeFont() const
+QPainterGraphics::MadeFont &QPainterGraphics::madeFont() const
 {
     FontKey key{QGuiApplication::font(), TextFont, TextSize, Bold, Italic, Underline};
     if (current_ >= 0 && fonts_[std::size_t(current_)].key == key)
@@ -113,15 +113,18 @@ QFont QPainterGraphics::font() const
 double QPainterGraphics::StringWidth(const QString &text)
 {
     measuredUnits_ += text.size();
-    const MadeFont &made = madeFont();
+    MadeFont &made = madeFont();
     const QPaintDevice *device = painter_.device();
     QHash<QString, double> *table = nullptr;
     if (text.size() <= Widths::kLongestKept) {
         const int dpi = dpiOf(device);
         if (!made.widths || made.widthsDpi != dpi) {
-            auto &entry = fonts_[std::size_t(current_)];
-            entry.widths = &widths().byFont[made.name + QChar(0) + QString::number(dpi)];
-            entry.widthsDpi = dpi;
+            // The name leaves out a few things that change widths too.
+            const QString key = made.name + QChar(0) + made.font.families().join(QChar(1)) + QChar(0)
+                                + QString::number(int(made.font.hintingPreference())) + QChar(0)
+                                + QString::number(dpi);
+            made.widths = &widths().byFont[key];
+            made.widthsDpi = dpi;
         }
         table = made.widths;
         if (const auto it = table->constFind(text); it != table->cend())

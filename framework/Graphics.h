@@ -162,7 +162,7 @@ private:
     mutable std::array<MadeFont, 4> fonts_;
     mutable int fontsMade_ = 0;
     mutable int current_ = -1;
-    const MadeFont &madeFont() const;
+    MadeFont &madeFont() const;
 };
 
 // Keeps every drawing call with the state it was made in. Every character is advance
