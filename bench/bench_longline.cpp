@@ -30,12 +30,15 @@
 // - "measured_ms": from setText to the last change of the longest line's width (the line is
 //   measured in slices after the first paint); Ctrl+End and the keys come after it.
 // - "key_first_ms": the first key at the end, beside the p50 and max of all.
+// - "peak_mb": the process's peak resident memory once the line is measured (the peer's once
+//   it is shown).
 // - "load": the highest one-minute load average (/proc/loadavg) met.
 // With KOLVANE_BENCH_BASELINE naming another build of this program (an earlier version, say),
 // every round runs its editable probes too ("editor" and "plain"), alternating with this
 // one's, and their figures are reported beside them ("base_" ones).
 // Targets: Ctrl+End <= 100 ms, a key <= 16 ms, a click <= 16 ms, the caret within 0.5 px,
-// open <= 1.5 x QScintilla's. Checks: the caret ends at the end of the line
+// open and whole highlight and measure (the later of open_ms and measured_ms) <= 1.5 x
+// QScintilla's open. Checks: the caret ends at the end of the line
 // and the view is scrolled to it; the typed text is at the end of the document. A failed
 // check fails the run.
 
@@ -58,6 +61,8 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTimer>
+
+#include <sys/resource.h>
 
 #ifdef KOLVANE_BENCH_QSCI
 #include <Qsci/qscilexercpp.h>
@@ -292,6 +297,14 @@ std::vector<int32_t> clickTargets(const std::u32string &text)
     return targets;
 }
 
+// The process's peak resident memory so far, in MB.
+double peakMb()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) / 1024.0;
+}
+
 #ifdef KOLVANE_BENCH_QSCI
 // The peer: QScintilla with its C++ lexer (or none), the same font, size and line numbers.
 class Peer : public QsciScintilla {
@@ -345,6 +358,7 @@ int peerProbe(bool coloured)
         return 1;
     }
     bench::report("open_ms", ms(*peer.shown - start));
+    bench::report("peak_mb", peakMb());
     if (peer.length() < int(text.size())) {
         std::printf("the peer does not hold the text\n");
         return 1;
@@ -391,6 +405,7 @@ int probe(const char *kind)
         QObject::disconnect(c);
         bench::report("measured_ms", ms(last - opened));
     }
+    bench::report("peak_mb", peakMb());
     field.setSelStart(0);
     field.repaint();
     field.setFocus();
@@ -577,9 +592,19 @@ void BM_LongLine(benchmark::State &state)
                     verdict(median(k + "_click_misses") == 0));
 #ifdef KOLVANE_BENCH_QSCI
         const double peer = median("qsci_" + k + "_open_ms");
-        std::printf("%s: open and whole highlight %.0f ms, QScintilla %.0f ms: %.2f x; target <= 1.5 x: %s\n", kind,
-                    median(k + "_open_ms"), peer, median(k + "_open_ms") / peer,
-                    verdict(median(k + "_open_ms") <= 1.5 * peer));
+        // Whole: until the line is highlighted and measured to its end, which goes on after
+        // the first paint; the peer lays it out whole before its first paint.
+        std::vector<double> whole = figures[k + "_open_ms"];
+        const std::vector<double> &measured = figures[k + "_measured_ms"];
+        for (std::size_t i = 0; i < whole.size() && i < measured.size(); ++i)
+            whole[i] = std::max(whole[i], measured[i]);
+        const double wholeMs = bench::medianOf(whole);
+        std::printf("%s: open to the first paint %.0f ms, QScintilla %.0f ms: %.2f x\n", kind, median(k + "_open_ms"),
+                    peer, median(k + "_open_ms") / peer);
+        std::printf("%s: open and whole highlight and measure %.0f ms (min %.0f), QScintilla %.0f ms (min %.0f): "
+                    "%.2f x; target <= 1.5 x: %s\n",
+                    kind, wholeMs, bench::minOf(whole), peer, bench::minOf(figures["qsci_" + k + "_open_ms"]),
+                    wholeMs / peer, verdict(wholeMs <= 1.5 * peer));
 #endif
     }
 }

@@ -5,6 +5,7 @@
 #include <QtTest>
 
 #include <cmath>
+#include <map>
 #include <limits>
 
 namespace {
@@ -145,6 +146,57 @@ private slots:
         QCOMPARE(heights[0], heights[1]);
         QCOMPARE(widths[0], widths[1]);
         QVERIFY2(heights[0] >= 20 && heights[0] <= 26, qPrintable(QString::number(heights[0])));
+    }
+
+    // A short text is shaped once per font: asked again, in between other styles and sizes, it
+    // measures what a fresh QFontMetricsF measures, without shaping. A long text is shaped
+    // each time.
+    void stringWidthIsShapedOncePerFontAndText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("word") << QStringLiteral("qwertz_width") << true;
+        QTest::newRow("blank") << QStringLiteral(" ") << true;
+        QTest::newRow("CJK") << QStringLiteral("\u6f22\u5b57\u304b\u306a") << true;
+        QTest::newRow("combining marks") << QStringLiteral("e\u0301a\u0308\u0323o\u0302") << true;
+        QTest::newRow("long") << QStringLiteral("wide_").repeated(40) << false;
+    }
+    void stringWidthIsShapedOncePerFontAndText()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, kept);
+        QImage img = canvas();
+        QPainter p(&img);
+        fw::QPainterGraphics g(p);
+        g.TextFont = QStringLiteral("DejaVu Sans");
+        // Sizes no other test measures in, so the first ask of each is the first anywhere.
+        std::map<std::pair<int, int>, double> first;
+        for (int round = 0; round < 2; ++round) {
+            for (int size : {17, 19}) {
+                for (int style = 0; style < 4; ++style) {
+                    g.TextSize = size;
+                    g.Bold = style & 1;
+                    g.Italic = style & 2;
+                    const quint64 before = fw::QPainterGraphics::WidthsShaped();
+                    const double width = g.StringWidth(text);
+                    const quint64 shaped = fw::QPainterGraphics::WidthsShaped() - before;
+                    const QString where = QStringLiteral("round %1, size %2, style %3").arg(round).arg(size).arg(style);
+                    QCOMPARE(width, QFontMetricsF(g.font(), &img).horizontalAdvance(text));
+                    QVERIFY2(shaped == (round == 0 || !kept ? 1u : 0u),
+                             qPrintable(where + QStringLiteral(": shaped %1 times").arg(shaped)));
+                    if (round == 0)
+                        first[{size, style}] = width;
+                    else
+                        QCOMPARE(width, first[std::make_pair(size, style)]);
+                }
+            }
+        }
+        // Each size and style measured its own: none was answered from another's.
+        const double plain17 = first[std::make_pair(17, 0)];
+        QVERIFY(plain17 != first[std::make_pair(19, 0)]);
+        // (Fallback fonts for CJK may have no bold of their own.)
+        if (text.at(0).script() == QChar::Script_Latin)
+            QVERIFY(plain17 != first[std::make_pair(17, 1)]);
     }
 
     // The text stands on its baseline: a capital's lowest pixels are just above y.
