@@ -768,7 +768,7 @@ void TextLine::segmentsRebuilt(const TextSegments &old)
     recountLoose(widthMarks->loose, marks);
     // The marks past the edits, where the segments came out as before.
     if (const int32_t first = tailSegment(); first >= 0 && first < old.size()) {
-        const int32_t same = words.takeSameTail(old.tailFrom(first), lengthDelta, changedTo - lengthDelta);
+        const int32_t same = words.takeSameTail(old, lengthDelta, changedTo - lengthDelta);
         tailRebuilt(old.size() - same, same);
     }
     editsTakenIn();

@@ -355,21 +355,33 @@ TextSegments::Tail TextSegments::tailFrom(int32_t first) const
 
 int32_t TextSegments::takeSameTail(const Tail &tail, int32_t shift, int32_t from)
 {
+    return takeSameTail(tail.records_, tail.measures_, shift, from);
+}
+
+int32_t TextSegments::takeSameTail(const TextSegments &old, int32_t shift, int32_t from)
+{
+    static const std::vector<Measure> none;
+    return takeSameTail(old.records_, old.extra_ ? old.extra_->measures : none, shift, from);
+}
+
+int32_t TextSegments::takeSameTail(const std::vector<Record> &records, const std::vector<Measure> &measures,
+                                   int32_t shift, int32_t from)
+{
     constexpr uint32_t shape = kTypeBits << kTypeShift | kBold | kItalic | kUnderline | kPlaceholder;
     const auto here = records_.size();
-    const auto there = tail.records_.size();
+    const auto there = records.size();
     size_t n = 0;
     while (n < here && n < there) {
         const Record &a = records_[here - 1 - n];
-        const Record &b = tail.records_[there - 1 - n];
+        const Record &b = records[there - 1 - n];
         if ((a.text & kPlaceholder) || (b.text & kPlaceholder) || b.offset < from || a.offset != b.offset + shift
             || a.length != b.length || (a.text & shape) != (b.text & shape))
             break;
         ++n;
     }
-    if (n > 0 && !tail.measures_.empty()) {
-        auto &measures = measuresOfAll();
-        std::copy(tail.measures_.end() - std::ptrdiff_t(n), tail.measures_.end(), measures.end() - std::ptrdiff_t(n));
-    }
+    // Widths only into a list that keeps them already: a list built whole has none, and the
+    // marks do without.
+    if (n > 0 && measures.size() == there && extra_ && extra_->measures.size() == here)
+        std::copy(measures.end() - std::ptrdiff_t(n), measures.end(), extra_->measures.end() - std::ptrdiff_t(n));
     return int32_t(n);
 }

@@ -179,6 +179,8 @@ public:
     // same kind, length and styles) at their offset there plus shift, counting back to no
     // segment of tail that starts before from; their widths are taken over from tail.
     int32_t takeSameTail(const Tail &tail, int32_t shift, int32_t from);
+    // The same with the segments of old (all of them, the list before a build anew).
+    int32_t takeSameTail(const TextSegments &old, int32_t shift, int32_t from);
 
     // ---- As objects
 
@@ -269,6 +271,8 @@ private:
     TextPlaceholder *placeholderOf(const Record &r) const;
     // Forgets what the segments from index first on had apart.
     void dropFrom(int32_t first);
+    int32_t takeSameTail(const std::vector<Record> &records, const std::vector<Measure> &measures, int32_t shift,
+                         int32_t from);
 
     std::vector<Record> records_;
     int32_t backgrounds_ = 0; // plain segments with a background colour
