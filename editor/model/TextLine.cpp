@@ -215,6 +215,8 @@ std::shared_ptr<HighlightContext> TextLine::Highlight(LineSyntax *definition, co
                                                               [](const WidthMark &m) { return m.loose; }));
                     if (last >= 0 && last < before)
                         tailRebuilt(last, before - last);
+                    if (widthsBehind)
+                        words.forgetWidthsFrom(keep);
                 }
             }
             editsTakenIn();
@@ -309,7 +311,7 @@ std::shared_ptr<HighlightContext> TextLine::Highlight(LineSyntax *definition, co
     } else if (resume_->points.resumedFrom < 0) {
         widthMarks.reset(); // taking up was refused: the segments were made anew
     } else if (!oldTail.empty()) {
-        const int32_t same = words.takeSameTail(oldTail, lengthDelta, changedTo - lengthDelta);
+        const int32_t same = words.takeSameTail(oldTail, lengthDelta, changedTo - lengthDelta, !widthsBehind);
         tailRebuilt(sizeBefore - same, same);
     }
     editsTakenIn();

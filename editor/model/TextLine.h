@@ -327,6 +327,8 @@ private:
     // With tailKnown, the text from changedTo on is that from changedTo - lengthDelta on when
     // the segments were built (the edits since were textEdited ones).
     bool tailKnown = true;
+    // Some segment past changedFrom was measured (on text that is not its own) since.
+    bool widthsBehind = false;
     int32_t changedTo = 0;
     int32_t lengthDelta = 0;
     // Counts the edits of this line's text, for work that yields to tell whether its copy
@@ -339,8 +341,9 @@ private:
                      const MeasuredFont &font);
     // The marks of this font, made when the line is long enough; null otherwise.
     WidthMarks *marksFor(const MeasuredFont &font);
-    // After the segments were built anew from old: keeps the marks that still hold.
-    void segmentsRebuilt(const TextSegments &old);
+    // After the segments were built anew from old: keeps the marks that still hold (the
+    // widths of old may be taken over).
+    void segmentsRebuilt(TextSegments &old);
     // The segments are those of the text now: the edits are taken in.
     void editsTakenIn();
     // The segments after an edit were built again; the last same of them are those from old on

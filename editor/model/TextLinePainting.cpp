@@ -276,6 +276,8 @@ void TextLine::Paint(const GapBuffer &buffer, fw::Graphics &g, double x, double 
 {
     if (words.empty() && Length() > 0)
         ParseLine(buffer, textColor);
+    // Segments that do not hold the text now get widths that are not theirs.
+    widthsBehind = widthsBehind || changedFrom != INT32_MAX;
     x += indent;
     Width = 0;
     widthPartial = false;
@@ -520,8 +522,10 @@ double TextLine::walkWidth(const GapBuffer &buffer, fw::Graphics &g, bool showIn
                     if (p < end)
                         note(p, i);
                 }
-                if (whole)
+                if (whole) {
                     words.setWidth(i, sum);
+                    widthsBehind = widthsBehind || end > changedFrom;
+                                }
             }
         } else if (cached >= 0) {
             x += cached;
@@ -544,8 +548,10 @@ double TextLine::walkWidth(const GapBuffer &buffer, fw::Graphics &g, bool showIn
             const double width = g.StringWidth(t);
             x += width;
             // A blank keeps its width, as painting would measure it.
-            if (type == TypeSpace || type == TypeTab)
+            if (type == TypeSpace || type == TypeTab) {
                 words.setWidth(i, width);
+                widthsBehind = widthsBehind || end > changedFrom;
+                        }
         }
         if (end >= upTo)
             break;
@@ -669,6 +675,7 @@ void TextLine::textEdited(int32_t offset, int32_t removed, int32_t inserted)
 void TextLine::editsTakenIn()
 {
     changedFrom = INT32_MAX;
+    widthsBehind = false;
     tailKnown = true;
     changedTo = 0;
     lengthDelta = 0;
@@ -728,7 +735,7 @@ void TextLine::settleMarks(const GapBuffer &buffer, fw::Graphics &g, bool showIn
     }
 }
 
-void TextLine::segmentsRebuilt(const TextSegments &old)
+void TextLine::segmentsRebuilt(TextSegments &old)
 {
     const int32_t changed = changedFrom;
     if (!widthMarks) {
@@ -767,10 +774,11 @@ void TextLine::segmentsRebuilt(const TextSegments &old)
     marks.erase(std::find_if(marks.begin(), marks.end(), stale), marks.end());
     recountLoose(widthMarks->loose, marks);
     // The marks past the edits, where the segments came out as before.
-    if (const int32_t first = tailSegment(); first >= 0 && first < old.size()) {
-        const int32_t same = words.takeSameTail(old, lengthDelta, changedTo - lengthDelta);
+    const int32_t first = tailSegment();
+    const int32_t same =
+        words.takeSameTail(old, lengthDelta, first >= 0 ? changedTo - lengthDelta : INT32_MAX, !widthsBehind);
+    if (first >= 0 && first < old.size())
         tailRebuilt(old.size() - same, same);
-    }
     editsTakenIn();
 }
 

@@ -353,19 +353,43 @@ TextSegments::Tail TextSegments::tailFrom(int32_t first) const
     return tail;
 }
 
-int32_t TextSegments::takeSameTail(const Tail &tail, int32_t shift, int32_t from)
+int32_t TextSegments::takeSameTail(const Tail &tail, int32_t shift, int32_t from, bool widths)
 {
-    return takeSameTail(tail.records_, tail.measures_, shift, from);
+    return takeSameTail(tail.records_, tail.measures_, shift, from, widths);
 }
 
-int32_t TextSegments::takeSameTail(const TextSegments &old, int32_t shift, int32_t from)
+int32_t TextSegments::takeSameTail(TextSegments &old, int32_t shift, int32_t from, bool widths)
 {
     static const std::vector<Measure> none;
-    return takeSameTail(old.records_, old.extra_ ? old.extra_->measures : none, shift, from);
+    const int32_t n = takeSameTail(old.records_, old.extra_ ? old.extra_->measures : none, shift, from, widths);
+    if (extra_ && !extra_->measures.empty())
+        return n;
+    if (!old.extra_ || old.extra_->measures.size() != old.records_.size() || old.records_.empty())
+        return n;
+    // A list built whole has no widths yet, and on a long line making room for them costs more
+    // than the measuring they are for: the old list's room is taken, the widths of the same
+    // segments moved to their new places.
+    std::vector<Measure> measures = std::move(old.extra_->measures);
+    old.extra_->measures.clear();
+    const auto here = records_.size();
+    const auto there = measures.size();
+    const auto same = widths ? size_t(n) : 0;
+    if (here >= there) {
+        measures.resize(here);
+        std::move_backward(measures.begin() + std::ptrdiff_t(there - same), measures.begin() + std::ptrdiff_t(there),
+                           measures.end());
+    } else {
+        std::move(measures.begin() + std::ptrdiff_t(there - same), measures.end(),
+                  measures.begin() + std::ptrdiff_t(here - same));
+        measures.resize(here);
+    }
+    std::fill(measures.begin(), measures.end() - std::ptrdiff_t(same), Measure{});
+    extra().measures = std::move(measures);
+    return n;
 }
 
 int32_t TextSegments::takeSameTail(const std::vector<Record> &records, const std::vector<Measure> &measures,
-                                   int32_t shift, int32_t from)
+                                   int32_t shift, int32_t from, bool widths)
 {
     constexpr uint32_t shape = kTypeBits << kTypeShift | kBold | kItalic | kUnderline | kPlaceholder;
     const auto here = records_.size();
@@ -381,7 +405,16 @@ int32_t TextSegments::takeSameTail(const std::vector<Record> &records, const std
     }
     // Widths only into a list that keeps them already: a list built whole has none, and the
     // marks do without.
-    if (n > 0 && measures.size() == there && extra_ && extra_->measures.size() == here)
+    if (widths && n > 0 && measures.size() == there && extra_ && extra_->measures.size() == here)
         std::copy(measures.end() - std::ptrdiff_t(n), measures.end(), extra_->measures.end() - std::ptrdiff_t(n));
     return int32_t(n);
+}
+
+void TextSegments::forgetWidthsFrom(int32_t first)
+{
+    if (!extra_)
+        return;
+    auto &measures = extra_->measures;
+    if (measures.size() > size_t(std::max(first, 0)))
+        std::fill(measures.begin() + std::max(first, 0), measures.end(), Measure{});
 }

@@ -177,10 +177,14 @@ public:
     Tail tailFrom(int32_t first) const;
     // How many segments at the end of this list measure as the last ones of tail (plain, the
     // same kind, length and styles) at their offset there plus shift, counting back to no
-    // segment of tail that starts before from; their widths are taken over from tail.
-    int32_t takeSameTail(const Tail &tail, int32_t shift, int32_t from);
-    // The same with the segments of old (all of them, the list before a build anew).
-    int32_t takeSameTail(const TextSegments &old, int32_t shift, int32_t from);
+    // segment of tail that starts before from; with widths, their widths are taken over from
+    // tail.
+    int32_t takeSameTail(const Tail &tail, int32_t shift, int32_t from, bool widths);
+    // The same with the segments of old (all of them, the list before a build anew). When
+    // this list keeps no widths yet, it takes old's room for them (old keeps none then).
+    int32_t takeSameTail(TextSegments &old, int32_t shift, int32_t from, bool widths);
+    // The segments from first on are not measured.
+    void forgetWidthsFrom(int32_t first);
 
     // ---- As objects
 
@@ -272,7 +276,7 @@ private:
     // Forgets what the segments from index first on had apart.
     void dropFrom(int32_t first);
     int32_t takeSameTail(const std::vector<Record> &records, const std::vector<Measure> &measures, int32_t shift,
-                         int32_t from);
+                         int32_t from, bool widths);
 
     std::vector<Record> records_;
     int32_t backgrounds_ = 0; // plain segments with a background colour
