@@ -215,10 +215,10 @@ std::shared_ptr<HighlightContext> TextLine::Highlight(LineSyntax *definition, co
                                                               [](const WidthMark &m) { return m.loose; }));
                     if (last >= 0 && last < before)
                         tailRebuilt(last, before - last);
-                    if (widthsBehind)
-                        words.forgetWidthsFrom(keep);
                 }
             }
+            if (widthsBehind)
+                words.forgetWidthsFrom(keep);
             editsTakenIn();
         }
         return nullptr;

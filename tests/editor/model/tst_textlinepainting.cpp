@@ -223,6 +223,28 @@ private slots:
         check("several", {10, 300, late});
     }
 
+    // A plain line painted between a key and its split again: the pieces after the key keep
+    // their place in the list, but not the widths that painting measured for them on the text
+    // that moved under them.
+    void plainLinePaintedBeforeItsSplit()
+    {
+        QString text;
+        while (text.size() < 120)
+            text += QStringLiteral("iiii WWWW ");
+        LongLine f(text, true);
+        QImage image(2000, 40, QImage::Format_ARGB32);
+        QPainter painter(&image);
+        fw::QPainterGraphics g(painter);
+        g.TextFont = QStringLiteral("Kolvane No Such Font");
+        g.TextSize = 12;
+        f.edit(0, 0, U"W");
+        f.line()->Paint(*f.buffer, g, 0, 20, 0, false, -1, 0, true, nullptr);
+        f.colour();
+        const auto line = f.line();
+        for (int32_t k = 1; k <= line->Length(); ++k)
+            QCOMPARE(line->TextWidth(*f.buffer, g, false, k), f.measuredAfresh(g, k));
+    }
+
     // After a key typed at the end of a long line, measuring the line and painting it scrolled
     // to its end measure only what lies after the last mark, and draw only what is on screen.
     void longLineAfterTypingMeasuresOnlyTheEnd()
