@@ -40,7 +40,8 @@
 // every round runs its editable probes too ("editor" and "plain"), alternating with this
 // one's, and their figures are reported beside them ("base_" ones).
 // Targets: Ctrl+End <= 100 ms, a key <= 16 ms, a click <= 16 ms, the caret within 0.5 px,
-// open <= 1.5 x QScintilla's. Checks: the caret ends at the end of the line
+// open <= 1.5 x QScintilla's; after a key at the start or middle, the scroll to the end, the
+// click there and End <= 16 ms each. Checks: the caret ends at the end of the line
 // and the view is scrolled to it; the typed text is at the end of the document. A failed
 // check fails the run.
 
@@ -609,6 +610,8 @@ void BM_LongLine(benchmark::State &state)
                             <= kTargetKeyMs),
                     verdict(median(k + "_click_max_ms") <= 16), verdict(median(k + "_caret_err_px") <= 0.5),
                     verdict(median(k + "_click_misses") == 0));
+        std::printf("%s: the key at the start / middle <= 16 ms: %s / %s\n", kind,
+                    verdict(median(k + "_key_start_ms") <= 16), verdict(median(k + "_key_middle_ms") <= 16));
         std::printf("%s: after a key at the start / middle: scroll to the end, click there, End <= 16 ms: %s / %s; "
                     "caret within 0.5 px and clicks on the character: %s\n",
                     kind,
