@@ -26,7 +26,12 @@
 //   end of the paint after it; "click_misses": clicks 2 px inside a character's left end whose caret is not before
 //   that character by a fresh measurement of the line cut there (QFontMetricsF);
 //   "caret_err_px": the largest distance of the caret's x at those places from that fresh
-//   measurement; "click_edited_ms": a click near the end after a key at the line's start.
+//   measurement.
+// - After a key at the line's start ("start") and one at its middle ("middle"): "key_start_ms"
+//   (and its CPU time), the key itself; "scroll_start_ms", the view scrolled near the line's
+//   end and painted; "click_start_ms", a click there (and "click_start_miss",
+//   "caret_start_err_px" as above); "end_start_ms", End after another key there. The same with
+//   "middle".
 // - "measured_ms": from setText to the last change of the longest line's width (the line is
 //   measured in slices after the first paint); Ctrl+End and the keys come after it.
 // - "key_first_ms": the first key at the end, beside the p50 and max of all.
@@ -38,7 +43,8 @@
 // one's, and their figures are reported beside them ("base_" ones).
 // Targets: Ctrl+End <= 100 ms, a key <= 16 ms, a click <= 16 ms, the caret within 0.5 px,
 // open and whole highlight and measure (the later of open_ms and measured_ms) <= 1.5 x
-// QScintilla's open. Checks: the caret ends at the end of the line
+// QScintilla's open; after a key at the start or middle, the scroll to the end, the click
+// there and End <= 16 ms each. Checks: the caret ends at the end of the line
 // and the view is scrolled to it; the typed text is at the end of the document. A failed
 // check fails the run.
 
@@ -500,35 +506,64 @@ int probe(const char *kind)
     bench::report("click_misses", misses);
     bench::report("caret_err_px", caretError);
 
-    // A key at the line's start, then the view scrolled near the end and a click there (left
-    // out with KOLVANE_BENCH_EDITED_CLICK=0: older builds take minutes for it).
+    // A key at the line's start, and one at its middle: each then the view scrolled near the
+    // end and a click there, and again with End (left out with KOLVANE_BENCH_EDITED_CLICK=0:
+    // older builds take minutes for it).
     if (qEnvironmentVariable("KOLVANE_BENCH_EDITED_CLICK") == QLatin1String("0"))
         return 0;
-    field.setSelStart(0);
-    if (!field.key(Qt::Key_Z, Qt::NoModifier, QStringLiteral("z"))) {
-        std::printf("the key at the start was not painted\n");
-        return 1;
+    const auto keyAt = [&](int32_t at, const char *figure) -> bool {
+        field.setSelStart(at);
+        double cpuMs = 0;
+        const std::optional<double> t = field.key(Qt::Key_Z, Qt::NoModifier, QStringLiteral("z"), &cpuMs);
+        if (!t) {
+            std::printf("the key at %d was not painted\n", at);
+            return false;
+        }
+        if (figure) {
+            bench::report((QByteArray("key_") + figure + "_ms").constData(), *t);
+            bench::report((QByteArray("key_") + figure + "_cpu_ms").constData(), cpuMs);
+        }
+        // Untimed: the highlighter's pass the key started.
+        if (field.highlighting())
+            field.highlightToCompletion();
+        Field::settle();
+        return true;
+    };
+    for (const char *place : {"start", "middle"}) {
+        const QByteArray p(place);
+        const auto at = [&] { return p == "start" ? 0 : int32_t(field.Text().size() / 2); };
+        if (!keyAt(at(), place))
+            return 1;
+        const std::u32string edited = field.Text();
+        const int32_t j = clickTargets(edited).back();
+        const double x = freshWidths(edited, {j}, field.TabWidth()).front();
+        const auto scrolled = std::chrono::steady_clock::now();
+        field.setScrollPositionX(std::max(0, int(x) - 100));
+        field.paintedOnce();
+        bench::report(("scroll_" + p + "_ms").constData(), ms(std::chrono::steady_clock::now() - scrolled));
+        int x0 = 0;
+        int y0 = 0;
+        field.XYAtCharPos(0, x0, y0);
+        const std::optional<double> t = field.click(QPoint(x0 + int(x) + 2, y0 - field.TextHeight() / 2));
+        if (!t) {
+            std::printf("the click after the edit was not painted\n");
+            return 1;
+        }
+        bench::report(("click_" + p + "_ms").constData(), *t);
+        bench::report(("click_" + p + "_miss").constData(), field.SelStart() != j ? 1 : 0);
+        bench::report(("caret_" + p + "_err_px").constData(), std::abs(field.XposForOffset(*line, j) - line->indent - x));
+        // Another key there, then End: the caret's x at the line's end and the view scrolled to it.
+        if (!keyAt(at(), nullptr))
+            return 1;
+        field.setScrollPositionX(0);
+        field.paintedOnce();
+        const std::optional<double> e = field.key(Qt::Key_End, Qt::NoModifier, QString());
+        if (!e || field.SelStart() != int32_t(field.Text().size()) || field.ScrollPositionX() <= 0) {
+            std::printf("End after the edit at the %s did not reach the line's end\n", place);
+            return 1;
+        }
+        bench::report(("end_" + p + "_ms").constData(), *e);
     }
-    if (field.highlighting())
-        field.highlightToCompletion();
-    Field::settle();
-    const std::u32string edited = field.Text();
-    const int32_t j = clickTargets(edited).back();
-    const double x = freshWidths(edited, {j}, field.TabWidth()).front();
-    const auto scrolled = std::chrono::steady_clock::now();
-    field.setScrollPositionX(std::max(0, int(x) - 100));
-    field.paintedOnce();
-    bench::report("scroll_edited_ms", ms(std::chrono::steady_clock::now() - scrolled));
-    int x0 = 0;
-    int y0 = 0;
-    field.XYAtCharPos(0, x0, y0);
-    const std::optional<double> t = field.click(QPoint(x0 + int(x) + 2, y0 - field.TextHeight() / 2));
-    if (!t) {
-        std::printf("the click after the edit was not painted\n");
-        return 1;
-    }
-    bench::report("click_edited_ms", *t);
-    bench::report("click_edited_miss", field.SelStart() != j ? 1 : 0);
     return 0;
 }
 
@@ -590,6 +625,19 @@ void BM_LongLine(benchmark::State &state)
                             <= kTargetKeyMs),
                     verdict(median(k + "_click_max_ms") <= 16), verdict(median(k + "_caret_err_px") <= 0.5),
                     verdict(median(k + "_click_misses") == 0));
+        std::printf("%s: the key at the start / middle <= 16 ms: %s / %s\n", kind,
+                    verdict(median(k + "_key_start_ms") <= 16), verdict(median(k + "_key_middle_ms") <= 16));
+        std::printf("%s: after a key at the start / middle: scroll to the end, click there, End <= 16 ms: %s / %s; "
+                    "caret within 0.5 px and clicks on the character: %s\n",
+                    kind,
+                    verdict(std::max({median(k + "_scroll_start_ms"), median(k + "_click_start_ms"),
+                                      median(k + "_end_start_ms")})
+                            <= 16),
+                    verdict(std::max({median(k + "_scroll_middle_ms"), median(k + "_click_middle_ms"),
+                                      median(k + "_end_middle_ms")})
+                            <= 16),
+                    verdict(std::max(median(k + "_caret_start_err_px"), median(k + "_caret_middle_err_px")) <= 0.5
+                            && median(k + "_click_start_miss") + median(k + "_click_middle_miss") == 0));
 #ifdef KOLVANE_BENCH_QSCI
         const double peer = median("qsci_" + k + "_open_ms");
         // Whole: until the line is highlighted and measured to its end, which goes on after

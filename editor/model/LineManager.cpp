@@ -452,7 +452,7 @@ void LineManager::replace(int32_t offset, int32_t length, std::u32string_view te
     if (typing) {
         // Typing one character: the line grows by one.
         RemoveLineSymbols(line, line);
-        first->textChangedFrom(offset - first->StartOffset());
+        first->textEdited(offset - first->StartOffset(), 0, 1);
         setLineLength(line, first->Length() + 1);
         fixOffsets(line + 1, first->EndOffset());
         NotifyLineChangedRange(line, 1);
@@ -464,7 +464,7 @@ void LineManager::replace(int32_t offset, int32_t length, std::u32string_view te
     } else if (deleting) {
         // Deleting one character that is not a line end: the line shrinks by one.
         RemoveLineSymbols(line, line);
-        first->textChangedFrom(offset - first->StartOffset());
+        first->textEdited(offset - first->StartOffset(), 1, 0);
         setLineLength(line, first->Length() - 1);
         fixOffsets(line + 1, first->EndOffset());
         NotifyLineChangedRange(line, 1);

@@ -85,12 +85,16 @@ void TextLine::ParseLine(const GapBuffer &buffer, Color colour)
         segmentsRebuilt(old);
 }
 
-bool TextLine::splitPlainly(const GapBuffer &buffer, Color colour, int32_t keep)
+bool TextLine::splitPlainly(const GapBuffer &buffer, Color colour, int32_t keep, int32_t last, int32_t shift)
 {
     const uint32_t edits = textEdits_;
+    const int32_t segmentsBefore = words.size();
+    const int32_t changedBefore = changedFrom;
     const int32_t from = keep > 0 ? words.EndOffset(keep - 1) : 0;
-    plainSplitCharacters_ += Length() - from;
-    const std::u32string text = buffer.getText(StartOffset() + from, Length() - from);
+    const bool splice = last >= 0 && last < words.size();
+    const int32_t to = splice ? words.Offset(last) + shift : Length();
+    plainSplitCharacters_ += to - from;
+    const std::u32string text = buffer.getText(StartOffset() + from, to - from);
     const auto size = static_cast<int32_t>(text.size());
     TextSegments built;
     // At most two pieces for each blank and one more: room for them all at once.
@@ -132,9 +136,12 @@ bool TextLine::splitPlainly(const GapBuffer &buffer, Color colour, int32_t keep)
     }
     if (pos < size)
         piece(pos, size - pos, TypeText);
-    if (edits != textEdits_)
+    // Edited, or built by another pass, meanwhile.
+    if (edits != textEdits_ || words.size() != segmentsBefore || changedFrom != changedBefore)
         return false;
-    if (keep > 0) {
+    if (splice) {
+        words.splice(keep, last, built, shift);
+    } else if (keep > 0) {
         words.truncate(keep, 0);
         words.appendPlain(built);
     } else {
@@ -189,17 +196,42 @@ std::shared_ptr<HighlightContext> TextLine::Highlight(LineSyntax *definition, co
             else
                 hi = mid;
         }
+        // Past the edits the split holds too, from the first piece whose character before it
+        // is unchanged (a piece starts where that character and its own say): those pieces
+        // are only moved, their widths and marks with them.
+        int32_t last = -1;
+        if (tailKnown) {
+            const int32_t unchanged = changedTo - lengthDelta;
+            int32_t lo = keep;
+            for (int32_t hi = words.size(); lo < hi;) {
+                const int32_t mid = lo + (hi - lo) / 2;
+                if (words.Offset(mid) <= unchanged)
+                    lo = mid + 1;
+                else
+                    hi = mid;
+            }
+            last = lo;
+        }
+        const int32_t before = words.size();
         LineSymbols = nullptr;
-        if (splitPlainly(buffer, defaultColor, keep)) {
+        if (splitPlainly(buffer, defaultColor, keep, last, lengthDelta)) {
             if (widthMarks) {
                 auto &marks = widthMarks->marks;
                 marks.erase(std::find_if(marks.begin() + 1, marks.end(),
                                          [&](const WidthMark &m) { return m.segment >= keep || m.offset >= changed; }),
                             marks.end());
-                if (Length() <= kMarksFrom || words.empty())
+                if (Length() <= kMarksFrom || words.empty()) {
                     widthMarks.reset();
+                } else {
+                    widthMarks->loose = int32_t(std::count_if(marks.begin(), marks.end(),
+                                                              [](const WidthMark &m) { return m.loose; }));
+                    if (last >= 0 && last < before)
+                        tailRebuilt(last, before - last);
+                }
             }
-            changedFrom = INT32_MAX;
+            if (widthsBehind)
+                words.forgetWidthsFrom(keep);
+            editsTakenIn();
         }
         return nullptr;
     }
@@ -211,8 +243,13 @@ std::shared_ptr<HighlightContext> TextLine::Highlight(LineSyntax *definition, co
     const int32_t symbolsChangedFrom = changedFrom;
     // The old segments tell which width marks still hold.
     TextSegments old;
+    // Taken up, the segments from the marks past the edits on, to tell which come out alike.
+    TextSegments::Tail oldTail;
+    const int32_t sizeBefore = words.size();
     if (at >= 0) {
         const LineResumePoint &point = resume_->points.points[size_t(at)];
+        if (const int32_t first = tailSegment(); first >= point.segments)
+            oldTail = words.tailFrom(first);
         words.truncate(point.segments, point.placeholders);
         // The marks past the kept segments go; those before the change stay.
         if (widthMarks) {
@@ -222,6 +259,8 @@ std::shared_ptr<HighlightContext> TextLine::Highlight(LineSyntax *definition, co
                                          return m.segment >= point.segments || m.offset >= changedFrom;
                                      }),
                         marks.end());
+            widthMarks->loose =
+                int32_t(std::count_if(marks.begin(), marks.end(), [](const WidthMark &m) { return m.loose; }));
         }
     } else {
         if (widthMarks)
@@ -279,11 +318,15 @@ std::shared_ptr<HighlightContext> TextLine::Highlight(LineSyntax *definition, co
     // for that is set aside here, with the whole line's colouring, not by the first key.
     if (resume_->points.resumedFrom < 0)
         words.reserve(words.size() + words.size() / 8 + 64);
-    if (at < 0)
+    if (at < 0) {
         segmentsRebuilt(old);
-    else if (resume_->points.resumedFrom < 0)
+    } else if (resume_->points.resumedFrom < 0) {
         widthMarks.reset(); // taking up was refused: the segments were made anew
-    changedFrom = INT32_MAX;
+    } else if (!oldTail.empty()) {
+        const int32_t same = words.takeSameTail(oldTail, lengthDelta, changedTo - lengthDelta, !widthsBehind);
+        tailRebuilt(sizeBefore - same, same);
+    }
+    editsTakenIn();
     {
         // Nothing yields from the walk to here: resume_ is still this highlighting's.
         auto markersAfter = std::make_unique<BlockMarkerResume>();

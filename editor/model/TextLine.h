@@ -227,6 +227,10 @@ public:
     // The text from offset (relative to the line start) on changed: the marks from there on
     // are forgotten, and none are made there until the segments are built again.
     void textChangedFrom(int32_t offset);
+    // removed characters at offset (relative) were replaced by inserted ones (a key): the
+    // marks past them are kept aside and, where the segments are built again as they were,
+    // moved along with them when they are (by the characters and the width the edit added).
+    void textEdited(int32_t offset, int32_t removed, int32_t inserted);
 
     // What stands for the character at index (relative to the line start) when measuring:
     // a space " ", a tab TABCHAR, CR or LF "¶" while invisibles are shown (else ""), any
@@ -280,8 +284,10 @@ private:
     // lines, so it builds apart and puts the segments in place whole: code that runs at a
     // yield (a key, a paint) never meets half a line. False when the text was edited
     // meanwhile; the segments are then left as they were. With keep, the first keep segments
-    // stay and the split starts where they end.
-    bool splitPlainly(const GapBuffer &buffer, Color colour, int32_t keep = 0);
+    // stay and the split starts where they end. With last (below the segment count), the
+    // split ends where segment last starts, moved by shift, and the segments from last on
+    // stay, moved by shift.
+    bool splitPlainly(const GapBuffer &buffer, Color colour, int32_t keep = 0, int32_t last = -1, int32_t shift = 0);
 
     int32_t mTabWidth = 0;
     std::unique_ptr<QImage> mIcon;
@@ -289,14 +295,21 @@ private:
 
     // A mark: where a segment or a piece of a word starts (relative offset), the index of the
     // segment holding it, and the x up to there.
+    // A mark moved past an edit is loose: its x, and that of the marks after it up to the next
+    // loose one, is off by what the edit changed in width, found by measuring from the mark
+    // before it (settleMarks) when a width past it is asked for.
     struct WidthMark {
         int32_t offset;
         int32_t segment;
         double x;
+        bool loose = false;
     };
     struct WidthMarks {
         MeasuredFont font;
         std::vector<WidthMark> marks; // in line order, the first at offset 0
+        int32_t loose = 0; // loose marks in marks
+        // The marks past the edits since the segments were built, as that build had them.
+        std::vector<WidthMark> tail;
     };
     std::unique_ptr<WidthMarks> widthMarks;
     // The resume points of the last highlighting, with the definition and open context it had.
@@ -317,6 +330,13 @@ private:
     int32_t highlightCount_ = 0;
     // The text changed from here on since the segments were last built (INT32_MAX: nothing).
     int32_t changedFrom = INT32_MAX;
+    // With tailKnown, the text from changedTo on is that from changedTo - lengthDelta on when
+    // the segments were built (the edits since were textEdited ones).
+    bool tailKnown = true;
+    // Some segment past changedFrom was measured (on text that is not its own) since.
+    bool widthsBehind = false;
+    int32_t changedTo = 0;
+    int32_t lengthDelta = 0;
     // Counts the edits of this line's text, for work that yields to tell whether its copy
     // still holds.
     uint32_t textEdits_ = 0;
@@ -327,8 +347,23 @@ private:
                      const MeasuredFont &font);
     // The marks of this font, made when the line is long enough; null otherwise.
     WidthMarks *marksFor(const MeasuredFont &font);
-    // After the segments were built anew from old: keeps the marks that still hold.
-    void segmentsRebuilt(const TextSegments &old);
+    // After the segments were built anew from old: keeps the marks that still hold (the
+    // widths of old may be taken over).
+    void segmentsRebuilt(TextSegments &old);
+    // The segments are those of the text now: the edits are taken in.
+    void editsTakenIn();
+    // The segments after an edit were built again; the last same of them are those from old on
+    // of the build before it: the marks kept aside on them are moved along.
+    void tailRebuilt(int32_t old, int32_t same);
+    // The marks past the edits lie on the segments from this one on (of the build before
+    // them); -1 when none are kept aside.
+    int32_t tailSegment() const;
+    // Ties the loose marks to those before them (see WidthMark).
+    void settleMarks(const GapBuffer &buffer, fw::Graphics &g, bool showInvisibles, const MeasuredFont &font);
+    // Width of the first upTo characters from the mark start on, by the rules of TextWidth.
+    // With made, the marks it passes (every kMarkEvery characters) are added to it.
+    double walkWidth(const GapBuffer &buffer, fw::Graphics &g, bool showInvisibles, const WidthMark &start,
+                     int32_t upTo, const MeasuredFont &font, std::vector<WidthMark> *made);
     // The last mark whose x is at most x, the marks made up to there first; null without marks.
     const WidthMark *markBeforeX(const GapBuffer &buffer, fw::Graphics &g, double x);
     // Makes marks until the last one lies at or beyond x, or the line's end is measured.

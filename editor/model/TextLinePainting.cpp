@@ -276,6 +276,8 @@ void TextLine::Paint(const GapBuffer &buffer, fw::Graphics &g, double x, double 
 {
     if (words.empty() && Length() > 0)
         ParseLine(buffer, textColor);
+    // Segments that do not hold the text now get widths that are not theirs.
+    widthsBehind = widthsBehind || changedFrom != INT32_MAX;
     x += indent;
     Width = 0;
     widthPartial = false;
@@ -452,27 +454,36 @@ double TextLine::widthUpTo(const GapBuffer &buffer, fw::Graphics &g, bool showIn
                            const MeasuredFont &font)
 {
     WidthMarks *marks = marksFor(font);
-    int32_t first = 0;
-    int32_t from = 0;
-    double x = 0;
-    bool extending = false;
-    if (marks) {
-        // The last mark at or before upTo (the first one is at 0).
-        auto it = std::upper_bound(marks->marks.begin(), marks->marks.end(), upTo,
-                                   [](int32_t v, const WidthMark &m) { return v < m.offset; });
-        --it;
-        if (it->offset == upTo)
-            return it->x;
-        first = it->segment;
-        from = it->offset;
-        x = it->x;
-        extending = it + 1 == marks->marks.end();
-    }
+    if (!marks)
+        return walkWidth(buffer, g, showInvisibles, WidthMark{0, 0, 0.0}, upTo, font, nullptr);
+    settleMarks(buffer, g, showInvisibles, font);
+    // The last mark at or before upTo (the first one is at 0).
+    auto it = std::upper_bound(marks->marks.begin(), marks->marks.end(), upTo,
+                               [](int32_t v, const WidthMark &m) { return v < m.offset; });
+    --it;
+    if (it->offset == upTo)
+        return it->x;
+    // Past the last mark the walk makes marks as it goes.
+    if (it + 1 != marks->marks.end())
+        return walkWidth(buffer, g, showInvisibles, *it, upTo, font, nullptr);
+    std::vector<WidthMark> made;
+    const double x = walkWidth(buffer, g, showInvisibles, *it, upTo, font, &made);
+    marks->marks.insert(marks->marks.end(), made.begin(), made.end());
+    return x;
+}
+
+double TextLine::walkWidth(const GapBuffer &buffer, fw::Graphics &g, bool showInvisibles, const WidthMark &start,
+                           int32_t upTo, const MeasuredFont &font, std::vector<WidthMark> *made)
+{
+    const int32_t first = start.segment;
+    const int32_t from = start.offset;
+    double x = start.x;
+    const bool extending = made != nullptr;
     int32_t lastMark = from;
-    // A mark where a segment or piece starts, when the walk goes on past the last one.
+    // A mark where a segment or piece starts.
     const auto note = [&](int32_t offset, int32_t segment) {
         if (extending && offset - lastMark >= kMarkEvery && offset < changedFrom && offset < Length()) {
-            marks->marks.push_back({offset, segment, x});
+            made->push_back({offset, segment, x});
             lastMark = offset;
         }
     };
@@ -511,8 +522,10 @@ double TextLine::widthUpTo(const GapBuffer &buffer, fw::Graphics &g, bool showIn
                     if (p < end)
                         note(p, i);
                 }
-                if (whole)
+                if (whole) {
                     words.setWidth(i, sum);
+                    widthsBehind = widthsBehind || end > changedFrom;
+                                }
             }
         } else if (cached >= 0) {
             x += cached;
@@ -535,8 +548,10 @@ double TextLine::widthUpTo(const GapBuffer &buffer, fw::Graphics &g, bool showIn
             const double width = g.StringWidth(t);
             x += width;
             // A blank keeps its width, as painting would measure it.
-            if (type == TypeSpace || type == TypeTab)
+            if (type == TypeSpace || type == TypeTab) {
                 words.setWidth(i, width);
+                widthsBehind = widthsBehind || end > changedFrom;
+                        }
         }
         if (end >= upTo)
             break;
@@ -566,6 +581,7 @@ void TextLine::marksReach(const GapBuffer &buffer, fw::Graphics &g, bool showInv
     if (!marks || words.empty())
         return;
     const bool bold = g.Bold, italic = g.Italic, underline = g.Underline;
+    settleMarks(buffer, g, showInvisibles, font);
     // In steps, so that a place far left of the line's end does not measure it to the end.
     constexpr int32_t kStep = 16 * kMarkEvery;
     while (marks->marks.back().x < x) {
@@ -594,26 +610,141 @@ const TextLine::WidthMark *TextLine::markBeforeX(const GapBuffer &buffer, fw::Gr
     return &*(it - 1);
 }
 
+namespace {
+
+void recountLoose(int32_t &loose, const auto &marks)
+{
+    loose = int32_t(std::count_if(marks.begin(), marks.end(), [](const auto &m) { return m.loose; }));
+}
+
+} // namespace
+
 void TextLine::textChangedFrom(int32_t offset)
 {
     ++textEdits_;
     changedFrom = std::min(changedFrom, std::max(offset, 0));
+    tailKnown = false;
     if (!widthMarks)
         return;
     auto &marks = widthMarks->marks;
     marks.erase(std::upper_bound(marks.begin() + 1, marks.end(), changedFrom - 1,
                                  [](int32_t v, const WidthMark &m) { return v < m.offset; }),
                 marks.end());
+    widthMarks->tail.clear();
+    recountLoose(widthMarks->loose, marks);
 }
 
-void TextLine::segmentsRebuilt(const TextSegments &old)
+void TextLine::textEdited(int32_t offset, int32_t removed, int32_t inserted)
 {
-    const int32_t changed = changedFrom;
-    changedFrom = INT32_MAX;
+    offset = std::max(offset, 0);
+    if (changedFrom == INT32_MAX) {
+        tailKnown = true;
+        changedTo = offset;
+        lengthDelta = 0;
+    }
+    if (!tailKnown) {
+        textChangedFrom(offset);
+        return;
+    }
+    ++textEdits_;
+    changedFrom = std::min(changedFrom, offset);
+    // The unchanged text after the edits now starts after this one, or further on.
+    changedTo = changedTo >= offset + removed ? changedTo + inserted - removed : offset + inserted;
+    lengthDelta += inserted - removed;
     if (!widthMarks)
         return;
+    // Where the unchanged text starts in the build the marks were made on.
+    const int32_t unchanged = changedTo - lengthDelta;
+    auto &marks = widthMarks->marks;
+    auto &tail = widthMarks->tail;
+    const auto cut = std::upper_bound(marks.begin() + 1, marks.end(), changedFrom - 1,
+                                      [](int32_t v, const WidthMark &m) { return v < m.offset; });
+    std::vector<WidthMark> kept;
+    kept.reserve(size_t(marks.end() - cut) + tail.size());
+    for (auto it = cut; it != marks.end(); ++it)
+        if (it->offset >= unchanged)
+            kept.push_back(*it);
+    for (const WidthMark &m : tail)
+        if (m.offset >= unchanged)
+            kept.push_back(m);
+    tail = std::move(kept);
+    marks.erase(cut, marks.end());
+    recountLoose(widthMarks->loose, marks);
+}
+
+void TextLine::editsTakenIn()
+{
+    changedFrom = INT32_MAX;
+    widthsBehind = false;
+    tailKnown = true;
+    changedTo = 0;
+    lengthDelta = 0;
+    if (widthMarks)
+        widthMarks->tail.clear();
+}
+
+int32_t TextLine::tailSegment() const
+{
+    return widthMarks && tailKnown && changedFrom != INT32_MAX && !widthMarks->tail.empty()
+        ? widthMarks->tail.front().segment
+        : -1;
+}
+
+void TextLine::tailRebuilt(int32_t old, int32_t same)
+{
+    if (!widthMarks || same <= 0 || !tailKnown)
+        return;
+    auto &marks = widthMarks->marks;
+    const int32_t moved = words.size() - same - old;
+    bool first = true;
+    for (const WidthMark &m : widthMarks->tail) {
+        if (m.segment < old)
+            continue;
+        const WidthMark shifted{m.offset + lengthDelta, m.segment + moved, m.x, m.loose || first};
+        if (shifted.offset <= marks.back().offset || shifted.offset >= Length())
+            continue;
+        marks.push_back(shifted);
+        first = false;
+    }
+    widthMarks->tail.clear();
+    recountLoose(widthMarks->loose, marks);
+}
+
+void TextLine::settleMarks(const GapBuffer &buffer, fw::Graphics &g, bool showInvisibles, const MeasuredFont &font)
+{
+    if (!widthMarks || widthMarks->loose == 0)
+        return;
+    auto &marks = widthMarks->marks;
+    for (size_t i = 1; i < marks.size() && widthMarks->loose > 0; ++i) {
+        if (!marks[i].loose)
+            continue;
+        // Measured from the mark before it over what the edits changed; the marks that walk
+        // passes fill the stretch.
+        std::vector<WidthMark> made;
+        const WidthMark before = marks[i - 1];
+        const int32_t at = marks[i].offset;
+        const double x = walkWidth(buffer, g, showInvisibles, before, at, font, &made);
+        const double shift = x - marks[i].x;
+        marks[i].loose = false;
+        --widthMarks->loose;
+        for (size_t j = i; j < marks.size() && (j == i || !marks[j].loose); ++j)
+            marks[j].x += shift;
+        std::erase_if(made, [&](const WidthMark &m) { return m.offset >= at; });
+        marks.insert(marks.begin() + std::ptrdiff_t(i), made.begin(), made.end());
+        i += made.size();
+    }
+}
+
+void TextLine::segmentsRebuilt(TextSegments &old)
+{
+    const int32_t changed = changedFrom;
+    if (!widthMarks) {
+        editsTakenIn();
+        return;
+    }
     if (Length() <= kMarksFrom || words.empty()) {
         widthMarks.reset();
+        editsTakenIn();
         return;
     }
     // The first segment that is not measured as before.
@@ -641,6 +772,14 @@ void TextLine::segmentsRebuilt(const TextSegments &old)
         return !(m.offset == words.Offset(d) && old.Offset(d) == words.Offset(d)) && m.offset >= keepInside;
     };
     marks.erase(std::find_if(marks.begin(), marks.end(), stale), marks.end());
+    recountLoose(widthMarks->loose, marks);
+    // The marks past the edits, where the segments came out as before.
+    const int32_t first = tailSegment();
+    const int32_t same =
+        words.takeSameTail(old, lengthDelta, first >= 0 ? changedTo - lengthDelta : INT32_MAX, !widthsBehind);
+    if (first >= 0 && first < old.size())
+        tailRebuilt(old.size() - same, same);
+    editsTakenIn();
 }
 
 QString TextLine::CharToDisplayAt(const GapBuffer &buffer, int32_t index, bool showInvisibles) const

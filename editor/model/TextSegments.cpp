@@ -317,3 +317,112 @@ const std::vector<std::shared_ptr<TextPlaceholder>> &TextSegments::placeholders(
     static const std::vector<std::shared_ptr<TextPlaceholder>> none;
     return extra_ ? extra_->placeholders : none;
 }
+
+void TextSegments::splice(int32_t first, int32_t last, const TextSegments &middle, int32_t shift)
+{
+    for (int32_t i = first; i < last; ++i)
+        if (records_[size_t(i)].text & kHasBackground)
+            --backgrounds_;
+    backgrounds_ += middle.backgrounds_;
+    const int32_t added = middle.size() - (last - first);
+    // Only the difference moves the segments after the range: one or two for a key.
+    if (added > 0)
+        records_.insert(records_.begin() + last, size_t(added), Record{});
+    else if (added < 0)
+        records_.erase(records_.begin() + last + added, records_.begin() + last);
+    std::copy(middle.records_.begin(), middle.records_.end(), records_.begin() + first);
+    const int32_t after = first + middle.size();
+    if (shift != 0)
+        for (size_t i = size_t(after); i < records_.size(); ++i)
+            records_[i].offset += shift;
+    if (!extra_)
+        return;
+    auto &measures = extra_->measures;
+    if (!measures.empty()) {
+        if (added > 0)
+            measures.insert(measures.begin() + last, size_t(added), Measure{});
+        else if (added < 0)
+            measures.erase(measures.begin() + last + added, measures.begin() + last);
+        std::fill(measures.begin() + first, measures.begin() + after, Measure{});
+    }
+    std::erase_if(extra_->ids, [&](const auto &id) { return id.first >= first && id.first < last; });
+    for (auto &id : extra_->ids)
+        if (id.first >= last)
+            id.first += added;
+}
+
+TextSegments::Tail TextSegments::tailFrom(int32_t first) const
+{
+    Tail tail;
+    tail.first_ = std::clamp(first, 0, size());
+    tail.records_.assign(records_.begin() + tail.first_, records_.end());
+    if (extra_ && !extra_->measures.empty())
+        tail.measures_.assign(extra_->measures.begin() + tail.first_, extra_->measures.end());
+    return tail;
+}
+
+int32_t TextSegments::takeSameTail(const Tail &tail, int32_t shift, int32_t from, bool widths)
+{
+    return takeSameTail(tail.records_, tail.measures_, shift, from, widths);
+}
+
+int32_t TextSegments::takeSameTail(TextSegments &old, int32_t shift, int32_t from, bool widths)
+{
+    static const std::vector<Measure> none;
+    const int32_t n = takeSameTail(old.records_, old.extra_ ? old.extra_->measures : none, shift, from, widths);
+    if (extra_ && !extra_->measures.empty())
+        return n;
+    if (!old.extra_ || old.extra_->measures.size() != old.records_.size() || old.records_.empty())
+        return n;
+    // A list built whole has no widths yet, and on a long line making room for them costs more
+    // than the measuring they are for: the old list's room is taken, the widths of the same
+    // segments moved to their new places.
+    std::vector<Measure> measures = std::move(old.extra_->measures);
+    old.extra_->measures.clear();
+    const auto here = records_.size();
+    const auto there = measures.size();
+    const auto same = widths ? size_t(n) : 0;
+    if (here >= there) {
+        measures.resize(here);
+        std::move_backward(measures.begin() + std::ptrdiff_t(there - same), measures.begin() + std::ptrdiff_t(there),
+                           measures.end());
+    } else {
+        std::move(measures.begin() + std::ptrdiff_t(there - same), measures.end(),
+                  measures.begin() + std::ptrdiff_t(here - same));
+        measures.resize(here);
+    }
+    std::fill(measures.begin(), measures.end() - std::ptrdiff_t(same), Measure{});
+    extra().measures = std::move(measures);
+    return n;
+}
+
+int32_t TextSegments::takeSameTail(const std::vector<Record> &records, const std::vector<Measure> &measures,
+                                   int32_t shift, int32_t from, bool widths)
+{
+    constexpr uint32_t shape = kTypeBits << kTypeShift | kBold | kItalic | kUnderline | kPlaceholder;
+    const auto here = records_.size();
+    const auto there = records.size();
+    size_t n = 0;
+    while (n < here && n < there) {
+        const Record &a = records_[here - 1 - n];
+        const Record &b = records[there - 1 - n];
+        if ((a.text & kPlaceholder) || (b.text & kPlaceholder) || b.offset < from || a.offset != b.offset + shift
+            || a.length != b.length || (a.text & shape) != (b.text & shape))
+            break;
+        ++n;
+    }
+    // Widths only into a list that keeps them already: a list built whole has none, and the
+    // marks do without.
+    if (widths && n > 0 && measures.size() == there && extra_ && extra_->measures.size() == here)
+        std::copy(measures.end() - std::ptrdiff_t(n), measures.end(), extra_->measures.end() - std::ptrdiff_t(n));
+    return int32_t(n);
+}
+
+void TextSegments::forgetWidthsFrom(int32_t first)
+{
+    if (!extra_)
+        return;
+    auto &measures = extra_->measures;
+    if (measures.size() > size_t(std::max(first, 0)))
+        std::fill(measures.begin() + std::max(first, 0), measures.end(), Measure{});
+}

@@ -164,6 +164,28 @@ public:
             extra_->measures.resize(records_.size());
     }
 
+    // ---- Edits of a long line
+
+    // Puts the plain segments of middle in place of segments first to last - 1 and moves the
+    // segments after them by shift characters; those keep their measured widths. For a list
+    // without placeholders.
+    void splice(int32_t first, int32_t last, const TextSegments &middle, int32_t shift);
+
+    // The segments from first on as a build had them, kept apart to tell which of them a
+    // later build of the line measures alike: range, kind and styles, with measured widths.
+    class Tail;
+    Tail tailFrom(int32_t first) const;
+    // How many segments at the end of this list measure as the last ones of tail (plain, the
+    // same kind, length and styles) at their offset there plus shift, counting back to no
+    // segment of tail that starts before from; with widths, their widths are taken over from
+    // tail.
+    int32_t takeSameTail(const Tail &tail, int32_t shift, int32_t from, bool widths);
+    // The same with the segments of old (all of them, the list before a build anew). When
+    // this list keeps no widths yet, it takes old's room for them (old keeps none then).
+    int32_t takeSameTail(TextSegments &old, int32_t shift, int32_t from, bool widths);
+    // The segments from first on are not measured.
+    void forgetWidthsFrom(int32_t first);
+
     // ---- As objects
 
     // Segment i as a TextSegment (see the header comment).
@@ -234,6 +256,20 @@ private:
         std::vector<std::pair<int32_t, std::u32string>> ids; // by segment index
     };
 
+public:
+    class Tail {
+    public:
+        int32_t first() const { return first_; }
+        bool empty() const { return records_.empty(); }
+
+    private:
+        friend class TextSegments;
+        int32_t first_ = 0;
+        std::vector<Record> records_;
+        std::vector<Measure> measures_;
+    };
+
+private:
     Extra &extra();
     // The widths cache, made for every segment when it is empty.
     std::vector<Measure> &measuresOfAll();
@@ -242,6 +278,8 @@ private:
     TextPlaceholder *placeholderOf(const Record &r) const;
     // Forgets what the segments from index first on had apart.
     void dropFrom(int32_t first);
+    int32_t takeSameTail(const std::vector<Record> &records, const std::vector<Measure> &measures, int32_t shift,
+                         int32_t from, bool widths);
 
     std::vector<Record> records_;
     int32_t backgrounds_ = 0; // plain segments with a background colour

@@ -1,8 +1,8 @@
 // Clicks and keys on one very long line, through real mouse and key events on a shown control:
 // a click lands on the character under the mouse wherever on the line it is, the caret's x
 // agrees with a fresh measurement of the line cut at the caret, the line is measured once and
-// not all at once, and a key at the end of a plain line splits and measures only the part it
-// changed.
+// not all at once, and a key anywhere on the line splits and measures only the part it
+// changed, also for the clicks and End after it.
 
 #include "editor/field/CustomEditField.h"
 #include "editor/model/LineManager.h"
@@ -291,12 +291,31 @@ private slots:
                  qPrintable(QStringLiteral("%1 characters measured for a line of %2").arg(all).arg(text.size())));
     }
 
-    // A key at the end of a plain line that was shown to its end: the line is split again
-    // from the change on, and what is measured for it is the part after the last width mark
-    // before the change and the view, not the line.
-    void keyAtThePlainLineEndMeasuresTheEditedPart()
+    // Keys on a line that was shown to its end, at its end, start or middle: the line is split
+    // again only around the key (without a definition), and what is measured for each key, and
+    // then for End and for a click at the far end, is the part around the key and the view,
+    // not the line: the widths past the key are moved along with the text. The click still
+    // lands on the character under the mouse, and the caret's x is the fresh width.
+    void keysMeasureTheEditedPart_data()
     {
+        QTest::addColumn<QString>("place");
+        QTest::addColumn<bool>("coloured");
+        QTest::newRow("plain end") << QStringLiteral("end") << false;
+        QTest::newRow("plain start") << QStringLiteral("start") << false;
+        QTest::newRow("plain middle") << QStringLiteral("middle") << false;
+        QTest::newRow("C++ start") << QStringLiteral("start") << true;
+        QTest::newRow("C++ middle") << QStringLiteral("middle") << true;
+    }
+    void keysMeasureTheEditedPart()
+    {
+        QFETCH(QString, place);
+        QFETCH(bool, coloured);
         Field field;
+        if (coloured) {
+            const auto definition = cppDefinition();
+            QVERIFY(definition);
+            field.setSyntaxDefinition(definition);
+        }
         field.setText(longLine(200'000));
         QVERIFY(field.shown());
         QVERIFY(field.settled());
@@ -304,20 +323,64 @@ private slots:
         QVERIFY(field.settled());
         QVERIFY(spinUntil([&] { return field.ScrollPositionX() > 0; }, 10000));
         testsupport::spinFor(50);
-        for (int i = 0; i < 3; ++i) {
+        const int32_t at = place == QLatin1String("start") ? 0
+            : place == QLatin1String("middle")             ? int32_t(field.Text().size() / 2)
+                                                           : int32_t(field.Text().size());
+        field.setSelStart(at);
+        QVERIFY(field.settled());
+        testsupport::spinFor(50);
+        const auto measuredSince = [](qint64 before) { return fw::QPainterGraphics::measuredUnits() - before; };
+        for (const QString key : {QStringLiteral("x"), QStringLiteral("y"), QString()}) {
             const int64_t split = TextLine::plainSplitCharacters();
             const qint64 measured = fw::QPainterGraphics::measuredUnits();
-            QVERIFY(field.type(QStringLiteral("x"), Qt::Key_X));
+            QVERIFY(key.isEmpty() ? field.type(key, Qt::Key_Backspace) : field.type(key, Qt::Key_X));
             QVERIFY(field.settled());
             testsupport::spinFor(50);
             const int64_t splitNow = TextLine::plainSplitCharacters() - split;
-            const qint64 measuredNow = fw::QPainterGraphics::measuredUnits() - measured;
-            QVERIFY2(splitNow <= 2 * TextLine::kMarkEvery,
-                     qPrintable(QStringLiteral("key %1 split %2 characters again").arg(i).arg(splitNow)));
-            QVERIFY2(measuredNow <= 8 * TextLine::kMarkEvery,
-                     qPrintable(QStringLiteral("key %1 measured %2 characters").arg(i).arg(measuredNow)));
+            QVERIFY2(coloured || splitNow <= 2 * TextLine::kMarkEvery,
+                     qPrintable(QStringLiteral("key %1 split %2 characters again").arg(key).arg(splitNow)));
+            QVERIFY2(measuredSince(measured) <= 8 * TextLine::kMarkEvery,
+                     qPrintable(QStringLiteral("key %1 measured %2 characters").arg(key).arg(measuredSince(measured))));
         }
-        QCOMPARE(field.Text().substr(field.Text().size() - 3), std::u32string(U"xxx"));
+        const std::u32string text = field.Text();
+        QCOMPARE(text.substr(size_t(at), 2), std::u32string(U"x") + longLine(200'000).substr(size_t(at), 1));
+
+        // A click on a character near the far end, scrolled to first.
+        int32_t j = int32_t(text.size()) - 8;
+        while (combining(text[size_t(j)]) || combining(text[size_t(j) + 1]) || text[size_t(j)] == U' ')
+            --j;
+        const std::vector<double> fresh = freshWidths(text, {j, j + 1});
+        qint64 measured = fw::QPainterGraphics::measuredUnits();
+        field.setScrollPositionX(std::max(0, int(fresh[0]) - 400));
+        QCoreApplication::processEvents();
+        int x0 = 0;
+        int y0 = 0;
+        field.XYAtCharPos(0, x0, y0);
+        desktop->tickCount += 10000;
+        QTest::mouseClick(&field, Qt::LeftButton, {}, QPoint(x0 + int(fresh[0]) + 2, y0 - field.TextHeight() / 2));
+        QCOMPARE(field.SelStart(), j);
+        QVERIFY2(measuredSince(measured) <= 8 * TextLine::kMarkEvery,
+                 qPrintable(QStringLiteral("the click measured %1 characters").arg(measuredSince(measured))));
+        const auto line = field.lines()->getLine(0);
+        QVERIFY(std::abs(field.XposForOffset(*line, j) - line->indent - fresh[0]) <= 0.5);
+
+        // Another key there, then End.
+        field.setSelStart(at);
+        QVERIFY(field.type(QStringLiteral("x"), Qt::Key_X));
+        QVERIFY(field.settled());
+        testsupport::spinFor(50);
+        field.setScrollPositionX(0);
+        QCoreApplication::processEvents();
+        measured = fw::QPainterGraphics::measuredUnits();
+        QVERIFY(field.type(QString(), Qt::Key_End));
+        QVERIFY(field.settled());
+        testsupport::spinFor(50);
+        QCOMPARE(field.SelStart(), int32_t(field.Text().size()));
+        QVERIFY(field.ScrollPositionX() > 0);
+        QVERIFY2(measuredSince(measured) <= 8 * TextLine::kMarkEvery,
+                 qPrintable(QStringLiteral("End measured %1 characters").arg(measuredSince(measured))));
+        const std::vector<double> whole = freshWidths(field.Text(), {int32_t(field.Text().size())});
+        QVERIFY(std::abs(field.XposForOffset(*line, int32_t(field.Text().size())) - line->indent - whole[0]) <= 0.5);
     }
 };
 

@@ -88,15 +88,17 @@ struct LongLine {
     std::shared_ptr<GapBuffer> buffer = std::make_shared<GapBuffer>();
     LineManager table{buffer, 4};
     FakeLineSyntax syntax;
+    // Without a definition: split plainly.
+    bool plain = false;
 
-    explicit LongLine(const QString &text)
+    explicit LongLine(const QString &text, bool plain = false) : plain(plain)
     {
         buffer->setText(text.toStdU32String());
         table.setText(buffer->Length());
         colour();
     }
     std::shared_ptr<TextLine> line() const { return table.getLine(0); }
-    void colour() { line()->Highlight(&syntax, *buffer, nullptr, 0); }
+    void colour() { line()->Highlight(plain ? nullptr : &syntax, *buffer, nullptr, 0); }
     void edit(int32_t offset, int32_t length, const std::u32string &text)
     {
         buffer->replace(offset, length, text);
@@ -108,7 +110,7 @@ struct LongLine {
         const auto l = line();
         TextLine fresh(l->StartOffset(), l->Length(), l->delimiterLength, 4, 0, -1);
         FakeLineSyntax definition;
-        fresh.Highlight(&definition, *buffer, nullptr, 0);
+        fresh.Highlight(plain ? nullptr : &definition, *buffer, nullptr, 0);
         return fresh.TextWidth(*buffer, g, false, upTo);
     }
 };
@@ -130,28 +132,35 @@ class TestTextLinePainting : public QObject {
     Q_OBJECT
 private slots:
     // A long line's positions come from its width marks: they must be what measuring it afresh
-    // gives, before and after edits at its start, middle and end, for every kind of text.
+    // gives, before and after edits at its start, middle and end (the marks past an edit are
+    // moved along), for every kind of text, coloured and split plainly.
     void longLineMarks_data()
     {
         QTest::addColumn<QString>("font");
         QTest::addColumn<QString>("unit");
         QTest::addColumn<bool>("additive"); // the font adds up: pieces measure as the whole
+        QTest::addColumn<bool>("plain");
         const QString mono = QStringLiteral("DejaVu Sans Mono");
-        QTest::newRow("tabs and words") << mono << QStringLiteral("int\tx = f(y);\t\t// é ü ") << true;
-        QTest::newRow("one long word, non-ASCII") << mono << QStringLiteral("ÄöüßéñŁ=e\u0301x") << true;
-        QTest::newRow("wide characters") << mono << QStringLiteral("漢字かな漢字 カタカナ") << true;
-        QTest::newRow("proportional fallback")
-            << QStringLiteral("Kolvane No Such Font") << QStringLiteral("AVAWAYToWaffle\tfi fl Wé AV") << false;
+        for (const bool plain : {false, true}) {
+            const char *kind = plain ? " (plain)" : "";
+            QTest::addRow("tabs and words%s", kind) << mono << QStringLiteral("int\tx = f(y);\t\t// é ü ") << true << plain;
+            QTest::addRow("one long word, non-ASCII%s", kind) << mono << QStringLiteral("ÄöüßéñŁ=e\u0301x") << true << plain;
+            QTest::addRow("wide characters%s", kind) << mono << QStringLiteral("漢字かな漢字 カタカナ") << true << plain;
+            QTest::addRow("proportional fallback%s", kind) << QStringLiteral("Kolvane No Such Font")
+                                                           << QStringLiteral("AVAWAYToWaffle\tfi fl Wé AV") << false
+                                                           << plain;
+        }
     }
     void longLineMarks()
     {
         QFETCH(QString, font);
         QFETCH(QString, unit);
         QFETCH(bool, additive);
+        QFETCH(bool, plain);
         QString text;
         while (text.size() < 2600)
             text += unit;
-        LongLine f(text + QStringLiteral("\r\nnext"));
+        LongLine f(text + QStringLiteral("\r\nnext"), plain);
         QImage image(800, 40, QImage::Format_ARGB32);
         QPainter painter(&image);
         fw::QPainterGraphics g(painter);
@@ -202,6 +211,38 @@ private slots:
         f.edit(at, 1, U"");
         f.colour();
         check("joined", {at});
+        // Several keys before one colouring: at two places, the later one first, and one
+        // deleting what another typed.
+        const int32_t late = middle() + 700;
+        f.edit(late, 0, U"\t");
+        f.edit(300, 1, U"");
+        f.edit(301, 0, U"x");
+        f.edit(301, 1, U"");
+        f.edit(10, 0, U"w");
+        f.colour();
+        check("several", {10, 300, late});
+    }
+
+    // A plain line painted between a key and its split again: the pieces after the key keep
+    // their place in the list, but not the widths that painting measured for them on the text
+    // that moved under them.
+    void plainLinePaintedBeforeItsSplit()
+    {
+        QString text;
+        while (text.size() < 120)
+            text += QStringLiteral("iiii WWWW ");
+        LongLine f(text, true);
+        QImage image(2000, 40, QImage::Format_ARGB32);
+        QPainter painter(&image);
+        fw::QPainterGraphics g(painter);
+        g.TextFont = QStringLiteral("Kolvane No Such Font");
+        g.TextSize = 12;
+        f.edit(0, 0, U"W");
+        f.line()->Paint(*f.buffer, g, 0, 20, 0, false, -1, 0, true, nullptr);
+        f.colour();
+        const auto line = f.line();
+        for (int32_t k = 1; k <= line->Length(); ++k)
+            QCOMPARE(line->TextWidth(*f.buffer, g, false, k), f.measuredAfresh(g, k));
     }
 
     // After a key typed at the end of a long line, measuring the line and painting it scrolled
