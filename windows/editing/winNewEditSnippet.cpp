@@ -9,6 +9,7 @@
 #include "app/modExtra.h"
 #include "app/modSetari.h"
 #include "app/QuitHook.h"
+#include "app/SnippetList.h"
 #include "controls/IntelliCanvas.h"
 #include "controls/IntelliTextArea.h"
 #include "controls/LabelButton.h"
@@ -43,6 +44,8 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QTimer>
+
+#include <utility>
 
 #include <memory>
 #include <optional>
@@ -794,8 +797,11 @@ bool winNewEditSnippet::writeSnippet(std::function<bool(Database &)> work, qsize
         if (closed_)
             return;
         setSaving(false);
-        if (!report(outcome))
+        if (!report(outcome)) {
+            restoreShownCode();
             return;
+        }
+        releasedShown_ = false;
         // The window goes at once; the main window's list, whose read goes through the whole
         // row, is read again right after.
         afterStored(state, false);
@@ -839,8 +845,27 @@ void winNewEditSnippet::releaseShownCode(qint32 snipID)
     if (!main || !editMode_ || s.SnipID != snipID || !s.CodeInViewer || editor().TextLength() < kBackgroundSaveBytes)
         return;
     const CustomEditField *viewer = main->cK() ? main->cK()->TheEditField() : nullptr;
-    if (viewer && viewer->TextGeneration() == s.CodeInViewer)
+    if (viewer && viewer->TextGeneration() == s.CodeInViewer) {
         main->setSnippetListIndex(-1);
+        releasedShown_ = true;
+    }
+}
+
+void winNewEditSnippet::restoreShownCode()
+{
+    if (!std::exchange(releasedShown_, false))
+        return;
+    MainWindowHost *main = MainWindowHost::existing();
+    SnippetList *list = main ? main->lstContinutFolder() : nullptr;
+    if (!list || main->snippetListIndex() >= 0)
+        return;
+    const QString id = QString::number(editedSnipID_);
+    for (int row = 0; row < list->rowCount(); ++row) {
+        if (list->cell(row, 0) == id) {
+            main->setSnippetListIndex(row);
+            return;
+        }
+    }
 }
 
 bool winNewEditSnippet::metAdaugaSnippet()

@@ -192,6 +192,9 @@ private:
     std::unique_ptr<backgroundWrite::Opening> openWriterForLongCode();
     // Empties the main window's viewer when it shows snipID's long code (see the definition).
     void releaseShownCode(qint32 snipID);
+    // After a failed save: shows the snippet again when releaseShownCode emptied the viewer and
+    // nothing was selected since.
+    void restoreShownCode();
     // What a stored save leaves: the form as stored, the main window's list reloaded (unless
     // the caller does that itself).
     void afterStored(const FormState &state, bool reloadList = true);
@@ -210,6 +213,8 @@ private:
     qint32 editedSnipID_ = 0;
     bool closed_ = false;
     bool saving_ = false;
+    // The main window's selection cleared by releaseShownCode, to be given back if the save fails.
+    bool releasedShown_ = false;
     // The form as loaded (edit mode) or last saved; none for a new snippet not yet saved.
     std::optional<FormState> saved_;
 };

@@ -318,7 +318,8 @@ private slots:
     // A large save of the shown snippet empties the main window's viewer when it starts, as
     // the list read again after the save would: the viewer's copy of the old code is not held
     // beside the stored form. The row then holds exactly what the editor did; a save the
-    // database refuses leaves the editor open with its code and says why.
+    // database refuses leaves the editor open with its code, says why, and the snippet is
+    // selected and shown again.
     void aLargeSaveLetsTheViewerGo_data()
     {
         QTest::addColumn<bool>("refused");
@@ -360,6 +361,9 @@ private slots:
             QVERIFY(editor && editor->isVisible() && !editor->isSaving());
             QVERIFY(editorCode(editor) == typed);
             QVERIFY(stored("Content", 1) == code);
+            QCOMPARE(w->lstContinutFolder()->cell(w->lstContinutFolder()->ListIndex(), 0), QStringLiteral("1"));
+            QTRY_COMPARE_WITH_TIMEOUT(mSnippet::Snippet.SnipID, 1, 10000);
+            QVERIFY(QString::fromStdU32String(viewer->Text()) == QString(code).replace(QLatin1String("''"), QLatin1String("'")));
             return;
         }
         QTRY_VERIFY_WITH_TIMEOUT(editor.isNull() || !editor->isVisible(), 60000);
