@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QPointer>
 
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 
@@ -66,19 +67,56 @@ Outcome runHere(Database &db, const Work &work)
     return outcome;
 }
 
-void start(const QString &file, const QByteArray &key, Work work, QObject *receiver,
-           std::function<void(const Outcome &)> done)
+struct Opening::Job {
+    std::mutex lock;
+    std::condition_variable handed;
+    bool given = false; // run or given up
+    Work work;
+    QPointer<QObject> receiver;
+    std::function<void(const Outcome &)> done;
+
+    void give(Work w, QObject *r, std::function<void(const Outcome &)> d)
+    {
+        {
+            std::lock_guard guard(lock);
+            if (given)
+                return;
+            given = true;
+            work = std::move(w);
+            receiver = r;
+            done = std::move(d);
+        }
+        handed.notify_one();
+    }
+};
+
+Opening::Opening(const QString &file, const QByteArray &key)
+    : job_(std::make_shared<Job>())
 {
     // One at a time: an earlier write ends first.
     writer().finish();
-    QPointer<QObject> watched(receiver);
     std::lock_guard guard(writer().lock);
-    writer().thread = std::thread([file, key, work = std::move(work), watched, done = std::move(done)]() mutable {
+    writer().thread = std::thread([file, key, job = job_]() mutable {
         Database db;
         db.databaseFile = file;
         db.encryptionKey = key;
+        // The key derivation and the first read run while the work is being made.
+        const bool connected = db.connect();
+        Work work;
+        QPointer<QObject> receiver;
+        std::function<void(const Outcome &)> done;
+        {
+            std::unique_lock guard(job->lock);
+            job->handed.wait(guard, [&] { return job->given; });
+            work = std::move(job->work);
+            receiver = job->receiver;
+            done = std::move(job->done);
+        }
+        job.reset();
+        if (!work) // given up
+            return;
         Outcome outcome;
-        if (db.connect()) {
+        if (connected) {
             // The log is copied into the file after the window has heard, not before.
             db.execute(QStringLiteral("PRAGMA wal_autocheckpoint = 0"));
             outcome = runHere(db, work);
@@ -88,11 +126,27 @@ void start(const QString &file, const QByteArray &key, Work work, QObject *recei
         }
         // What the work held (a large text) goes now, not with the thread object.
         work = nullptr;
-        tell(watched, done, outcome);
+        tell(receiver, done, outcome);
         if (db.isConnected())
             db.execute(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));
         db.close();
     });
+}
+
+Opening::~Opening()
+{
+    job_->give(nullptr, nullptr, nullptr);
+}
+
+void Opening::run(Work work, QObject *receiver, std::function<void(const Outcome &)> done)
+{
+    job_->give(std::move(work), receiver, std::move(done));
+}
+
+void start(const QString &file, const QByteArray &key, Work work, QObject *receiver,
+           std::function<void(const Outcome &)> done)
+{
+    Opening(file, key).run(std::move(work), receiver, std::move(done));
 }
 
 void finish()

@@ -13,6 +13,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 class Database;
 class QObject;
@@ -34,6 +35,24 @@ using Work = std::function<bool(Database &)>;
 // event loop, unless receiver is gone by then.
 void start(const QString &file, const QByteArray &key, Work work, QObject *receiver,
            std::function<void(const Outcome &)> done);
+
+// A write whose connection is opened on the writer's thread at once, while the caller still
+// makes the work (a large text being encoded); run hands it over, as start would. Given up
+// unrun (destroyed), the connection closes and nothing is told. Run it, or let it go, before
+// the event loop runs again: finish waits for it.
+class Opening {
+public:
+    struct Job;
+    Opening(const QString &file, const QByteArray &key);
+    ~Opening();
+    Opening(const Opening &) = delete;
+    Opening &operator=(const Opening &) = delete;
+
+    void run(Work work, QObject *receiver, std::function<void(const Outcome &)> done);
+
+private:
+    std::shared_ptr<Job> job_;
+};
 
 // Runs work on db, on this thread, and tells how it went as start would. After a failure a
 // transaction left open is rolled back.

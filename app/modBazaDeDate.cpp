@@ -35,6 +35,10 @@
 #include <limits>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace modBazaDeDate {
 
 std::shared_ptr<Database> KolvaneDB;
@@ -683,6 +687,40 @@ inline bool plainBlock(const char32_t *c, bool doubleQuotes)
     return any < 0x80 && !(doubleQuotes && quote);
 }
 
+#if defined(__SSE2__)
+// The same test and copy for a block, four characters at a time.
+inline bool copyPlainBlock(const char32_t *c, unsigned char *out, bool doubleQuotes)
+{
+    static_assert(kBlock == 16);
+    const auto *in = reinterpret_cast<const __m128i *>(c);
+    const __m128i a = _mm_loadu_si128(in), b = _mm_loadu_si128(in + 1);
+    const __m128i d = _mm_loadu_si128(in + 2), e = _mm_loadu_si128(in + 3);
+    const __m128i high = _mm_and_si128(_mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(d, e)), _mm_set1_epi32(~0x7F));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(high, _mm_setzero_si128())) != 0xFFFF)
+        return false;
+    if (doubleQuotes) {
+        const __m128i q = _mm_set1_epi32('\'');
+        const __m128i quotes = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi32(a, q), _mm_cmpeq_epi32(b, q)),
+                                            _mm_or_si128(_mm_cmpeq_epi32(d, q), _mm_cmpeq_epi32(e, q)));
+        if (_mm_movemask_epi8(quotes) != 0)
+            return false;
+    }
+    // Every value is below 0x80, so the narrowing packs never saturate.
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out),
+                     _mm_packus_epi16(_mm_packs_epi32(a, b), _mm_packs_epi32(d, e)));
+    return true;
+}
+#else
+inline bool copyPlainBlock(const char32_t *c, unsigned char *out, bool doubleQuotes)
+{
+    if (!plainBlock(c, doubleQuotes))
+        return false;
+    for (size_t j = 0; j < kBlock; ++j)
+        out[j] = static_cast<unsigned char>(c[j]);
+    return true;
+}
+#endif
+
 } // namespace
 
 QByteArray utf8Of(std::initializer_list<std::u32string_view> parts, bool doubleQuotes)
@@ -733,9 +771,7 @@ QByteArray utf8Of(std::initializer_list<std::u32string_view> parts, bool doubleQ
         for (; k + kBlock <= part.size(); k += kBlock, left -= qsizetype(kBlock)) {
             room(left);
             const char32_t *c = part.data() + k;
-            if (plainBlock(c, doubleQuotes)) {
-                for (size_t j = 0; j < kBlock; ++j)
-                    p[j] = static_cast<unsigned char>(c[j]);
+            if (copyPlainBlock(c, p, doubleQuotes)) {
                 p += kBlock;
                 continue;
             }

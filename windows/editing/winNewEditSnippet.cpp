@@ -9,6 +9,7 @@
 #include "app/modExtra.h"
 #include "app/modSetari.h"
 #include "app/QuitHook.h"
+#include "app/SnippetList.h"
 #include "controls/IntelliCanvas.h"
 #include "controls/IntelliTextArea.h"
 #include "controls/LabelButton.h"
@@ -30,6 +31,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
@@ -42,6 +44,8 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QTimer>
+
+#include <utility>
 
 #include <memory>
 #include <optional>
@@ -728,13 +732,14 @@ bool winNewEditSnippet::isSaving() const
     return saving_;
 }
 
-void winNewEditSnippet::afterStored(const FormState &state)
+void winNewEditSnippet::afterStored(const FormState &state, bool reloadList)
 {
     saved_ = state;
     // The main window's record no longer stands for the row when it was this one.
     if (editMode_ && mSnippet::Snippet.SnipID == editedSnipID_)
         mSnippet::Snippet.ReadFromRow.reset();
-    mSnippet::LoadSnippets(MainWindowHost::instance().lstContinutFolder());
+    if (reloadList)
+        mSnippet::LoadSnippets(MainWindowHost::instance().lstContinutFolder());
 }
 
 namespace {
@@ -757,7 +762,8 @@ StoredCode storedCode(const CustomEditField &field, bool shell)
 
 } // namespace
 
-bool winNewEditSnippet::writeSnippet(std::function<bool(Database &)> work, qsizetype bytes, bool update)
+bool winNewEditSnippet::writeSnippet(std::function<bool(Database &)> work, qsizetype bytes, bool update,
+                                     std::unique_ptr<backgroundWrite::Opening> opening)
 {
     // What went wrong, told as before; false when nothing was stored.
     auto report = [update](const backgroundWrite::Outcome &outcome) {
@@ -777,24 +783,34 @@ bool winNewEditSnippet::writeSnippet(std::function<bool(Database &)> work, qsize
         return true;
     };
     Database &db = connection();
-    if (bytes < kBackgroundSaveBytes)
+    if (bytes < kBackgroundSaveBytes && !opening)
         return report(backgroundWrite::runHere(db, work));
 
     // A large save is written over a connection of its own while the window goes on; the
     // form stays as it is being stored until the outcome is known.
     setSaving(true);
     const FormState state = formState();
-    backgroundWrite::start(db.databaseFile, db.encryptionKey, std::move(work), this,
-                           [this, report, state](const backgroundWrite::Outcome &outcome) {
-                               // Closed by a quit that waited for the write: nothing to tell.
-                               if (closed_)
-                                   return;
-                               setSaving(false);
-                               if (!report(outcome))
-                                   return;
-                               afterStored(state);
-                               close();
-                           });
+    if (!opening)
+        opening = std::make_unique<backgroundWrite::Opening>(db.databaseFile, db.encryptionKey);
+    opening->run(std::move(work), this, [this, report, state](const backgroundWrite::Outcome &outcome) {
+        // Closed by a quit that waited for the write: nothing to tell.
+        if (closed_)
+            return;
+        setSaving(false);
+        if (!report(outcome)) {
+            restoreShownCode();
+            return;
+        }
+        releasedShown_ = false;
+        // The window goes at once; the main window's list, whose read goes through the whole
+        // row, is read again right after.
+        afterStored(state, false);
+        close();
+        QTimer::singleShot(0, QCoreApplication::instance(), [] {
+            if (MainWindowHost *main = MainWindowHost::existing())
+                mSnippet::LoadSnippets(main->lstContinutFolder());
+        });
+    });
     return true;
 }
 
@@ -808,9 +824,54 @@ void winNewEditSnippet::setSaving(bool on)
     cK->setEnabled(!on);
 }
 
+std::unique_ptr<backgroundWrite::Opening> winNewEditSnippet::openWriterForLongCode()
+{
+    // At least a byte a character: a code this long is written off the window's thread, and
+    // the writer's connection opens while the code is encoded.
+    if (editor().TextLength() < kBackgroundSaveBytes)
+        return nullptr;
+    const Database &db = connection();
+    return std::make_unique<backgroundWrite::Opening>(db.databaseFile, db.encryptionKey);
+}
+
+void winNewEditSnippet::releaseShownCode(qint32 snipID)
+{
+    // The main window's viewer holds its own copy of this snippet's code, which the save
+    // replaces, and the list is read again once it is stored, which empties the viewer. With
+    // a long code the viewer is emptied now instead, so its copy is not held beside the
+    // stored form while the save runs.
+    const strucSnippet &s = mSnippet::Snippet;
+    MainWindowHost *main = MainWindowHost::existing();
+    if (!main || !editMode_ || s.SnipID != snipID || !s.CodeInViewer || editor().TextLength() < kBackgroundSaveBytes)
+        return;
+    const CustomEditField *viewer = main->cK() ? main->cK()->TheEditField() : nullptr;
+    if (viewer && viewer->TextGeneration() == s.CodeInViewer) {
+        main->setSnippetListIndex(-1);
+        releasedShown_ = true;
+    }
+}
+
+void winNewEditSnippet::restoreShownCode()
+{
+    if (!std::exchange(releasedShown_, false))
+        return;
+    MainWindowHost *main = MainWindowHost::existing();
+    SnippetList *list = main ? main->lstContinutFolder() : nullptr;
+    if (!list || main->snippetListIndex() >= 0)
+        return;
+    const QString id = QString::number(editedSnipID_);
+    for (int row = 0; row < list->rowCount(); ++row) {
+        if (list->cell(row, 0) == id) {
+            main->setSnippetListIndex(row);
+            return;
+        }
+    }
+}
+
 bool winNewEditSnippet::metAdaugaSnippet()
 {
     using modBazaDeDate::mSanitizeSql;
+    std::unique_ptr<backgroundWrite::Opening> opening = openWriterForLongCode();
     const StoredCode stored = storedCode(editor(), chkShellApp->State == 1);
     const QDateTime now = QDateTime::currentDateTime();
 
@@ -835,12 +896,14 @@ bool winNewEditSnippet::metAdaugaSnippet()
     auto work = [r = std::move(r)](Database &db) {
         return db.insertRecord(QStringLiteral("tblSnippets"), r) && db.commit();
     };
-    return writeSnippet(std::move(work), stored.content.size() + attachment.size(), false);
+    return writeSnippet(std::move(work), stored.content.size() + attachment.size(), false, std::move(opening));
 }
 
 bool winNewEditSnippet::metModificaSnippet(qint32 snipID)
 {
     using modBazaDeDate::mSanitizeSql;
+    releaseShownCode(snipID);
+    std::unique_ptr<backgroundWrite::Opening> opening = openWriterForLongCode();
     const StoredCode stored = storedCode(editor(), chkShellApp->State == 1);
     // Every column the form holds, in one statement: the row is not read first, so a large
     // code is not read, kept and written back around the new one.
@@ -864,7 +927,8 @@ bool winNewEditSnippet::metModificaSnippet(qint32 snipID)
                           values)
             && db.commit();
     };
-    return writeSnippet(std::move(work), stored.content.size() + tempAttachedFileContents.toByteArray().size(), true);
+    return writeSnippet(std::move(work), stored.content.size() + tempAttachedFileContents.toByteArray().size(), true,
+                        std::move(opening));
 }
 
 // ---- the attachment -------------------------------------------------------------------------

@@ -27,12 +27,14 @@
 // editor (bound by item name). Window coordinates start below that bar; the window's Qt
 // height, and so the stored bounds, include it, as the main window's do.
 
+#include "app/BackgroundWrite.h"
 #include "framework/Window.h"
 
 #include <QString>
 #include <QVariant>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class CustomScrollableEditField;
@@ -180,11 +182,22 @@ private:
 
     winNewEditSnippet();
     void AddMenuHandlers();
-    // Runs work on the window's connection, or for bytes of kBackgroundSaveBytes or more off
-    // the window's thread; false when it failed (the message said why).
-    bool writeSnippet(std::function<bool(Database &)> work, qsizetype bytes, bool update);
-    // What a stored save leaves: the form as stored, the main window's list reloaded.
-    void afterStored(const FormState &state);
+    // Runs work on the window's connection, or for bytes of kBackgroundSaveBytes or more (or
+    // with a writer already opening) off the window's thread; false when it failed (the
+    // message said why).
+    bool writeSnippet(std::function<bool(Database &)> work, qsizetype bytes, bool update,
+                      std::unique_ptr<backgroundWrite::Opening> opening = nullptr);
+    // The writer for a code long enough to be written off the window's thread, opening at
+    // once; nullptr for a shorter code.
+    std::unique_ptr<backgroundWrite::Opening> openWriterForLongCode();
+    // Empties the main window's viewer when it shows snipID's long code (see the definition).
+    void releaseShownCode(qint32 snipID);
+    // After a failed save: shows the snippet again when releaseShownCode emptied the viewer and
+    // nothing was selected since.
+    void restoreShownCode();
+    // What a stored save leaves: the form as stored, the main window's list reloaded (unless
+    // the caller does that itself).
+    void afterStored(const FormState &state, bool reloadList = true);
     // The form read-only while a large save goes on.
     void setSaving(bool on);
     CustomEditField &editor() const;
@@ -200,6 +213,8 @@ private:
     qint32 editedSnipID_ = 0;
     bool closed_ = false;
     bool saving_ = false;
+    // The main window's selection cleared by releaseShownCode, to be given back if the save fails.
+    bool releasedShown_ = false;
     // The form as loaded (edit mode) or last saved; none for a new snippet not yet saved.
     std::optional<FormState> saved_;
 };

@@ -759,7 +759,8 @@ private slots:
         QVERIFY(row.value("ShellAppContent") == QString::fromLatin1(code.toUtf8().toHex().toUpper()));
         auto type = db().select("SELECT typeof(Content) AS t FROM tblSnippets WHERE SnipID = ?", {id});
         QCOMPARE(type->field("t").stringValue(), QStringLiteral("text"));
-        QVERIFY(main->list.column(0).contains(QString::number(id))); // the list was reloaded
+        // The list is read again right after the window closed.
+        QTRY_VERIFY(main->list.column(0).contains(QString::number(id)));
     }
 
     // A large save that fails leaves the window open, editable, with the code, and says why.

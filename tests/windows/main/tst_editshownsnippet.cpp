@@ -315,6 +315,69 @@ private slots:
             QVERIFY2(perCharacter < 12, qPrintable(QString::number(perCharacter)));
     }
 
+    // A large save of the shown snippet empties the main window's viewer when it starts, as
+    // the list read again after the save would: the viewer's copy of the old code is not held
+    // beside the stored form. The row then holds exactly what the editor did; a save the
+    // database refuses leaves the editor open with its code, says why, and the snippet is
+    // selected and shown again.
+    void aLargeSaveLetsTheViewerGo_data()
+    {
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("stored") << false;
+        QTest::newRow("refused") << true;
+    }
+    void aLargeSaveLetsTheViewerGo()
+    {
+        QFETCH(bool, refused);
+        QString code;
+        while (code.size() < 1'500'000)
+            code += QStringLiteral("gr\u00f6\u00dfe = ''x''; // \U0001F600\r\n");
+        QVERIFY(f.exec("INSERT INTO tblCategories (CatID, Name, sID) VALUES (1, 'One', NULL)"));
+        addSnippet(1, code, QVariant());
+        addSnippet(2, QStringLiteral("other"), QVariant());
+        w = f.open();
+        QVERIFY(w);
+        select(1);
+        CustomEditField *viewer = w->cK()->TheEditField();
+        QVERIFY(viewer->TextLength() > 1'100'000);
+        QStringList reads;
+        QPointer<winNewEditSnippet> editor = edit(reads);
+        QVERIFY(editor);
+        CustomEditField *field = editor->cK->TheEditField();
+        field->setSelStart(field->TextLength());
+        editor->cK->SetFocus();
+        QTest::keyClick(field, Qt::Key_Apostrophe, Qt::NoModifier);
+        const QString typed = editorCode(editor);
+        if (refused)
+            QVERIFY(f.exec("CREATE TRIGGER refuse BEFORE UPDATE ON tblSnippets BEGIN SELECT RAISE(ABORT, 'no'); END"));
+
+        editor->metSaveSnippet();
+        QVERIFY(editor->isSaving());
+        QCOMPARE(viewer->TextLength(), 0);
+        QCOMPARE(w->lstContinutFolder()->ListIndex(), -1);
+        if (refused) {
+            QTRY_COMPARE_WITH_TIMEOUT(f.dialogs->shown.size(), 1, 60000);
+            QCOMPARE(f.dialogs->shown.first().message, QStringLiteral("We got an error while trying to modify the snippet."));
+            QVERIFY(editor && editor->isVisible() && !editor->isSaving());
+            QVERIFY(editorCode(editor) == typed);
+            QVERIFY(stored("Content", 1) == code);
+            QCOMPARE(w->lstContinutFolder()->cell(w->lstContinutFolder()->ListIndex(), 0), QStringLiteral("1"));
+            QTRY_COMPARE_WITH_TIMEOUT(mSnippet::Snippet.SnipID, 1, 10000);
+            QVERIFY(QString::fromStdU32String(viewer->Text()) == QString(code).replace(QLatin1String("''"), QLatin1String("'")));
+            return;
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(editor.isNull() || !editor->isVisible(), 60000);
+        QVERIFY(f.dialogs->shown.isEmpty());
+        QString quoted = typed;
+        quoted.replace(QLatin1Char('\''), QLatin1String("''"));
+        QVERIFY(stored("Content", 1) == quoted);
+        QCOMPARE(stored("typeof(Content)", 1), QStringLiteral("text"));
+        // The list is read again: the snippet is there, nothing selected, nothing shown.
+        QTRY_COMPARE(w->lstContinutFolder()->rowCount(), 2);
+        QCOMPARE(w->lstContinutFolder()->ListIndex(), -1);
+        QCOMPARE(viewer->TextLength(), 0);
+    }
+
 private:
     void mail()
     {
