@@ -214,6 +214,25 @@ public:
     // as by matchAtStart, and SearchStartPosition tells the match's end.
     bool passMatchAtStart(const std::shared_ptr<const std::u32string> &text, int offset, int length, int start,
                           int matchLength);
+    // The first position from start on in text[offset, offset + length) where the engine
+    // would begin an attempt, by its set of the characters a match can begin with: length
+    // when there is none, so nothing matches; -1 when the engine has no such set. A caller
+    // that knows what matches at that position knows what Search(text, offset, length, start)
+    // finds (matchAfter). Compiles and raises as Search does.
+    // A look-ahead "(?=[...])" for the characters a match of pattern (with options) can begin
+    // with, by the engine's own set of them; empty when it has none, or when pattern could
+    // mean something else inside a larger one (numbered references, recursion, conditions,
+    // verbs, callouts). Put before an alternative of a larger pattern, it changes no match
+    // and no group, and spares trying it where it cannot begin.
+    static std::u32string firstCharacterGuard(const std::u32string &pattern, RegExOptions options);
+    int firstPossibleStart(const std::shared_ptr<const std::u32string> &text, int offset, int length, int start);
+    // matchAtStart and passMatchAtStart for a search begun at searchFrom that the caller knows
+    // to find its match at start (searchFrom <= start): paid as that search would be. Left to
+    // the caller (empty, false) where the search would not find it by its first simple run.
+    std::optional<RegExMatch> matchAfter(const std::shared_ptr<const std::u32string> &text, int offset, int length,
+                                         int searchFrom, int start, int matchLength, int groups);
+    bool passMatchAfter(const std::shared_ptr<const std::u32string> &text, int offset, int length, int searchFrom,
+                        int start, int matchLength);
     // Whether the pattern matches somewhere in text, searched from its start. Uses no search
     // state and keeps nothing: the last searched text and SearchStartPosition stay as they
     // were. Compiles and raises exactly as Search does.

@@ -54,7 +54,13 @@ void HighlightDefinition::addContext(std::shared_ptr<HighlightContext> context)
     fixSubExpressionCount(expression);
     if (!caseSensitiveForm_.empty())
         caseSensitiveForm_ += U'|';
-    caseSensitiveForm_ += U'(' + context->searchFormRegEx(true) + U')';
+    {
+        const std::u32string form = context->searchFormRegEx(true);
+        // The first alternative (white space) is left bare: it is recognised as such.
+        if (subContexts_.size() > 1)
+            caseSensitiveForm_ += fw::RegEx::firstCharacterGuard(form, {true, true});
+        caseSensitiveForm_ += U'(' + form + U')';
+    }
     formsApart_ = formsApart_ && staysInItsGroup(expression);
     scanner_.setSearchPattern(searchPattern_, searchForm());
     leadsWithWhitespace_ = HighlightContext::leadsWithWhitespace(searchPattern_, searchForm());
