@@ -239,6 +239,7 @@ void RegEx::setSearchPattern(std::u32string pattern, std::u32string form)
 {
     pattern_ = std::move(pattern);
     form_ = form == pattern_ ? std::u32string() : std::move(form);
+    quickForm_.clear();
     keepsStart_ = pattern_.find(U"\\G") != std::u32string::npos || form_.find(U"\\G") != std::u32string::npos;
     code_.reset();
     runsForm_ = false;
@@ -248,6 +249,23 @@ void RegEx::setSearchPattern(std::u32string pattern, std::u32string form)
 void RegEx::forgetForms()
 {
     forms_ = {};
+    quickCode_.reset();
+}
+
+void RegEx::setQuickForm(std::u32string form)
+{
+    quickForm_ = std::move(form);
+    quickCode_.reset();
+}
+
+const RegExCode &RegEx::quick(const RegExCode &c)
+{
+    if (quickForm_.empty())
+        return c;
+    if (!quickCode_)
+        quickCode_ = codeCache().get(quickForm_, codeOptions_);
+    // Without the JIT the engine would count the look-aheads against its step limit.
+    return quickCode_->code && quickCode_->jit && c.jit ? *quickCode_ : c;
 }
 
 const RegExCode &RegEx::compiled()
@@ -747,15 +765,16 @@ template <class GetCode>
 
 // budgetedSearch, with the common case first and kept cheap: the first plain run finds a match,
 // or finds none in a rest of the text within the window.
+// quick: c or a form of it that only spares attempts, run when the rest is shown whole.
 template <class GetCode>
-int budgetedRun(int64_t &remaining, const RegExCode &c, std::u32string_view subject, size_t start,
-                uint32_t options, bool keepsStart, pcre2_match_data *data, pcre2_match_context *context,
-                const size_t &calloutEnd, GetCode code, size_t &shownUpTo, size_t startBefore,
-                bool tightReach)
+int budgetedRun(int64_t &remaining, const RegExCode &c, const RegExCode &quick, std::u32string_view subject,
+                size_t start, uint32_t options, bool keepsStart, pcre2_match_data *data,
+                pcre2_match_context *context, const size_t &calloutEnd, GetCode code, size_t &shownUpTo,
+                size_t startBefore, bool tightReach)
 {
     const size_t size = subject.size();
     const bool windowed = size - start > kWindow;
-    const RegExCode *first = windowed ? code(Form::Window) : &c;
+    const RegExCode *first = windowed ? code(Form::Window) : &quick;
     if (remaining >= kStepLimit && first) {
         const size_t end = windowed ? start + kWindow : size;
         // The context rests at kStepLimit.
@@ -1019,7 +1038,7 @@ int RegEx::run(const RegExCode &c, std::u32string_view subject, std::size_t star
     MatchEnvironment &environment = matchEnvironment();
     pcre2_match_data *data = environment.dataFor(c);
     if (!installedBudget)
-        return engineRun(c, subject, start, options, data, environment.context());
+        return engineRun(quick(c), subject, start, options, data, environment.context());
     // Every installed budget pays: the search may use what the scarcest one has left.
     // How far the engine was shown, counted in the searched text (a part lies where it lies in it).
     const int64_t base = subject.data() >= text_->data() && subject.data() <= text_->data() + text_->size()
@@ -1043,7 +1062,7 @@ int RegEx::run(const RegExCode &c, std::u32string_view subject, std::size_t star
         payment.available = std::min(payment.available, RegExBudgetAccess::remaining(*b));
     payment.remaining = payment.available;
     // The probe code has the same groups, so the same match data serves it.
-    const int rc = budgetedRun(payment.remaining, c, subject, start, options, keepsStart_, data, environment.budgetContext(),
+    const int rc = budgetedRun(payment.remaining, c, quick(c), subject, start, options, keepsStart_, data, environment.budgetContext(),
                        probeCalloutEnd_, [this](Form form) -> const RegExCode * {
                            const std::shared_ptr<const RegExCode> &made = forms_[size_t(form)];
                            if (!made)

@@ -188,6 +188,12 @@ public:
     // the same groups at less cost: searches run the form. A form that does not compile is
     // dropped for the pattern, so errors name the pattern as written.
     void setSearchPattern(std::u32string pattern, std::u32string form);
+    // A form of the searched one (the form, or the pattern) with look-aheads that only spare
+    // the engine attempts it would fail (firstCharacterGuard): the same matches and groups, and
+    // with the JIT the same count of steps. Run for a search whose rest the engine is shown
+    // whole; every other run (windows, probes, counted forms) stays on the searched form, so
+    // what searches are charged is unchanged. Dropped when it does not compile.
+    void setQuickForm(std::u32string form);
 
     // Searches text from start (a start past the text's end finds nothing).
     std::optional<RegExMatch> Search(const std::u32string &text, int start = 0);
@@ -274,6 +280,10 @@ private:
     std::array<std::shared_ptr<const RegExCode>, 9> forms_;
     std::size_t probeCalloutEnd_ = 0;
     void forgetForms();
+    std::u32string quickForm_; // empty: none
+    std::shared_ptr<const RegExCode> quickCode_;
+    // The code of the quick form when it can stand for c, else c.
+    const RegExCode &quick(const RegExCode &c);
     const RegExCode *makeForm(std::size_t form); // null when it does not compile
     // Switches to the part of text (kept shared) that later searches continue in.
     void setSubject(const std::shared_ptr<const std::u32string> &text, std::u32string_view part);
