@@ -887,9 +887,25 @@ std::u32string RegEx::firstCharacterGuard(const std::u32string &pattern, RegExOp
     }
     const uint32_t flags = PCRE2_UTF | PCRE2_MATCH_INVALID_UTF | (options.CaseSensitive ? 0 : PCRE2_CASELESS)
         | (options.DotMatchAll ? PCRE2_DOTALL : 0);
-    const std::shared_ptr<const RegExCode> code = codeCache().get(pattern, flags);
-    if (!code->code)
+    // Compiled apart, without the JIT and out of the cache: only what the engine learnt of its
+    // first characters is wanted, once, when a definition is read.
+    pcre2_compile_context *context = pcre2_compile_context_create(nullptr);
+    pcre2_set_newline(context, PCRE2_NEWLINE_ANYCRLF);
+    int error = 0;
+    PCRE2_SIZE offset = 0;
+    pcre2_code *compiledAlone = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(), flags,
+                                              &error, &offset, context);
+    pcre2_compile_context_free(context);
+    if (!compiledAlone)
         return {};
+    RegExCode alone; // frees it
+    alone.code = compiledAlone;
+    const uint8_t *map = nullptr;
+    if (pcre2_pattern_info(alone.code, PCRE2_INFO_FIRSTBITMAP, &map) == 0 && map) {
+        std::copy_n(map, alone.firstMap.size(), alone.firstMap.begin());
+        alone.hasFirstMap = true;
+    }
+    const RegExCode *code = &alone;
     std::u32string set;
     const auto hex = [](uint32_t v) {
         static const char32_t digits[] = U"0123456789abcdef";
