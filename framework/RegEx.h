@@ -220,17 +220,17 @@ public:
     // as by matchAtStart, and SearchStartPosition tells the match's end.
     bool passMatchAtStart(const std::shared_ptr<const std::u32string> &text, int offset, int length, int start,
                           int matchLength);
-    // The first position from start on in text[offset, offset + length) where the engine
-    // would begin an attempt, by its set of the characters a match can begin with: length
-    // when there is none, so nothing matches; -1 when the engine has no such set. A caller
-    // that knows what matches at that position knows what Search(text, offset, length, start)
-    // finds (matchAfter). Compiles and raises as Search does.
     // A look-ahead "(?=[...])" for the characters a match of pattern (with options) can begin
     // with, by the engine's own set of them; empty when it has none, or when pattern could
     // mean something else inside a larger one (numbered references, recursion, conditions,
     // verbs, callouts). Put before an alternative of a larger pattern, it changes no match
     // and no group, and spares trying it where it cannot begin.
     static std::u32string firstCharacterGuard(const std::u32string &pattern, RegExOptions options);
+    // The first position from start on in text[offset, offset + length) where the engine
+    // would begin an attempt, by its set of the characters a match can begin with: length
+    // when there is none, so nothing matches; -1 when the engine has no such set. A caller
+    // that knows what matches at that position knows what Search(text, offset, length, start)
+    // finds (matchAfter). Compiles and raises as Search does.
     int firstPossibleStart(const std::shared_ptr<const std::u32string> &text, int offset, int length, int start);
     // matchAtStart and passMatchAtStart for a search begun at searchFrom that the caller knows
     // to find its match at start (searchFrom <= start): paid as that search would be. Left to
