@@ -29,7 +29,9 @@
 //   table then holds per line. KOLVANE_BENCH_OLD names an older build of this program: its
 //   probes then run in turn with this one's, on the same file, and its figures ("old_...")
 //   are given beside them with "speedup", the old median CPU time over this one's (and
-//   "speedup_min" of the minima). A summary line at the end compares the speedup with the
+//   "speedup_min" of the minima). With KOLVANE_BENCH_DIGEST set, each probe also reports a
+//   digest of every line's segments and open context (by name), "digest_hi" and "digest_lo",
+//   for comparing the results of two builds. A summary line at the end compares the speedup with the
 //   1.5x this pass is meant to reach; a figure short of it is printed, not failed.
 // - warm pass: every line highlighted again through the same highlighter (all lines marked
 //   changed), segments and contexts replacing those of the first pass.
@@ -381,7 +383,8 @@ struct Digest {
     }
 };
 
-Digest digest(const Editor &e)
+// byName: the open context by its name, which another build gives alike.
+Digest digest(const Editor &e, bool byName = false)
 {
     Digest d;
     for (int32_t i = 0; i < e.lines->Count(); ++i) {
@@ -403,7 +406,10 @@ Digest digest(const Editor &e)
             d.error = QStringLiteral("line %1: its segments do not cover it").arg(i);
             return d;
         }
-        d.add(reinterpret_cast<uintptr_t>(line->Context.get()));
+        if (byName)
+            d.add(line->Context ? std::hash<std::u32string>()(line->Context->Name) : 0);
+        else
+            d.add(reinterpret_cast<uintptr_t>(line->Context.get()));
     }
     return d;
 }
@@ -579,6 +585,16 @@ int passProbe(const QString &path, const QString &definitionFile)
         bench::report("open_B_per_line", double(heap2 - heap1) / expectedLines);
     }
     bench::report("VmHWM_MB", bench::peakRssMB());
+    if (qEnvironmentVariableIsSet("KOLVANE_BENCH_DIGEST")) {
+        // After the figures: what every line was given, the same in any build.
+        const Digest d = digest(e, true);
+        if (!d.error.isEmpty()) {
+            std::printf("%s\n", qPrintable(d.error));
+            return 1;
+        }
+        bench::report("digest_hi", double(d.value >> 32));
+        bench::report("digest_lo", double(d.value & 0xFFFFFFFFu));
+    }
     return 0;
 }
 

@@ -47,6 +47,10 @@ struct RegExCode {
     uint32_t minLength = 0; // no match is shorter: a shorter rest of a text is not searched
     bool jit = false;   // JIT-compiled: searched through the JIT entry directly
     bool partial = false; // made for windows short of the text's end: always searched for partial matches
+    // The engine's set of the code units a match can begin with (those above 255 as 255),
+    // when it made one: it starts no attempt at any other.
+    std::array<uint8_t, 32> firstMap{};
+    bool hasFirstMap = false;
     std::u32string source; // the pattern, kept for code with a callout before every item
     QString error;      // why the pattern did not compile
     ~RegExCode() { pcre2_code_free(code); }
@@ -78,6 +82,11 @@ std::shared_ptr<const RegExCode> compile(const std::u32string &pattern, uint32_t
     // The engine's own bound, which it checks itself before it looks at any position.
     if (pcre2_pattern_info(out->code, PCRE2_INFO_MINLENGTH, &out->minLength) != 0)
         out->minLength = 0;
+    const uint8_t *map = nullptr;
+    if (pcre2_pattern_info(out->code, PCRE2_INFO_FIRSTBITMAP, &map) == 0 && map) {
+        std::copy_n(map, out->firstMap.size(), out->firstMap.begin());
+        out->hasFirstMap = true;
+    }
     // Without JIT the interpreter runs. Only the one mode is compiled: each costs as much.
     out->jit = pcre2_jit_compile(out->code, partial ? PCRE2_JIT_PARTIAL_HARD : PCRE2_JIT_COMPLETE) == 0;
     return out;
@@ -230,6 +239,7 @@ void RegEx::setSearchPattern(std::u32string pattern, std::u32string form)
 {
     pattern_ = std::move(pattern);
     form_ = form == pattern_ ? std::u32string() : std::move(form);
+    quickForm_.clear();
     keepsStart_ = pattern_.find(U"\\G") != std::u32string::npos || form_.find(U"\\G") != std::u32string::npos;
     code_.reset();
     runsForm_ = false;
@@ -239,6 +249,23 @@ void RegEx::setSearchPattern(std::u32string pattern, std::u32string form)
 void RegEx::forgetForms()
 {
     forms_ = {};
+    quickCode_.reset();
+}
+
+void RegEx::setQuickForm(std::u32string form)
+{
+    quickForm_ = std::move(form);
+    quickCode_.reset();
+}
+
+const RegExCode &RegEx::quick(const RegExCode &c)
+{
+    if (quickForm_.empty())
+        return c;
+    if (!quickCode_)
+        quickCode_ = codeCache().get(quickForm_, codeOptions_);
+    // Without the JIT the engine would count the look-aheads against its step limit.
+    return quickCode_->code && quickCode_->jit && c.jit ? *quickCode_ : c;
 }
 
 const RegExCode &RegEx::compiled()
@@ -738,15 +765,16 @@ template <class GetCode>
 
 // budgetedSearch, with the common case first and kept cheap: the first plain run finds a match,
 // or finds none in a rest of the text within the window.
+// quick: c or a form of it that only spares attempts, run when the rest is shown whole.
 template <class GetCode>
-int budgetedRun(int64_t &remaining, const RegExCode &c, std::u32string_view subject, size_t start,
-                uint32_t options, bool keepsStart, pcre2_match_data *data, pcre2_match_context *context,
-                const size_t &calloutEnd, GetCode code, size_t &shownUpTo, size_t startBefore,
-                bool tightReach)
+int budgetedRun(int64_t &remaining, const RegExCode &c, const RegExCode &quick, std::u32string_view subject,
+                size_t start, uint32_t options, bool keepsStart, pcre2_match_data *data,
+                pcre2_match_context *context, const size_t &calloutEnd, GetCode code, size_t &shownUpTo,
+                size_t startBefore, bool tightReach)
 {
     const size_t size = subject.size();
     const bool windowed = size - start > kWindow;
-    const RegExCode *first = windowed ? code(Form::Window) : &c;
+    const RegExCode *first = windowed ? code(Form::Window) : &quick;
     if (remaining >= kStepLimit && first) {
         const size_t end = windowed ? start + kWindow : size;
         // The context rests at kStepLimit.
@@ -833,15 +861,109 @@ std::optional<RegExMatch> RegEx::Search()
     return result;
 }
 
+std::u32string RegEx::firstCharacterGuard(const std::u32string &pattern, RegExOptions options)
+{
+    // What could make the pattern mean something else inside a larger one, or start its
+    // match elsewhere than where its attempt starts being decided: numbered references and
+    // recursion, conditions, verbs and callouts.
+    for (size_t i = 0; i + 1 < pattern.size(); ++i) {
+        const char32_t c = pattern[i];
+        const char32_t next = pattern[i + 1];
+        if (c == U'\\') {
+            // A relative reference (\g{-1}, \g-1) means the same in the larger pattern.
+            const bool relative = next == U'g' && i + 2 < pattern.size()
+                && (pattern[i + 2] == U'-' || (pattern[i + 2] == U'{' && i + 3 < pattern.size() && pattern[i + 3] == U'-'));
+            if ((next >= U'0' && next <= U'9') || (next == U'g' && !relative) || next == U'k')
+                return {};
+            ++i;
+        } else if (c == U'(' && (next == U'*' || next == U'?')) {
+            if (next == U'*' || i + 2 >= pattern.size())
+                return {};
+            const char32_t after = pattern[i + 2];
+            if (after == U'(' || after == U'&' || after == U'R' || after == U'P' || after == U'C' || after == U'+'
+                || after == U'-' || (after >= U'0' && after <= U'9'))
+                return {};
+        }
+    }
+    const uint32_t flags = PCRE2_UTF | PCRE2_MATCH_INVALID_UTF | (options.CaseSensitive ? 0 : PCRE2_CASELESS)
+        | (options.DotMatchAll ? PCRE2_DOTALL : 0);
+    // Compiled apart, without the JIT and out of the cache: only what the engine learnt of its
+    // first characters is wanted, once, when a definition is read.
+    pcre2_compile_context *context = pcre2_compile_context_create(nullptr);
+    pcre2_set_newline(context, PCRE2_NEWLINE_ANYCRLF);
+    int error = 0;
+    PCRE2_SIZE offset = 0;
+    pcre2_code *compiledAlone = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(), flags,
+                                              &error, &offset, context);
+    pcre2_compile_context_free(context);
+    if (!compiledAlone)
+        return {};
+    RegExCode alone; // frees it
+    alone.code = compiledAlone;
+    const uint8_t *map = nullptr;
+    if (pcre2_pattern_info(alone.code, PCRE2_INFO_FIRSTBITMAP, &map) == 0 && map) {
+        std::copy_n(map, alone.firstMap.size(), alone.firstMap.begin());
+        alone.hasFirstMap = true;
+    }
+    const RegExCode *code = &alone;
+    std::u32string set;
+    const auto hex = [](uint32_t v) {
+        static const char32_t digits[] = U"0123456789abcdef";
+        std::u32string out = U"\\x{";
+        for (int shift = 20; shift >= 0; shift -= 4)
+            if (v >> shift || shift == 0)
+                out += digits[(v >> shift) & 15];
+        return out + U'}';
+    };
+    if (code->hasFirstMap) {
+        for (uint32_t unit = 0; unit < 255; ++unit)
+            if (code->firstMap[unit / 8] & (1u << (unit % 8)))
+                set += hex(unit);
+        if (code->firstMap[31] & 0x80u)
+            set += hex(255) + U'-' + hex(0x10FFFF);
+    } else {
+        // One first character: taken when it has no other case (the engine does not say
+        // whether it was asked for without case).
+        uint32_t type = 0;
+        uint32_t unit = 0;
+        if (pcre2_pattern_info(code->code, PCRE2_INFO_FIRSTCODETYPE, &type) == 0 && type == 1
+            && pcre2_pattern_info(code->code, PCRE2_INFO_FIRSTCODEUNIT, &unit) == 0 && unit < 128
+            && !((unit >= 'a' && unit <= 'z') || (unit >= 'A' && unit <= 'Z')))
+            set = hex(unit);
+    }
+    return set.empty() ? std::u32string() : U"(?=[" + set + U"])";
+}
+
+int RegEx::firstPossibleStart(const std::shared_ptr<const std::u32string> &text, int offset, int length, int start)
+{
+    const RegExCode &c = compiled();
+    if (!c.hasFirstMap || !text || offset < 0 || length < 0 || size_t(offset) + size_t(length) > text->size()
+        || start < 0)
+        return -1;
+    const char32_t *at = text->data() + offset;
+    for (int i = start; i < length; ++i) {
+        const uint32_t unit = std::min<uint32_t>(uint32_t(at[i]), 255);
+        if (c.firstMap[unit / 8] & (1u << (unit % 8)))
+            return i;
+    }
+    return length;
+}
+
 std::optional<RegExMatch> RegEx::matchAtStart(const std::shared_ptr<const std::u32string> &text, int offset,
                                              int length, int start, int matchLength, int groups)
+{
+    return matchAfter(text, offset, length, start, start, matchLength, groups);
+}
+
+std::optional<RegExMatch> RegEx::matchAfter(const std::shared_ptr<const std::u32string> &text, int offset,
+                                            int length, int searchFrom, int start, int matchLength, int groups)
 {
     std::optional<RegExMatch> result;
     if (groups < 0 || 2 * (groups + 1) > RegExMatch::kInlineOffsets) {
         compiled();
         return result;
     }
-    if (!passMatchAtStart(text, offset, length, start, matchLength))
+    if (!passMatchAfter(text, offset, length, searchFrom, start, matchLength))
         return result;
     RegExMatch &match = result.emplace();
     match.text_ = text_;
@@ -857,20 +979,31 @@ std::optional<RegExMatch> RegEx::matchAtStart(const std::shared_ptr<const std::u
 bool RegEx::passMatchAtStart(const std::shared_ptr<const std::u32string> &text, int offset, int length, int start,
                              int matchLength)
 {
+    return passMatchAfter(text, offset, length, start, start, matchLength);
+}
+
+bool RegEx::passMatchAfter(const std::shared_ptr<const std::u32string> &text, int offset, int length, int searchFrom,
+                           int start, int matchLength)
+{
     compiled();
     const std::shared_ptr<const std::u32string> &given = text ? text : emptyText();
     const std::u32string_view part = std::u32string_view(*given).substr(size_t(offset), size_t(length));
-    if (start < 0 || matchLength < 0 || size_t(start) + size_t(matchLength) > part.size())
+    if (start < 0 || searchFrom < 0 || searchFrom > start || matchLength < 0
+        || size_t(start) + size_t(matchLength) > part.size())
         return false;
     if (installedBudget) {
-        // What budgetedRun's first run charges for a match at its start position, and how far
-        // it shows the engine; a search it would not make that way is left to the caller.
+        // What budgetedRun's first run charges for a match found at start, and how far it
+        // shows the engine; a search it would not make that way is left to the caller.
         int64_t available = INT64_MAX;
         for (RegExBudget *b = installedBudget; b; b = RegExBudgetAccess::outer(*b))
             available = std::min(available, RegExBudgetAccess::remaining(*b));
-        if (available < kStepLimit)
+        const int64_t cost = (int64_t(start) - searchFrom + 1) * kStepLimit;
+        if (available < kStepLimit || available - cost < 0)
             return false;
-        const bool windowed = part.size() - size_t(start) > kWindow;
+        const bool windowed = part.size() - size_t(searchFrom) > kWindow;
+        // A match past the start is left to the engine when the first run sees a window.
+        if (windowed && searchFrom != start)
+            return false;
         if (windowed) {
             const std::shared_ptr<const RegExCode> &made = forms_[size_t(Form::Window)];
             if (!(made ? made->code != nullptr : makeForm(size_t(Form::Window)) != nullptr))
@@ -878,7 +1011,7 @@ bool RegEx::passMatchAtStart(const std::shared_ptr<const std::u32string> &text, 
         }
         const int64_t shown = int64_t(offset) + int64_t(windowed ? size_t(start) + kWindow : part.size());
         for (RegExBudget *b = installedBudget; b; b = RegExBudgetAccess::outer(*b)) {
-            RegExBudgetAccess::remaining(*b) -= kStepLimit;
+            RegExBudgetAccess::remaining(*b) -= cost;
             RegExBudgetAccess::reach(*b) = std::max(RegExBudgetAccess::reach(*b), shown);
         }
     }
@@ -921,7 +1054,7 @@ int RegEx::run(const RegExCode &c, std::u32string_view subject, std::size_t star
     MatchEnvironment &environment = matchEnvironment();
     pcre2_match_data *data = environment.dataFor(c);
     if (!installedBudget)
-        return engineRun(c, subject, start, options, data, environment.context());
+        return engineRun(quick(c), subject, start, options, data, environment.context());
     // Every installed budget pays: the search may use what the scarcest one has left.
     // How far the engine was shown, counted in the searched text (a part lies where it lies in it).
     const int64_t base = subject.data() >= text_->data() && subject.data() <= text_->data() + text_->size()
@@ -945,7 +1078,7 @@ int RegEx::run(const RegExCode &c, std::u32string_view subject, std::size_t star
         payment.available = std::min(payment.available, RegExBudgetAccess::remaining(*b));
     payment.remaining = payment.available;
     // The probe code has the same groups, so the same match data serves it.
-    const int rc = budgetedRun(payment.remaining, c, subject, start, options, keepsStart_, data, environment.budgetContext(),
+    const int rc = budgetedRun(payment.remaining, c, quick(c), subject, start, options, keepsStart_, data, environment.budgetContext(),
                        probeCalloutEnd_, [this](Form form) -> const RegExCode * {
                            const std::shared_ptr<const RegExCode> &made = forms_[size_t(form)];
                            if (!made)

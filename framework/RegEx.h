@@ -188,6 +188,12 @@ public:
     // the same groups at less cost: searches run the form. A form that does not compile is
     // dropped for the pattern, so errors name the pattern as written.
     void setSearchPattern(std::u32string pattern, std::u32string form);
+    // A form of the searched one (the form, or the pattern) with look-aheads that only spare
+    // the engine attempts it would fail (firstCharacterGuard): the same matches and groups, and
+    // with the JIT the same count of steps. Run for a search whose rest the engine is shown
+    // whole; every other run (windows, probes, counted forms) stays on the searched form, so
+    // what searches are charged is unchanged. Dropped when it does not compile.
+    void setQuickForm(std::u32string form);
 
     // Searches text from start (a start past the text's end finds nothing).
     std::optional<RegExMatch> Search(const std::u32string &text, int start = 0);
@@ -214,6 +220,25 @@ public:
     // as by matchAtStart, and SearchStartPosition tells the match's end.
     bool passMatchAtStart(const std::shared_ptr<const std::u32string> &text, int offset, int length, int start,
                           int matchLength);
+    // A look-ahead "(?=[...])" for the characters a match of pattern (with options) can begin
+    // with, by the engine's own set of them; empty when it has none, or when pattern could
+    // mean something else inside a larger one (numbered references, recursion, conditions,
+    // verbs, callouts). Put before an alternative of a larger pattern, it changes no match
+    // and no group, and spares trying it where it cannot begin.
+    static std::u32string firstCharacterGuard(const std::u32string &pattern, RegExOptions options);
+    // The first position from start on in text[offset, offset + length) where the engine
+    // would begin an attempt, by its set of the characters a match can begin with: length
+    // when there is none, so nothing matches; -1 when the engine has no such set. A caller
+    // that knows what matches at that position knows what Search(text, offset, length, start)
+    // finds (matchAfter). Compiles and raises as Search does.
+    int firstPossibleStart(const std::shared_ptr<const std::u32string> &text, int offset, int length, int start);
+    // matchAtStart and passMatchAtStart for a search begun at searchFrom that the caller knows
+    // to find its match at start (searchFrom <= start): paid as that search would be. Left to
+    // the caller (empty, false) where the search would not find it by its first simple run.
+    std::optional<RegExMatch> matchAfter(const std::shared_ptr<const std::u32string> &text, int offset, int length,
+                                         int searchFrom, int start, int matchLength, int groups);
+    bool passMatchAfter(const std::shared_ptr<const std::u32string> &text, int offset, int length, int searchFrom,
+                        int start, int matchLength);
     // Whether the pattern matches somewhere in text, searched from its start. Uses no search
     // state and keeps nothing: the last searched text and SearchStartPosition stay as they
     // were. Compiles and raises exactly as Search does.
@@ -255,6 +280,10 @@ private:
     std::array<std::shared_ptr<const RegExCode>, 9> forms_;
     std::size_t probeCalloutEnd_ = 0;
     void forgetForms();
+    std::u32string quickForm_; // empty: none
+    std::shared_ptr<const RegExCode> quickCode_;
+    // The code of the quick form when it can stand for c, else c.
+    const RegExCode &quick(const RegExCode &c);
     const RegExCode *makeForm(std::size_t form); // null when it does not compile
     // Switches to the part of text (kept shared) that later searches continue in.
     void setSubject(const std::shared_ptr<const std::u32string> &text, std::u32string_view part);

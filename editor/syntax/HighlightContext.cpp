@@ -109,6 +109,17 @@ std::optional<fw::RegExMatch> HighlightContext::whitespaceMatch(fw::RegEx &scann
     return scanner.matchAtStart(text, offset, length, start, matched, 2);
 }
 
+std::optional<fw::RegExMatch> HighlightContext::whitespaceMatchAhead(fw::RegEx &scanner,
+                                                                     const std::shared_ptr<const std::u32string> &text,
+                                                                     int offset, int length, int start)
+{
+    const int at = text ? scanner.firstPossibleStart(text, offset, length, start) : -1;
+    const int matched = at >= start ? whitespaceLength(*text, offset, length, at) : 0;
+    if (matched == 0)
+        return std::nullopt;
+    return scanner.matchAfter(text, offset, length, start, at, matched, 2);
+}
+
 bool HighlightContext::coversAsOnePiece() const
 {
     return !isPlaceholder && searchPattern_.empty() && (EndRegEx.empty() || trimmed(StartRegEx).empty());
@@ -397,8 +408,11 @@ bool HighlightContext::cover(const std::shared_ptr<const std::u32string> &text, 
                 walk->beforeSearch(segments);
             std::optional<fw::RegExMatch> match;
             int k = 0;
-            if (leadsWithWhitespace_)
+            if (leadsWithWhitespace_) {
                 match = whitespaceMatch(scanner_, text, coveredStart, matchLength, from);
+                if (!match && !walk)
+                    match = whitespaceMatchAhead(scanner_, text, coveredStart, matchLength, from);
+            }
             if (!match) {
                 match = scanner_.Search(text, coveredStart, matchLength, from);
                 if (!match)

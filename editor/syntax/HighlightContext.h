@@ -219,6 +219,12 @@ public:
     static std::optional<fw::RegExMatch> whitespaceMatch(fw::RegEx &scanner,
                                                          const std::shared_ptr<const std::u32string> &text,
                                                          int offset, int length, int start);
+    // The same when white space stands where the first match from start may begin (by the
+    // engine's set of first characters), with nothing that could match before it: the next
+    // blank after a word in a comment, say.
+    static std::optional<fw::RegExMatch> whitespaceMatchAhead(fw::RegEx &scanner,
+                                                              const std::shared_ptr<const std::u32string> &text,
+                                                              int offset, int length, int start);
     // Whether a match of this context is covered as one piece: nothing searched inside it, no
     // end looked for, no placeholder.
     bool coversAsOnePiece() const;

@@ -39,6 +39,7 @@ void HighlightDefinition::setCaseSensitive(bool value)
     _caseSensitive = value;
     scanner_.Options.CaseSensitive = value;
     scanner_.setSearchPattern(searchPattern_, searchForm());
+    scanner_.setQuickForm(quickForm());
     leadsWithWhitespace_ = HighlightContext::leadsWithWhitespace(searchPattern_, searchForm());
 }
 
@@ -54,9 +55,19 @@ void HighlightDefinition::addContext(std::shared_ptr<HighlightContext> context)
     fixSubExpressionCount(expression);
     if (!caseSensitiveForm_.empty())
         caseSensitiveForm_ += U'|';
-    caseSensitiveForm_ += U'(' + context->searchFormRegEx(true) + U')';
+    {
+        const std::u32string form = context->searchFormRegEx(true);
+        caseSensitiveForm_ += U'(' + form + U')';
+        if (!quickForm_.empty())
+            quickForm_ += U'|';
+        // The first alternative, white space, fails at once anyway.
+        if (subContexts_.size() > 1)
+            quickForm_ += fw::RegEx::firstCharacterGuard(form, {true, true});
+        quickForm_ += U'(' + form + U')';
+    }
     formsApart_ = formsApart_ && staysInItsGroup(expression);
     scanner_.setSearchPattern(searchPattern_, searchForm());
+    scanner_.setQuickForm(quickForm());
     leadsWithWhitespace_ = HighlightContext::leadsWithWhitespace(searchPattern_, searchForm());
 }
 

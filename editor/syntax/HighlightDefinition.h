@@ -199,6 +199,9 @@ public:
     const std::u32string &searchPattern() const { return searchPattern_; }
     // The form the scanner runs searchPattern in; empty when it runs it as written.
     std::u32string searchForm() const { return _caseSensitive ? caseSensitiveForm() : std::u32string(); }
+    // The searched form with each alternative after the first behind a look-ahead for the
+    // characters it can begin with (fw::RegEx::setQuickForm); empty where there is no form.
+    std::u32string quickForm() const { return _caseSensitive && formsApart_ ? quickForm_ : std::u32string(); }
     const std::vector<int> &subExpressionIndex() const { return subExpressionIndex_; }
     const std::vector<std::shared_ptr<SymbolsDefinition>> &Symbols() const { return Symbols_; }
     const std::u32string &symbolPattern() const { return symbolPattern_; }
@@ -258,6 +261,7 @@ private:
     // searchPattern_ from the contexts' search forms with case; the scanner runs it while
     // CaseSensitive holds.
     std::u32string caseSensitiveForm_;
+    std::u32string quickForm_;
     bool formsApart_ = true; // every context's expression stays in its group
     bool leadsWithWhitespace_ = false; // HighlightContext::leadsWithWhitespace, for the scanner
     fw::RegEx scanner_; // searchPattern_ over each line; its pattern never changes otherwise

@@ -503,6 +503,95 @@ private slots:
             QCOMPARE(e.className(), QStringLiteral("RegExLimitException"));
         }
     }
+
+    // A look-ahead for the characters a pattern can begin with, put before it as an alternative
+    // of a larger pattern, changes no match and no group, with case and without (the Kelvin
+    // sign is a k without case), and run as the quick form it leaves what a search is charged
+    // and how far it reaches as it was, budgets running out included. Patterns that could mean
+    // something else inside a larger one get none.
+    void firstCharacterGuard_data()
+    {
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<bool>("caseSensitive");
+        QTest::addColumn<bool>("guarded");
+        const auto row = [](const char *name, const char *pattern, bool cs, bool guarded) {
+            QTest::newRow(name) << QString::fromUtf8(pattern) << cs << guarded;
+        };
+        row("digits", "\\d++(?:\\.\\d+)?", true, true);
+        row("look-behind first", "(?<![\\w.'])\\d+", true, true);
+        row("one character", "(?<![^ \\t])#\\w+", true, true);
+        row("word without case", "\\bk\\w*", false, true);
+        row("words with case", "\\b(?:kb|Kc|for)\\b", true, true);
+        row("optional prefix", "(?:\\b(?:u8|[uUL]))?\"[^\"]*\"", true, true);
+        row("relative reference", "(?:\\b[uU])?R\"(\\w*)\\(.*?\\)\\g{-1}\"", true, true);
+        row("beyond Latin-1", "[\\x{e9}\\x{2000}-\\x{20ff}]x", true, true);
+        row("one letter", "x\\w", true, false); // a letter might have been asked for without case
+        row("can be empty", "a*", true, false);
+        row("numbered reference", "(a)\\1", true, false);
+        row("numbered group call", "(a)\\g<1>", true, false);
+        row("condition", "(?(?=a)ab|cd)", true, false);
+        row("recursion", "a(?R)?b", true, false);
+        row("verb", "(*COMMIT)ab|cd", true, false);
+        row("callout", "(?C1)ab|cd", true, false);
+    }
+    void firstCharacterGuard()
+    {
+        QFETCH(QString, pattern);
+        QFETCH(bool, caseSensitive);
+        QFETCH(bool, guarded);
+        const std::u32string expression = u32(pattern);
+        const std::u32string guard = fw::RegEx::firstCharacterGuard(expression, {caseSensitive, true});
+        QCOMPARE(!guard.empty(), guarded);
+        if (!guarded)
+            return;
+        const std::u32string plain = U"(q)|(" + expression + U")|(\\s)";
+        const std::u32string quick = U"(q)|" + guard + U"(" + expression + U")|(\\s)";
+        const std::vector<std::u32string> texts = {
+            U"for kb Kc 12.5 #x  # y a#z 0.5 .5 x1 u8\"a b\" R\"x(a)x\" uR\"(b)\" \"c\r\n",
+            U"\u212Ab \u212A \u00e9x \u2001x \u00c9 k\u00e9 K12 \r\n\tq",
+            std::u32string(300, U'y') + U" 7 #a \u2001x kb R\"(" + std::u32string(280, U'z') + U")\"",
+        };
+        fw::RegEx written;
+        written.Options = {caseSensitive, true};
+        written.setSearchPattern(quick);
+        for (const std::u32string &text : texts) {
+            fw::RegEx plainRe;
+            plainRe.Options = {caseSensitive, true};
+            plainRe.setSearchPattern(plain);
+            QCOMPARE(allMatches(written, text, 0), allMatches(plainRe, text, 0));
+            // As the quick form, from every position, without a budget and under budgets that
+            // run out along the text.
+            for (const std::int64_t steps : {std::int64_t(-1), std::int64_t(1) << 40, std::int64_t(40 * 16),
+                                             std::int64_t(7 * 16 + 5)}) {
+                QStringList made[2];
+                for (int withQuick = 0; withQuick < 2; ++withQuick) {
+                    std::optional<fw::RegExBudget> budget;
+                    if (steps > 0)
+                        budget.emplace(steps);
+                    fw::RegEx re;
+                    re.Options = {caseSensitive, true};
+                    re.setSearchPattern(plain);
+                    if (withQuick)
+                        re.setQuickForm(quick);
+                    const auto shared = std::make_shared<const std::u32string>(text);
+                    for (int at = 0; at <= int(text.size()); at += 3) {
+                        QString entry;
+                        try {
+                            const auto m = re.Search(shared, at);
+                            for (int i = 0; m && i < m->SubExpressionCount(); ++i)
+                                entry += QStringLiteral("%1+%2 ").arg(m->SubExpressionStart(i)).arg(m->SubExpressionLength(i));
+                        } catch (const fw::RegExException &) {
+                            entry += QStringLiteral("spent ");
+                        }
+                        if (budget)
+                            entry += QStringLiteral("left %1 reach %2").arg(budget->remaining()).arg(budget->reach());
+                        made[withQuick] << entry;
+                    }
+                }
+                QCOMPARE(made[1], made[0]);
+            }
+        }
+    }
 };
 
 QTEST_GUILESS_MAIN(TestRegEx)

@@ -469,6 +469,59 @@ private slots:
         }
         QVERIFY(runs > 100);
     }
+
+    // Every bundled file's quick form (its alternatives behind look-aheads for their first
+    // characters) finds what its searched form finds, with the same groups, and leaves every
+    // search charged and reaching as far as before, under budgets that run out too.
+    void quickFormsAsTheSearch()
+    {
+        const std::u32string text = u32(QStringLiteral(
+            "#include <vector>\r\n  // caf\u00e9 note  \r\n/* a */ int x = 0x1F + 1.5e3 - .5; char c = 'a';\r\n"
+            "auto s = u8\"a b\" R\"x(raw)x\" L'\\n'; def f(self): return \"\"\"doc\"\"\" # c\r\n"
+            "<div class=\"k\">&amp;</div> $x = @y; SELECT * FROM t WHERE a = 'b' -- c\r\n"
+            "\u212A\u00e9t\u00e9 {{name}} \\\\ `cmd` %d\t\r\r\n"))
+            + std::u32string(300, U'y') + U" 12 // x";
+        const auto shared = std::make_shared<const std::u32string>(text);
+        int quick = 0;
+        for (const QString &file : QDir(kResources).entryList({QStringLiteral("*.lst")}, QDir::Files, QDir::Name)) {
+            HighlightDefinition d;
+            QVERIFY2(d.LoadFromXml(QFileInfo(kResources + QLatin1Char('/') + file)), qPrintable(file));
+            d.setCaseSensitive(true);
+            if (d.quickForm().empty())
+                continue;
+            ++quick;
+            QVERIFY2(d.quickForm() != d.searchForm(), qPrintable(file));
+            for (const std::int64_t steps : {std::int64_t(-1), std::int64_t(1) << 40, std::int64_t(60 * 16),
+                                             std::int64_t(9 * 16 + 3)}) {
+                QStringList made[2];
+                for (int withQuick = 0; withQuick < 2; ++withQuick) {
+                    std::optional<fw::RegExBudget> budget;
+                    if (steps > 0)
+                        budget.emplace(steps);
+                    fw::RegEx re;
+                    re.Options = {true, true};
+                    re.setSearchPattern(d.searchPattern(), d.searchForm());
+                    if (withQuick)
+                        re.setQuickForm(d.quickForm());
+                    for (int at = 0; at <= int(text.size()); ++at) {
+                        QString entry;
+                        try {
+                            const auto m = at % 2 ? re.Search(shared, at) : re.Search(shared, 0, int(text.size()) - 7, at);
+                            for (int i = 0; m && i < m->SubExpressionCount(); ++i)
+                                entry += QStringLiteral("%1+%2 ").arg(m->SubExpressionStart(i)).arg(m->SubExpressionLength(i));
+                        } catch (const fw::RegExException &) {
+                            entry += QStringLiteral("spent ");
+                        }
+                        if (budget)
+                            entry += QStringLiteral("left %1 reach %2").arg(budget->remaining()).arg(budget->reach());
+                        made[withQuick] << entry;
+                    }
+                }
+                QVERIFY2(made[0] == made[1], qPrintable(file + QStringLiteral(" steps %1").arg(steps)));
+            }
+        }
+        QVERIFY(quick > 0);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestSearchForms)
