@@ -51,6 +51,8 @@ struct RegExCode {
     // when it made one: it starts no attempt at any other.
     std::array<uint8_t, 32> firstMap{};
     bool hasFirstMap = false;
+    // No search with it reads further back than this before where it starts.
+    int64_t lookBack = 0;
     std::u32string source; // the pattern, kept for code with a callout before every item
     QString error;      // why the pattern did not compile
     ~RegExCode() { pcre2_code_free(code); }
@@ -87,6 +89,17 @@ std::shared_ptr<const RegExCode> compile(const std::u32string &pattern, uint32_t
         std::copy_n(map, out->firstMap.size(), out->firstMap.begin());
         out->hasFirstMap = true;
     }
+    // The engine tells the longest move back of one look-behind; nested ones add up, so each
+    // opener that could be one counts that much (a "(*" verb too), and \b or a multi-line ^
+    // after the deepest peeks a line end's two characters further.
+    uint32_t most = 0;
+    if (pcre2_pattern_info(out->code, PCRE2_INFO_MAXLOOKBEHIND, &most) != 0)
+        most = 65535;
+    int64_t openers = 0;
+    for (size_t i = 0; i + 1 < pattern.size(); ++i)
+        if (pattern[i] == U'(' && (pattern[i + 1] == U'*' || (pattern[i + 1] == U'?' && i + 2 < pattern.size() && pattern[i + 2] == U'<')))
+            ++openers;
+    out->lookBack = int64_t(most) * std::max<int64_t>(openers, 1) + 2;
     // Without JIT the interpreter runs. Only the one mode is compiled: each costs as much.
     out->jit = pcre2_jit_compile(out->code, partial ? PCRE2_JIT_PARTIAL_HARD : PCRE2_JIT_COMPLETE) == 0;
     return out;
@@ -802,6 +815,7 @@ struct RegExBudgetAccess {
     static int64_t &remaining(RegExBudget &b) { return b.remaining_; }
     static RegExBudget *outer(const RegExBudget &b) { return b.outer_; }
     static int64_t &reach(RegExBudget &b) { return b.reach_; }
+    static int64_t &lookBack(RegExBudget &b) { return b.lookBack_; }
 };
 
 RegExBudget::RegExBudget(std::int64_t steps) : remaining_(steps), outer_(installedBudget)
@@ -1074,6 +1088,9 @@ int RegEx::run(const RegExCode &c, std::u32string_view subject, std::size_t star
         }
     } payment;
     payment.base = base;
+    const int64_t back = std::max(c.lookBack, quick(c).lookBack);
+    for (RegExBudget *b = installedBudget; b; b = RegExBudgetAccess::outer(*b))
+        RegExBudgetAccess::lookBack(*b) = std::max(RegExBudgetAccess::lookBack(*b), back);
     for (RegExBudget *b = installedBudget; b; b = RegExBudgetAccess::outer(*b))
         payment.available = std::min(payment.available, RegExBudgetAccess::remaining(*b));
     payment.remaining = payment.available;
@@ -1081,9 +1098,11 @@ int RegEx::run(const RegExCode &c, std::u32string_view subject, std::size_t star
     const int rc = budgetedRun(payment.remaining, c, quick(c), subject, start, options, keepsStart_, data, environment.budgetContext(),
                        probeCalloutEnd_, [this](Form form) -> const RegExCode * {
                            const std::shared_ptr<const RegExCode> &made = forms_[size_t(form)];
-                           if (!made)
-                               return makeForm(size_t(form));
-                           return made->code ? made.get() : nullptr;
+                           const RegExCode *code = !made ? makeForm(size_t(form)) : made->code ? made.get() : nullptr;
+                           if (code)
+                               for (RegExBudget *b = installedBudget; b; b = RegExBudgetAccess::outer(*b))
+                                   RegExBudgetAccess::lookBack(*b) = std::max(RegExBudgetAccess::lookBack(*b), code->lookBack);
+                           return code;
                        }, payment.shown, startBefore, tightReach);
     // A match found beyond the positions asked about counts as none.
     if (rc > 0 && pcre2_get_ovector_pointer(data)[0] >= startBefore)

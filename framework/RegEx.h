@@ -158,6 +158,8 @@ public:
     // in the text handed to Search; a part counts where it lies in it): no search looked at
     // what lies from there on, so its answers hold for any text that agrees up to there.
     std::int64_t reach() const { return reach_; }
+    // No search it paid for looked further back than this before the position it started at.
+    std::int64_t lookBack() const { return lookBack_; }
     // A series of searches that still had this much left decided everything as it would have
     // with any larger budget: no check of a search wants more than this beyond what it charges.
     static std::int64_t steadyAbove();
@@ -171,6 +173,7 @@ private:
     friend struct RegExBudgetAccess;
     std::int64_t remaining_;
     std::int64_t reach_ = 0;
+    std::int64_t lookBack_ = 0;
     RegExBudget *outer_;
 };
 

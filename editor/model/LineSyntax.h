@@ -51,11 +51,33 @@ struct LineResumePoint {
     std::vector<LineResumeLevel> levels;    // the covers it stands in, outermost first
 };
 
+// The last highlighting of a line that an edit changed since, for a walk over the new text to
+// join past the edit: from where the walk stands between two matches as the old one stood at
+// one of its points, the rest is the old one's, moved.
+struct LineResumeBefore {
+    std::vector<LineResumePoint> points;
+    std::shared_ptr<HighlightContext> end; // the context it left open at the line's end
+    int64_t spent = -1;       // what it spent of its work allowance (-1: it ran out)
+    int64_t lookBack = 0;     // how far back its searches may have looked
+    int32_t placeholders = 0; // in its segments
+    int32_t shift = 0;        // the edit's length: new positions past it are old ones plus this
+    int32_t unchangedFrom = 0; // the new text from here on is the old one's, moved
+};
+
 // The resume points of one line's last highlighting, in line order; where that highlighting
 // was taken up (-1: it walked from the line's start).
 struct LineResume {
     std::vector<LineResumePoint> points;
     int32_t resumedFrom = -1;
+    // What the walk spent of its allowance (-1: it ran out), and how far back its searches (and
+    // those of a walk it joined) may have looked.
+    int64_t spent = -1;
+    int64_t lookBack = 0;
+    // Given by the caller for one walk: the last highlighting, which it may join. It then ends
+    // at the point joinedAt of before, leaving the segments from there on (and the CR's) to
+    // the caller; -1 when it walked to the end.
+    const LineResumeBefore *before = nullptr;
+    int32_t joinedAt = -1;
 };
 
 // Where the symbol scan of a long line can be taken up again after an edit further on: the

@@ -246,10 +246,29 @@ std::shared_ptr<HighlightContext> TextLine::Highlight(LineSyntax *definition, co
     // Taken up, the segments from the marks past the edits on, to tell which come out alike.
     TextSegments::Tail oldTail;
     const int32_t sizeBefore = words.size();
+    // Past a key, the walk may join the last one where they stand alike: the rest is then the
+    // old segments, moved (the old list, or its part from the point taken up on).
+    std::unique_ptr<LineResumeBefore> before;
+    TextSegments::Tail joinTail;
+    if (resume_ && tailKnown && changedFrom != INT32_MAX && resume_->points.spent >= 0
+        && !resume_->points.points.empty() && resume_->textLength == Length() - lengthDelta && !words.anyID()) {
+        before = std::make_unique<LineResumeBefore>();
+        before->points = std::move(resume_->points.points);
+        if (at >= 0)
+            resume_->points.points.assign(before->points.begin(), before->points.begin() + at + 1);
+        before->end = Context;
+        before->spent = resume_->points.spent;
+        before->lookBack = resume_->points.lookBack;
+        before->placeholders = int32_t(words.placeholders().size());
+        before->shift = lengthDelta;
+        before->unchangedFrom = changedTo;
+    }
     if (at >= 0) {
         const LineResumePoint &point = resume_->points.points[size_t(at)];
         if (const int32_t first = tailSegment(); first >= point.segments)
             oldTail = words.tailFrom(first);
+        if (before)
+            joinTail = words.tailFrom(point.segments);
         words.truncate(point.segments, point.placeholders);
         // The marks past the kept segments go; those before the change stay.
         if (widthMarks) {
@@ -263,7 +282,7 @@ std::shared_ptr<HighlightContext> TextLine::Highlight(LineSyntax *definition, co
                 int32_t(std::count_if(marks.begin(), marks.end(), [](const WidthMark &m) { return m.loose; }));
         }
     } else {
-        if (widthMarks)
+        if (widthMarks || before)
             old = std::move(words);
         words.clear();
     }
@@ -307,8 +326,20 @@ std::shared_ptr<HighlightContext> TextLine::Highlight(LineSyntax *definition, co
         resume_->definition = definition->resumeToken();
         resume_->open = openContext;
     }
+    resume_->points.before = before.get();
+    resume_->points.joinedAt = -1;
     Context = definition->HighlightResuming(shared, words, openContext, resume_->points, at, kResumeEvery);
-    words.removeLast();
+    resume_->points.before = nullptr;
+    if (const int32_t joined = before ? resume_->points.joinedAt : -1; joined >= 0) {
+        const int32_t from = before->points[size_t(joined)].segments;
+        if (at >= 0)
+            words.appendMoved(joinTail, from, lengthDelta);
+        else
+            words.appendMoved(old, from, lengthDelta);
+    } else {
+        words.removeLast();
+    }
+    resume_->points.joinedAt = -1;
     // The searches let go of the text, so that the next highlighting may change it.
     definition->forgetTexts();
     resume_->text = withEnd;

@@ -426,3 +426,27 @@ void TextSegments::forgetWidthsFrom(int32_t first)
     if (measures.size() > size_t(std::max(first, 0)))
         std::fill(measures.begin() + std::max(first, 0), measures.end(), Measure{});
 }
+
+void TextSegments::appendMoved(const Tail &tail, int32_t from, int32_t shift)
+{
+    appendMoved(tail.records_, size_t(std::max(from - tail.first_, 0)), shift);
+}
+
+void TextSegments::appendMoved(const TextSegments &other, int32_t from, int32_t shift)
+{
+    appendMoved(other.records_, size_t(std::max(from, 0)), shift);
+}
+
+void TextSegments::appendMoved(const std::vector<Record> &records, size_t from, int32_t shift)
+{
+    const size_t at = records_.size();
+    if (from < records.size())
+        records_.insert(records_.end(), records.begin() + std::ptrdiff_t(from), records.end());
+    for (size_t i = at; i < records_.size(); ++i) {
+        records_[i].offset += shift;
+        if (records_[i].text & kHasBackground)
+            ++backgrounds_;
+    }
+    if (extra_ && !extra_->measures.empty())
+        extra_->measures.resize(records_.size());
+}

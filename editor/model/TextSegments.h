@@ -185,6 +185,12 @@ public:
     int32_t takeSameTail(TextSegments &old, int32_t shift, int32_t from, bool widths);
     // The segments from first on are not measured.
     void forgetWidthsFrom(int32_t first);
+    // Appends the segments of tail (or of other) from index from of the list it was taken
+    // from on, moved by shift characters and not measured. For segments without placeholders.
+    void appendMoved(const Tail &tail, int32_t from, int32_t shift);
+    void appendMoved(const TextSegments &other, int32_t from, int32_t shift);
+    // Some segment has an ID of its own (a placeholder's does not count).
+    bool anyID() const { return extra_ && !extra_->ids.empty(); }
 
     // ---- As objects
 
@@ -280,6 +286,7 @@ private:
     void dropFrom(int32_t first);
     int32_t takeSameTail(const std::vector<Record> &records, const std::vector<Measure> &measures, int32_t shift,
                          int32_t from, bool widths);
+    void appendMoved(const std::vector<Record> &records, size_t from, int32_t shift);
 
     std::vector<Record> records_;
     int32_t backgrounds_ = 0; // plain segments with a background colour

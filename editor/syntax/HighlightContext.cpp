@@ -272,6 +272,45 @@ void HighlightContext::Walk::maybeKeep(int64_t from, const Segments &segments,
     lastPoint = from;
 }
 
+bool HighlightContext::Walk::join(int64_t from, const Segments &segments, const std::shared_ptr<HighlightContext> &open)
+{
+    // The old walk past the point read nothing before where the texts agree, so it made
+    // the same searches there as this walk would; its budget never came near the end, nor
+    // would this one's.
+    if (!before || !resume || !levels.empty() || from - before->lookBack < before->unchangedFrom)
+        return false;
+    const std::vector<LineResumePoint> &old = before->points;
+    const int64_t there = from - before->shift;
+    while (beforeAt < old.size() && old[beforeAt].from < there)
+        ++beforeAt;
+    if (beforeAt >= old.size() || old[beforeAt].from != there)
+        return false;
+    const LineResumePoint &p = old[beforeAt];
+    if (!p.levels.empty() || p.open != open || p.placeholders != before->placeholders
+        || budget->remaining() - (before->spent - p.spent) < fw::RegExBudget::steadyAbove())
+        return false;
+    const int32_t moved = segments.size() - p.segments;
+    const int64_t paid = spent() - p.spent;
+    const int64_t reach = budget->reach();
+    const auto placeholders = int32_t(segments.placeholders().size());
+    for (size_t i = beforeAt; i < old.size(); ++i) {
+        // A point inside covers keeps positions of the text the cover searched: left out.
+        if (!old[i].levels.empty())
+            continue;
+        LineResumePoint point = old[i];
+        point.from += before->shift;
+        point.segments += moved;
+        point.placeholders = placeholders;
+        point.spent += paid;
+        point.reach = std::max(point.reach + before->shift, reach);
+        resume->points.push_back(std::move(point));
+    }
+    resume->joinedAt = int32_t(beforeAt);
+    resume->spent = before->spent + paid;
+    resume->lookBack = std::max(before->lookBack, budget->lookBack());
+    return true;
+}
+
 bool HighlightContext::highlight(const std::shared_ptr<const std::u32string> &text,
                                  int textOffset, int matchStart, int matchLength,
                                  fw::RegEx &scanner, Segments &segments, Walk *walk)

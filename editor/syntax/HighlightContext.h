@@ -155,6 +155,14 @@ public:
         }
         // Keeps a point at line position from, when one is due.
         void maybeKeep(int64_t from, const Segments &segments, const std::shared_ptr<HighlightContext> &open);
+        // The last highlighting of the line, when the walk may join it (see LineResumeBefore),
+        // and the first of its points not yet passed.
+        const LineResumeBefore *before = nullptr;
+        size_t beforeAt = 0;
+        // At line position from, between two matches after one that was not empty: when the
+        // old walk stood alike there, its points from there on are taken over, moved, and
+        // the walk ends.
+        bool join(int64_t from, const Segments &segments, const std::shared_ptr<HighlightContext> &open);
     };
     // Taking up a point was refused: the line is walked from its start instead.
     struct Refused {};

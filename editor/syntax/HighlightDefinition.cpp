@@ -248,11 +248,32 @@ HighlightDefinition::walkLine(const std::shared_ptr<const std::u32string> &share
     // The searches before the point looked as far as it says.
     if (start)
         budget.setReach(start->reach);
+    if (resume) {
+        resume->joinedAt = -1;
+        // Joined only when the old walk ended well within its own allowance.
+        const LineResumeBefore *before = resume->before;
+        const std::int64_t oldSize = before ? std::int64_t(shared->size()) - before->shift : -1;
+        if (before && before->spent >= 0 && oldSize >= 0
+            && lineBudget(size_t(oldSize)) - before->spent >= fw::RegExBudget::steadyAbove())
+            walk.before = before;
+    }
+    // What the searches before a point it was taken up at looked back, as far as known.
+    const std::int64_t lookedBack = start && resume ? resume->lookBack : 0;
     try {
-        return highlightLine(shared, segments, std::move(open), resume || start ? &walk : nullptr);
+        std::shared_ptr<HighlightContext> end =
+            highlightLine(shared, segments, std::move(open), resume || start ? &walk : nullptr);
+        if (resume && resume->joinedAt < 0) {
+            resume->spent = walk.spent();
+            resume->lookBack = std::max(lookedBack, budget.lookBack());
+        }
+        return end;
     } catch (const fw::RegExBudgetException &) {
     } catch (const fw::RegExLimitException &) {
         // The engine's own limit at one position: the same runaway, met before the budget is.
+    }
+    if (resume) {
+        resume->joinedAt = -1;
+        resume->spent = -1;
     }
     // A search made again while taking up ran out: the walk from the start had the segments
     // made before it.
@@ -375,8 +396,11 @@ HighlightDefinition::highlightLine(const std::shared_ptr<const std::u32string> &
             nextLevel(subContexts_[size_t(k)].get(), from, k, &*match);
         cover(subContexts_[size_t(k)], &*match, true);
         from = scanner_.SearchStartPosition;
-        if (walk && match->SubExpressionLength(0) > 0)
+        if (walk && match->SubExpressionLength(0) > 0) {
+            if (walk->join(from, segments, result))
+                return walk->before->end;
             walk->maybeKeep(from, segments, result);
+        }
         // The white space after it goes by without a search for each character.
         if (whitespaceRuns)
             from = last = HighlightContext::coverWhitespaceRun(*subContexts_[0], scanner_, text, 0, int(text->size()),
