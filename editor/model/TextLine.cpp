@@ -330,8 +330,10 @@ std::shared_ptr<HighlightContext> TextLine::Highlight(LineSyntax *definition, co
     resume_->points.joinedAt = -1;
     Context = definition->HighlightResuming(shared, words, openContext, resume_->points, at, kResumeEvery);
     resume_->points.before = nullptr;
+    highlightedTo_ = Length();
     if (const int32_t joined = before ? resume_->points.joinedAt : -1; joined >= 0) {
         const int32_t from = before->points[size_t(joined)].segments;
+        highlightedTo_ = before->points[size_t(joined)].from + lengthDelta;
         if (at >= 0)
             words.appendMoved(joinTail, from, lengthDelta);
         else
@@ -441,6 +443,7 @@ void TextLine::takeHighlighting(Highlighting result, TextSegments &segments)
         old = std::move(words);
     words.clear();
     highlightedFrom_ = 0;
+    highlightedTo_ = Length();
     Context = std::move(result.context);
     words.takeFrom(segments);
     segmentsRebuilt(old);

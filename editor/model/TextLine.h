@@ -124,6 +124,8 @@ public:
     static constexpr int32_t kResumeEvery = 2048;
     // Where the walk of the last Highlight with a definition began (0: the line's start).
     int32_t highlightedFrom() const { return highlightedFrom_; }
+    // ... and where it ended: the line's length, or where it joined the walk before the edit.
+    int32_t highlightedTo() const { return highlightedTo_; }
     // The resume points of the last highlighting; null when it kept none.
     const LineResume *resumePoints() const { return resume_ ? &resume_->points : nullptr; }
     // A long line whose colours, block marks and symbols are those of its text now, highlighted
@@ -327,6 +329,7 @@ private:
     };
     std::unique_ptr<Resume> resume_;
     int32_t highlightedFrom_ = 0;
+    int32_t highlightedTo_ = 0;
     int32_t highlightCount_ = 0;
     // The text changed from here on since the segments were last built (INT32_MAX: nothing).
     int32_t changedFrom = INT32_MAX;

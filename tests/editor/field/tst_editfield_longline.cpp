@@ -7,6 +7,7 @@
 #include "editor/field/CustomEditField.h"
 #include "editor/model/LineManager.h"
 #include "editor/model/TextLine.h"
+#include "editor/syntax/DocumentSymbol.h"
 #include "editor/syntax/HighlightDefinition.h"
 #include "editor/syntax/LineHighlighter.h"
 #include "framework/Desktop.h"
@@ -136,6 +137,61 @@ std::vector<double> freshWidths(const std::u32string &text, const std::vector<in
         widths.push_back(sum + measure(start, size_t(offset)));
     }
     return widths;
+}
+
+// A C++ line of about n characters: declarations that name symbols, comments and strings.
+std::u32string cppLine(int n)
+{
+    std::u32string line;
+    line.reserve(size_t(n) + 64);
+    for (int i = 0; int(line.size()) < n; ++i) {
+        const std::u32string number = QString::number(i).toStdU32String();
+        switch (i % 5) {
+        case 0:
+            line += U"int f" + number + U"(x); ";
+            break;
+        case 1:
+            line += U"/* note " + number + U" */ ";
+            break;
+        case 2:
+            line += U"s = \"t" + number + U"\"; ";
+            break;
+        case 3:
+            line += U"class C" + number + U" { }; ";
+            break;
+        default:
+            line += U"word" + number + U" ";
+        }
+    }
+    return line;
+}
+
+// What a line shows besides its text, and its symbols, as text to compare.
+QString highlightingOf(const TextLine &line)
+{
+    QString out;
+    const TextSegments &w = line.segments();
+    for (int32_t k = 0; k < w.size(); ++k)
+        out += QStringLiteral("%1+%2:%3:%4:%5%6%7 ")
+                   .arg(w.Offset(k))
+                   .arg(w.Length(k))
+                   .arg(w.Type(k))
+                   .arg(w.TextColor(k), 0, 16)
+                   .arg(int(w.Bold(k)))
+                   .arg(int(w.Italic(k)))
+                   .arg(int(w.Underline(k)));
+    out += QStringLiteral("| %1 %2%3 |")
+               .arg(line.Context ? QString::fromStdU32String(line.Context->Name) : QStringLiteral("-"))
+               .arg(int(line.isBlockStart))
+               .arg(int(line.isBlockEnd));
+    if (line.LineSymbols)
+        for (const auto &entry : *line.LineSymbols)
+            if (const auto *symbol = entry.value.toObject<DocumentSymbol>())
+                out += QStringLiteral(" %1@%2:%3")
+                           .arg(QString::fromStdU32String(symbol->Name))
+                           .arg(symbol->Offset)
+                           .arg(QString::fromStdU32String(symbol->Type));
+    return out;
 }
 
 bool combining(char32_t c)
@@ -381,6 +437,95 @@ private slots:
                  qPrintable(QStringLiteral("End measured %1 characters").arg(measuredSince(measured))));
         const std::vector<double> whole = freshWidths(field.Text(), {int32_t(field.Text().size())});
         QVERIFY(std::abs(field.XposForOffset(*line, int32_t(field.Text().size())) - line->indent - whole[0]) <= 0.5);
+    }
+
+    // Keys on a long C++ line, where the walk after the edit may join the one before it: the
+    // line then shows and names exactly what a control given the same text afresh does, and
+    // where the key changes nothing further on, the walk stops soon after it.
+    void keysHighlightAsTheWholeLine_data()
+    {
+        QTest::addColumn<QString>("place");
+        QTest::addColumn<QString>("keys"); // \b: Backspace, \x7f: Delete
+        QTest::addColumn<bool>("joins");
+        QTest::newRow("type at the start") << "start" << "x" << true;
+        QTest::newRow("delete at the start") << "start" << "\x7f" << true;
+        QTest::newRow("type in the middle") << "middle" << "q" << true;
+        QTest::newRow("open a comment at the start") << "start" << "/*" << true;
+        QTest::newRow("open a comment in the middle") << "middle" << "/*" << true;
+        QTest::newRow("close a comment inside one") << "comment" << "*/" << true;
+        QTest::newRow("delete a comment's opener") << "opener" << "\x7f" << true;
+        QTest::newRow("delete a comment's closer") << "closer" << "\x7f" << false;
+        QTest::newRow("open a string") << "middle" << "\"" << false;
+        QTest::newRow("close a string inside one") << "string" << "\"" << false;
+        QTest::newRow("a line comment at the start") << "start" << "//" << false;
+        QTest::newRow("type across a resume point") << "point" << "ab\b" << true;
+        QTest::newRow("delete across a resume point") << "after point" << "\b\b" << true;
+    }
+    void keysHighlightAsTheWholeLine()
+    {
+        QFETCH(QString, place);
+        QFETCH(QString, keys);
+        QFETCH(bool, joins);
+        Field field;
+        const auto definition = cppDefinition();
+        QVERIFY(definition);
+        field.setSyntaxDefinition(definition);
+        const std::u32string line = cppLine(40'000);
+        field.setText(line);
+        QVERIFY(field.shown());
+        QVERIFY(field.settled());
+        const auto textLine = field.lines()->getLine(0);
+        QVERIFY(textLine->resumePoints() && textLine->resumePoints()->points.size() > 8);
+        const size_t middle = line.size() / 2;
+        int32_t at = 0;
+        if (place == QLatin1String("middle"))
+            at = int32_t(middle);
+        else if (place == QLatin1String("comment"))
+            at = int32_t(line.find(U"/* note", middle) + 3);
+        else if (place == QLatin1String("opener"))
+            at = int32_t(line.find(U"/*", middle));
+        else if (place == QLatin1String("closer"))
+            at = int32_t(line.find(U"*/", middle) + 1);
+        else if (place == QLatin1String("string"))
+            at = int32_t(line.find(U'"', middle) + 2);
+        else if (place.endsWith(QLatin1String("point"))) {
+            // Right at a resume point of the walk before the keys.
+            const auto &points = textLine->resumePoints()->points;
+            at = points[points.size() / 2].from + (place.startsWith(QLatin1String("after")) ? 1 : -1);
+        }
+        field.setSelStart(at);
+        QVERIFY(field.settled());
+        for (const QChar c : keys) {
+            if (c == u'\b')
+                QVERIFY(field.type(QString(), Qt::Key_Backspace));
+            else if (c == QChar(0x7f))
+                QVERIFY(field.type(QString(), Qt::Key_Delete));
+            else
+                QVERIFY(field.type(QString(c)));
+            QVERIFY(field.settled());
+        }
+        const std::u32string text = field.Text();
+        QVERIFY(text != line);
+        if (joins)
+            QVERIFY2(textLine->highlightedTo() - at <= 4 * TextLine::kResumeEvery,
+                     qPrintable(QStringLiteral("walked from %1 to %2").arg(at).arg(textLine->highlightedTo())));
+
+        Field fresh;
+        fresh.setSyntaxDefinition(cppDefinition());
+        fresh.setText(text);
+        QVERIFY(fresh.shown());
+        QVERIFY(fresh.settled());
+        const QString have = highlightingOf(*textLine);
+        const QString want = highlightingOf(*fresh.lines()->getLine(0));
+        if (have != want) {
+            qsizetype d = 0;
+            while (d < have.size() && d < want.size() && have[d] == want[d])
+                ++d;
+            QFAIL(qPrintable(QStringLiteral("differs at %1: %2 / fresh: %3")
+                                 .arg(d)
+                                 .arg(have.mid(std::max<qsizetype>(d - 40, 0), 120))
+                                 .arg(want.mid(std::max<qsizetype>(d - 40, 0), 120))));
+        }
     }
 };
 
