@@ -101,6 +101,8 @@ struct SymbolScanResume {
     std::vector<SymbolScanPoint> points;
     int32_t length = 0;  // of the text scanned
     int32_t resumedFrom = -1; // where the scan was taken up (-1: at the start)
+    int32_t joinedAt = -1;    // where it joined the scan before an edit, in the text scanned
+    int64_t lookBack = 0;     // how far back its searches (and those it took over) may have looked
     int32_t kinds = 0;   // the definition's symbol kinds then
     // The symbols of the matches before the point it was taken up at (the next key at the end
     // of the line takes it up there again); null when there were none.
@@ -233,13 +235,16 @@ public:
     // about every `every` characters. With before, what the scan of the line's text before
     // an edit at changedFrom kept, the scan is taken up at its last point that no search
     // before it could have read the changed text from; the result is that of a whole scan.
+    // When the text from unchangedFrom on is before's from unchangedFrom - shift on, the scan
+    // may also join before's past the edit, where the two stand alike.
     // By default nothing is kept and the line is scanned whole.
     virtual std::shared_ptr<fw::Dictionary> ScanSymbolsResuming(const std::shared_ptr<const std::u32string> &text,
                                                                 int32_t length, const SymbolScanResume *before,
-                                                                int32_t changedFrom, SymbolScanResume &after,
+                                                                int32_t changedFrom, int32_t unchangedFrom,
+                                                                int32_t shift, SymbolScanResume &after,
                                                                 int32_t every) const
     {
-        (void)before, (void)changedFrom, (void)every;
+        (void)before, (void)changedFrom, (void)unchangedFrom, (void)shift, (void)every;
         after = SymbolScanResume();
         return ScanSymbols(text, length);
     }

@@ -241,6 +241,8 @@ std::shared_ptr<HighlightContext> TextLine::Highlight(LineSyntax *definition, co
     std::shared_ptr<const SymbolScanResume> symbolsBefore = resume_ ? std::move(resume_->symbols) : nullptr;
     const std::unique_ptr<BlockMarkerResume> markersBefore = resume_ ? std::move(resume_->markers) : nullptr;
     const int32_t symbolsChangedFrom = changedFrom;
+    const int32_t symbolsUnchangedFrom = tailKnown && changedFrom != INT32_MAX ? changedTo : INT32_MAX;
+    const int32_t symbolsShift = lengthDelta;
     // The old segments tell which width marks still hold.
     TextSegments old;
     // Taken up, the segments from the marks past the edits on, to tell which come out alike.
@@ -373,7 +375,8 @@ std::shared_ptr<HighlightContext> TextLine::Highlight(LineSyntax *definition, co
     }
     auto symbolsAfter = std::make_shared<SymbolScanResume>();
     std::shared_ptr<fw::Dictionary> symbols = definition->ScanSymbolsResuming(
-        shared, int32_t(text.size()), symbolsBefore.get(), symbolsChangedFrom, *symbolsAfter, kResumeEvery);
+        shared, int32_t(text.size()), symbolsBefore.get(), symbolsChangedFrom, symbolsUnchangedFrom, symbolsShift,
+        *symbolsAfter, kResumeEvery);
     // Kept only when no highlighting of the line came in meanwhile.
     if (resume_ && resume_->text == withEnd) {
         resume_->symbols = std::move(symbolsAfter);

@@ -638,17 +638,18 @@ std::shared_ptr<fw::Dictionary> HighlightDefinition::ScanSymbols(const std::shar
 
 std::shared_ptr<fw::Dictionary>
 HighlightDefinition::ScanSymbolsResuming(const std::shared_ptr<const std::u32string> &text, int32_t length,
-                                         const SymbolScanResume *before, int32_t changedFrom, SymbolScanResume &after,
-                                         int32_t every) const
+                                         const SymbolScanResume *before, int32_t changedFrom, int32_t unchangedFrom,
+                                         int32_t shift, SymbolScanResume &after, int32_t every) const
 {
     after = SymbolScanResume();
-    return scanSymbols(text, length, before, changedFrom, &after, std::max(every, 1));
+    return scanSymbols(text, length, before, changedFrom, &after, std::max(every, 1), unchangedFrom, shift);
 }
 
 std::shared_ptr<fw::Dictionary> HighlightDefinition::scanSymbols(const std::shared_ptr<const std::u32string> &text,
                                                                  int32_t length, const SymbolScanResume *before,
                                                                  int32_t changedFrom, SymbolScanResume *after,
-                                                                 int32_t every) const
+                                                                 int32_t every, int32_t unchangedFrom,
+                                                                 int32_t shift) const
 {
     if (symbolPattern_.empty())
         return nullptr;
@@ -704,10 +705,15 @@ std::shared_ptr<fw::Dictionary> HighlightDefinition::scanSymbols(const std::shar
     int k = 0; // kind of the current match; kept when no group tells
     int32_t from = 0;
     int64_t reach = 0; // of the searches made so far
+    int64_t lookBack = 0; // ... and how far back they may have looked
     if (after) {
         after->length = n;
         after->kinds = symbolKindsAdded_;
     }
+    // The scan before an edit may be joined past it: the same kinds, over the same text there.
+    const bool joinable = before && after && before->kinds == symbolKindsAdded_ && unchangedFrom != INT32_MAX
+        && int64_t(before->length) + shift == n;
+    size_t joinAt = 0;
     if (before && after && before->kinds == symbolKindsAdded_) {
         // The last point that no search before it could have read the changed text from: the
         // text agrees up to the change, and none of them met the old text's end.
@@ -731,6 +737,7 @@ std::shared_ptr<fw::Dictionary> HighlightDefinition::scanSymbols(const std::shar
             k = p->kind;
             from = p->from;
             reach = p->reach;
+            lookBack = before->lookBack;
             after->resumedFrom = from;
             break;
         }
@@ -742,6 +749,7 @@ std::shared_ptr<fw::Dictionary> HighlightDefinition::scanSymbols(const std::shar
             fw::RegExBudget measure(std::numeric_limits<int64_t>::max() / 4);
             match = expression.Search(shared, 0, n, from);
             reach = std::max(reach, measure.reach());
+            lookBack = std::max(lookBack, measure.lookBack());
         } else {
             match = expression.Search(shared, 0, n, from);
         }
@@ -757,14 +765,43 @@ std::shared_ptr<fw::Dictionary> HighlightDefinition::scanSymbols(const std::shar
         from = expression.SearchStartPosition;
         if (after) {
             after->matches.push_back({start, matched, k});
-            // After a match that is not empty the scanner remembers nothing of it: a search
-            // from here in a scanner new to the text goes on alike.
+            // Past the edit, where the scan before it stood alike (after a match that was not
+            // empty, with the same kind carried), none of its searches from there on read what
+            // changed: the rest is its own, moved.
+            if (joinable && matched > 0 && int64_t(from) - before->lookBack >= unchangedFrom) {
+                const int32_t there = from - shift;
+                while (joinAt < before->points.size() && before->points[joinAt].from < there)
+                    ++joinAt;
+                if (joinAt < before->points.size() && before->points[joinAt].from == there
+                    && before->points[joinAt].kind == k) {
+                    const SymbolScanPoint &p = before->points[joinAt];
+                    const auto moved = int32_t(after->matches.size()) - p.matches;
+                    for (size_t i = size_t(p.matches); i < before->matches.size(); ++i) {
+                        SymbolScanMatch m = before->matches[i];
+                        m.start += shift;
+                        after->matches.push_back(m);
+                        add(m.start, m.length, m.kind);
+                    }
+                    for (size_t i = joinAt; i < before->points.size(); ++i) {
+                        SymbolScanPoint q = before->points[i];
+                        q.from += shift;
+                        q.matches += moved;
+                        q.reach = std::max(q.reach + shift, reach);
+                        after->points.push_back(q);
+                    }
+                    after->joinedAt = from;
+                    lookBack = std::max(lookBack, before->lookBack);
+                    break;
+                }
+            }
             const int32_t last = after->points.empty() ? 0 : after->points.back().from;
             if (matched > 0 && from - last >= every)
                 after->points.push_back({from, int32_t(after->matches.size()), k, reach});
         }
         fw::Yield();
     }
+    if (after)
+        after->lookBack = lookBack;
     if (after && after->resumedFrom < 0 && !after->points.empty()) {
         // A key at the line's end takes the scan up at its last point: the symbols before that
         // point are made here, with the whole scan, not on that key.

@@ -160,8 +160,8 @@ public:
                                                 int32_t length) const override;
     std::shared_ptr<fw::Dictionary> ScanSymbolsResuming(const std::shared_ptr<const std::u32string> &text,
                                                         int32_t length, const SymbolScanResume *before,
-                                                        int32_t changedFrom, SymbolScanResume &after,
-                                                        int32_t every) const override;
+                                                        int32_t changedFrom, int32_t unchangedFrom, int32_t shift,
+                                                        SymbolScanResume &after, int32_t every) const override;
 
     // Reads the definition from a ".lst" file (UTF-8). False when no file is given, it cannot
     // be opened, or its text is refused.
@@ -225,7 +225,8 @@ private:
     // The symbol scan, taken up from before and keeping points in after when after is given.
     std::shared_ptr<fw::Dictionary> scanSymbols(const std::shared_ptr<const std::u32string> &text, int32_t length,
                                                 const SymbolScanResume *before, int32_t changedFrom,
-                                                SymbolScanResume *after, int32_t every) const;
+                                                SymbolScanResume *after, int32_t every, int32_t unchangedFrom = INT32_MAX,
+                                                int32_t shift = 0) const;
     // Highlight, taken up at point at of resume when it is given (the walk from the start when
     // that is refused), keeping points in resume when it is given.
     std::shared_ptr<HighlightContext> highlightWithBudget(const std::shared_ptr<const std::u32string> &text,

@@ -506,9 +506,14 @@ private slots:
         }
         const std::u32string text = field.Text();
         QVERIFY(text != line);
-        if (joins)
+        if (joins) {
             QVERIFY2(textLine->highlightedTo() - at <= 4 * TextLine::kResumeEvery,
                      qPrintable(QStringLiteral("walked from %1 to %2").arg(at).arg(textLine->highlightedTo())));
+            QVERIFY(textLine->symbolResume());
+            const int32_t scanned = textLine->symbolResume()->joinedAt;
+            QVERIFY2(scanned >= 0 && scanned - at <= 4 * TextLine::kResumeEvery,
+                     qPrintable(QStringLiteral("symbols scanned from %1 to %2").arg(at).arg(scanned)));
+        }
 
         Field fresh;
         fresh.setSyntaxDefinition(cppDefinition());
