@@ -39,6 +39,7 @@ struct LineResumeLevel {
     int32_t from = 0;        // the context's own walk: where its next search starts,
     int32_t last = 0;        // the end of what its segments cover (in what it covers),
     bool found = false;      // and whether it found a nested match
+    bool endless = false;    // its end search found no end: it covers to the end of its text
 };
 
 struct LineResumePoint {
@@ -61,6 +62,7 @@ struct LineResumeBefore {
     int64_t lookBack = 0;     // how far back its searches may have looked
     int32_t placeholders = 0; // in its segments
     int32_t shift = 0;        // the edit's length: new positions past it are old ones plus this
+    int32_t changedFrom = 0;  // the texts agree before here
     int32_t unchangedFrom = 0; // the new text from here on is the old one's, moved
 };
 

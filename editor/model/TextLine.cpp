@@ -263,6 +263,7 @@ std::shared_ptr<HighlightContext> TextLine::Highlight(LineSyntax *definition, co
         before->lookBack = resume_->points.lookBack;
         before->placeholders = int32_t(words.placeholders().size());
         before->shift = lengthDelta;
+        before->changedFrom = changedFrom;
         before->unchangedFrom = changedTo;
     }
     if (at >= 0) {

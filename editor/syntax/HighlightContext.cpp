@@ -277,32 +277,88 @@ bool HighlightContext::Walk::join(int64_t from, const Segments &segments, const 
     // The old walk past the point read nothing before where the texts agree, so it made
     // the same searches there as this walk would; its budget never came near the end, nor
     // would this one's.
-    if (!before || !resume || !levels.empty() || from - before->lookBack < before->unchangedFrom)
+    if (!before || !resume || start || from - before->lookBack < before->unchangedFrom)
         return false;
     const std::vector<LineResumePoint> &old = before->points;
-    const int64_t there = from - before->shift;
+    const int64_t shift = before->shift;
+    const int64_t there = from - shift;
     while (beforeAt < old.size() && old[beforeAt].from < there)
         ++beforeAt;
     if (beforeAt >= old.size() || old[beforeAt].from != there)
         return false;
     const LineResumePoint &p = old[beforeAt];
-    if (!p.levels.empty() || p.open != open || p.placeholders != before->placeholders
+    if (p.levels.size() != levels.size() || p.open != open || p.placeholders != before->placeholders
         || budget->remaining() - (before->spent - p.spent) < fw::RegExBudget::steadyAbove())
         return false;
-    const int32_t moved = segments.size() - p.segments;
+    // An old line position, in the new text.
+    const int64_t unchangedOld = int64_t(before->unchangedFrom) - shift;
+    const auto moved = [&](int64_t position) { return position >= unchangedOld ? position + shift : position; };
+    // The covers it stands in alike: the same contexts over the same text, ending alike.
+    std::vector<int64_t> startsOld;
+    std::vector<int64_t> startsNew;
+    for (size_t i = 0, n = levels.size(); i < n; ++i) {
+        const LineResumeLevel &o = p.levels[i];
+        const LineResumeLevel &m = levels[i];
+        const int64_t startOld = (i ? startsOld.back() : 0) + o.matchStart;
+        const int64_t startNew = (i ? startsNew.back() : 0) + m.matchStart;
+        if (o.context != m.context || o.group != m.group || o.found != m.found || o.endless != m.endless
+            || int64_t(m.coveredEnd) != int64_t(o.coveredEnd) + shift
+            || !(startOld < before->changedFrom ? startNew == startOld
+                                                : startOld >= unchangedOld && startNew == startOld + shift))
+            return false;
+        startsOld.push_back(startOld);
+        startsNew.push_back(startNew);
+    }
+    const int32_t segmentsMoved = segments.size() - p.segments;
     const int64_t paid = spent() - p.spent;
     const int64_t reach = budget->reach();
     const auto placeholders = int32_t(segments.placeholders().size());
     for (size_t i = beforeAt; i < old.size(); ++i) {
-        // A point inside covers keeps positions of the text the cover searched: left out.
-        if (!old[i].levels.empty())
-            continue;
-        LineResumePoint point = old[i];
-        point.from += before->shift;
-        point.segments += moved;
+        const LineResumePoint &q = old[i];
+        LineResumePoint point = q;
+        point.from = int32_t(q.from + shift);
+        point.segments += segmentsMoved;
         point.placeholders = placeholders;
         point.spent += paid;
-        point.reach = std::max(point.reach + before->shift, reach);
+        point.reach = std::max(q.reach + shift, reach);
+        // Its covers: those it shares with the point joined at are this walk's; the others
+        // start past it, their positions moved.
+        int64_t startOld = 0;
+        int64_t startNew = 0;
+        bool shared = true;
+        for (size_t j = 0; j < q.levels.size(); ++j) {
+            const LineResumeLevel &o = q.levels[j];
+            LineResumeLevel &l = point.levels[j];
+            const int64_t parentOld = startOld;
+            const int64_t parentNew = startNew;
+            startOld += o.matchStart;
+            shared = shared && j < p.levels.size() && o.segments == p.levels[j].segments
+                && o.coveredEnd == p.levels[j].coveredEnd && o.context == p.levels[j].context;
+            if (shared) {
+                l = levels[j];
+                startNew = startsNew[j];
+            } else {
+                l.searchFrom = int32_t(moved(parentOld + o.searchFrom) - parentNew);
+                l.matchStart = int32_t(moved(startOld) - parentNew);
+                startNew = parentNew + l.matchStart;
+                l.coveredEnd = int32_t(o.coveredEnd + shift);
+                l.segments += segmentsMoved;
+                l.placeholders = placeholders;
+                l.spentBefore += paid;
+                l.spentAfter += paid;
+            }
+            // Where its own walk stands, unless the next cover is the one the point joined
+            // at stands in too (then this walk's own).
+            const bool nextShared = shared && j + 1 < q.levels.size() && j + 1 < p.levels.size()
+                && q.levels[j + 1].segments == p.levels[j + 1].segments
+                && q.levels[j + 1].coveredEnd == p.levels[j + 1].coveredEnd
+                && q.levels[j + 1].context == p.levels[j + 1].context;
+            if (!nextShared) {
+                l.from = int32_t(moved(startOld + o.from) - startNew);
+                l.last = int32_t(moved(startOld + o.last) - startNew);
+                l.found = o.found;
+            }
+        }
         resume->points.push_back(std::move(point));
     }
     resume->joinedAt = int32_t(beforeAt);
@@ -356,6 +412,9 @@ bool HighlightContext::cover(const std::shared_ptr<const std::u32string> &text, 
         walk->levels.push_back(walk->next);
         walk->levels.back().spentAfter = walk->spent();
         walk->levels.back().coveredEnd = partStart + matchStart + matchLength;
+        walk->levels.back().endless = open;
+        if (taken)
+            walk->remade.push_back({walk->levels.back().coveredEnd, open});
         walk->setAside.push_back(walk->budget->reach());
         walk->budget->setReach(walk->reachBeforeNext);
         if (taken) {
@@ -401,8 +460,11 @@ bool HighlightContext::cover(const std::shared_ptr<const std::u32string> &text, 
                 LineResumeLevel &mine = walk->levels[level];
                 mine.from = mine.last = last;
                 mine.found = true;
-                if (match.SubExpressionLength(0) > 0)
+                if (match.SubExpressionLength(0) > 0) {
+                    if (walk->join(int64_t(at) + last, segments, nullptr))
+                        throw Joined();
                     walk->maybeKeep(int64_t(at) + last, segments, nullptr);
+                }
             }
         };
         if (taken) {

@@ -159,6 +159,9 @@ public:
         // and the first of its points not yet passed.
         const LineResumeBefore *before = nullptr;
         size_t beforeAt = 0;
+        // Taking up: where the covers the point stands in end now, and whether they found no
+        // end, outermost first.
+        std::vector<std::pair<int32_t, bool>> remade;
         // At line position from, between two matches after one that was not empty: when the
         // old walk stood alike there, its points from there on are taken over, moved, and
         // the walk ends.
@@ -166,6 +169,8 @@ public:
     };
     // Taking up a point was refused: the line is walked from its start instead.
     struct Refused {};
+    // The walk joined the one before the edit (Walk::join): it ends there.
+    struct Joined {};
 
     // Covers one match of this context: text[matchStart, matchStart + matchLength) of the
     // text that scanner searched, where text starts at line position textOffset. Appends the

@@ -259,14 +259,36 @@ HighlightDefinition::walkLine(const std::shared_ptr<const std::u32string> &share
     }
     // What the searches before a point it was taken up at looked back, as far as known.
     const std::int64_t lookedBack = start && resume ? resume->lookBack : 0;
+    // The points kept before the one taken up that stand in the covers it stood in: those
+    // covers end as made again now, for a later walk to compare with.
+    const auto coversRemade = [&] {
+        if (!start || !resume)
+            return;
+        for (LineResumePoint &q : resume->points) {
+            if (q.from > start->from)
+                break;
+            for (size_t j = 0; j < walk.remade.size() && j < q.levels.size() && j < start->levels.size(); ++j) {
+                LineResumeLevel &l = q.levels[j];
+                const LineResumeLevel &s = start->levels[j];
+                if (l.segments != s.segments || l.context != s.context || l.matchStart != s.matchStart)
+                    break;
+                l.coveredEnd = walk.remade[j].first;
+                l.endless = walk.remade[j].second;
+            }
+        }
+    };
     try {
         std::shared_ptr<HighlightContext> end =
             highlightLine(shared, segments, std::move(open), resume || start ? &walk : nullptr);
+        coversRemade();
         if (resume && resume->joinedAt < 0) {
             resume->spent = walk.spent();
             resume->lookBack = std::max(lookedBack, budget.lookBack());
         }
         return end;
+    } catch (const HighlightContext::Joined &) {
+        coversRemade();
+        return resume->before->end;
     } catch (const fw::RegExBudgetException &) {
     } catch (const fw::RegExLimitException &) {
         // The engine's own limit at one position: the same runaway, met before the budget is.
@@ -398,7 +420,7 @@ HighlightDefinition::highlightLine(const std::shared_ptr<const std::u32string> &
         from = scanner_.SearchStartPosition;
         if (walk && match->SubExpressionLength(0) > 0) {
             if (walk->join(from, segments, result))
-                return walk->before->end;
+                throw HighlightContext::Joined();
             walk->maybeKeep(from, segments, result);
         }
         // The white space after it goes by without a search for each character.

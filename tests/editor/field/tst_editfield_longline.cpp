@@ -447,30 +447,37 @@ private slots:
         QTest::addColumn<QString>("place");
         QTest::addColumn<QString>("keys"); // \b: Backspace, \x7f: Delete
         QTest::addColumn<bool>("joins");
-        QTest::newRow("type at the start") << "start" << "x" << true;
-        QTest::newRow("delete at the start") << "start" << "\x7f" << true;
-        QTest::newRow("type in the middle") << "middle" << "q" << true;
-        QTest::newRow("open a comment at the start") << "start" << "/*" << true;
-        QTest::newRow("open a comment in the middle") << "middle" << "/*" << true;
-        QTest::newRow("close a comment inside one") << "comment" << "*/" << true;
-        QTest::newRow("delete a comment's opener") << "opener" << "\x7f" << true;
-        QTest::newRow("delete a comment's closer") << "closer" << "\x7f" << false;
-        QTest::newRow("open a string") << "middle" << "\"" << false;
-        QTest::newRow("close a string inside one") << "string" << "\"" << false;
-        QTest::newRow("a line comment at the start") << "start" << "//" << false;
-        QTest::newRow("type across a resume point") << "point" << "ab\b" << true;
-        QTest::newRow("delete across a resume point") << "after point" << "\b\b" << true;
+        QTest::addColumn<QString>("lead"); // put before the line
+        QTest::newRow("type at the start") << "start" << "x" << true << QString();
+        QTest::newRow("delete at the start") << "start" << "\x7f" << true << QString();
+        QTest::newRow("type in the middle") << "middle" << "q" << true << QString();
+        QTest::newRow("open a comment at the start") << "start" << "/*" << true << QString();
+        QTest::newRow("open a comment in the middle") << "middle" << "/*" << true << QString();
+        QTest::newRow("close a comment inside one") << "comment" << "*/" << true << QString();
+        QTest::newRow("delete a comment's opener") << "opener" << "\x7f" << true << QString();
+        QTest::newRow("delete a comment's closer") << "closer" << "\x7f" << false << QString();
+        QTest::newRow("open a string") << "middle" << "\"" << false << QString();
+        QTest::newRow("close a string inside one") << "string" << "\"" << false << QString();
+        QTest::newRow("a line comment at the start") << "start" << "//" << false << QString();
+        QTest::newRow("type across a resume point") << "point" << "ab\b" << true << QString();
+        QTest::newRow("delete across a resume point") << "after point" << "\b\b" << true << QString();
+        // The whole line inside one comment: the resume points stand in its cover.
+        QTest::newRow("in a comment: type at the start") << "start" << "x" << true << "// ";
+        QTest::newRow("in a comment: type in the middle") << "middle" << "q" << true << "// ";
+        QTest::newRow("in a comment: across a resume point") << "point" << "ab\b" << true << "// ";
+        QTest::newRow("in a comment: keys at the end, then at the start") << "end, start" << "x" << true << "// ";
     }
     void keysHighlightAsTheWholeLine()
     {
         QFETCH(QString, place);
         QFETCH(QString, keys);
         QFETCH(bool, joins);
+        QFETCH(QString, lead);
         Field field;
         const auto definition = cppDefinition();
         QVERIFY(definition);
         field.setSyntaxDefinition(definition);
-        const std::u32string line = cppLine(40'000);
+        std::u32string line = lead.toStdU32String() + cppLine(40'000);
         field.setText(line);
         QVERIFY(field.shown());
         QVERIFY(field.settled());
@@ -492,6 +499,16 @@ private slots:
             // Right at a resume point of the walk before the keys.
             const auto &points = textLine->resumePoints()->points;
             at = points[points.size() / 2].from + (place.startsWith(QLatin1String("after")) ? 1 : -1);
+        }
+        if (place.startsWith(QLatin1String("end"))) {
+            // Keys at the end first: the points before them are those of the first walk.
+            field.setSelStart(int32_t(line.size()));
+            QVERIFY(field.settled());
+            QVERIFY(field.type(QStringLiteral("z")));
+            QVERIFY(field.settled());
+            QVERIFY(field.type(QStringLiteral("z")));
+            QVERIFY(field.settled());
+            line = field.Text();
         }
         field.setSelStart(at);
         QVERIFY(field.settled());
