@@ -271,7 +271,7 @@ std::shared_ptr<HighlightContext> TextLine::Highlight(LineSyntax *definition, co
         if (const int32_t first = tailSegment(); first >= point.segments)
             oldTail = words.tailFrom(first);
         if (before)
-            joinTail = words.tailFrom(point.segments);
+            joinTail = words.tailFrom(point.segments, false);
         words.truncate(point.segments, point.placeholders);
         // The marks past the kept segments go; those before the change stay.
         if (widthMarks) {

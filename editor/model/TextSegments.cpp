@@ -351,12 +351,12 @@ void TextSegments::splice(int32_t first, int32_t last, const TextSegments &middl
             id.first += added;
 }
 
-TextSegments::Tail TextSegments::tailFrom(int32_t first) const
+TextSegments::Tail TextSegments::tailFrom(int32_t first, bool widths) const
 {
     Tail tail;
     tail.first_ = std::clamp(first, 0, size());
     tail.records_.assign(records_.begin() + tail.first_, records_.end());
-    if (extra_ && !extra_->measures.empty())
+    if (widths && extra_ && !extra_->measures.empty())
         tail.measures_.assign(extra_->measures.begin() + tail.first_, extra_->measures.end());
     return tail;
 }

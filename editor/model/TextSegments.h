@@ -174,7 +174,7 @@ public:
     // The segments from first on as a build had them, kept apart to tell which of them a
     // later build of the line measures alike: range, kind and styles, with measured widths.
     class Tail;
-    Tail tailFrom(int32_t first) const;
+    Tail tailFrom(int32_t first, bool widths = true) const;
     // How many segments at the end of this list measure as the last ones of tail (plain, the
     // same kind, length and styles) at their offset there plus shift, counting back to no
     // segment of tail that starts before from; with widths, their widths are taken over from
