@@ -24,6 +24,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -40,29 +42,29 @@ std::shared_ptr<HighlightDefinition> cppDefinition()
     return definition;
 }
 
+// Pieces in turn, each a head, its turn's number and a tail, until the line has n characters.
+std::u32string cycledLine(int n, const std::vector<std::pair<std::u32string, std::u32string>> &pieces)
+{
+    std::u32string line;
+    line.reserve(size_t(n) + 64);
+    for (size_t i = 0; int(line.size()) < n; ++i) {
+        const auto &[head, tail] = pieces[i % pieces.size()];
+        line += head + QString::number(i).toStdU32String() + tail;
+    }
+    return line;
+}
+
 // One line of about n characters: words, numbers, C++ tokens, CJK letters (another font)
 // and letters with combining marks, spaces between; no tabs and no comments, so that every
 // character is measured as itself in the regular style.
 std::u32string longLine(int n)
 {
-    std::u32string line;
-    line.reserve(size_t(n) + 64);
-    for (int i = 0; int(line.size()) < n; ++i) {
-        const std::u32string number = QString::number(i).toStdU32String();
-        switch (i % 6) {
-        case 0:
-            line += U"\u6f22\u5b57" + number + U" ";
-            break;
-        case 1:
-            line += U"cafe\u0301" + number + U" ";
-            break;
-        case 2:
-            line += U"int f" + number + U"(x); ";
-            break;
-        default:
-            line += U"word" + number + U" ";
-        }
-    }
+    std::u32string line = cycledLine(n, {{U"\u6f22\u5b57", U" "},
+                                         {U"cafe\u0301", U" "},
+                                         {U"int f", U"(x); "},
+                                         {U"word", U" "},
+                                         {U"word", U" "},
+                                         {U"word", U" "}});
     line.resize(size_t(n));
     return line;
 }
@@ -142,28 +144,11 @@ std::vector<double> freshWidths(const std::u32string &text, const std::vector<in
 // A C++ line of about n characters: declarations that name symbols, comments and strings.
 std::u32string cppLine(int n)
 {
-    std::u32string line;
-    line.reserve(size_t(n) + 64);
-    for (int i = 0; int(line.size()) < n; ++i) {
-        const std::u32string number = QString::number(i).toStdU32String();
-        switch (i % 5) {
-        case 0:
-            line += U"int f" + number + U"(x); ";
-            break;
-        case 1:
-            line += U"/* note " + number + U" */ ";
-            break;
-        case 2:
-            line += U"s = \"t" + number + U"\"; ";
-            break;
-        case 3:
-            line += U"class C" + number + U" { }; ";
-            break;
-        default:
-            line += U"word" + number + U" ";
-        }
-    }
-    return line;
+    return cycledLine(n, {{U"int f", U"(x); "},
+                          {U"/* note ", U" */ "},
+                          {U"s = \"t", U"\"; "},
+                          {U"class C", U" { }; "},
+                          {U"word", U" "}});
 }
 
 // What a line shows besides its text, and its symbols, as text to compare.
@@ -386,7 +371,7 @@ private slots:
         QVERIFY(field.settled());
         testsupport::spinFor(50);
         const auto measuredSince = [](qint64 before) { return fw::QPainterGraphics::measuredUnits() - before; };
-        for (const QString key : {QStringLiteral("x"), QStringLiteral("y"), QString()}) {
+        for (const QString &key : {QStringLiteral("x"), QStringLiteral("y"), QString()}) {
             const int64_t split = TextLine::plainSplitCharacters();
             const qint64 measured = fw::QPainterGraphics::measuredUnits();
             QVERIFY(key.isEmpty() ? field.type(key, Qt::Key_Backspace) : field.type(key, Qt::Key_X));
