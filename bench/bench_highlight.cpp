@@ -30,7 +30,7 @@
 //   probes then run in turn with this one's, on the same file, and its figures ("old_...")
 //   are given beside them with "speedup", the old median CPU time over this one's (and
 //   "speedup_min" of the minima). With KOLVANE_BENCH_DIGEST set, each probe also reports a
-//   digest of every line's segments and open context (by name), "digest_hi" and "digest_lo",
+//   digest of every line's segments, block marks, symbols and open context (by name), "digest_hi" and "digest_lo",
 //   for comparing the results of two builds. A summary line at the end compares the speedup with the
 //   1.5x this pass is meant to reach; a figure short of it is printed, not failed.
 // - warm pass: every line highlighted again through the same highlighter (all lines marked
@@ -76,6 +76,7 @@
 #include "editor/syntax/HighlightDefinition.h"
 #include "editor/syntax/LineHighlighter.h"
 #include "editor/syntax/LineHighlighterOwner.h"
+#include "framework/Dictionary.h"
 
 #include <benchmark/benchmark.h>
 
@@ -372,7 +373,7 @@ public:
 
 // ---- The check -----------------------------------------------------------------------------
 
-// A digest of every line's segments and open context, or an error.
+// A digest of every line's segments, block marks, symbols and open context, or an error.
 struct Digest {
     uint64_t value = 1469598103934665603ull;
     QString error;
@@ -406,6 +407,10 @@ Digest digest(const Editor &e, bool byName = false)
             d.error = QStringLiteral("line %1: its segments do not cover it").arg(i);
             return d;
         }
+        d.add(uint64_t(line->isBlockStart) << 1 | uint64_t(line->isBlockEnd));
+        if (line->LineSymbols)
+            for (const auto &entry : *line->LineSymbols)
+                d.add(qHash(entry.key.toString()) ^ qHash(entry.value.toString()) << 1);
         if (byName)
             d.add(line->Context ? std::hash<std::u32string>()(line->Context->Name) : 0);
         else
