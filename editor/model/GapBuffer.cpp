@@ -78,22 +78,14 @@ void GapBuffer::setText(QStringView text)
     const char16_t *p = text.utf16();
     const qsizetype size = text.size();
     // One pass over the text: a cell for every code unit, the few a surrogate pair leaves over
-    // dropped at the end. Blocks without a surrogate (nearly all) are widened as they are.
+    // dropped at the end. A block is widened and checked for surrogates in the same loop, of a
+    // fixed length so that the compiler makes it a vector loop; a block that has one (rare) is
+    // written again a character at a time.
     char32_t *const first = buffer->replaceAll(static_cast<int32_t>(size));
     char32_t *cell = first;
-    constexpr qsizetype kBlock = 128;
+    constexpr qsizetype kBlock = 64;
     qsizetype i = 0;
-    while (i < size) {
-        const qsizetype end = std::min(size, i + kBlock);
-        char16_t surrogates = 0;
-        for (qsizetype k = i; k < end; ++k)
-            surrogates |= char16_t((p[k] & 0xF800) == 0xD800);
-        if (!surrogates) {
-            for (qsizetype k = i; k < end; ++k)
-                *cell++ = p[k];
-            i = end;
-            continue;
-        }
+    const auto slowly = [&](qsizetype end) {
         // Each pair is one character (one may reach into the next block); a lone surrogate
         // is kept as the code it has.
         for (; i < end; ++i) {
@@ -104,7 +96,23 @@ void GapBuffer::setText(QStringView text)
                 *cell++ = p[i];
             }
         }
+    };
+    while (i + kBlock <= size) {
+        // cell lags i by the pairs so far, so the block's cells lie inside the text's.
+        unsigned surrogates = 0;
+        for (qsizetype k = 0; k < kBlock; ++k) {
+            const char16_t c = p[i + k];
+            cell[k] = c;
+            surrogates |= unsigned((c & 0xF800) == 0xD800);
+        }
+        if (surrogates) {
+            slowly(i + kBlock);
+        } else {
+            cell += kBlock;
+            i += kBlock;
+        }
     }
+    slowly(size);
     const auto n = static_cast<int32_t>(cell - first);
     if (n < size)
         buffer->setSize(n);

@@ -8,6 +8,10 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr int32_t kLineCountChanged = 1;
@@ -19,6 +23,29 @@ constexpr int32_t kLineSymbolsRemoved = 4;
 bool isLineBreak(char32_t c)
 {
     return c == U'\r' || c == U'\n';
+}
+
+// The first CR or LF from p on, or end. Opening a large text runs this over all of it, so it
+// looks at eight characters a step where it can.
+const char32_t *findLineBreak(const char32_t *p, const char32_t *end)
+{
+#if defined(__SSE2__)
+    const __m128i lf = _mm_set1_epi32(U'\n');
+    const __m128i cr = _mm_set1_epi32(U'\r');
+    while (end - p >= 8) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 4));
+        const __m128i inA = _mm_or_si128(_mm_cmpeq_epi32(a, lf), _mm_cmpeq_epi32(a, cr));
+        const __m128i inB = _mm_or_si128(_mm_cmpeq_epi32(b, lf), _mm_cmpeq_epi32(b, cr));
+        // Two bits for each of the eight characters.
+        if (const auto found = static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi32(inA, inB))))
+            return p + __builtin_ctz(found) / 2;
+        p += 8;
+    }
+#endif
+    while (p != end && !isLineBreak(*p))
+        ++p;
+    return p;
 }
 
 } // namespace
@@ -298,10 +325,8 @@ int32_t LineManager::createLines(int32_t index, int32_t offset, int32_t length, 
         const bool inFront = static_cast<std::size_t>(i) < front.size();
         const std::u32string_view piece = inFront ? front : back;
         const int32_t base = inFront ? 0 : static_cast<int32_t>(front.size());
-        const char32_t *p = piece.data() + (i - base);
         const char32_t *end = piece.data() + piece.size();
-        while (p != end && (*p > U'\r' || (*p != U'\r' && *p != U'\n')))
-            ++p;
+        const char32_t *p = findLineBreak(piece.data() + (i - base), end);
         i = base + static_cast<int32_t>(p - piece.data());
         if (p == end)
             continue;

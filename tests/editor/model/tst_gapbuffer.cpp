@@ -326,6 +326,20 @@ private slots:
             << repeatedCode(300, "fc") + QStringLiteral(" d a 1d11e");
         QTest::newRow("lone high surrogate last") << (QString(256, u'a') + QChar(0xDBFF))
                                                   << repeatedCode(256, "61") + QStringLiteral(" dbff");
+        // Pairs on and around the edges of blocks of 32, 64 and 128 code units, each followed
+        // by long plain stretches that are read a block at a time again.
+        QString edges;
+        QStringList edgeCodes;
+        for (int k = 0; k < 700; ++k) {
+            if (edges.size() % 32 >= 30 || k % 97 == 0) {
+                edges += QStringLiteral("😀");
+                edgeCodes << QStringLiteral("1f600");
+            } else {
+                edges += QChar(u'a' + k % 26);
+                edgeCodes << QString::number(uint(u'a' + k % 26), 16);
+            }
+        }
+        QTest::newRow("pairs at block edges") << edges << edgeCodes.join(u' ');
     }
     void setTextFromUtf16()
     {

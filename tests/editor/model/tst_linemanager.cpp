@@ -152,6 +152,37 @@ private slots:
         QCOMPARE(e.recorder.log, messages);
     }
 
+    // Line breaks are looked for several characters at a time: a break in every place of such
+    // a group, a CR LF pair split between two groups or between the two halves of the buffer,
+    // against the lines a plain walk over the text finds.
+    void setTextFindsBreaksAnywhere()
+    {
+        const auto expectedLayout = [](const std::u32string &text) {
+            QStringList parts;
+            int start = 0;
+            for (int i = 0; i < int(text.size()); ++i) {
+                if (text[i] != U'\r' && text[i] != U'\n')
+                    continue;
+                const int delimiter = text[i] == U'\r' && i + 1 < int(text.size()) && text[i + 1] == U'\n' ? 2 : 1;
+                i += delimiter - 1;
+                parts << QStringLiteral("%1,%2,%3").arg(start).arg(i + 1 - start).arg(delimiter);
+                start = i + 1;
+            }
+            parts << QStringLiteral("%1,%2,0").arg(start).arg(int(text.size()) - start);
+            return parts.join(QLatin1Char('|'));
+        };
+        for (const std::u32string delimiter : {U"\n", U"\r", U"\r\n"}) {
+            for (int at = 0; at < 40; ++at) {
+                for (int after : {0, 1, 7, 8, 9, 30}) {
+                    const std::u32string text = std::u32string(at, U'x') + delimiter + std::u32string(after, U'y')
+                        + (after % 2 ? U"\r" : U"") + std::u32string(17, U'\U0001F600') + U"\n";
+                    Editor e(text);
+                    QCOMPARE(e.layout(), expectedLayout(text));
+                }
+            }
+        }
+    }
+
     void getLineNumberForOffset_data()
     {
         QTest::addColumn<QString>("text");
