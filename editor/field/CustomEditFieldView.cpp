@@ -473,8 +473,9 @@ void CustomEditField::paintRow(fw::Graphics &g2, fw::Graphics *gutter, int32_t i
 
     emit PaintBelowLine(index, &g2, gutterWidth, top, bufferWidth - gutterWidth - 1, pitch);
     GapBuffer &buffer = *TextStorage();
+    // The trail picture only for a folded line: loading it is a good part of a text's first frame.
     line.Paint(buffer, g2, textOrigin, baseline, mTextColor, mDisplayInvisibleCharacters, mSelStart, mSelLength, true,
-               EditFieldGlobals::BlockFoldedTrailImage());
+               line.folded ? EditFieldGlobals::BlockFoldedTrailImage() : nullptr);
     emit PaintAboveLine(index, &g2, gutterWidth, top, bufferWidth - gutterWidth - 1, pitch);
 
     // A folded line shows the block's closing line after its trail picture, in italics.
