@@ -126,6 +126,13 @@ namespace {
 qsizetype countUtf8Characters(const unsigned char *p, qsizetype size)
 {
     qsizetype continuations = 0, i = 0;
+    // Blocks of 64 bytes in a fixed loop the compiler vectorizes, then eight bytes a step.
+    for (; i + 64 <= size; i += 64) {
+        unsigned char inBlock = 0;
+        for (int k = 0; k < 64; ++k)
+            inBlock += (p[i + k] & 0xC0) == 0x80;
+        continuations += inBlock;
+    }
     for (; i + 8 <= size; i += 8) {
         uint64_t w;
         std::memcpy(&w, p + i, 8);
@@ -151,7 +158,20 @@ bool decodeUtf8(const unsigned char *p, qsizetype size, char32_t *out)
 {
     qsizetype i = 0;
     while (i < size) {
-        // Plain ASCII runs go eight bytes a step.
+        // Plain ASCII runs go a block of 64 bytes a step (fixed loops the compiler vectorizes:
+        // the block is checked before it is written, as out has room for characters, not
+        // bytes), then eight bytes a step.
+        while (i + 64 <= size) {
+            unsigned char high = 0;
+            for (int k = 0; k < 64; ++k)
+                high |= p[i + k];
+            if (high & 0x80)
+                break;
+            for (int k = 0; k < 64; ++k)
+                out[k] = p[i + k];
+            out += 64;
+            i += 64;
+        }
         while (i + 8 <= size) {
             uint64_t w;
             std::memcpy(&w, p + i, 8);

@@ -379,6 +379,10 @@ private slots:
         QTest::newRow("byte order mark") << QByteArray("\xef\xbb\xbfint x;\r\n");
         QTest::newRow("mark inside") << QByteArray("int\xef\xbb\xbf x;");
         QTest::newRow("noncharacters") << QByteArray("a\xef\xbf\xbe b\xef\xb7\x90 c\xf0\x9f\xbf\xbf");
+        // Read a block of bytes at a time: a block of fewer characters than bytes, a letter
+        // after long ASCII stretches.
+        QTest::newRow("two-byte letters only") << QByteArray("\xc3\xbf").repeated(40);
+        QTest::newRow("one letter after long ASCII") << QByteArray(130, 'a') + "\xe2\x82\xac" + QByteArray(61, 'b');
     }
     void setTextFromUtf8()
     {
