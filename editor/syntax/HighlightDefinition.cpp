@@ -453,7 +453,10 @@ fw::RegEx &HighlightDefinition::MarkerExpression::of(const QString &wanted)
 {
     if (!made || wanted != marker) {
         expression = fw::RegEx();
-        expression.setSearchPattern(wanted.toStdU32String());
+        std::u32string pattern = wanted.toStdU32String();
+        required = requiredCharacter(pattern);
+        compiled = false;
+        expression.setSearchPattern(std::move(pattern));
         marker = wanted;
         made = true;
     }
@@ -466,6 +469,19 @@ std::optional<fw::Variant> HighlightDefinition::firstMarkerMatch(const fw::Dicti
                                                                  MarkerExpression &cache,
                                                                  std::u32string_view lineText) const
 {
+    if (markers.count() == 0)
+        return std::nullopt;
+    // Most lines lack a character the marker needs (a brace): they are not searched. The
+    // expression is compiled first, so one the engine rejects still raises.
+    fw::RegEx &expression = cache.of(markers.key(0).toString());
+    if (cache.required) {
+        if (!cache.compiled) {
+            expression.matches(std::u32string_view());
+            cache.compiled = true;
+        }
+        if (lineText.find(cache.required) == std::u32string_view::npos)
+            return std::nullopt;
+    }
     // A long line is asked at its start first: a marker anchored there looks no further.
     if (lineText.size() > 2 * kMarkerStart) {
         bool told = false;
