@@ -238,6 +238,13 @@ public:
     static std::optional<fw::RegExMatch> whitespaceMatchAhead(fw::RegEx &scanner,
                                                               const std::shared_ptr<const std::u32string> &text,
                                                               int offset, int length, int start);
+    // whitespaceMatch and whitespaceMatchAhead for a caller that needs only where the match
+    // lies: its length (0 where they answer empty, having done nothing), and from the second
+    // its start in at. scanner is left, and the budgets paid, as by them.
+    static int passWhitespace(fw::RegEx &scanner, const std::shared_ptr<const std::u32string> &text, int offset,
+                              int length, int start);
+    static int passWhitespaceAhead(fw::RegEx &scanner, const std::shared_ptr<const std::u32string> &text,
+                                   int offset, int length, int start, int &at);
     // Whether a match of this context is covered as one piece: nothing searched inside it, no
     // end looked for, no placeholder.
     bool coversAsOnePiece() const;

@@ -316,10 +316,11 @@ HighlightDefinition::highlightLine(const std::shared_ptr<const std::u32string> &
     int last = 0;
     // What context covers from the match on (the open context from the line's start, without
     // a match); gap: the text before the match is still to be added.
-    const auto cover = [&](const std::shared_ptr<HighlightContext> &covering, const fw::RegExMatch *match, bool gap) {
+    // The match is given for a placeholder only: white space covered without the engine has
+    // none, and never is one.
+    const auto coverAt = [&](const std::shared_ptr<HighlightContext> &covering, int start, int length,
+                             const fw::RegExMatch *match, bool gap) {
         HighlightContext &context = *covering;
-        const int start = match ? match->SubExpressionStart(0) : 0;
-        const int length = match ? match->SubExpressionLength(0) : 0;
         if (gap && start - last > 0)
             appendTextSegment(segments, last, start - last);
         if (context.isPlaceholder) {
@@ -329,6 +330,10 @@ HighlightDefinition::highlightLine(const std::shared_ptr<const std::u32string> &
             result = covering;
         }
         last = scanner_.SearchStartPosition;
+    };
+    const auto cover = [&](const std::shared_ptr<HighlightContext> &covering, const fw::RegExMatch *match, bool gap) {
+        coverAt(covering, match ? match->SubExpressionStart(0) : 0, match ? match->SubExpressionLength(0) : 0, match,
+                gap);
     };
     // The level a cover of a match found by a search from searchFrom opens.
     const auto nextLevel = [&](HighlightContext *context, int searchFrom, int k, const fw::RegExMatch *match) {
@@ -397,17 +402,34 @@ HighlightDefinition::highlightLine(const std::shared_ptr<const std::u32string> &
     }
     const bool whitespaceRuns = !walk && leadsWithWhitespace_ && !subContexts_.empty() && subContexts_[0]->coversAsOnePiece();
     // Each match is made in place: a match is a few hundred bytes, not worth copying around.
+    // White space the search would find is covered without making a match (a whitespace
+    // context that became the placeholder one is left to the search, which finds the same).
+    const bool whitespaceFirst = leadsWithWhitespace_ && !subContexts_.empty() && !subContexts_[0]->isPlaceholder;
     for (;;) {
         if (walk)
             walk->beforeSearch(segments);
+        if (whitespaceFirst && !walk) {
+            const int matched = HighlightContext::passWhitespace(scanner_, text, 0, int(text->size()), from);
+            if (matched) {
+                coverAt(subContexts_[0], from, matched, nullptr, true);
+                from = scanner_.SearchStartPosition;
+                if (whitespaceRuns)
+                    from = last = HighlightContext::coverWhitespaceRun(*subContexts_[0], scanner_, text, 0,
+                                                                       int(text->size()), from, 0, segments);
+                continue;
+            }
+        }
         // Restarted in the same text object: the engine keeps its empty-match state and
         // moves past an empty match, so the loop ends.
-        std::optional<fw::RegExMatch> match;
+        // Made where it is kept: a match is a few hundred bytes.
+        const bool whitespaceAsked = leadsWithWhitespace_ && walk;
+        std::optional<fw::RegExMatch> match = whitespaceAsked
+            ? HighlightContext::whitespaceMatch(scanner_, text, 0, int(text->size()), from)
+            : scanner_.Search(text, from);
         int k = 0;
-        if (leadsWithWhitespace_)
-            match = HighlightContext::whitespaceMatch(scanner_, text, 0, int(text->size()), from);
-        if (!match) {
-            match = scanner_.Search(text, from);
+        if (!whitespaceAsked || !match) {
+            if (whitespaceAsked)
+                match = scanner_.Search(text, from);
             if (!match)
                 break;
             k = contextOf(*match);

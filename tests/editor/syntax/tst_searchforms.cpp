@@ -492,6 +492,39 @@ private slots:
             for (const auto &[offset, length] : parts) {
                 for (int budgeted = 0; budgeted < 2; ++budgeted) {
                     for (int at = 0; at < length; ++at) {
+                        {
+                            // The forms that tell only where the match lies leave the object and
+                            // the budget as the forms that make it do.
+                            QStringList left[2];
+                            for (int pass = 0; pass < 2; ++pass) {
+                                for (int ahead = 0; ahead < 2; ++ahead) {
+                                    fw::RegEx re;
+                                    re.Options = {p.caseSensitive, true};
+                                    re.setSearchPattern(p.pattern, p.form);
+                                    std::optional<fw::RegExBudget> own;
+                                    if (budgeted)
+                                        own.emplace(1000000);
+                                    int start = -1;
+                                    int matched = 0;
+                                    if (pass) {
+                                        start = at;
+                                        matched = ahead ? HighlightContext::passWhitespaceAhead(re, text, offset, length, at, start)
+                                                        : HighlightContext::passWhitespace(re, text, offset, length, at);
+                                    } else if (const auto m = ahead ? HighlightContext::whitespaceMatchAhead(re, text, offset, length, at)
+                                                                    : HighlightContext::whitespaceMatch(re, text, offset, length, at)) {
+                                        start = m->SubExpressionStart(0);
+                                        matched = m->SubExpressionLength(0);
+                                    }
+                                    left[pass] << QStringLiteral("%1+%2 after %3 left %4 reach %5")
+                                                      .arg(matched ? start : -1)
+                                                      .arg(matched)
+                                                      .arg(re.SearchStartPosition)
+                                                      .arg(own ? own->remaining() : 0)
+                                                      .arg(own ? own->reach() : 0);
+                                }
+                            }
+                            QCOMPARE(left[1], left[0]);
+                        }
                         fw::RegEx known, searched;
                         for (fw::RegEx *re : {&known, &searched}) {
                             re->Options.CaseSensitive = p.caseSensitive;
