@@ -23,6 +23,10 @@
 #include <cmath>
 #include <limits>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 using namespace syntaxMatching;
 
 HighlightDefinition::HighlightDefinition()
@@ -458,6 +462,27 @@ HighlightDefinition::highlightLine(const std::shared_ptr<const std::u32string> &
 
 namespace {
 
+// Whether text holds c: the marker questions ask it of every line, four characters at a time.
+bool holds(std::u32string_view text, char32_t c)
+{
+    const char32_t *p = text.data();
+    const size_t n = text.size();
+    size_t i = 0;
+#ifdef __SSE2__
+    const __m128i wanted = _mm_set1_epi32(int(c));
+    for (; i + 8 <= n; i += 8) {
+        const __m128i a = _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i)), wanted);
+        const __m128i b = _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i + 4)), wanted);
+        if (_mm_movemask_epi8(_mm_or_si128(a, b)))
+            return true;
+    }
+#endif
+    for (; i < n; ++i)
+        if (p[i] == c)
+            return true;
+    return false;
+}
+
 int toInt32(const fw::Variant &value)
 {
     if (value.type() == fw::Variant::Type::Double) {
@@ -501,7 +526,7 @@ std::optional<fw::Variant> HighlightDefinition::firstMarkerMatch(const fw::Dicti
             expression.matches(std::u32string_view());
             cache.compiled = true;
         }
-        if (lineText.find(cache.required) == std::u32string_view::npos)
+        if (!holds(lineText, cache.required))
             return std::nullopt;
     }
     // A long line is asked at its start first: a marker anchored there looks no further.

@@ -83,7 +83,8 @@ const QStringList kMarkerLines = {
     QStringLiteral("If x Then\n"), QStringLiteral("  begin\n"), QStringLiteral("BEGIN\n"), QStringLiteral("  )\n"),
     QStringLiteral("/* { */\n"), QStringLiteral("{ }"), QStringLiteral("x{0}y:\n"), QStringLiteral("\u212a}\n"),
     QStringLiteral("  fi\n"), QStringLiteral("  do |x|\n"), QStringLiteral("xy\n"), QStringLiteral("x{y;\r\n"),
-    QStringLiteral("#Region a\n"), QStringLiteral("\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc }\r\n"),
+    QStringLiteral("#Region a\n"), QStringLiteral("abcdefg}"), QStringLiteral("int a = 0; int b = 1; }\r\n"),
+    QStringLiteral("\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t{\r\n"), QStringLiteral("0123456789abcdef:"), QStringLiteral("\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc }\r\n"),
 };
 
 // Whether the first marker of markers matches text, searched as the questions search it.
