@@ -8,6 +8,7 @@
 #include <QChar>
 
 #include <algorithm>
+#include <limits>
 
 using namespace syntaxMatching;
 
@@ -71,6 +72,9 @@ void HighlightContext::addSubContext(std::shared_ptr<HighlightContext> context)
     formsApart_ = formsApart_ && staysInItsGroup(expression);
     // Set once here: highlighting never changes this scanner's pattern.
     scanner_.setSearchPattern(searchPattern_, searchForm());
+    nestedMissesBelow_ = 0;
+    nestedRunsFrom_ = INT32_MAX;
+    nestedEmptyMatch_ = false;
     leadsWithWhitespace_ = leadsWithWhitespace(searchPattern_, searchForm());
 }
 
@@ -99,6 +103,9 @@ int whitespaceLength(const std::u32string &text, int offset, int length, int sta
         return start + 1 < length && at[1] == U'\n' ? 2 : 1;
     return 0;
 }
+
+// The allowance of a budget that only tells whether a search was charged at all.
+constexpr std::int64_t kProbeSteps = std::numeric_limits<std::int64_t>::max() / 4;
 
 // trimmed(text).empty(), without making the copy: asked for every match of some contexts.
 bool blank(std::u32string_view text)
@@ -150,6 +157,14 @@ bool HighlightContext::coversAsOnePiece() const
     return !isPlaceholder && searchPattern_.empty() && (EndRegEx.empty() || blank(StartRegEx));
 }
 
+bool HighlightContext::coversWhole(int length) const
+{
+    // The nested search of such a text is the one cover skips (learnt from its searches).
+    return coversAsOnePiece()
+        || (!isPlaceholder && !leadsWithWhitespace_ && (EndRegEx.empty() || blank(StartRegEx)) && !nestedEmptyMatch_
+            && length < nestedMissesBelow_);
+}
+
 int HighlightContext::coverWhitespaceRun(const HighlightContext &whitespace, fw::RegEx &scanner,
                                          const std::shared_ptr<const std::u32string> &text, int offset, int length,
                                          int start, int textOffset, Segments &segments)
@@ -157,7 +172,7 @@ int HighlightContext::coverWhitespaceRun(const HighlightContext &whitespace, fw:
     if (!text)
         return start;
     for (int matched = whitespaceLength(*text, offset, length, start);
-         matched > 0 && scanner.passMatchAtStart(text, offset, length, start, matched);
+         matched > 0 && whitespace.coversWhole(matched) && scanner.passMatchAtStart(text, offset, length, start, matched);
          matched = whitespaceLength(*text, offset, length, start)) {
         whitespace.appendPiece(segments, textOffset + start,
                                std::u32string_view(*text).substr(size_t(offset + start), size_t(matched)));
@@ -518,6 +533,7 @@ bool HighlightContext::cover(const std::shared_ptr<const std::u32string> &text, 
                 walk->remaking = int32_t(level) + 1;
                 const std::optional<fw::RegExMatch> match =
                     scanner_.Search(text, coveredStart, matchLength, inner.searchFrom);
+                nestedEmptyMatch_ = nestedEmptyMatch_ || (match && match->SubExpressionLength(0) == 0);
                 const int group = match ? groupEqualToMatch(*match, covered) : -1;
                 const int k = group <= 0 ? group : positionOfGroup(subExpressionIndex_, group);
                 if (!match || k != inner.group || match->SubExpressionStart(0) != inner.matchStart
@@ -532,7 +548,7 @@ bool HighlightContext::cover(const std::shared_ptr<const std::u32string> &text, 
             }
             from = scanner_.SearchStartPosition = last;
         }
-        const bool whitespaceRuns = !walk && leadsWithWhitespace_ && !subContexts_.empty() && subContexts_[0]->coversAsOnePiece();
+        const bool whitespaceRuns = !walk && leadsWithWhitespace_ && !subContexts_.empty() && subContexts_[0]->coversWhole(1);
         // White space the search would find is covered without making a match; a whitespace
         // context that became the placeholder one is left to the search, which finds the same.
         const bool whitespaceFirst = leadsWithWhitespace_ && !subContexts_.empty() && !subContexts_[0]->isPlaceholder;
@@ -554,7 +570,28 @@ bool HighlightContext::cover(const std::shared_ptr<const std::u32string> &text, 
                     continue;
                 }
             }
+            // A whole text shorter than any nested match (learnt below): the search would find
+            // nothing without running the engine, and leave the scanner as it is but for the
+            // text, which every later search sets anew. One that found an empty match before
+            // remembers it in that text, so then the search is made.
+            const bool whole = !walk && from == 0;
+            if (whole && matchLength < nestedMissesBelow_ && !nestedEmptyMatch_)
+                break;
+            // A search that ran the engine is charged: one that is not, found nothing by the
+            // length alone, and so would any shorter text.
+            const bool probing = whole && matchLength < nestedRunsFrom_;
+            std::optional<fw::RegExBudget> probe;
+            if (probing)
+                probe.emplace(kProbeSteps);
             const std::optional<fw::RegExMatch> match = scanner_.Search(text, coveredStart, matchLength, from);
+            if (probing) {
+                if (probe->remaining() != kProbeSteps)
+                    nestedRunsFrom_ = matchLength;
+                else if (!match)
+                    nestedMissesBelow_ = std::max(nestedMissesBelow_, matchLength + 1);
+                probe.reset();
+            }
+            nestedEmptyMatch_ = nestedEmptyMatch_ || (match && match->SubExpressionLength(0) == 0);
             if (!match)
                 break;
             const int group = groupEqualToMatch(*match, covered);

@@ -404,7 +404,7 @@ HighlightDefinition::highlightLine(const std::shared_ptr<const std::u32string> &
         cover(open, nullptr, true);
         from = scanner_.SearchStartPosition;
     }
-    const bool whitespaceRuns = !walk && leadsWithWhitespace_ && !subContexts_.empty() && subContexts_[0]->coversAsOnePiece();
+    const bool whitespaceRuns = !walk && leadsWithWhitespace_ && !subContexts_.empty() && subContexts_[0]->coversWhole(1);
     // Each match is made in place: a match is a few hundred bytes, not worth copying around.
     // White space the search would find is covered without making a match (a whitespace
     // context that became the placeholder one is left to the search, which finds the same).
