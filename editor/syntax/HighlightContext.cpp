@@ -157,12 +157,9 @@ bool HighlightContext::coversAsOnePiece() const
     return !isPlaceholder && searchPattern_.empty() && (EndRegEx.empty() || blank(StartRegEx));
 }
 
-bool HighlightContext::coversWhole(int length) const
+bool HighlightContext::blankStart() const
 {
-    // The nested search of such a text is the one cover skips (learnt from its searches).
-    return coversAsOnePiece()
-        || (!isPlaceholder && !leadsWithWhitespace_ && (EndRegEx.empty() || blank(StartRegEx)) && !nestedEmptyMatch_
-            && length < nestedMissesBelow_);
+    return blank(StartRegEx);
 }
 
 int HighlightContext::coverWhitespaceRun(const HighlightContext &whitespace, fw::RegEx &scanner,

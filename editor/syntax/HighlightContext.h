@@ -252,7 +252,12 @@ public:
     // Whether highlight, without a walk, would cover a text of length characters as one piece:
     // coversAsOnePiece, or its nested searches have shown that they find nothing in so short
     // a text without running the engine (then they are not made).
-    bool coversWhole(int length) const;
+    bool coversWhole(int length) const
+    {
+        // The nested search of such a text is the one cover skips (learnt from its searches).
+        return !isPlaceholder && (EndRegEx.empty() || blankStart())
+            && (searchPattern_.empty() || (!leadsWithWhitespace_ && !nestedEmptyMatch_ && length < nestedMissesBelow_));
+    }
     // After a match of the whitespace alternative that ended at start, the white space that
     // follows it: each character (CR LF as one) is the match the next search would make
     // (whitespaceMatch), covered by whitespace, at textOffset + its position; the run stops
@@ -264,6 +269,7 @@ public:
                                   int start, int textOffset, Segments &segments);
 
 private:
+    bool blankStart() const; // StartRegEx holds nothing but white space
     // highlight over the part text[partStart, partStart + partLength) that scanner searched
     // as a text of its own; matchStart is counted in that part.
     bool cover(const std::shared_ptr<const std::u32string> &text, int partStart, int partLength,
