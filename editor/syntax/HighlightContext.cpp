@@ -5,6 +5,11 @@
 #include "framework/CooperativeThread.h"
 #include "framework/Exception.h"
 
+#include <QChar>
+
+#include <algorithm>
+#include <limits>
+
 using namespace syntaxMatching;
 
 const std::u32string HighlightContext::WhitespaceName = U"fieldwhitespace";
@@ -67,6 +72,9 @@ void HighlightContext::addSubContext(std::shared_ptr<HighlightContext> context)
     formsApart_ = formsApart_ && staysInItsGroup(expression);
     // Set once here: highlighting never changes this scanner's pattern.
     scanner_.setSearchPattern(searchPattern_, searchForm());
+    nestedMissesBelow_ = 0;
+    nestedRunsFrom_ = INT32_MAX;
+    nestedEmptyMatch_ = false;
     leadsWithWhitespace_ = leadsWithWhitespace(searchPattern_, searchForm());
 }
 
@@ -96,7 +104,31 @@ int whitespaceLength(const std::u32string &text, int offset, int length, int sta
     return 0;
 }
 
+// The allowance of a budget that only tells whether a search was charged at all.
+constexpr std::int64_t kProbeSteps = std::numeric_limits<std::int64_t>::max() / 4;
+
+// trimmed(text).empty(), without making the copy: asked for every match of some contexts.
+bool blank(std::u32string_view text)
+{
+    return std::all_of(text.begin(), text.end(), [](char32_t c) { return QChar::isSpace(c); });
+}
+
 } // namespace
+
+int HighlightContext::passWhitespace(fw::RegEx &scanner, const std::shared_ptr<const std::u32string> &text,
+                                     int offset, int length, int start)
+{
+    const int matched = text ? whitespaceLength(*text, offset, length, start) : 0;
+    return matched > 0 && scanner.passMatchAtStart(text, offset, length, start, matched) ? matched : 0;
+}
+
+int HighlightContext::passWhitespaceAhead(fw::RegEx &scanner, const std::shared_ptr<const std::u32string> &text,
+                                          int offset, int length, int start, int &at)
+{
+    at = text ? scanner.firstPossibleStart(text, offset, length, start) : -1;
+    const int matched = at >= start ? whitespaceLength(*text, offset, length, at) : 0;
+    return matched > 0 && scanner.passMatchAfter(text, offset, length, start, at, matched) ? matched : 0;
+}
 
 std::optional<fw::RegExMatch> HighlightContext::whitespaceMatch(fw::RegEx &scanner,
                                                                 const std::shared_ptr<const std::u32string> &text,
@@ -122,7 +154,12 @@ std::optional<fw::RegExMatch> HighlightContext::whitespaceMatchAhead(fw::RegEx &
 
 bool HighlightContext::coversAsOnePiece() const
 {
-    return !isPlaceholder && searchPattern_.empty() && (EndRegEx.empty() || trimmed(StartRegEx).empty());
+    return !isPlaceholder && searchPattern_.empty() && (EndRegEx.empty() || blank(StartRegEx));
+}
+
+bool HighlightContext::blankStart() const
+{
+    return blank(StartRegEx);
 }
 
 int HighlightContext::coverWhitespaceRun(const HighlightContext &whitespace, fw::RegEx &scanner,
@@ -132,7 +169,7 @@ int HighlightContext::coverWhitespaceRun(const HighlightContext &whitespace, fw:
     if (!text)
         return start;
     for (int matched = whitespaceLength(*text, offset, length, start);
-         matched > 0 && scanner.passMatchAtStart(text, offset, length, start, matched);
+         matched > 0 && whitespace.coversWhole(matched) && scanner.passMatchAtStart(text, offset, length, start, matched);
          matched = whitespaceLength(*text, offset, length, start)) {
         whitespace.appendPiece(segments, textOffset + start,
                                std::u32string_view(*text).substr(size_t(offset + start), size_t(matched)));
@@ -386,7 +423,7 @@ bool HighlightContext::cover(const std::shared_ptr<const std::u32string> &text, 
         ? &walk->start->levels[walk->entered++]
         : nullptr;
 
-    if (!EndRegEx.empty() && !trimmed(StartRegEx).empty()) {
+    if (!EndRegEx.empty() && !blank(StartRegEx)) {
         // The end is searched in the caller's text with the caller's options; a scanner of
         // our own keeps the caller's pattern (and its compiled code) untouched.
         endScanner_.Options = scanner.Options;
@@ -434,13 +471,15 @@ bool HighlightContext::cover(const std::shared_ptr<const std::u32string> &text, 
         bool found = false;
         int from = 0;
         // One nested match: the text before it, then what it covers.
-        const auto coverNested = [&](const fw::RegExMatch &match, int k, int searchFrom, bool gap) {
-            const int start = match.SubExpressionStart(0);
+        // The match is given for a placeholder only: white space matched without the engine
+        // has none, and never is one.
+        const auto coverNestedAt = [&](int start, int length, const fw::RegExMatch *match, int k, int searchFrom,
+                                       bool gap) {
             if (gap && start - last > 0)
                 appendTextSegment(segments, at + last, start - last);
             HighlightContext &nested = *subContexts_[size_t(k)];
             if (nested.isPlaceholder) {
-                appendPlaceholder(nested, match, at, segments);
+                appendPlaceholder(nested, *match, at, segments);
             } else {
                 if (walk) {
                     walk->levels[level].found = true;
@@ -449,10 +488,10 @@ bool HighlightContext::cover(const std::shared_ptr<const std::u32string> &text, 
                     next.searchFrom = searchFrom;
                     next.group = k;
                     next.matchStart = start;
-                    next.matchLength = match.SubExpressionLength(0);
+                    next.matchLength = length;
                 }
-                nested.cover(text, coveredStart, matchLength, at, start,
-                             match.SubExpressionLength(0), scanner_, segments, walk); // a nested context never stays open
+                nested.cover(text, coveredStart, matchLength, at, start, length, scanner_, segments,
+                             walk); // a nested context never stays open
             }
             // After an empty match the engine moves on by itself, so the loop ends.
             last = scanner_.SearchStartPosition;
@@ -460,12 +499,15 @@ bool HighlightContext::cover(const std::shared_ptr<const std::u32string> &text, 
                 LineResumeLevel &mine = walk->levels[level];
                 mine.from = mine.last = last;
                 mine.found = true;
-                if (match.SubExpressionLength(0) > 0) {
+                if (length > 0) {
                     if (walk->join(int64_t(at) + last, segments, nullptr))
                         throw Joined();
                     walk->maybeKeep(int64_t(at) + last, segments, nullptr);
                 }
             }
+        };
+        const auto coverNested = [&](const fw::RegExMatch &match, int k, int searchFrom, bool gap) {
+            coverNestedAt(match.SubExpressionStart(0), match.SubExpressionLength(0), &match, k, searchFrom, gap);
         };
         if (taken) {
             // What it covers may end elsewhere now; that end matters only to a search that
@@ -488,6 +530,7 @@ bool HighlightContext::cover(const std::shared_ptr<const std::u32string> &text, 
                 walk->remaking = int32_t(level) + 1;
                 const std::optional<fw::RegExMatch> match =
                     scanner_.Search(text, coveredStart, matchLength, inner.searchFrom);
+                nestedEmptyMatch_ = nestedEmptyMatch_ || (match && match->SubExpressionLength(0) == 0);
                 const int group = match ? groupEqualToMatch(*match, covered) : -1;
                 const int k = group <= 0 ? group : positionOfGroup(subExpressionIndex_, group);
                 if (!match || k != inner.group || match->SubExpressionStart(0) != inner.matchStart
@@ -502,25 +545,54 @@ bool HighlightContext::cover(const std::shared_ptr<const std::u32string> &text, 
             }
             from = scanner_.SearchStartPosition = last;
         }
-        const bool whitespaceRuns = !walk && leadsWithWhitespace_ && !subContexts_.empty() && subContexts_[0]->coversAsOnePiece();
+        const bool whitespaceRuns = !walk && leadsWithWhitespace_ && !subContexts_.empty() && subContexts_[0]->coversWhole(1);
+        // White space the search would find is covered without making a match; a whitespace
+        // context that became the placeholder one is left to the search, which finds the same.
+        const bool whitespaceFirst = leadsWithWhitespace_ && !subContexts_.empty() && !subContexts_[0]->isPlaceholder;
         // Each match is made in place: a match is a few hundred bytes, not worth copying.
         for (;; from = scanner_.SearchStartPosition) {
             if (walk)
                 walk->beforeSearch(segments);
-            std::optional<fw::RegExMatch> match;
-            int k = 0;
-            if (leadsWithWhitespace_) {
-                match = whitespaceMatch(scanner_, text, coveredStart, matchLength, from);
-                if (!match && !walk)
-                    match = whitespaceMatchAhead(scanner_, text, coveredStart, matchLength, from);
+            if (whitespaceFirst) {
+                int start = from;
+                int matched = passWhitespace(scanner_, text, coveredStart, matchLength, from);
+                if (!matched && !walk)
+                    matched = passWhitespaceAhead(scanner_, text, coveredStart, matchLength, from, start);
+                if (matched) {
+                    found = true;
+                    coverNestedAt(start, matched, nullptr, 0, from, true);
+                    if (whitespaceRuns)
+                        last = coverWhitespaceRun(*subContexts_[0], scanner_, text, coveredStart, matchLength,
+                                                  scanner_.SearchStartPosition, at, segments);
+                    continue;
+                }
             }
-            if (!match) {
-                match = scanner_.Search(text, coveredStart, matchLength, from);
-                if (!match)
-                    break;
-                const int group = groupEqualToMatch(*match, covered);
-                k = group == 0 ? 0 : positionOfGroup(subExpressionIndex_, group);
+            // A whole text shorter than any nested match (learnt below): the search would find
+            // nothing without running the engine, and leave the scanner as it is but for the
+            // text, which every later search sets anew. One that found an empty match before
+            // remembers it in that text, so then the search is made.
+            const bool whole = !walk && from == 0;
+            if (whole && matchLength < nestedMissesBelow_ && !nestedEmptyMatch_)
+                break;
+            // A search that ran the engine is charged: one that is not, found nothing by the
+            // length alone, and so would any shorter text.
+            const bool probing = whole && matchLength < nestedRunsFrom_;
+            std::optional<fw::RegExBudget> probe;
+            if (probing)
+                probe.emplace(kProbeSteps);
+            const std::optional<fw::RegExMatch> match = scanner_.Search(text, coveredStart, matchLength, from);
+            if (probing) {
+                if (probe->remaining() != kProbeSteps)
+                    nestedRunsFrom_ = matchLength;
+                else if (!match)
+                    nestedMissesBelow_ = std::max(nestedMissesBelow_, matchLength + 1);
+                probe.reset();
             }
+            nestedEmptyMatch_ = nestedEmptyMatch_ || (match && match->SubExpressionLength(0) == 0);
+            if (!match)
+                break;
+            const int group = groupEqualToMatch(*match, covered);
+            const int k = group == 0 ? 0 : positionOfGroup(subExpressionIndex_, group);
             if (k < 0 || !matchWithin(*match, covered.size()))
                 break; // a miscounted group or a match outside the text: the rest becomes one segment
             found = true;

@@ -40,6 +40,7 @@
 #include "framework/RegEx.h"
 #include "framework/Variant.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -238,19 +239,37 @@ public:
     static std::optional<fw::RegExMatch> whitespaceMatchAhead(fw::RegEx &scanner,
                                                               const std::shared_ptr<const std::u32string> &text,
                                                               int offset, int length, int start);
+    // whitespaceMatch and whitespaceMatchAhead for a caller that needs only where the match
+    // lies: its length (0 where they answer empty, having done nothing), and from the second
+    // its start in at. scanner is left, and the budgets paid, as by them.
+    static int passWhitespace(fw::RegEx &scanner, const std::shared_ptr<const std::u32string> &text, int offset,
+                              int length, int start);
+    static int passWhitespaceAhead(fw::RegEx &scanner, const std::shared_ptr<const std::u32string> &text,
+                                   int offset, int length, int start, int &at);
     // Whether a match of this context is covered as one piece: nothing searched inside it, no
     // end looked for, no placeholder.
     bool coversAsOnePiece() const;
+    // Whether highlight, without a walk, would cover a text of length characters as one piece:
+    // coversAsOnePiece, or its nested searches have shown that they find nothing in so short
+    // a text without running the engine (then they are not made).
+    bool coversWhole(int length) const
+    {
+        // The nested search of such a text is the one cover skips (learnt from its searches).
+        return !isPlaceholder && (EndRegEx.empty() || blankStart())
+            && (searchPattern_.empty() || (!leadsWithWhitespace_ && !nestedEmptyMatch_ && length < nestedMissesBelow_));
+    }
     // After a match of the whitespace alternative that ended at start, the white space that
     // follows it: each character (CR LF as one) is the match the next search would make
-    // (whitespaceMatch), covered by whitespace, which coversAsOnePiece, at textOffset + its
-    // position. scanner is left, and the budgets paid, as by those searches; answers where the
-    // last ends (start when none was made). Indents are long runs of single-character matches.
+    // (whitespaceMatch), covered by whitespace, at textOffset + its position; the run stops
+    // before a character that whitespace would not cover whole (coversWhole). scanner is left,
+    // and the budgets paid, as by those searches; answers where the last ends (start when none
+    // was made). Indents are long runs of single-character matches.
     static int coverWhitespaceRun(const HighlightContext &whitespace, fw::RegEx &scanner,
                                   const std::shared_ptr<const std::u32string> &text, int offset, int length,
                                   int start, int textOffset, Segments &segments);
 
 private:
+    bool blankStart() const; // StartRegEx holds nothing but white space
     // highlight over the part text[partStart, partStart + partLength) that scanner searched
     // as a text of its own; matchStart is counted in that part.
     bool cover(const std::shared_ptr<const std::u32string> &text, int partStart, int partLength,
@@ -278,6 +297,12 @@ private:
     bool leadsWithWhitespace_ = false; // see leadsWithWhitespace
     fw::RegEx scanner_;    // searchPattern_ over the covered text, run as searchForm_
     fw::RegEx endScanner_; // EndRegEx, with the caller's options
+    // What the nested searches of a whole covered text showed: one of a text shorter than
+    // nestedMissesBelow_ finds nothing without running the engine (the pattern needs more),
+    // one of nestedRunsFrom_ characters or more ran it; and whether one found an empty match.
+    int32_t nestedMissesBelow_ = 0;
+    int32_t nestedRunsFrom_ = INT32_MAX;
+    bool nestedEmptyMatch_ = false;
     mutable std::u32string _contextRegEx;
     mutable std::u32string _keywordTree; // of the keywords _contextRegEx was made from; empty if none
     mutable std::u32string _subContextRegEx;

@@ -23,6 +23,10 @@
 #include <cmath>
 #include <limits>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 using namespace syntaxMatching;
 
 HighlightDefinition::HighlightDefinition()
@@ -316,10 +320,11 @@ HighlightDefinition::highlightLine(const std::shared_ptr<const std::u32string> &
     int last = 0;
     // What context covers from the match on (the open context from the line's start, without
     // a match); gap: the text before the match is still to be added.
-    const auto cover = [&](const std::shared_ptr<HighlightContext> &covering, const fw::RegExMatch *match, bool gap) {
+    // The match is given for a placeholder only: white space covered without the engine has
+    // none, and never is one.
+    const auto coverAt = [&](const std::shared_ptr<HighlightContext> &covering, int start, int length,
+                             const fw::RegExMatch *match, bool gap) {
         HighlightContext &context = *covering;
-        const int start = match ? match->SubExpressionStart(0) : 0;
-        const int length = match ? match->SubExpressionLength(0) : 0;
         if (gap && start - last > 0)
             appendTextSegment(segments, last, start - last);
         if (context.isPlaceholder) {
@@ -329,6 +334,10 @@ HighlightDefinition::highlightLine(const std::shared_ptr<const std::u32string> &
             result = covering;
         }
         last = scanner_.SearchStartPosition;
+    };
+    const auto cover = [&](const std::shared_ptr<HighlightContext> &covering, const fw::RegExMatch *match, bool gap) {
+        coverAt(covering, match ? match->SubExpressionStart(0) : 0, match ? match->SubExpressionLength(0) : 0, match,
+                gap);
     };
     // The level a cover of a match found by a search from searchFrom opens.
     const auto nextLevel = [&](HighlightContext *context, int searchFrom, int k, const fw::RegExMatch *match) {
@@ -395,19 +404,36 @@ HighlightDefinition::highlightLine(const std::shared_ptr<const std::u32string> &
         cover(open, nullptr, true);
         from = scanner_.SearchStartPosition;
     }
-    const bool whitespaceRuns = !walk && leadsWithWhitespace_ && !subContexts_.empty() && subContexts_[0]->coversAsOnePiece();
+    const bool whitespaceRuns = !walk && leadsWithWhitespace_ && !subContexts_.empty() && subContexts_[0]->coversWhole(1);
     // Each match is made in place: a match is a few hundred bytes, not worth copying around.
+    // White space the search would find is covered without making a match (a whitespace
+    // context that became the placeholder one is left to the search, which finds the same).
+    const bool whitespaceFirst = leadsWithWhitespace_ && !subContexts_.empty() && !subContexts_[0]->isPlaceholder;
     for (;;) {
         if (walk)
             walk->beforeSearch(segments);
+        if (whitespaceFirst && !walk) {
+            const int matched = HighlightContext::passWhitespace(scanner_, text, 0, int(text->size()), from);
+            if (matched) {
+                coverAt(subContexts_[0], from, matched, nullptr, true);
+                from = scanner_.SearchStartPosition;
+                if (whitespaceRuns)
+                    from = last = HighlightContext::coverWhitespaceRun(*subContexts_[0], scanner_, text, 0,
+                                                                       int(text->size()), from, 0, segments);
+                continue;
+            }
+        }
         // Restarted in the same text object: the engine keeps its empty-match state and
         // moves past an empty match, so the loop ends.
-        std::optional<fw::RegExMatch> match;
+        // Made where it is kept: a match is a few hundred bytes.
+        const bool whitespaceAsked = leadsWithWhitespace_ && walk;
+        std::optional<fw::RegExMatch> match = whitespaceAsked
+            ? HighlightContext::whitespaceMatch(scanner_, text, 0, int(text->size()), from)
+            : scanner_.Search(text, from);
         int k = 0;
-        if (leadsWithWhitespace_)
-            match = HighlightContext::whitespaceMatch(scanner_, text, 0, int(text->size()), from);
-        if (!match) {
-            match = scanner_.Search(text, from);
+        if (!whitespaceAsked || !match) {
+            if (whitespaceAsked)
+                match = scanner_.Search(text, from);
             if (!match)
                 break;
             k = contextOf(*match);
@@ -436,6 +462,27 @@ HighlightDefinition::highlightLine(const std::shared_ptr<const std::u32string> &
 
 namespace {
 
+// Whether text holds c: the marker questions ask it of every line, four characters at a time.
+bool holds(std::u32string_view text, char32_t c)
+{
+    const char32_t *p = text.data();
+    const size_t n = text.size();
+    size_t i = 0;
+#ifdef __SSE2__
+    const __m128i wanted = _mm_set1_epi32(int(c));
+    for (; i + 8 <= n; i += 8) {
+        const __m128i a = _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i)), wanted);
+        const __m128i b = _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i + 4)), wanted);
+        if (_mm_movemask_epi8(_mm_or_si128(a, b)))
+            return true;
+    }
+#endif
+    for (; i < n; ++i)
+        if (p[i] == c)
+            return true;
+    return false;
+}
+
 int toInt32(const fw::Variant &value)
 {
     if (value.type() == fw::Variant::Type::Double) {
@@ -453,7 +500,10 @@ fw::RegEx &HighlightDefinition::MarkerExpression::of(const QString &wanted)
 {
     if (!made || wanted != marker) {
         expression = fw::RegEx();
-        expression.setSearchPattern(wanted.toStdU32String());
+        std::u32string pattern = wanted.toStdU32String();
+        required = requiredCharacter(pattern);
+        compiled = false;
+        expression.setSearchPattern(std::move(pattern));
         marker = wanted;
         made = true;
     }
@@ -466,6 +516,19 @@ std::optional<fw::Variant> HighlightDefinition::firstMarkerMatch(const fw::Dicti
                                                                  MarkerExpression &cache,
                                                                  std::u32string_view lineText) const
 {
+    if (markers.count() == 0)
+        return std::nullopt;
+    // Most lines lack a character the marker needs (a brace): they are not searched. The
+    // expression is compiled first, so one the engine rejects still raises.
+    fw::RegEx &expression = cache.of(markers.key(0).toString());
+    if (cache.required) {
+        if (!cache.compiled) {
+            expression.matches(std::u32string_view());
+            cache.compiled = true;
+        }
+        if (!holds(lineText, cache.required))
+            return std::nullopt;
+    }
     // A long line is asked at its start first: a marker anchored there looks no further.
     if (lineText.size() > 2 * kMarkerStart) {
         bool told = false;

@@ -285,6 +285,10 @@ private:
         bool made = false;
         QString marker;
         fw::RegEx expression;
+        // A character every match holds (syntaxMatching::requiredCharacter), 0 for none; and
+        // whether the expression was compiled, so that a line without it need not be searched.
+        char32_t required = 0;
+        bool compiled = false;
         // The expression of marker, compiled again only when the marker changed.
         fw::RegEx &of(const QString &marker);
     };

@@ -376,6 +376,132 @@ bool isOneSequence(std::u32string_view expression)
     return scanGroupContent(expression, false);
 }
 
+namespace {
+
+// Just after the group that opens at i, in an expression scanGroupContent accepted.
+size_t afterGroup(std::u32string_view expression, size_t i)
+{
+    int depth = 1;
+    if (i + 1 < expression.size() && expression[i + 1] == U'?') {
+        // An option setting or a comment ends at its own ")".
+        bool opensGroup = false;
+        i = afterGroupOpening(expression, i, opensGroup);
+        if (i == std::u32string_view::npos || !opensGroup)
+            return i;
+    } else {
+        ++i;
+    }
+    while (i < expression.size()) {
+        const char32_t c = expression[i];
+        if (c == U'\\') {
+            if (i + 1 < expression.size() && expression[i + 1] == U'Q') {
+                i = afterQuote(expression, i + 2);
+                if (i == std::u32string_view::npos)
+                    return i;
+            } else if (i + 2 < expression.size() && expression[i + 2] == U'{') {
+                i = afterBraces(expression, i + 3);
+                if (i == std::u32string_view::npos)
+                    return i;
+            } else {
+                i += 2;
+            }
+        } else if (c == U'[') {
+            i = afterClass(expression, i);
+            if (i == std::u32string_view::npos)
+                return i;
+        } else if (c == U'(' && i + 1 < expression.size() && expression[i + 1] == U'?') {
+            bool opensGroup = false;
+            i = afterGroupOpening(expression, i, opensGroup);
+            if (i == std::u32string_view::npos)
+                return i;
+            depth += opensGroup;
+        } else if (c == U'(') {
+            ++depth;
+            ++i;
+        } else if (c == U')') {
+            ++i;
+            if (--depth == 0)
+                return i;
+        } else {
+            ++i;
+        }
+    }
+    return std::u32string_view::npos;
+}
+
+// Whether braces from i on hold a counted repeat: digits, commas and blanks up to a "}".
+// Answers the position after it through end.
+bool countedRepeat(std::u32string_view expression, size_t i, size_t &end)
+{
+    for (size_t j = i + 1; j < expression.size(); ++j) {
+        const char32_t c = expression[j];
+        if (c == U'}') {
+            end = j + 1;
+            return true;
+        }
+        if (!(c >= U'0' && c <= U'9') && c != U',' && c != U' ')
+            return false;
+    }
+    return false;
+}
+
+} // namespace
+
+char32_t requiredCharacter(std::u32string_view expression)
+{
+    if (!isOneSequence(expression))
+        return 0;
+    const auto at = [&](size_t k) { return k < expression.size() ? expression[k] : U'\0'; };
+    // Matched alike with and without case: no letter, and nothing beyond ASCII.
+    const auto caseless = [](char32_t c) {
+        return c > U' ' && c < 0x7F && !(c >= U'a' && c <= U'z') && !(c >= U'A' && c <= U'Z');
+    };
+    // Escapes of one letter that stand for a class or an assertion, nothing more.
+    static constexpr std::u32string_view plainEscapes = U"dDsSwWhHvVRXNbBAzZGKaefnrt";
+    // A literal at i of that many characters counts unless a repeat that allows none follows.
+    const auto required = [&](size_t i, size_t length) {
+        const char32_t next = at(i + length);
+        return next != U'?' && next != U'*' && next != U'{';
+    };
+    char32_t found = 0;
+    size_t i = 0;
+    while (i < expression.size()) {
+        const char32_t c = expression[i];
+        if (c == U'\\') {
+            const char32_t d = at(i + 1);
+            if (caseless(d) && !(d >= U'0' && d <= U'9')) {
+                if (!found && required(i, 2))
+                    found = d;
+                i += 2;
+            } else if (plainEscapes.find(d) != std::u32string_view::npos) {
+                i += 2;
+            } else {
+                return 0; // a code, a reference, a quote, a property: past what this scan reads
+            }
+        } else if (c == U'[') {
+            i = afterClass(expression, i);
+            if (i == std::u32string_view::npos)
+                return 0;
+        } else if (c == U'(') {
+            i = afterGroup(expression, i);
+            if (i == std::u32string_view::npos)
+                return 0;
+        } else if (c == U'{') {
+            // A counted repeat of what precedes it; taken literally otherwise, which this scan
+            // does not follow.
+            if (!countedRepeat(expression, i, i))
+                return 0;
+        } else if (std::u32string_view(U".^$*+?|)").find(c) != std::u32string_view::npos) {
+            ++i;
+        } else {
+            if (!found && caseless(c) && required(i, 1))
+                found = c;
+            ++i;
+        }
+    }
+    return found;
+}
+
 std::u32string alternationWithSharedStart(const std::vector<std::u32string> &expressions)
 {
     if (expressions.empty())

@@ -55,6 +55,13 @@ bool staysInItsGroup(std::u32string_view expression);
 // applies to as a whole.
 bool isOneSequence(std::u32string_view expression);
 
+// A character that every match of expression contains, searched with or without case: an
+// ASCII character other than a letter that stands unrepeated (or repeated at least once) in
+// the expression's one top-level sequence, as "{" in "\\{[^}]*+$". 0 when this plain scan
+// proves none (alternatives at the top level, codes, references, quotes and anything else it
+// does not follow). A text without it holds no match.
+char32_t requiredCharacter(std::u32string_view expression);
+
 // The alternation that appendAlternative builds from expressions, in a form that matches the
 // same texts with the same groups: a look-around without groups or references that every
 // expression begins with is tested once before the alternatives, not once per alternative at

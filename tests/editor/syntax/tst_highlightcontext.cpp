@@ -164,6 +164,60 @@ private slots:
         QCOMPARE(contexts[1], placeholder);
     }
 
+    // A context with nothing but the placeholder context inside (what the whitespace context
+    // of every file's context becomes) learns from its searches which texts are too short for
+    // any nested match, and covers those without a search: the segments and placeholders are
+    // those of a context that searches every text, and a text as long as a match still is.
+    void shortTextsSkipTheNestedSearch_data()
+    {
+        QTest::addColumn<QString>("placeholder");
+        QTest::addColumn<QStringList>("texts");
+        QTest::addColumn<QList<int>>("wholeUpTo"); // coversWhole(n) after all texts, n = 0, 1, 2
+        const QStringList blanks = {" ", "\t", "\r\n", "\n", "{{ab}}", " ", "\r"};
+        QTest::newRow("placeholder longer than white space")
+            << "\\{\\{(\\w+)\\}\\}" << blanks << QList<int>{1, 1, 1};
+        QTest::newRow("two-character placeholder")
+            << "\\r\\n" << QStringList{" ", "\r\n", "\n", "\r\n", "\t"} << QList<int>{1, 1, 0};
+        QTest::newRow("one-character placeholder") << "\\t" << QStringList{" ", "\t", " "} << QList<int>{0, 0, 0};
+        QTest::newRow("placeholder that may be empty") << "x*" << blanks << QList<int>{0, 0, 0};
+        QTest::newRow("look-behind") << "(?<=\\s)<(\\w+)>" << QStringList{" ", "\t<a>", " ", "\r\n"} << QList<int>{1, 1, 1};
+    }
+    void shortTextsSkipTheNestedSearch()
+    {
+        QFETCH(QString, placeholder);
+        QFETCH(QStringList, texts);
+        QFETCH(QList<int>, wholeUpTo);
+        const auto make = [&] {
+            auto p = entryContext(placeholder, false);
+            p->isPlaceholder = true;
+            p->HighlightColor = 0x0000FF;
+            auto c = std::make_shared<HighlightContext>(false, false);
+            c->EntryRegEx = HighlightContext::WhitespaceRegEx;
+            c->HighlightColor = 0x112233;
+            c->setPlaceholderContextDef(p);
+            return c;
+        };
+        const auto cover = [](HighlightContext &c, const QString &text) {
+            const auto shared = std::make_shared<const std::u32string>(u32(QStringLiteral("x") + text + QStringLiteral("y")));
+            fw::RegEx caller;
+            HighlightContext::Segments s;
+            c.highlight(shared, 0, 1, int(text.size()), caller, s);
+            QStringList out;
+            for (int i = 0; i < s.size(); ++i)
+                out << QStringLiteral("%1+%2 t%3 #%4").arg(s.Offset(i)).arg(s.Length(i)).arg(s.Type(i)).arg(s.TextColor(i), 0, 16);
+            for (const auto &p : s.placeholders())
+                out << QStringLiteral("placeholder %1+%2").arg(p->Offset).arg(p->Length());
+            return out;
+        };
+        const auto learning = make();
+        for (const QString &text : texts) {
+            const auto fresh = make();
+            QCOMPARE(cover(*learning, text), cover(*fresh, text));
+        }
+        for (int n = 0; n < wholeUpTo.size(); ++n)
+            QCOMPARE(int(learning->coversWhole(n)), wholeUpTo[n]);
+    }
+
     void expressionIsFixedWhenAdded()
     {
         // Built when the context is added; later additions change searchPattern only.

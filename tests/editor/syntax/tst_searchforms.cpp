@@ -71,6 +71,32 @@ const QStringList kPatternTexts = {
     QString(),
 };
 
+// Lines for the marker questions: braces, keywords, continuations, CR LF, a lone CR,
+// non-ASCII text and white space the engine does not count as such.
+const QStringList kMarkerLines = {
+    QStringLiteral("if (x) {\r\n"), QStringLiteral("  }\r\n"), QStringLiteral("}\n"), QStringLiteral("} else {\n"),
+    QStringLiteral("x = {1, 2};\n"), QStringLiteral("\t\t}"), QStringLiteral("{"), QString(), QStringLiteral("\r\n"),
+    QStringLiteral("int x = 1;\r\n"), QStringLiteral("caf\u00e9 {\r\n"), QStringLiteral("\u00e9}\n"),
+    QStringLiteral("\u3000}\n"), QStringLiteral("\U0001F600 {\r"), QStringLiteral("def f(x):\r\n"),
+    QStringLiteral("a = 1 # b:\n"), QStringLiteral("a \\\r\n"), QStringLiteral("a \\ b\n"), QStringLiteral("end\n"),
+    QStringLiteral("END if\n"), QStringLiteral("  else:\n"), QStringLiteral("Sub Main()\r\n"), QStringLiteral("x = a _\r\n"),
+    QStringLiteral("If x Then\n"), QStringLiteral("  begin\n"), QStringLiteral("BEGIN\n"), QStringLiteral("  )\n"),
+    QStringLiteral("/* { */\n"), QStringLiteral("{ }"), QStringLiteral("x{0}y:\n"), QStringLiteral("\u212a}\n"),
+    QStringLiteral("  fi\n"), QStringLiteral("  do |x|\n"), QStringLiteral("xy\n"), QStringLiteral("x{y;\r\n"),
+    QStringLiteral("#Region a\n"), QStringLiteral("abcdefg}"), QStringLiteral("int a = 0; int b = 1; }\r\n"),
+    QStringLiteral("\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t{\r\n"), QStringLiteral("0123456789abcdef:"), QStringLiteral("\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc }\r\n"),
+};
+
+// Whether the first marker of markers matches text, searched as the questions search it.
+bool searchFinds(const fw::Dictionary &markers, const std::u32string &text)
+{
+    if (markers.count() == 0)
+        return false;
+    fw::RegEx re;
+    re.setSearchPattern(markers.key(0).toString().toStdU32String());
+    return re.matches(text);
+}
+
 } // namespace
 
 class TestSearchForms : public QObject {
@@ -251,6 +277,124 @@ private slots:
         }
     }
 
+    // A character every match of a marker holds, by a plain scan of the expression: only
+    // where it is sure, and never one that a match could lack.
+    void requiredCharacter_data()
+    {
+        QTest::addColumn<QString>("expression");
+        QTest::addColumn<QString>("required"); // empty: none proven
+        QTest::newRow("brace then a class") << "\\{[^}]*+$" << "{";
+        QTest::newRow("brace after blanks") << "^\\s*\\}" << "}";
+        QTest::newRow("backslash") << "\\\\[ \\t]*[\\r\\n]*$" << "\\";
+        QTest::newRow("colon after a class") << "^[^#]*:[ \\t]*(?:#[^\\r\\n]*)?[\\r\\n]*$" << ":";
+        QTest::newRow("underscore, no letter") << "[ \\t]_[ \\t]*$" << "_";
+        QTest::newRow("letters are not taken") << "B\\}" << "}";
+        QTest::newRow("non-ASCII before") << "\u00e9}" << "}";
+        QTest::newRow("repeated at least once") << "\\{+y" << "{";
+        QTest::newRow("after a counted repeat") << "a{2}:" << ":";
+        QTest::newRow("after a counted class") << "\\d{2,3}-" << "-";
+        QTest::newRow("after a match reset") << "\\K\\}" << "}";
+        QTest::newRow("after an option") << "(?i)\\}" << "}";
+        QTest::newRow("only inside a group") << "^\\s*(?:end|\\})" << "";
+        QTest::newRow("alternatives") << "\\}|end" << "";
+        QTest::newRow("optional") << "x\\{?y" << "";
+        QTest::newRow("optional, possessive") << "x\\{?+y" << "";
+        QTest::newRow("any number") << "\\{*y" << "";
+        QTest::newRow("none counted") << "\\{{0}y" << "";
+        QTest::newRow("counted") << "\\{{1,2}y" << "";
+        QTest::newRow("literal braces") << "a{x}:" << "";
+        QTest::newRow("in a class") << "[{]x" << "";
+        QTest::newRow("in a look-behind") << "(?<=\\{)x" << "";
+        QTest::newRow("code") << "\\x7B" << "";
+        QTest::newRow("code in braces") << "\\x{7B}:" << "";
+        QTest::newRow("named character") << "\\N{U+7B}" << "";
+        QTest::newRow("quote") << "\\Q{\\E" << "";
+        QTest::newRow("control escape") << "\\c}" << "";
+        QTest::newRow("back-reference") << "(a)\\1;" << "";
+        QTest::newRow("extended") << "(?x) \\} # c" << "";
+        QTest::newRow("verb") << "(*UTF)\\}" << "";
+        QTest::newRow("comment") << "(?#{)x" << "";
+        QTest::newRow("unbalanced") << "ab(c}" << "";
+    }
+    void requiredCharacter()
+    {
+        QFETCH(QString, expression);
+        QFETCH(QString, required);
+        const char32_t c = syntaxMatching::requiredCharacter(u32(expression));
+        QCOMPARE(c ? QString::fromStdU32String(std::u32string(1, c)) : QString(), required);
+        if (!c)
+            return;
+        // Every line it matches holds it.
+        fw::RegEx re;
+        re.setSearchPattern(u32(expression));
+        for (const QString &line : kMarkerLines + QStringList{QStringLiteral("x{y"), QStringLiteral("xy"), QStringLiteral("12-")})
+            if (re.matches(u32(line)))
+                QVERIFY2(line.toStdU32String().find(c) != std::u32string::npos, qPrintable(line));
+    }
+
+    // The marker questions skip a line that lacks a character the marker needs, without a
+    // search: their answers are the search's on every line, for every bundled file's markers
+    // and for markers a scan cannot see through.
+    void markerAnswersAsTheSearch()
+    {
+        std::vector<std::shared_ptr<HighlightDefinition>> definitions;
+        for (const QString &file : QDir(kResources).entryList({QStringLiteral("*.lst")}, QDir::Files, QDir::Name)) {
+            auto d = std::make_shared<HighlightDefinition>();
+            QVERIFY2(d->LoadFromXml(QFileInfo(kResources + QLatin1Char('/') + file)), qPrintable(file));
+            definitions.push_back(d);
+        }
+        for (const QStringList &markers : {QStringList{"\\}|end", "\\x7D", "[}]"}, QStringList{"x\\{?y", "\\{*", "a{0}:"},
+                                            QStringList{"(?i)\\{", "\\K\\}", "\\\\"}}) {
+            auto d = std::make_shared<HighlightDefinition>();
+            d->blockStartDef.setValue(markers[0], 1.0);
+            d->blockEndDef.setValue(markers[1], fw::Variant());
+            d->lineContinuationDef.setValue(markers[2], 1.0);
+            definitions.push_back(d);
+        }
+        int skipped = 0;
+        for (const auto &d : definitions) {
+            const std::pair<const fw::Dictionary *, std::function<bool(const std::u32string &)>> questions[] = {
+                {&d->blockStartDef, [&](const std::u32string &t) { return d->IsBlockStart(t) != 0; }},
+                {&d->blockEndDef, [&](const std::u32string &t) { return d->IsBlockEnd(t); }},
+                {&d->lineContinuationDef, [&](const std::u32string &t) { return d->IsLineContinuation(t) != 0; }},
+            };
+            for (const auto &[markers, ask] : questions) {
+                const char32_t needed = markers->count() ? syntaxMatching::requiredCharacter(
+                                                               markers->key(0).toString().toStdU32String())
+                                                         : 0;
+                for (const QString &line : kMarkerLines) {
+                    const std::u32string text = u32(line);
+                    const QString where = QString::fromStdU32String(d->Name) + QLatin1Char(' ')
+                        + (markers->count() ? markers->key(0).toString() : QString()) + QStringLiteral(" on ") + line;
+                    std::optional<fw::RegExBudget> budget(std::in_place, 1'000'000'000);
+                    const bool answer = ask(text);
+                    const std::int64_t left = budget->remaining();
+                    budget.reset();
+                    QVERIFY2(answer == searchFinds(*markers, text), qPrintable(where));
+                    // A line without the character costs no search; one with it is searched.
+                    const bool lacks = needed && text.find(needed) == std::u32string::npos;
+                    skipped += lacks;
+                    if (lacks)
+                        QVERIFY2(left == 1'000'000'000, qPrintable(where));
+                    else if (markers->count() && text.size() >= 8)
+                        QVERIFY2(left < 1'000'000'000, qPrintable(where));
+                }
+            }
+        }
+        QVERIFY(skipped > 0);
+    }
+
+    // A marker the engine rejects raises on a line the pre-check would skip, as the search
+    // would on any line.
+    void rejectedMarkerRaises()
+    {
+        HighlightDefinition d;
+        d.blockStartDef.setValue(QStringLiteral("\\{a{2,1}"), 1.0);
+        QCOMPARE(syntaxMatching::requiredCharacter(U"\\{a{2,1}"), U'{');
+        QVERIFY_THROWS_EXCEPTION(fw::RegExException, d.IsBlockStart(U"x"));
+        QVERIFY_THROWS_EXCEPTION(fw::RegExException, d.IsBlockStart(U"x"));
+    }
+
     // Every keyword context of every bundled file, in the form searched with case and without.
     void bundledKeywordForms()
     {
@@ -349,6 +493,39 @@ private slots:
             for (const auto &[offset, length] : parts) {
                 for (int budgeted = 0; budgeted < 2; ++budgeted) {
                     for (int at = 0; at < length; ++at) {
+                        {
+                            // The forms that tell only where the match lies leave the object and
+                            // the budget as the forms that make it do.
+                            QStringList left[2];
+                            for (int pass = 0; pass < 2; ++pass) {
+                                for (int ahead = 0; ahead < 2; ++ahead) {
+                                    fw::RegEx re;
+                                    re.Options = {p.caseSensitive, true};
+                                    re.setSearchPattern(p.pattern, p.form);
+                                    std::optional<fw::RegExBudget> own;
+                                    if (budgeted)
+                                        own.emplace(1000000);
+                                    int start = -1;
+                                    int matched = 0;
+                                    if (pass) {
+                                        start = at;
+                                        matched = ahead ? HighlightContext::passWhitespaceAhead(re, text, offset, length, at, start)
+                                                        : HighlightContext::passWhitespace(re, text, offset, length, at);
+                                    } else if (const auto m = ahead ? HighlightContext::whitespaceMatchAhead(re, text, offset, length, at)
+                                                                    : HighlightContext::whitespaceMatch(re, text, offset, length, at)) {
+                                        start = m->SubExpressionStart(0);
+                                        matched = m->SubExpressionLength(0);
+                                    }
+                                    left[pass] << QStringLiteral("%1+%2 after %3 left %4 reach %5")
+                                                      .arg(matched ? start : -1)
+                                                      .arg(matched)
+                                                      .arg(re.SearchStartPosition)
+                                                      .arg(own ? own->remaining() : 0)
+                                                      .arg(own ? own->reach() : 0);
+                                }
+                            }
+                            QCOMPARE(left[1], left[0]);
+                        }
                         fw::RegEx known, searched;
                         for (fw::RegEx *re : {&known, &searched}) {
                             re->Options.CaseSensitive = p.caseSensitive;
