@@ -58,6 +58,7 @@
 
 #include "editor/syntax/DocumentSymbol.h"
 #include "editor/syntax/HighlightContext.h"
+#include "editor/syntax/SymbolWords.h"
 #include "editor/syntax/SymbolsDefinition.h"
 #include "editor/model/LineSyntax.h"
 #include "framework/Dictionary.h"
@@ -223,6 +224,9 @@ private:
     void fixSymbolCount(const std::u32string &expression);
     void appendTextSegment(Segments &segments, int offset, int length) const;
     // The symbol scan, taken up from before and keeping points in after when after is given.
+    // Compiles symbolScanner_ (and symbolWords_) when it is not yet; raises when the kinds'
+    // pattern is invalid.
+    void compileSymbolScanner() const;
     std::shared_ptr<fw::Dictionary> scanSymbols(const std::shared_ptr<const std::u32string> &text, int32_t length,
                                                 const SymbolScanResume *before, int32_t changedFrom,
                                                 SymbolScanResume *after, int32_t every, int32_t unchangedFrom = INT32_MAX,
@@ -276,6 +280,9 @@ private:
     // takes one (or makes one when none is left: another scan is waiting at a yield) and puts
     // it back when it ends, so the long combined pattern is not copied for every line.
     mutable std::vector<std::unique_ptr<fw::RegEx>> idleSymbolScanners_;
+    // What a line must hold for the kinds to match, made with symbolScanner_: a plain scan
+    // searches no other line.
+    mutable SymbolWords symbolWords_;
     int symbolKindsAdded_ = 0; // a scanner taken before a kind was added does not go back
 
     // The expression of the first marker of one kind, compiled once for the text it was made
