@@ -650,7 +650,8 @@ std::shared_ptr<fw::Dictionary> HighlightDefinition::ScanSymbols(const std::u32s
 {
     if (symbolPattern_.empty())
         return nullptr;
-    compileSymbolScanner();
+    if (!symbolScanner_)
+        compileSymbolScanner();
     if (!symbolWords_.mayMatch(text))
         return nullptr;
     return ScanSymbols(std::make_shared<const std::u32string>(text), int32_t(text.size()));
@@ -673,8 +674,6 @@ HighlightDefinition::ScanSymbolsResuming(const std::shared_ptr<const std::u32str
 
 void HighlightDefinition::compileSymbolScanner() const
 {
-    if (symbolScanner_)
-        return;
     // Compiled once (the engine's defaults: case ignored, a dot stops at line ends); each
     // scan works on a copy, which shares the compiled code, so the long combined pattern is
     // not looked up again for every line. A search of the empty text compiles it (an invalid
@@ -696,15 +695,16 @@ std::shared_ptr<fw::Dictionary> HighlightDefinition::scanSymbols(const std::shar
 {
     if (symbolPattern_.empty())
         return nullptr;
-    compileSymbolScanner();
-    const std::shared_ptr<const std::u32string> shared = text ? text : std::make_shared<const std::u32string>();
+    if (!symbolScanner_)
+        compileSymbolScanner();
     // The first length characters, searched as a text of their own.
-    const int32_t n = int32_t(std::clamp<int64_t>(length, 0, int64_t(shared->size())));
-    const std::u32string_view part = std::u32string_view(*shared).substr(0, size_t(n));
+    const int32_t n = text ? int32_t(std::clamp<int64_t>(length, 0, int64_t(text->size()))) : 0;
     // Most lines hold none of the words the kinds look behind for, and so have no symbol. A
     // scan that keeps points searches all the same: it keeps how far its searches read.
-    if (!before && !after && !symbolWords_.mayMatch(part))
+    if (!before && !after && !symbolWords_.mayMatch(text ? std::u32string_view(*text).substr(0, size_t(n)) : U""))
         return nullptr;
+    const std::shared_ptr<const std::u32string> shared = text ? text : std::make_shared<const std::u32string>();
+    const std::u32string_view part = std::u32string_view(*shared).substr(0, size_t(n));
     // A scanner of the pool, given back however the scan ends. Before it goes back it lets go
     // of the line's text, so the next scan starts afresh in whatever text it gets.
     std::unique_ptr<fw::RegEx> scanner;

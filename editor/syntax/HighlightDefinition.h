@@ -224,8 +224,8 @@ private:
     void fixSymbolCount(const std::u32string &expression);
     void appendTextSegment(Segments &segments, int offset, int length) const;
     // The symbol scan, taken up from before and keeping points in after when after is given.
-    // Compiles symbolScanner_ (and symbolWords_) when it is not yet; raises when the kinds'
-    // pattern is invalid.
+    // Compiles symbolScanner_ and makes symbolWords_; raises when the kinds' pattern is
+    // invalid.
     void compileSymbolScanner() const;
     std::shared_ptr<fw::Dictionary> scanSymbols(const std::shared_ptr<const std::u32string> &text, int32_t length,
                                                 const SymbolScanResume *before, int32_t changedFrom,
