@@ -133,9 +133,8 @@ SymbolWords::SymbolWords(const std::vector<std::u32string> &expressions)
     stretch_ = std::min(words_.front().size(), kLongestStretch); // words_ is by length
     if (stretch_ >= 2) {
         // The pair ending at q of a word's first stretch_ characters: at most stretch_ - 1 - q
-        // further on may a word's stretch end. Letters also as the class past ASCII.
+        // further on may a word's stretch end. A letter stands in both cases and past ASCII.
         shifts_.fill(uint8_t(stretch_ - 1));
-        // Indexed by the characters themselves, past ASCII as kWildcard: no folding on the way.
         const auto classesOf = [](char32_t c) {
             std::vector<char32_t> classes{c};
             if (isAsciiLetter(c)) {

@@ -7,9 +7,9 @@
 // match of it ends just after one of those words, so a line without any of them has no match
 // of that kind. When every alternative of every kind begins so (after other look-behinds, if
 // any), a line that holds none of the words has no symbol; otherwise nothing is told and every
-// line is searched. The words are compared the way the scan's engine may match them without
-// case: ASCII letters either way, and any character past ASCII taken as possibly equal to any
-// letter (the engine folds some of them onto ASCII letters, the long s onto "s").
+// line is searched. The words are compared as the scan's engine might match them without
+// case: ASCII letters either way, and any character past ASCII taken as maybe equal to any
+// letter (Unicode folds a few onto ASCII letters: the Kelvin sign onto k, the long s onto s).
 
 #include <array>
 #include <cstdint>
@@ -37,7 +37,7 @@ public:
     static std::vector<std::u32string> lookBehindWords(std::u32string_view expression, size_t &length);
 
 private:
-    static constexpr char32_t kWildcard = 0; // a character past ASCII, in the class of a text's character
+    static constexpr char32_t kWildcard = 0; // the class of every character past ASCII
     // ASCII to lower case, by a table: letters of either case come in any order.
     static constexpr std::array<uint8_t, 128> kLower = [] {
         std::array<uint8_t, 128> lower{};
@@ -53,11 +53,13 @@ private:
 
     bool decides_ = false;
     std::vector<std::u32string> words_;
-    // With every word at least two characters long, a line is sifted by the pairs of classes
-    // that end a stretch of the shortest word's length: a pair found in no word's beginning
-    // moves the stretch as far as it can (the table gives how far), and a stretch that may end
-    // a word's beginning is compared with the words.
+    // With every word at least two characters long, a line is sifted by the pairs of
+    // characters that end a stretch of the shortest word's length: a pair found in no word's
+    // beginning moves the stretch as far as it can (the table gives how far), and a stretch
+    // that may end a word's beginning is compared with the words.
     size_t stretch_ = 0; // the shortest word's length, at most kLongestStretch; 1: no sifting
-    std::array<uint8_t, kSlots> shifts_{}; // by pairSlot
+    // By pairSlot of the characters as they are (past ASCII: kWildcard), each letter in both
+    // cases: nothing is folded on the way, which is what the sifting waits for.
+    std::array<uint8_t, kSlots> shifts_{};
     static constexpr size_t kLongestStretch = 64;
 };
