@@ -183,8 +183,12 @@ bool SymbolWords::mayMatch(std::u32string_view text) const
         return false;
     }
     // Most lines are passed over a few characters at a time, with no branch taken but the
-    // rare stretch that may end a word's beginning.
-    for (size_t end = stretch_ - 1; end < n;) {
+    // rare stretch that may end a word's beginning; two stretches at a time, one in each half
+    // of the line, so that neither waits for the other's table look-up.
+    if (n < stretch_)
+        return false;
+    const size_t half = stretch_ - 1 + (n - stretch_ + 1) / 2;
+    const auto step = [&](size_t &end) {
         const uint8_t shift = shifts_[pairSlot(asciiOrWildcard(text[end - 1]), asciiOrWildcard(text[end]))];
         if (shift == 0) [[unlikely]] {
             if (holdsWordAt(text, end + 1 - stretch_))
@@ -193,6 +197,18 @@ bool SymbolWords::mayMatch(std::u32string_view text) const
         } else {
             end += shift;
         }
-    }
+        return false;
+    };
+    size_t first = stretch_ - 1; // the end of a stretch in the first half
+    size_t second = half;        // ... in the second
+    while (first < half && second < n)
+        if (step(first) || step(second))
+            return true;
+    while (first < half)
+        if (step(first))
+            return true;
+    while (second < n)
+        if (step(second))
+            return true;
     return false;
 }

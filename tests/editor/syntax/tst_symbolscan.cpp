@@ -237,6 +237,81 @@ private slots:
         QVERIFY(sifted.decides());
         QCOMPARE(sifted.mayMatch(line.toStdU32String()), mayMatch);
     }
+
+    // The sifting skips ahead through a line; on made-up lines of the words' own characters
+    // it must answer as comparing every word at every place does.
+    void siftingAgreesWithComparingEverywhere_data()
+    {
+        QTest::addColumn<QStringList>("expressions");
+        QTest::newRow("C++") << QStringList{};
+        QTest::newRow("words of two") << QStringList{"(?<=ab|Cd)x", "(?<=\\b#e )y"};
+        QTest::newRow("a word of one") << QStringList{"(?<=@)x", "(?<=abc)y"};
+        QTest::newRow("long words") << QStringList{"(?<=abcdefghij|bcdefghijk)x"};
+    }
+
+    void siftingAgreesWithComparingEverywhere()
+    {
+        QFETCH(QStringList, expressions);
+        std::vector<std::u32string> kinds;
+        for (const QString &e : expressions)
+            kinds.push_back(e.toStdU32String());
+        if (kinds.empty())
+            kinds = kindExpressions(*bundled(QStringLiteral("CPP.lst")));
+        const SymbolWords sifted(kinds);
+        QVERIFY(sifted.decides());
+        std::u32string alphabet = U" .\u00e9\u017f";
+        for (const std::u32string &w : sifted.words())
+            for (const char32_t c : w)
+                alphabet += {c, c >= U'a' && c <= U'z' ? c - 32 : c};
+        const auto compared = [&](const std::u32string &text) {
+            for (size_t at = 0; at < text.size(); ++at)
+                for (const std::u32string &w : sifted.words()) {
+                    size_t j = 0;
+                    for (; j < w.size() && at + j < text.size(); ++j) {
+                        const char32_t c = text[at + j];
+                        const bool letter = w[j] >= U'a' && w[j] <= U'z';
+                        if (c >= 0x80 ? !letter : (letter ? (c | 0x20) : c) != w[j])
+                            break;
+                    }
+                    if (j == w.size())
+                        return true;
+                }
+            return false;
+        };
+        quint32 seed = 12345;
+        const auto next = [&](quint32 below) {
+            seed = seed * 1103515245u + 12345u;
+            return (seed >> 8) % below;
+        };
+        const std::vector<std::u32string> &words = sifted.words();
+        int found = 0;
+        for (int line = 0; line < 20000; ++line) {
+            // Single characters and pieces of words (often cut short, in either case, a
+            // letter now and then past ASCII), up to about 60 characters.
+            std::u32string text;
+            while (text.size() < 60 && next(12) != 0) {
+                if (next(2) == 0) {
+                    text += alphabet[next(quint32(alphabet.size()))];
+                    continue;
+                }
+                const std::u32string &w = words[next(quint32(words.size()))];
+                const size_t cut = next(3) == 0 ? w.size() : 1 + next(quint32(w.size()));
+                for (size_t j = 0; j < cut; ++j) {
+                    char32_t c = w[j];
+                    if (c >= U'a' && c <= U'z' && next(4) == 0)
+                        c = next(6) == 0 ? U'\u00e9' : c - 32;
+                    text += c;
+                }
+            }
+            const bool expected = compared(text);
+            found += expected;
+            if (sifted.mayMatch(text) != expected)
+                QFAIL(qPrintable(QStringLiteral("line \"%1\": %2").arg(QString::fromStdU32String(text)).arg(expected)));
+        }
+        // Both answers came up often enough to mean something.
+        QVERIFY(found > 100);
+        QVERIFY(found < 19900);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestSymbolScan)
