@@ -134,7 +134,8 @@ SymbolWords::SymbolWords(const std::vector<std::u32string> &expressions)
     if (stretch_ >= 2) {
         // The pair ending at q of a word's first stretch_ characters: at most stretch_ - 1 - q
         // further on may a word's stretch end. A letter stands in both cases and past ASCII.
-        shifts_.fill(uint8_t(stretch_ - 1));
+        auto shifts = std::make_shared<std::array<uint8_t, kSlots>>();
+        shifts->fill(uint8_t(stretch_ - 1));
         const auto classesOf = [](char32_t c) {
             std::vector<char32_t> classes{c};
             if (isAsciiLetter(c)) {
@@ -147,9 +148,10 @@ SymbolWords::SymbolWords(const std::vector<std::u32string> &expressions)
             for (size_t q = 1; q < stretch_; ++q)
                 for (const char32_t a : classesOf(w[q - 1]))
                     for (const char32_t b : classesOf(w[q])) {
-                        uint8_t &shift = shifts_[pairSlot(a, b)];
+                        uint8_t &shift = (*shifts)[pairSlot(a, b)];
                         shift = std::min(shift, uint8_t(stretch_ - 1 - q));
                     }
+        shifts_ = std::move(shifts);
     }
     decides_ = true;
 }
@@ -188,8 +190,9 @@ bool SymbolWords::mayMatch(std::u32string_view text) const
     if (n < stretch_)
         return false;
     const size_t half = stretch_ - 1 + (n - stretch_ + 1) / 2;
+    const std::array<uint8_t, kSlots> &shifts = *shifts_;
     const auto step = [&](size_t &end) {
-        const uint8_t shift = shifts_[pairSlot(asciiOrWildcard(text[end - 1]), asciiOrWildcard(text[end]))];
+        const uint8_t shift = shifts[pairSlot(asciiOrWildcard(text[end - 1]), asciiOrWildcard(text[end]))];
         if (shift == 0) [[unlikely]] {
             if (holdsWordAt(text, end + 1 - stretch_))
                 return true;

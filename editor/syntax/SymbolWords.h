@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -59,7 +60,8 @@ private:
     // that may end a word's beginning is compared with the words.
     size_t stretch_ = 0; // the shortest word's length, at most kLongestStretch; 1: no sifting
     // By pairSlot of the characters as they are (past ASCII: kWildcard), each letter in both
-    // cases: nothing is folded on the way, which is what the sifting waits for.
-    std::array<uint8_t, kSlots> shifts_{};
+    // cases: nothing is folded on the way, which is what the sifting waits for. Made only when
+    // the words decide (16 KB).
+    std::shared_ptr<const std::array<uint8_t, kSlots>> shifts_;
     static constexpr size_t kLongestStretch = 64;
 };
