@@ -223,10 +223,10 @@ private:
     std::u32string caseSensitiveForm() const { return formsApart_ ? caseSensitiveForm_ : std::u32string(); }
     void fixSymbolCount(const std::u32string &expression);
     void appendTextSegment(Segments &segments, int offset, int length) const;
-    // The symbol scan, taken up from before and keeping points in after when after is given.
     // Compiles symbolScanner_ and makes symbolWords_; raises when the kinds' pattern is
     // invalid.
     void compileSymbolScanner() const;
+    // The symbol scan, taken up from before and keeping points in after when after is given.
     std::shared_ptr<fw::Dictionary> scanSymbols(const std::shared_ptr<const std::u32string> &text, int32_t length,
                                                 const SymbolScanResume *before, int32_t changedFrom,
                                                 SymbolScanResume *after, int32_t every, int32_t unchangedFrom = INT32_MAX,
