@@ -85,6 +85,7 @@ void HighlightDefinition::addSymbol(std::shared_ptr<SymbolsDefinition> kind)
     fixSymbolCount(kind->EntryRegex);
     symbolScanner_.reset();
     idleSymbolScanners_.clear();
+    symbolWords_ = SymbolWords();
     ++symbolKindsAdded_;
 }
 
@@ -712,6 +713,10 @@ std::shared_ptr<fw::Dictionary> HighlightDefinition::ScanSymbols(const std::u32s
 {
     if (symbolPattern_.empty())
         return nullptr;
+    if (!symbolScanner_)
+        compileSymbolScanner();
+    if (!symbolWords_.mayMatch(text))
+        return nullptr;
     return ScanSymbols(std::make_shared<const std::u32string>(text), int32_t(text.size()));
 }
 
@@ -730,6 +735,21 @@ HighlightDefinition::ScanSymbolsResuming(const std::shared_ptr<const std::u32str
     return scanSymbols(text, length, before, changedFrom, &after, std::max(every, 1), unchangedFrom, shift);
 }
 
+void HighlightDefinition::compileSymbolScanner() const
+{
+    // Compiled once (the engine's defaults: case ignored, a dot stops at line ends); each
+    // scan works on a copy, which shares the compiled code, so the long combined pattern is
+    // not looked up again for every line. A search of the empty text compiles it (an invalid
+    // pattern raises here, at the first scan, whatever the line); the empty match it may leave
+    // behind only bars an empty match, which names no symbol anyway. The kinds usually share
+    // a leading look-behind, which the form run tests once per position.
+    fw::RegEx prototype;
+    prototype.setSearchPattern(symbolPattern_, syntaxMatching::alternationWithSharedStart(symbolExpressions_));
+    prototype.Search(std::u32string());
+    symbolWords_ = SymbolWords(symbolExpressions_);
+    symbolScanner_ = std::make_shared<const fw::RegEx>(std::move(prototype));
+}
+
 std::shared_ptr<fw::Dictionary> HighlightDefinition::scanSymbols(const std::shared_ptr<const std::u32string> &text,
                                                                  int32_t length, const SymbolScanResume *before,
                                                                  int32_t changedFrom, SymbolScanResume *after,
@@ -738,18 +758,16 @@ std::shared_ptr<fw::Dictionary> HighlightDefinition::scanSymbols(const std::shar
 {
     if (symbolPattern_.empty())
         return nullptr;
-    if (!symbolScanner_) {
-        // Compiled once (the engine's defaults: case ignored, a dot stops at line ends); each
-        // scan works on a copy, which shares the compiled code, so the long combined pattern
-        // is not looked up again for every line. A search of the empty text compiles it (an
-        // invalid pattern raises here, at the first scan); the empty match it may leave
-        // behind only bars an empty match, which names no symbol anyway. The kinds usually
-        // share a leading look-behind, which the form run tests once per position.
-        fw::RegEx prototype;
-        prototype.setSearchPattern(symbolPattern_, syntaxMatching::alternationWithSharedStart(symbolExpressions_));
-        prototype.Search(std::u32string());
-        symbolScanner_ = std::make_shared<const fw::RegEx>(std::move(prototype));
-    }
+    if (!symbolScanner_)
+        compileSymbolScanner();
+    // The first length characters, searched as a text of their own.
+    const int32_t n = text ? int32_t(std::clamp<int64_t>(length, 0, int64_t(text->size()))) : 0;
+    // Most lines hold none of the words the kinds look behind for, and so have no symbol. A
+    // scan that keeps points searches all the same: it keeps how far its searches read.
+    if (!before && !after && !symbolWords_.mayMatch(text ? std::u32string_view(*text).substr(0, size_t(n)) : U""))
+        return nullptr;
+    const std::shared_ptr<const std::u32string> shared = text ? text : std::make_shared<const std::u32string>();
+    const std::u32string_view part = std::u32string_view(*shared).substr(0, size_t(n));
     // A scanner of the pool, given back however the scan ends. Before it goes back it lets go
     // of the line's text, so the next scan starts afresh in whatever text it gets.
     std::unique_ptr<fw::RegEx> scanner;
@@ -772,10 +790,6 @@ std::shared_ptr<fw::Dictionary> HighlightDefinition::scanSymbols(const std::shar
         }
     } giveBack{*this, scanner, symbolKindsAdded_};
     fw::RegEx &expression = *scanner;
-    const std::shared_ptr<const std::u32string> shared = text ? text : std::make_shared<const std::u32string>();
-    // The first length characters, searched as a text of their own.
-    const int32_t n = int32_t(std::clamp<int64_t>(length, 0, int64_t(shared->size())));
-    const std::u32string_view part = std::u32string_view(*shared).substr(0, size_t(n));
     std::shared_ptr<fw::Dictionary> symbols; // made with the first symbol: most lines have none
     const auto addTo = [&](std::shared_ptr<fw::Dictionary> &to, int32_t start, int32_t matched, int kind) {
         const std::u32string name = trimmed(part.substr(size_t(start), size_t(matched)));

@@ -58,6 +58,7 @@
 
 #include "editor/syntax/DocumentSymbol.h"
 #include "editor/syntax/HighlightContext.h"
+#include "editor/syntax/SymbolWords.h"
 #include "editor/syntax/SymbolsDefinition.h"
 #include "editor/model/LineSyntax.h"
 #include "framework/Dictionary.h"
@@ -222,6 +223,9 @@ private:
     std::u32string caseSensitiveForm() const { return formsApart_ ? caseSensitiveForm_ : std::u32string(); }
     void fixSymbolCount(const std::u32string &expression);
     void appendTextSegment(Segments &segments, int offset, int length) const;
+    // Compiles symbolScanner_ and makes symbolWords_; raises when the kinds' pattern is
+    // invalid.
+    void compileSymbolScanner() const;
     // The symbol scan, taken up from before and keeping points in after when after is given.
     std::shared_ptr<fw::Dictionary> scanSymbols(const std::shared_ptr<const std::u32string> &text, int32_t length,
                                                 const SymbolScanResume *before, int32_t changedFrom,
@@ -276,6 +280,9 @@ private:
     // takes one (or makes one when none is left: another scan is waiting at a yield) and puts
     // it back when it ends, so the long combined pattern is not copied for every line.
     mutable std::vector<std::unique_ptr<fw::RegEx>> idleSymbolScanners_;
+    // What a line must hold for the kinds to match, made with symbolScanner_: a plain scan
+    // searches no other line.
+    mutable SymbolWords symbolWords_;
     int symbolKindsAdded_ = 0; // a scanner taken before a kind was added does not go back
 
     // The expression of the first marker of one kind, compiled once for the text it was made
