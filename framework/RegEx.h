@@ -262,6 +262,7 @@ public:
 
 private:
     const RegExCode &compiled();
+    const RegExCode &compileNow(); // compiled() when the code at hand does not serve
     // One engine run over subject from start, under the installed budget when there is one;
     // answers as the engine does, the offsets left in this thread's match data.
     // With startBefore, a match starting from there on counts as none (a budgeted search stops
@@ -285,7 +286,8 @@ private:
     void forgetForms();
     std::u32string quickForm_; // empty: none
     std::shared_ptr<const RegExCode> quickCode_;
-    // The code of the quick form when it can stand for c, else c.
+    const RegExCode *quickRun_ = nullptr; // what quick() answered for code_, once asked
+    // The code of the quick form when it can stand for c (the compiled code), else c.
     const RegExCode &quick(const RegExCode &c);
     const RegExCode *makeForm(std::size_t form); // null when it does not compile
     // Switches to the part of text (kept shared) that later searches continue in.
