@@ -353,7 +353,7 @@ const RegExCode &RegEx::compileNow()
     return *code_;
 }
 
-void RegEx::setSubject(const std::shared_ptr<const std::u32string> &text, std::u32string_view part)
+inline void RegEx::setSubject(const std::shared_ptr<const std::u32string> &text, std::u32string_view part)
 {
     if (text != text_ || part.data() != subject_.data() || part.size() != subject_.size()) {
         // The remembered empty match only counts in the same text.

@@ -270,15 +270,21 @@ private:
     int run(const RegExCode &c, std::u32string_view subject, std::size_t start, uint32_t options,
             std::size_t startBefore = SIZE_MAX, bool tightReach = false);
 
-    std::u32string pattern_;
-    std::u32string form_; // empty: none
+    // What every search reads comes first, together.
+    std::shared_ptr<const std::u32string> text_;
+    std::u32string_view subject_; // the part of *text_ that is searched (all of it but for parts)
+    int emptyMatchAt_ = -1; // end of the last match in subject_ when that match was empty
+    unsigned codeOptions_ = 0;
+    std::shared_ptr<const RegExCode> code_; // for pattern_ with codeOptions_
+    const RegExCode *quickRun_ = nullptr; // what quick() answered for code_, once asked
     bool runsForm_ = false; // code_ was made from form_
-    const std::u32string &source() const { return runsForm_ ? form_ : pattern_; }
     // pattern_ holds \G (a budgeted search must then keep starting where it was asked to);
     // found when the pattern is set, not at every search: combined patterns are long.
     bool keepsStart_ = false;
-    std::shared_ptr<const RegExCode> code_; // for pattern_ with codeOptions_
-    unsigned codeOptions_ = 0;
+
+    std::u32string pattern_;
+    std::u32string form_; // empty: none
+    const std::u32string &source() const { return runsForm_ ? form_ : pattern_; }
     // The other forms of the pattern that a budgeted search runs, each made when first
     // needed; probeCalloutEnd_ is where the engine reports the probe forms' own callout.
     std::array<std::shared_ptr<const RegExCode>, 9> forms_;
@@ -286,7 +292,6 @@ private:
     void forgetForms();
     std::u32string quickForm_; // empty: none
     std::shared_ptr<const RegExCode> quickCode_;
-    const RegExCode *quickRun_ = nullptr; // what quick() answered for code_, once asked
     // The code of the quick form when it can stand for c (the compiled code), else c.
     const RegExCode &quick(const RegExCode &c);
     const RegExCode *makeForm(std::size_t form); // null when it does not compile
@@ -297,9 +302,6 @@ private:
     // Switches to the part of text (kept shared) that later searches continue in.
     void setSubject(const std::shared_ptr<const std::u32string> &text, std::u32string_view part);
 
-    std::shared_ptr<const std::u32string> text_;
-    std::u32string_view subject_; // the part of *text_ that is searched (all of it but for parts)
-    int emptyMatchAt_ = -1; // end of the last match in subject_ when that match was empty
 };
 
 } // namespace fw
