@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <limits>
 #include <list>
 #include <mutex>
@@ -266,8 +267,36 @@ std::u32string RegExMatch::SubExpressionString(int i) const
     const int length = SubExpressionLength(i);
     if (length == 0)
         return {};
-    return text_->substr(size_t(base_ + offsets()[2 * i]), size_t(length));
+    return text_->substr(size_t(base_ + offsetsOf(i)[0]), size_t(length));
 }
+
+int *RegExMatch::keep(int first, int count)
+{
+    first_ = first;
+    count_ = count;
+    const int n = stored();
+    if (n <= 2 * kInlineGroups)
+        return inline_;
+    heap_ = new int[size_t(n)];
+    return heap_;
+}
+
+void RegExMatch::copyFrom(const RegExMatch &other)
+{
+    const int n = other.stored();
+    if (n > 2 * kInlineGroups) {
+        heap_ = new int[size_t(n)];
+        std::copy_n(other.heap_, n, heap_);
+    } else {
+        std::memcpy(inline_, other.inline_, sizeof inline_);
+    }
+    text_ = other.text_;
+    base_ = other.base_;
+    first_ = other.first_;
+    std::memcpy(whole_, other.whole_, sizeof whole_);
+    count_ = other.count_;
+}
+
 
 RegEx::RegEx() : text_(emptyText()), subject_(*text_) {}
 
@@ -428,6 +457,9 @@ inline int checked(int rc)
         return 0;
     engineFailed(rc);
 }
+
+// The most sub-expressions a match made without the engine (matchAfter) has.
+constexpr int kMadeSubExpressions = 32;
 
 // ---- Budgets --------------------------------------------------------------------------------
 
@@ -922,14 +954,15 @@ std::optional<RegExMatch> RegEx::Search()
     RegExMatch &match = *result;
     match.text_ = text_;
     match.base_ = int(subject_.data() - text_->data());
-    match.count_ = rc;
-    int *offsets = match.inline_.data();
-    if (2 * rc > RegExMatch::kInlineOffsets) {
-        match.heap_.resize(size_t(2 * rc));
-        offsets = match.heap_.data();
-    }
-    for (int i = 0; i < 2 * rc; ++i)
-        offsets[i] = ovector[i] == PCRE2_UNSET ? -1 : int(ovector[i]);
+    const auto offset = [](PCRE2_SIZE at) { return at == PCRE2_UNSET ? -1 : int(at); };
+    match.whole_[0] = offset(ovector[0]);
+    match.whole_[1] = offset(ovector[1]);
+    int first = 1;
+    while (first < rc && ovector[2 * first] == PCRE2_UNSET && ovector[2 * first + 1] == PCRE2_UNSET)
+        ++first;
+    int *offsets = match.keep(first, rc);
+    for (int i = 2 * first; i < 2 * rc; ++i)
+        *offsets++ = offset(ovector[i]);
 
     SearchStartPosition = int(ovector[1]);
     emptyMatchAt_ = ovector[0] == ovector[1] ? SearchStartPosition : -1;
@@ -1029,7 +1062,7 @@ std::optional<RegExMatch> RegEx::matchAfter(const std::shared_ptr<const std::u32
 {
     // Made holding a match and emptied on the ways out without one, as in Search().
     std::optional<RegExMatch> result(std::in_place);
-    if (groups < 0 || 2 * (groups + 1) > RegExMatch::kInlineOffsets) {
+    if (groups < 0 || groups + 1 > kMadeSubExpressions) {
         compiled();
         result.reset();
         return result;
@@ -1041,10 +1074,12 @@ std::optional<RegExMatch> RegEx::matchAfter(const std::shared_ptr<const std::u32
     RegExMatch &match = *result;
     match.text_ = text_;
     match.base_ = offset;
-    match.count_ = groups + 1;
-    for (int i = 0; i <= groups; ++i) {
-        match.inline_[size_t(2 * i)] = start;
-        match.inline_[size_t(2 * i + 1)] = start + matchLength;
+    match.whole_[0] = start;
+    match.whole_[1] = start + matchLength;
+    int *offsets = match.keep(1, groups + 1);
+    for (int i = 0; i < groups; ++i) {
+        *offsets++ = start;
+        *offsets++ = start + matchLength;
     }
     return result;
 }

@@ -46,6 +46,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -62,13 +63,37 @@ struct RegExOptions {
 };
 
 // One match: sub-expression 0 is the whole match, i the capture group numbered i.
-// Accessors are inline and the offsets of up to 32 sub-expressions are kept without a heap
-// block: the highlighting reads several groups of every match of every line.
+// Accessors are inline, and a match is small and made without a heap block: the highlighting
+// reads several groups of every match of every line, and makes, empties and moves matches
+// about (an empty std::optional of one is cleared whole). Of a combined pattern's many groups
+// only one alternative's take part, so the groups before the first that did are not kept
+// (they took no part), and those from it on are kept in place up to kInlineGroups.
 class RegExMatch {
 public:
     // Leaves the offsets uninitialised: a search fills what it reports, and zeroing them on
     // every match would cost more than the rest of the bookkeeping.
     RegExMatch() {}
+    RegExMatch(const RegExMatch &other) { copyFrom(other); }
+    RegExMatch(RegExMatch &&other) noexcept { moveFrom(other); }
+    RegExMatch &operator=(const RegExMatch &other)
+    {
+        if (this != &other) {
+            delete[] heap_;
+            heap_ = nullptr;
+            count_ = 0; // holds nothing should the copy fail
+            copyFrom(other);
+        }
+        return *this;
+    }
+    RegExMatch &operator=(RegExMatch &&other) noexcept
+    {
+        if (this != &other) {
+            delete[] heap_;
+            moveFrom(other);
+        }
+        return *this;
+    }
+    ~RegExMatch() { delete[] heap_; }
 
     // One more than the number of the highest-numbered group that took part in the match.
     int SubExpressionCount() const { return count_; }
@@ -79,20 +104,23 @@ public:
     int SubExpressionStart(int i) const
     {
         checkIndex(i);
-        return offsets()[2 * i];
+        return offsetsOf(i)[0];
     }
     // Length of sub-expression i; 0 for a group that took no part.
     int SubExpressionLength(int i) const
     {
         checkIndex(i);
-        const int start = offsets()[2 * i];
-        const int end = offsets()[2 * i + 1];
+        const int *pair = offsetsOf(i);
+        const int start = pair[0];
+        const int end = pair[1];
         return start < 0 || end <= start ? 0 : end - start;
     }
 
 private:
     friend class RegEx;
-    static constexpr int kInlineOffsets = 64;
+    // Kept small enough that making an empty optional of a match needs no loop.
+    static constexpr int kInlineGroups = 3;
+    static constexpr int kUnset[2] = {-1, -1};
 
     void checkIndex(int i) const
     {
@@ -100,15 +128,43 @@ private:
             throwOutOfBounds(i);
     }
     [[noreturn]] void throwOutOfBounds(int i) const;
-    const int *offsets() const { return heap_.empty() ? inline_.data() : heap_.data(); }
+    // The offsets kept of groups first_ .. count_ - 1.
+    int stored() const { return count_ > first_ ? 2 * (count_ - first_) : 0; }
+    const int *groups() const { return heap_ ? heap_ : inline_; }
+    // Start and end of sub-expression i (0 <= i < count_).
+    const int *offsetsOf(int i) const
+    {
+        if (i == 0)
+            return whole_;
+        if (i < first_)
+            return kUnset;
+        return groups() + 2 * (i - first_);
+    }
+    // Where a new match (made empty) keeps the offsets of groups first .. count - 1.
+    int *keep(int first, int count);
+    void copyFrom(const RegExMatch &other);
+    // Copied as bytes: what a match left unset is never read.
+    void moveFrom(RegExMatch &other) noexcept
+    {
+        text_ = std::move(other.text_);
+        base_ = other.base_;
+        count_ = other.count_;
+        first_ = other.first_;
+        std::memcpy(whole_, other.whole_, sizeof whole_);
+        std::memcpy(inline_, other.inline_, sizeof inline_);
+        heap_ = other.heap_;
+        other.heap_ = nullptr;
+        other.count_ = 0;
+    }
 
     std::shared_ptr<const std::u32string> text_;
-    int base_ = 0; // where the searched part starts in *text_
+    int *heap_ = nullptr; // the groups' offsets when more than fit in place; owned
+    int base_ = 0;        // where the searched part starts in *text_
     int count_ = 0;
-    // Start and end of each sub-expression, -1 when unset: in inline_, or in heap_ when
-    // there are more than fit.
-    std::array<int, kInlineOffsets> inline_;
-    std::vector<int> heap_;
+    int first_ = 1;       // groups 1 .. first_ - 1 took no part
+    int whole_[2];        // start and end of the whole match
+    // Start and end of each group from first_ on, -1 when unset (unless in heap_).
+    int inline_[2 * kInlineGroups];
 };
 
 // A search the engine gave up at one of its own limits (steps, depth, memory, JIT stack): the
