@@ -117,6 +117,17 @@ private slots:
         QTest::newRow("empty group that took part")
             << QStringLiteral("a()b") << QStringLiteral("ab")
             << QStringList{QStringLiteral("ab@0"), QStringLiteral("@1")};
+        // The groups before the first that took part are not kept; those after it are, in
+        // place or, when many, in a block of their own.
+        QTest::newRow("later alternative, a group between unset")
+            << QStringLiteral("(x)|(y)|(a)(z)?(b)") << QStringLiteral("-ab")
+            << QStringList{QStringLiteral("ab@1"), QStringLiteral("@-1"), QStringLiteral("@-1"),
+                           QStringLiteral("a@1"), QStringLiteral("@-1"), QStringLiteral("b@2")};
+        QTest::newRow("later alternative with more groups than are kept in place")
+            << QStringLiteral("(x)|(y)|(a)(b)(c)(d)(e)") << QStringLiteral("abcde")
+            << QStringList{QStringLiteral("abcde@0"), QStringLiteral("@-1"), QStringLiteral("@-1"),
+                           QStringLiteral("a@0"), QStringLiteral("b@1"), QStringLiteral("c@2"),
+                           QStringLiteral("d@3"), QStringLiteral("e@4")};
     }
     void subExpressions()
     {
@@ -131,6 +142,19 @@ private slots:
         for (int i = 0; i < m->SubExpressionCount(); ++i)
             QCOMPARE(m->SubExpressionLength(i), int(m->SubExpressionString(i).size()));
         QVERIFY_THROWS_EXCEPTION(fw::OutOfBoundsException, m->SubExpressionString(m->SubExpressionCount()));
+        // Copies and moves keep every group, over matches kept either way.
+        fw::RegExMatch copy(*m);
+        QCOMPARE(groups(copy), expected);
+        fw::RegEx eight;
+        eight.setSearchPattern(U"(a)(b)(c)(d)(e)(f)(g)(h)");
+        fw::RegExMatch many = *eight.Search(U"abcdefgh");
+        many = copy;
+        QCOMPARE(groups(many), expected);
+        fw::RegExMatch moved(std::move(copy));
+        QCOMPARE(groups(moved), expected);
+        many = *eight.Search(U"abcdefgh");
+        many = std::move(moved);
+        QCOMPARE(groups(many), expected);
     }
 
     void searchStartAcrossPatternsAndFailures()
@@ -509,6 +533,76 @@ private slots:
     // sign is a k without case), and run as the quick form it leaves what a search is charged
     // and how far it reaches as it was, budgets running out included. Patterns that could mean
     // something else inside a larger one get none.
+    // A short rest in which no position can begin a match (by the engine's own set of first
+    // characters) is answered without running the engine. The answers, what the budgets are
+    // charged, how far they are shown and how far back they look must be those of the engine's
+    // run, which the same pattern behind a look-ahead that any character passes always makes
+    // (its set of first characters is every character). In the texts, \u00a4 stands for a code
+    // point above U+10FFFF and \u00a7 for a lone surrogate.
+    void searchWithoutAPossibleStart_data()
+    {
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<bool>("caseSensitive");
+        QTest::addColumn<QString>("text");
+        const auto row = [](const char *name, const QString &pattern, bool cs, const QString &text) {
+            QTest::newRow(name) << pattern << cs << text;
+        };
+        row("none in the rest", QStringLiteral("[{}]"), true, QStringLiteral("ab{cd ef gh"));
+        row("only the last character", QStringLiteral("[{}]|//"), true, QStringLiteral("abcd efg}"));
+        row("empty match state", QStringLiteral("x?[{]"), true, QStringLiteral("{{ab{"));
+        row("beyond Latin-1 in the set", QStringLiteral("[\\x{2000}-\\x{20ff}]x"), true,
+            QStringLiteral("ab \u2001x cd \u00e9x"));
+        row("beyond Latin-1 not in the set", QStringLiteral("\\x{e9}x|q"), true, QStringLiteral("ab \u2001x \u00e9y q"));
+        row("other case beyond Latin-1", QStringLiteral("k\\w"), false, QStringLiteral("ab \u212Ab cd"));
+        row("invalid code points", QStringLiteral("[^a-z ]"), true, QStringLiteral("ab \u00a7 c \u00a4 d"));
+        row("look-behind", QStringLiteral("(?<=a)[bd]"), true, QStringLiteral("xa b ab"));
+        row("look-behind, nowhere to begin", QStringLiteral("(?<=a)[bd]"), true, QStringLiteral("xa ca a"));
+        row("rest longer than a window", QStringLiteral("[{}]"), true, QString(300, QLatin1Char('a')) + QStringLiteral("{b"));
+    }
+    void searchWithoutAPossibleStart()
+    {
+        QFETCH(QString, pattern);
+        QFETCH(bool, caseSensitive);
+        QFETCH(QString, text);
+        std::u32string part = u32(text);
+        for (char32_t &c : part)
+            c = c == U'\u00a4' ? char32_t(0x110000) : c == U'\u00a7' ? char32_t(0xD800) : c;
+        // Searched as a part of a larger text.
+        const auto shared = std::make_shared<const std::u32string>(U"a" + part + U"{");
+        const int length = int(part.size());
+        for (const std::int64_t steps : {std::int64_t(-1), std::int64_t(1) << 40, std::int64_t(9 * 16 + 5),
+                                         std::int64_t(40 * 16)}) {
+            QStringList made[2];
+            for (int engine = 0; engine < 2; ++engine) {
+                std::optional<fw::RegExBudget> budget;
+                if (steps > 0)
+                    budget.emplace(steps);
+                fw::RegEx re;
+                re.Options = {caseSensitive, false};
+                re.setSearchPattern(engine ? U"(?=[\\s\\S])(?:" + u32(pattern) + U")" : u32(pattern));
+                for (int at = 0; at <= length; ++at) {
+                    QString entry;
+                    try {
+                        // From each position, then on from where that search left off.
+                        for (auto m = re.Search(shared, 1, length, at); m; m = re.Search()) {
+                            for (int i = 0; i < m->SubExpressionCount(); ++i)
+                                entry += QStringLiteral("%1+%2 ").arg(m->SubExpressionStart(i)).arg(m->SubExpressionLength(i));
+                            entry += QStringLiteral("next %1; ").arg(re.SearchStartPosition);
+                        }
+                    } catch (const fw::RegExBudgetException &) {
+                        entry += QStringLiteral("spent ");
+                    }
+                    entry += QStringLiteral("at %1 ").arg(re.SearchStartPosition);
+                    if (budget)
+                        entry += QStringLiteral("left %1 reach %2 back %3")
+                                     .arg(budget->remaining()).arg(budget->reach()).arg(budget->lookBack());
+                    made[engine] << entry;
+                }
+            }
+            QCOMPARE(made[0], made[1]);
+        }
+    }
+
     void firstCharacterGuard_data()
     {
         QTest::addColumn<QString>("pattern");
