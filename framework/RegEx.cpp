@@ -935,14 +935,6 @@ std::optional<RegExMatch> RegEx::Search()
         return result;
     }
 
-    // No position of a short rest can begin a match: the engine would make no attempt, and
-    // what the search is paid is known without it.
-    if (c.hasFirstMap && c.minLength > 0 && text.size() - size_t(start) <= kWindow
-        && possibleStart(c, text.data(), size_t(start), text.size()) == text.size() && passNoAttempt(c, text, size_t(start))) {
-        result.reset();
-        return result;
-    }
-
     const uint32_t options = start == emptyMatchAt_ ? PCRE2_NOTEMPTY_ATSTART : 0;
     const int rc = checked(run(c, text, size_t(start), options));
     if (rc == 0) {
@@ -1203,28 +1195,6 @@ int RegEx::run(const RegExCode &c, std::u32string_view subject, std::size_t star
     if (rc > 0 && environment.ovector()[0] >= startBefore)
         return PCRE2_ERROR_NOMATCH;
     return rc;
-}
-
-bool RegEx::passNoAttempt(const RegExCode &c, std::u32string_view subject, std::size_t start)
-{
-    if (!installedBudget)
-        return true;
-    // What run() charges for the first plain run over a rest within the window that finds
-    // nothing; a search that would not end there (too little left) is left to it.
-    int64_t available = INT64_MAX;
-    for (RegExBudget *b = installedBudget; b; b = RegExBudgetAccess::outer(*b))
-        available = std::min(available, RegExBudgetAccess::remaining(*b));
-    const int64_t cost = (int64_t(subject.size() - start) + 1) * kStepLimit;
-    if (available < kStepLimit || available - cost < 0)
-        return false;
-    const int64_t back = std::max(c.lookBack, quick(c).lookBack);
-    const int64_t shown = int64_t(subject.data() - text_->data()) + int64_t(subject.size());
-    for (RegExBudget *b = installedBudget; b; b = RegExBudgetAccess::outer(*b)) {
-        RegExBudgetAccess::lookBack(*b) = std::max(RegExBudgetAccess::lookBack(*b), back);
-        RegExBudgetAccess::remaining(*b) -= cost;
-        RegExBudgetAccess::reach(*b) = std::max(RegExBudgetAccess::reach(*b), shown);
-    }
-    return true;
 }
 
 const RegExCode *RegEx::makeForm(std::size_t index)

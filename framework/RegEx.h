@@ -351,10 +351,6 @@ private:
     // The code of the quick form when it can stand for c (the compiled code), else c.
     const RegExCode &quick(const RegExCode &c);
     const RegExCode *makeForm(std::size_t form); // null when it does not compile
-    // Pays, under the installed budgets, what run() charges for a search of subject (a part of
-    // text_) from start in which the engine makes no attempt; false, having done nothing, where
-    // that search would not end in its first simple run.
-    bool passNoAttempt(const RegExCode &c, std::u32string_view subject, std::size_t start);
     // Switches to the part of text (kept shared) that later searches continue in.
     void setSubject(const std::shared_ptr<const std::u32string> &text, std::u32string_view part);
 
