@@ -61,18 +61,6 @@ struct RegExCode {
 
 namespace {
 
-// The first position in [from, to) of text where the engine would begin an attempt with code,
-// by its set of first characters (which it must have); to when there is none.
-size_t possibleStart(const RegExCode &code, const char32_t *text, size_t from, size_t to)
-{
-    for (size_t i = from; i < to; ++i) {
-        const uint32_t unit = std::min<uint32_t>(uint32_t(text[i]), 255);
-        if (code.firstMap[unit / 8] & (1u << (unit % 8)))
-            return i;
-    }
-    return to;
-}
-
 std::shared_ptr<const RegExCode> compile(const std::u32string &pattern, uint32_t options, bool partial)
 {
     auto out = std::make_shared<RegExCode>();
@@ -296,7 +284,6 @@ void RegExMatch::copyFrom(const RegExMatch &other)
     std::memcpy(whole_, other.whole_, sizeof whole_);
     count_ = other.count_;
 }
-
 
 RegEx::RegEx() : text_(emptyText()), subject_(*text_) {}
 
@@ -1040,7 +1027,13 @@ int RegEx::firstPossibleStart(const std::shared_ptr<const std::u32string> &text,
     if (!c.hasFirstMap || !text || offset < 0 || length < 0 || size_t(offset) + size_t(length) > text->size()
         || start < 0)
         return -1;
-    return start >= length ? length : int(possibleStart(c, text->data() + offset, size_t(start), size_t(length)));
+    const char32_t *at = text->data() + offset;
+    for (int i = start; i < length; ++i) {
+        const uint32_t unit = std::min<uint32_t>(uint32_t(at[i]), 255);
+        if (c.firstMap[unit / 8] & (1u << (unit % 8)))
+            return i;
+    }
+    return length;
 }
 
 std::optional<RegExMatch> RegEx::matchAtStart(const std::shared_ptr<const std::u32string> &text, int offset,
