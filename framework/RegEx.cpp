@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <limits>
 #include <list>
 #include <mutex>
@@ -195,28 +196,44 @@ public:
 
     pcre2_match_data *dataFor(const RegExCode &code)
     {
-        if (!data_ || pairs_ < code.pairs) {
+        if (!data_ || pairs_ < code.pairs) [[unlikely]] {
             pcre2_match_data_free(data_);
             pairs_ = code.pairs;
             data_ = pcre2_match_data_create(pairs_, nullptr);
             if (!data_)
                 throw std::bad_alloc();
+            ovector_ = pcre2_get_ovector_pointer(data_);
         }
         return data_;
     }
+    // The offsets of the last run (the match data's own, found once for each match data).
+    const PCRE2_SIZE *ovector() const { return ovector_; }
 
 private:
     pcre2_match_context *context_;
     pcre2_match_context *budgetContext_;
     pcre2_jit_stack *jitStack_;
     pcre2_match_data *data_ = nullptr;
+    const PCRE2_SIZE *ovector_ = nullptr;
     uint32_t pairs_ = 0;
 };
 
-MatchEnvironment &matchEnvironment()
+// The thread's environment once made: a plain pointer, read without the guarded access to
+// the object itself, as every search asks for it.
+thread_local MatchEnvironment *madeEnvironment = nullptr;
+
+[[gnu::noinline]] MatchEnvironment &makeEnvironment()
 {
     thread_local MatchEnvironment environment;
+    madeEnvironment = &environment;
     return environment;
+}
+
+inline MatchEnvironment &matchEnvironment()
+{
+    if (MatchEnvironment *made = madeEnvironment) [[likely]]
+        return *made;
+    return makeEnvironment();
 }
 
 const std::shared_ptr<const std::u32string> &emptyText()
@@ -238,7 +255,34 @@ std::u32string RegExMatch::SubExpressionString(int i) const
     const int length = SubExpressionLength(i);
     if (length == 0)
         return {};
-    return text_->substr(size_t(base_ + offsets()[2 * i]), size_t(length));
+    return text_->substr(size_t(base_ + offsetsOf(i)[0]), size_t(length));
+}
+
+int *RegExMatch::keep(int first, int count)
+{
+    first_ = first;
+    count_ = count;
+    const int n = stored();
+    if (n <= 2 * kInlineGroups)
+        return inline_;
+    heap_ = new int[size_t(n)];
+    return heap_;
+}
+
+void RegExMatch::copyFrom(const RegExMatch &other)
+{
+    const int n = other.stored();
+    if (n > 2 * kInlineGroups) {
+        heap_ = new int[size_t(n)];
+        std::copy_n(other.heap_, n, heap_);
+    } else {
+        std::memcpy(inline_, other.inline_, sizeof inline_);
+    }
+    text_ = other.text_;
+    base_ = other.base_;
+    first_ = other.first_;
+    std::memcpy(whole_, other.whole_, sizeof whole_);
+    count_ = other.count_;
 }
 
 RegEx::RegEx() : text_(emptyText()), subject_(*text_) {}
@@ -263,29 +307,51 @@ void RegEx::forgetForms()
 {
     forms_ = {};
     quickCode_.reset();
+    quickRun_ = nullptr;
 }
 
 void RegEx::setQuickForm(std::u32string form)
 {
     quickForm_ = std::move(form);
     quickCode_.reset();
+    quickRun_ = nullptr;
 }
 
 const RegExCode &RegEx::quick(const RegExCode &c)
 {
+    // Asked for at every search: answered once for the code at hand (the compiled code, which
+    // every change of it forgets the answer with).
+    if (quickRun_)
+        return *quickRun_;
     if (quickForm_.empty())
-        return c;
+        return *(quickRun_ = &c);
     if (!quickCode_)
         quickCode_ = codeCache().get(quickForm_, codeOptions_);
     // Without the JIT the engine would count the look-aheads against its step limit.
-    return quickCode_->code && quickCode_->jit && c.jit ? *quickCode_ : c;
+    return *(quickRun_ = quickCode_->code && quickCode_->jit && c.jit ? quickCode_.get() : &c);
 }
 
-const RegExCode &RegEx::compiled()
+namespace {
+
+uint32_t compileOptions(const RegExOptions &options)
 {
-    const uint32_t options = PCRE2_UTF | PCRE2_MATCH_INVALID_UTF
-                             | (Options.CaseSensitive ? 0 : PCRE2_CASELESS)
-                             | (Options.DotMatchAll ? PCRE2_DOTALL : 0);
+    return PCRE2_UTF | PCRE2_MATCH_INVALID_UTF | (options.CaseSensitive ? 0 : PCRE2_CASELESS)
+        | (options.DotMatchAll ? PCRE2_DOTALL : 0);
+}
+
+} // namespace
+
+// Every search asks first: the common answer, the code at hand, is kept inline.
+inline const RegExCode &RegEx::compiled()
+{
+    if (code_ && codeOptions_ == compileOptions(Options) && code_->code) [[likely]]
+        return *code_;
+    return compileNow();
+}
+
+const RegExCode &RegEx::compileNow()
+{
+    const uint32_t options = compileOptions(Options);
     if (!code_ || codeOptions_ != options) {
         code_.reset();
         runsForm_ = false;
@@ -303,7 +369,7 @@ const RegExCode &RegEx::compiled()
     return *code_;
 }
 
-void RegEx::setSubject(const std::shared_ptr<const std::u32string> &text, std::u32string_view part)
+inline void RegEx::setSubject(const std::shared_ptr<const std::u32string> &text, std::u32string_view part)
 {
     if (text != text_ || part.data() != subject_.data() || part.size() != subject_.size()) {
         // The remembered empty match only counts in the same text.
@@ -361,19 +427,26 @@ int engineRun(const RegExCode &c, std::u32string_view subject, size_t start, uin
                  : pcre2_match(c.code, units, subject.size(), start, options, data, context);
 }
 
-// Raises for an engine failure (limits, stack), answers 0 when nothing matched.
-int checked(int rc)
+[[noreturn, gnu::noinline]] void engineFailed(int rc)
 {
-    if (rc == PCRE2_ERROR_NOMATCH)
-        return 0;
     if (rc == PCRE2_ERROR_MATCHLIMIT || rc == PCRE2_ERROR_DEPTHLIMIT || rc == PCRE2_ERROR_HEAPLIMIT
         || rc == PCRE2_ERROR_JIT_STACKLIMIT)
         throw RegExLimitException(QStringLiteral("Regular expression search failed: %1").arg(engineMessage(rc)));
-    if (rc <= 0)
-        throw RegExException(QStringLiteral("Regular expression search failed: %1")
-                                 .arg(engineMessage(rc)));
-    return rc;
+    throw RegExException(QStringLiteral("Regular expression search failed: %1").arg(engineMessage(rc)));
 }
+
+// Raises for an engine failure (limits, stack), answers 0 when nothing matched.
+inline int checked(int rc)
+{
+    if (rc > 0) [[likely]]
+        return rc;
+    if (rc == PCRE2_ERROR_NOMATCH)
+        return 0;
+    engineFailed(rc);
+}
+
+// The most sub-expressions a match made without the engine (matchAfter) has.
+constexpr int kMadeSubExpressions = 32;
 
 // ---- Budgets --------------------------------------------------------------------------------
 
@@ -855,20 +928,20 @@ std::optional<RegExMatch> RegEx::Search()
         result.reset();
         return result;
     }
-    pcre2_match_data *data = matchEnvironment().dataFor(c);
-
-    const PCRE2_SIZE *ovector = pcre2_get_ovector_pointer(data);
+    // run() left the offsets in this thread's match data.
+    const PCRE2_SIZE *ovector = matchEnvironment().ovector();
     RegExMatch &match = *result;
     match.text_ = text_;
     match.base_ = int(subject_.data() - text_->data());
-    match.count_ = rc;
-    int *offsets = match.inline_.data();
-    if (2 * rc > RegExMatch::kInlineOffsets) {
-        match.heap_.resize(size_t(2 * rc));
-        offsets = match.heap_.data();
-    }
-    for (int i = 0; i < 2 * rc; ++i)
-        offsets[i] = ovector[i] == PCRE2_UNSET ? -1 : int(ovector[i]);
+    const auto offset = [](PCRE2_SIZE at) { return at == PCRE2_UNSET ? -1 : int(at); };
+    match.whole_[0] = offset(ovector[0]);
+    match.whole_[1] = offset(ovector[1]);
+    int first = 1;
+    while (first < rc && ovector[2 * first] == PCRE2_UNSET && ovector[2 * first + 1] == PCRE2_UNSET)
+        ++first;
+    int *offsets = match.keep(first, rc);
+    for (int i = 2 * first; i < 2 * rc; ++i)
+        *offsets++ = offset(ovector[i]);
 
     SearchStartPosition = int(ovector[1]);
     emptyMatchAt_ = ovector[0] == ovector[1] ? SearchStartPosition : -1;
@@ -972,20 +1045,26 @@ std::optional<RegExMatch> RegEx::matchAtStart(const std::shared_ptr<const std::u
 std::optional<RegExMatch> RegEx::matchAfter(const std::shared_ptr<const std::u32string> &text, int offset,
                                             int length, int searchFrom, int start, int matchLength, int groups)
 {
-    std::optional<RegExMatch> result;
-    if (groups < 0 || 2 * (groups + 1) > RegExMatch::kInlineOffsets) {
+    // Made holding a match and emptied on the ways out without one, as in Search().
+    std::optional<RegExMatch> result(std::in_place);
+    if (groups < 0 || groups + 1 > kMadeSubExpressions) {
         compiled();
+        result.reset();
         return result;
     }
-    if (!passMatchAfter(text, offset, length, searchFrom, start, matchLength))
+    if (!passMatchAfter(text, offset, length, searchFrom, start, matchLength)) {
+        result.reset();
         return result;
-    RegExMatch &match = result.emplace();
+    }
+    RegExMatch &match = *result;
     match.text_ = text_;
     match.base_ = offset;
-    match.count_ = groups + 1;
-    for (int i = 0; i <= groups; ++i) {
-        match.inline_[size_t(2 * i)] = start;
-        match.inline_[size_t(2 * i + 1)] = start + matchLength;
+    match.whole_[0] = start;
+    match.whole_[1] = start + matchLength;
+    int *offsets = match.keep(1, groups + 1);
+    for (int i = 0; i < groups; ++i) {
+        *offsets++ = start;
+        *offsets++ = start + matchLength;
     }
     return result;
 }
@@ -1088,14 +1167,15 @@ int RegEx::run(const RegExCode &c, std::u32string_view subject, std::size_t star
         }
     } payment;
     payment.base = base;
-    const int64_t back = std::max(c.lookBack, quick(c).lookBack);
-    for (RegExBudget *b = installedBudget; b; b = RegExBudgetAccess::outer(*b))
+    const RegExCode &quickCode = quick(c);
+    const int64_t back = std::max(c.lookBack, quickCode.lookBack);
+    for (RegExBudget *b = installedBudget; b; b = RegExBudgetAccess::outer(*b)) {
         RegExBudgetAccess::lookBack(*b) = std::max(RegExBudgetAccess::lookBack(*b), back);
-    for (RegExBudget *b = installedBudget; b; b = RegExBudgetAccess::outer(*b))
         payment.available = std::min(payment.available, RegExBudgetAccess::remaining(*b));
+    }
     payment.remaining = payment.available;
     // The probe code has the same groups, so the same match data serves it.
-    const int rc = budgetedRun(payment.remaining, c, quick(c), subject, start, options, keepsStart_, data, environment.budgetContext(),
+    const int rc = budgetedRun(payment.remaining, c, quickCode, subject, start, options, keepsStart_, data, environment.budgetContext(),
                        probeCalloutEnd_, [this](Form form) -> const RegExCode * {
                            const std::shared_ptr<const RegExCode> &made = forms_[size_t(form)];
                            const RegExCode *code = !made ? makeForm(size_t(form)) : made->code ? made.get() : nullptr;
@@ -1105,7 +1185,7 @@ int RegEx::run(const RegExCode &c, std::u32string_view subject, std::size_t star
                            return code;
                        }, payment.shown, startBefore, tightReach);
     // A match found beyond the positions asked about counts as none.
-    if (rc > 0 && pcre2_get_ovector_pointer(data)[0] >= startBefore)
+    if (rc > 0 && environment.ovector()[0] >= startBefore)
         return PCRE2_ERROR_NOMATCH;
     return rc;
 }

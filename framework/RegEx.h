@@ -46,6 +46,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -62,13 +63,37 @@ struct RegExOptions {
 };
 
 // One match: sub-expression 0 is the whole match, i the capture group numbered i.
-// Accessors are inline and the offsets of up to 32 sub-expressions are kept without a heap
-// block: the highlighting reads several groups of every match of every line.
+// Accessors are inline, and a match is small and made without a heap block: the highlighting
+// reads several groups of every match of every line, and makes, empties and moves matches
+// about (an empty std::optional of one is cleared whole). Of a combined pattern's many groups
+// only one alternative's take part, so the groups before the first that did are not kept
+// (they took no part), and those from it on are kept in place up to kInlineGroups.
 class RegExMatch {
 public:
     // Leaves the offsets uninitialised: a search fills what it reports, and zeroing them on
     // every match would cost more than the rest of the bookkeeping.
     RegExMatch() {}
+    RegExMatch(const RegExMatch &other) { copyFrom(other); }
+    RegExMatch(RegExMatch &&other) noexcept { moveFrom(other); }
+    RegExMatch &operator=(const RegExMatch &other)
+    {
+        if (this != &other) {
+            delete[] heap_;
+            heap_ = nullptr;
+            count_ = 0; // holds nothing should the copy fail
+            copyFrom(other);
+        }
+        return *this;
+    }
+    RegExMatch &operator=(RegExMatch &&other) noexcept
+    {
+        if (this != &other) {
+            delete[] heap_;
+            moveFrom(other);
+        }
+        return *this;
+    }
+    ~RegExMatch() { delete[] heap_; }
 
     // One more than the number of the highest-numbered group that took part in the match.
     int SubExpressionCount() const { return count_; }
@@ -79,20 +104,23 @@ public:
     int SubExpressionStart(int i) const
     {
         checkIndex(i);
-        return offsets()[2 * i];
+        return offsetsOf(i)[0];
     }
     // Length of sub-expression i; 0 for a group that took no part.
     int SubExpressionLength(int i) const
     {
         checkIndex(i);
-        const int start = offsets()[2 * i];
-        const int end = offsets()[2 * i + 1];
+        const int *pair = offsetsOf(i);
+        const int start = pair[0];
+        const int end = pair[1];
         return start < 0 || end <= start ? 0 : end - start;
     }
 
 private:
     friend class RegEx;
-    static constexpr int kInlineOffsets = 64;
+    // Kept small enough that making an empty optional of a match needs no loop.
+    static constexpr int kInlineGroups = 3;
+    static constexpr int kUnset[2] = {-1, -1};
 
     void checkIndex(int i) const
     {
@@ -100,15 +128,43 @@ private:
             throwOutOfBounds(i);
     }
     [[noreturn]] void throwOutOfBounds(int i) const;
-    const int *offsets() const { return heap_.empty() ? inline_.data() : heap_.data(); }
+    // The offsets kept of groups first_ .. count_ - 1.
+    int stored() const { return count_ > first_ ? 2 * (count_ - first_) : 0; }
+    const int *groups() const { return heap_ ? heap_ : inline_; }
+    // Start and end of sub-expression i (0 <= i < count_).
+    const int *offsetsOf(int i) const
+    {
+        if (i == 0)
+            return whole_;
+        if (i < first_)
+            return kUnset;
+        return groups() + 2 * (i - first_);
+    }
+    // Where a new match (made empty) keeps the offsets of groups first .. count - 1.
+    int *keep(int first, int count);
+    void copyFrom(const RegExMatch &other);
+    // Copied as bytes: what a match left unset is never read.
+    void moveFrom(RegExMatch &other) noexcept
+    {
+        text_ = std::move(other.text_);
+        base_ = other.base_;
+        count_ = other.count_;
+        first_ = other.first_;
+        std::memcpy(whole_, other.whole_, sizeof whole_);
+        std::memcpy(inline_, other.inline_, sizeof inline_);
+        heap_ = other.heap_;
+        other.heap_ = nullptr;
+        other.count_ = 0;
+    }
 
     std::shared_ptr<const std::u32string> text_;
-    int base_ = 0; // where the searched part starts in *text_
+    int *heap_ = nullptr; // the groups' offsets when more than fit in place; owned
+    int base_ = 0;        // where the searched part starts in *text_
     int count_ = 0;
-    // Start and end of each sub-expression, -1 when unset: in inline_, or in heap_ when
-    // there are more than fit.
-    std::array<int, kInlineOffsets> inline_;
-    std::vector<int> heap_;
+    int first_ = 1;       // groups 1 .. first_ - 1 took no part
+    int whole_[2];        // start and end of the whole match
+    // Start and end of each group from first_ on, -1 when unset (unless in heap_).
+    int inline_[2 * kInlineGroups];
 };
 
 // A search the engine gave up at one of its own limits (steps, depth, memory, JIT stack): the
@@ -262,6 +318,7 @@ public:
 
 private:
     const RegExCode &compiled();
+    const RegExCode &compileNow(); // compiled() when the code at hand does not serve
     // One engine run over subject from start, under the installed budget when there is one;
     // answers as the engine does, the offsets left in this thread's match data.
     // With startBefore, a match starting from there on counts as none (a budgeted search stops
@@ -269,15 +326,21 @@ private:
     int run(const RegExCode &c, std::u32string_view subject, std::size_t start, uint32_t options,
             std::size_t startBefore = SIZE_MAX, bool tightReach = false);
 
-    std::u32string pattern_;
-    std::u32string form_; // empty: none
+    // What every search reads comes first, together.
+    std::shared_ptr<const std::u32string> text_;
+    std::u32string_view subject_; // the part of *text_ that is searched (all of it but for parts)
+    int emptyMatchAt_ = -1; // end of the last match in subject_ when that match was empty
+    unsigned codeOptions_ = 0;
+    std::shared_ptr<const RegExCode> code_; // for pattern_ with codeOptions_
+    const RegExCode *quickRun_ = nullptr; // what quick() answered for code_, once asked
     bool runsForm_ = false; // code_ was made from form_
-    const std::u32string &source() const { return runsForm_ ? form_ : pattern_; }
     // pattern_ holds \G (a budgeted search must then keep starting where it was asked to);
     // found when the pattern is set, not at every search: combined patterns are long.
     bool keepsStart_ = false;
-    std::shared_ptr<const RegExCode> code_; // for pattern_ with codeOptions_
-    unsigned codeOptions_ = 0;
+
+    std::u32string pattern_;
+    std::u32string form_; // empty: none
+    const std::u32string &source() const { return runsForm_ ? form_ : pattern_; }
     // The other forms of the pattern that a budgeted search runs, each made when first
     // needed; probeCalloutEnd_ is where the engine reports the probe forms' own callout.
     std::array<std::shared_ptr<const RegExCode>, 9> forms_;
@@ -285,15 +348,12 @@ private:
     void forgetForms();
     std::u32string quickForm_; // empty: none
     std::shared_ptr<const RegExCode> quickCode_;
-    // The code of the quick form when it can stand for c, else c.
+    // The code of the quick form when it can stand for c (the compiled code), else c.
     const RegExCode &quick(const RegExCode &c);
     const RegExCode *makeForm(std::size_t form); // null when it does not compile
     // Switches to the part of text (kept shared) that later searches continue in.
     void setSubject(const std::shared_ptr<const std::u32string> &text, std::u32string_view part);
 
-    std::shared_ptr<const std::u32string> text_;
-    std::u32string_view subject_; // the part of *text_ that is searched (all of it but for parts)
-    int emptyMatchAt_ = -1; // end of the last match in subject_ when that match was empty
 };
 
 } // namespace fw

@@ -117,6 +117,17 @@ private slots:
         QTest::newRow("empty group that took part")
             << QStringLiteral("a()b") << QStringLiteral("ab")
             << QStringList{QStringLiteral("ab@0"), QStringLiteral("@1")};
+        // The groups before the first that took part are not kept; those after it are, in
+        // place or, when many, in a block of their own.
+        QTest::newRow("later alternative, a group between unset")
+            << QStringLiteral("(x)|(y)|(a)(z)?(b)") << QStringLiteral("-ab")
+            << QStringList{QStringLiteral("ab@1"), QStringLiteral("@-1"), QStringLiteral("@-1"),
+                           QStringLiteral("a@1"), QStringLiteral("@-1"), QStringLiteral("b@2")};
+        QTest::newRow("later alternative with more groups than are kept in place")
+            << QStringLiteral("(x)|(y)|(a)(b)(c)(d)(e)") << QStringLiteral("abcde")
+            << QStringList{QStringLiteral("abcde@0"), QStringLiteral("@-1"), QStringLiteral("@-1"),
+                           QStringLiteral("a@0"), QStringLiteral("b@1"), QStringLiteral("c@2"),
+                           QStringLiteral("d@3"), QStringLiteral("e@4")};
     }
     void subExpressions()
     {
@@ -131,6 +142,19 @@ private slots:
         for (int i = 0; i < m->SubExpressionCount(); ++i)
             QCOMPARE(m->SubExpressionLength(i), int(m->SubExpressionString(i).size()));
         QVERIFY_THROWS_EXCEPTION(fw::OutOfBoundsException, m->SubExpressionString(m->SubExpressionCount()));
+        // Copies and moves keep every group, over matches kept either way.
+        fw::RegExMatch copy(*m);
+        QCOMPARE(groups(copy), expected);
+        fw::RegEx eight;
+        eight.setSearchPattern(U"(a)(b)(c)(d)(e)(f)(g)(h)");
+        fw::RegExMatch many = *eight.Search(U"abcdefgh");
+        many = copy;
+        QCOMPARE(groups(many), expected);
+        fw::RegExMatch moved(std::move(copy));
+        QCOMPARE(groups(moved), expected);
+        many = *eight.Search(U"abcdefgh");
+        many = std::move(moved);
+        QCOMPARE(groups(many), expected);
     }
 
     void searchStartAcrossPatternsAndFailures()
