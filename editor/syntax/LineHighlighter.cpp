@@ -394,9 +394,12 @@ void LineHighlighter::LineHighlighted(int32_t line)
     std::shared_ptr<Message> msg = std::move(lineMessage_);
     if (msg && msg.use_count() == 1) {
         // Left as it was sent (the code, then the line): only the line changes.
+        const auto isInteger = [](const fw::Variant &v, int64_t n) {
+            return v.type() == fw::Variant::Type::Integer && v.toInteger() == n;
+        };
         const auto entry = msg->begin();
-        const bool asSent = msg->InfoCount() == 2 && entry->key == fw::Variant(1)
-            && entry->value == fw::Variant(int32_t(kLineHighlighted)) && (entry + 1)->key == fw::Variant(2);
+        const bool asSent = msg->InfoCount() == 2 && isInteger(entry->key, 1)
+            && isInteger(entry->value, kLineHighlighted) && isInteger((entry + 1)->key, 2);
         if (!asSent) {
             msg->clear();
             msg->AddInfo(1, int32_t(kLineHighlighted));
