@@ -242,8 +242,19 @@ bool LineList::packable(const TextSegments &words)
 bool LineList::packedEntries(const TextSegments &words, std::vector<uint32_t> &packed) const
 {
     const int32_t n = words.size();
-    packed.clear();
+    // Checked here as well, so that storing a highlighting walks the segments once.
+    if (!words.plain() || uint32_t(n) > Pool::kChunk)
+        return false;
+    packed.resize(size_t(n));
+    uint32_t *out = packed.data();
+    int32_t next = 0;
     for (int32_t i = 0; i < n; ++i) {
+        // The segments must follow each other from the line's start: a packed segment keeps
+        // only its length.
+        const int32_t length = words.plainLength(i);
+        if (words.plainOffset(i) != next || length <= 0 || length > 0xFFFF)
+            return false;
+        next += length;
         const uint64_t key = uint64_t(words.styleWord(i)) << 32 | words.backgroundWord(i);
         // A line has few styles and the text few more: most are found in the small cache.
         StyleCacheEntry &cached = styleCache[(key * 0x9E3779B97F4A7C15ull) >> (64 - kStyleCacheBits)];
@@ -257,7 +268,7 @@ bool LineList::packedEntries(const TextSegments &words, std::vector<uint32_t> &p
             }
             cached = {key, it->second, true};
         }
-        packed.push_back(uint32_t(words.plainLength(i)) | uint32_t(cached.number) << 16);
+        out[i] = uint32_t(length) | uint32_t(cached.number) << 16;
     }
     return true;
 }
@@ -294,7 +305,7 @@ bool LineList::storeHighlighting(int32_t i, const TextSegments &words, const std
                                  bool blockStart, bool blockEnd)
 {
     const auto [run, k] = locate(i);
-    if ((!run->made.empty() && run->made[k].line) || !packable(words))
+    if (!run->made.empty() && run->made[k].line)
         return false;
     thread_local std::vector<uint32_t> packed;
     if (!packedEntries(words, packed))

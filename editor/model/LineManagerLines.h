@@ -215,8 +215,8 @@ private:
     Packing pack(Slot &slot) const;
     // The segments can be packed: plain, none too long, following each other from 0.
     static bool packable(const TextSegments &words);
-    // The pool entries of words (length and style number each) into packed; false when the
-    // palette has no room for a new style.
+    // The pool entries of words (length and style number each) into packed; false when they
+    // cannot be packed or the palette has no room for a new style.
     bool packedEntries(const TextSegments &words, std::vector<uint32_t> &packed) const;
     uint32_t contextNumber(const std::shared_ptr<HighlightContext> &context) const;
     // Replaces what the slot holds packed by the entries, context number and flags.
