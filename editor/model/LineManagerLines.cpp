@@ -12,12 +12,6 @@ LineList::~LineList()
     clear();
 }
 
-std::pair<LineList::Run *, std::size_t> LineList::locate(int32_t i) const
-{
-    const int32_t r = runOf(i);
-    return {runs[static_cast<std::size_t>(r)].get(), static_cast<std::size_t>(i - firsts[static_cast<std::size_t>(r)])};
-}
-
 const std::shared_ptr<TextLine> &LineList::operator[](int32_t i) const
 {
     const auto [run, k] = locate(i);
@@ -423,20 +417,29 @@ int32_t LineList::delimiterOf(int32_t i) const
     return run->delimiters[k];
 }
 
-int32_t LineList::runOf(int32_t i) const
+int32_t LineList::findRun(int32_t i) const
 {
     const auto n = static_cast<int32_t>(runs.size());
+    const auto found = [&](int32_t r) {
+        lastRun = r;
+        const int32_t first = firsts[static_cast<std::size_t>(r)];
+        lastFirst = r == 0 ? INT32_MIN : first;
+        lastEnd = r == n - 1 ? INT32_MAX : first + runs[static_cast<std::size_t>(r)]->size();
+        return r;
+    };
     // The last run looked at, or the one after it: walks in line order need no search.
     for (int32_t r = lastRun; r < n && r <= lastRun + 1; ++r) {
         const int32_t first = firsts[static_cast<std::size_t>(r)];
-        if (i >= first && (i < first + runs[static_cast<std::size_t>(r)]->size() || r == n - 1)) {
-            lastRun = r;
-            return r;
-        }
+        if (i >= first && (i < first + runs[static_cast<std::size_t>(r)]->size() || r == n - 1))
+            return found(r);
     }
     const auto it = std::upper_bound(firsts.begin(), firsts.end(), i);
-    lastRun = std::max(static_cast<int32_t>(it - firsts.begin()) - 1, 0);
-    return lastRun;
+    const int32_t r = std::max(static_cast<int32_t>(it - firsts.begin()) - 1, 0);
+    if (n == 0) {
+        lastRun = 0;
+        return 0;
+    }
+    return found(r);
 }
 
 void LineList::detach(TextLine &line)
@@ -459,6 +462,7 @@ void LineList::addRun(std::size_t at, int32_t first, int32_t shift)
     shifts.insert(shifts.begin() + static_cast<std::ptrdiff_t>(at), shift);
     longest.insert(longest.begin() + static_cast<std::ptrdiff_t>(at), -1);
     renumber(static_cast<int32_t>(at));
+    forgetLastRun();
 }
 
 void LineList::insert(int32_t i, int32_t offset, int32_t length, int32_t delimiter)
@@ -503,6 +507,7 @@ void LineList::insertAt(int32_t i, int32_t offset, int32_t length, int32_t delim
     for (std::size_t k = ru + 1; k < firsts.size(); ++k)
         ++firsts[k];
     ++count;
+    forgetLastRun();
     if (run.size() > 2 * kRun)
         splitRun(r);
 }
@@ -556,6 +561,7 @@ void LineList::erase(int32_t from, int32_t to)
         }
     }
     lastRun = 0;
+    forgetLastRun();
 }
 
 void LineList::clear()
@@ -579,6 +585,7 @@ void LineList::clear()
     std::unordered_map<const HighlightContext *, uint32_t>().swap(contextNumbers);
     count = 0;
     lastRun = 0;
+    forgetLastRun();
 }
 
 void LineList::shift(int32_t i, int32_t delta)
@@ -694,6 +701,7 @@ void LineList::splitRun(int32_t r)
     }
     recomputeLongest(r);
     recomputeLongest(r + 1);
+    forgetLastRun();
 }
 
 void LineList::joinRun(int32_t r)
@@ -740,6 +748,7 @@ void LineList::removeRun(int32_t r)
     // The vectors only shrank: the lines' pointer to them stays good.
     renumber(r);
     lastRun = 0;
+    forgetLastRun();
 }
 
 void LineList::renumber(int32_t r)

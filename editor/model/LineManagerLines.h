@@ -192,10 +192,22 @@ private:
     // quarter of it. Setting a text fills runs to this.
     static constexpr int32_t kRun = 256;
 
-    // The run holding line i (for i = size(), the last run), and i's place in it.
-    int32_t runOf(int32_t i) const;
+    // The run holding line i (for i = size(), the last run), and i's place in it. Inline for
+    // the lines of the last run looked at: a pass asks about each line several times.
+    int32_t runOf(int32_t i) const { return i >= lastFirst && i < lastEnd ? lastRun : findRun(i); }
+    int32_t findRun(int32_t i) const;
     // Line i's run and its index there.
-    std::pair<Run *, std::size_t> locate(int32_t i) const;
+    std::pair<Run *, std::size_t> locate(int32_t i) const
+    {
+        const auto r = static_cast<std::size_t>(runOf(i));
+        return {runs[r].get(), static_cast<std::size_t>(i - firsts[r])};
+    }
+    // The runs or their lines changed: the last run's lines are looked up again.
+    void forgetLastRun() const
+    {
+        lastFirst = 0;
+        lastEnd = 0;
+    }
     void insertAt(int32_t i, int32_t offset, int32_t length, int32_t delimiter, std::shared_ptr<TextLine> line);
     void addRun(std::size_t at, int32_t first, int32_t shift);
     void splitRun(int32_t r);
@@ -235,6 +247,9 @@ private:
     int32_t count = 0;
     int32_t tabWidth = 0;
     mutable int32_t lastRun = 0; // the run of the last look-up
+    // The lines that run holds (up to INT32_MAX for the last run); an empty range when unknown.
+    mutable int32_t lastFirst = 0;
+    mutable int32_t lastEnd = 0;
 
     // Packed state: the pool, the styles (TextSegments' two style words) by number, and the
     // open contexts by number.

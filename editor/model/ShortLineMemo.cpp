@@ -62,10 +62,16 @@ const ShortLineMemo::Kept *ShortLineMemo::recall(size_t key, std::u32string_view
         looks_ /= 2;
         hits_ /= 2;
     }
-    // A line not seen before is not kept: the large table is not searched for it.
-    if (slots_.empty() || seen_[seenIndex(key)] != tagOf(key))
+    if (slots_.empty())
         return nullptr;
     const Entry &e = slots_[key % kSlots];
+    // A line not seen before is not kept: the large table is not searched for it. When it
+    // will be kept after its highlighting, its slot is fetched meanwhile.
+    if (seen_[seenIndex(key)] != tagOf(key)) {
+        if (keepEvery_)
+            __builtin_prefetch(&e, 1);
+        return nullptr;
+    }
     if (e.key != key || e.open.get() != open || e.textLength != text.size()
         || std::memcmp(e.block.get(), text.data(), text.size() * sizeof(char32_t)) != 0)
         return nullptr;
