@@ -470,6 +470,39 @@ void LineList::insert(int32_t i, int32_t offset, int32_t length, int32_t delimit
     insertAt(i, offset, length, delimiter, nullptr);
 }
 
+void LineList::append(int32_t offset, const int32_t *lengths, const uint8_t *delimiters, int32_t n)
+{
+    for (int32_t k = 0; k < n;) {
+        if (runs.empty() || runs.back()->size() >= kRun)
+            addRun(runs.size(), count, 0);
+        const std::size_t ru = runs.size() - 1;
+        Run &run = *runs[ru];
+        const int32_t take = std::min(n - k, kRun - run.size());
+        const std::size_t at = run.offsets.size();
+        run.offsets.resize(at + std::size_t(take));
+        run.lengths.resize(at + std::size_t(take));
+        run.delimiters.resize(at + std::size_t(take));
+        int32_t raw = offset - shifts[ru];
+        int32_t most = longest[ru];
+        for (int32_t j = 0; j < take; ++j) {
+            const int32_t length = lengths[k + j];
+            const uint8_t delimiter = delimiters[k + j];
+            run.offsets[at + std::size_t(j)] = raw;
+            run.lengths[at + std::size_t(j)] = length;
+            run.delimiters[at + std::size_t(j)] = delimiter;
+            raw += length;
+            most = std::max(most, length);
+        }
+        longest[ru] = most;
+        offset = raw + shifts[ru];
+        if (!run.made.empty())
+            run.made.resize(run.offsets.size());
+        count += take;
+        k += take;
+    }
+    forgetLastRun();
+}
+
 void LineList::insert(int32_t i, std::shared_ptr<TextLine> line)
 {
     const int32_t offset = line->StartOffset();

@@ -78,6 +78,10 @@ public:
     // Puts a line without an object at index i (0 <= i <= size()).
     void insert(int32_t i, int32_t offset, int32_t length, int32_t delimiter);
     void push_back(int32_t offset, int32_t length, int32_t delimiter) { insert(count, offset, length, delimiter); }
+    // Puts n lines without objects after the last, the first at offset and each right after
+    // the one before (a line's length counts its delimiter): what n push_backs do, a run at a
+    // time.
+    void append(int32_t offset, const int32_t *lengths, const uint8_t *delimiters, int32_t n);
     // Puts line at index i; it keeps the StartOffset, Length and delimiter it has.
     void insert(int32_t i, std::shared_ptr<TextLine> line);
     // Removes the lines from .. to - 1; each object keeps the StartOffset it had.
