@@ -74,10 +74,18 @@ public:
                 return 0;
             }
             const auto elapsed = std::chrono::duration<double, std::milli>(now - sinceTime_).count();
-            // Measured over at least 50 ms, the rate is off by a few parts in a million.
-            if (elapsed < 50 || ticks <= since_)
+            // Measured over at least 50 ms, the rate is off by a few parts in a million. Over
+            // a long while the machine may have slept meanwhile (the clock stops, the counter
+            // need not): measured again then, as is a rate no processor runs at.
+            if (elapsed < 50)
                 return 0;
-            perMs_ = double(ticks - since_) / elapsed;
+            const double rate = ticks > since_ ? double(ticks - since_) / elapsed : 0;
+            if (elapsed > 2000 || rate < 1e5 || rate > 1e8) {
+                since_ = ticks;
+                sinceTime_ = now;
+                return 0;
+            }
+            perMs_ = rate;
         }
         start_ = ticks;
         return ticks + uint64_t(perMs_ * ms);
@@ -87,13 +95,14 @@ public:
         return 0;
 #endif
     }
-    // The slice that ends at end (a reading from endOf) is spent.
-    bool spent(uint64_t end) const
+    // The slice that ends at end (a reading from endOf) is spent, or the clock must tell.
+    bool spent(uint64_t end)
     {
 #if defined(__x86_64__)
         const uint64_t ticks = __rdtsc();
-        // A reading behind the slice's start (another core's counter) leaves it to the clock.
-        return ticks >= end || ticks < start_;
+        // A reading behind the slice's start (another core's counter) leaves it to the clock,
+        // which is also read now and then whatever the counter says.
+        return ticks >= end || ticks < start_ || ++unchecked_ % 64 == 0;
 #else
         (void)end;
         return true;
@@ -122,6 +131,7 @@ private:
     uint64_t since_ = 0;
     Clock::time_point sinceTime_;
     uint64_t start_ = 0;
+    uint32_t unchecked_ = 0;
 };
 
 SliceTicks &sliceTicks()
