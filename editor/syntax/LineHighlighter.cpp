@@ -163,9 +163,10 @@ void LineHighlighter::HighlightLine(int32_t index, DoneSet *done)
     // the end, a walk over the lines after it, is then left out (on a text just opened it
     // would walk to the end of the text for every block start).
     // A line left without an object is unfolded; its block start is in the table.
+    // The marks are read last: with no line hidden, an unfolded line needs nothing.
     const bool folded = line && line->folded;
-    const bool blockStart = line ? line->isBlockStart : lines->blockMarksOf(index).first;
-    if (editorFolds && (blockStart || folded) && (folded || lines->invisibleLines() > 0)) {
+    if (editorFolds && (folded || lines->invisibleLines() > 0)
+        && (folded || (line ? line->isBlockStart : lines->blockMarksOf(index).first))) {
         if (!line)
             line = lines->getLine(index);
         const auto end = lines->getLine(lines->nextBlockEndLine(index, true));
