@@ -331,20 +331,16 @@ std::shared_ptr<HighlightContext> LineHighlighter::highlightIndex(LineManager &l
             return highlightAt(lines, index, *line, open);
         }
         if (result) {
-            const auto [wasStart, wasEnd] = lines.blockMarksOf(index);
-            const bool isStart = result->blockStart;
-            const bool isEnd = result->blockEnd;
+            // Changed marks need no fold refreshed here: a line without an object is shown
+            // and unfolded, so no fold holds it.
             std::shared_ptr<HighlightContext> end = result->context;
-            if (!result->symbols && lines.storeHighlighting(index, scratch, end, isStart, isEnd)) {
+            if (!result->symbols && lines.storeHighlighting(index, scratch, end, result->blockStart, result->blockEnd)) {
                 scratch.clear();
             } else {
                 // Symbols (or what else the packed form cannot hold) need the object.
                 line = lines.getLine(index);
                 line->takeHighlighting(std::move(*result), scratch);
             }
-            // Changed marks may end or move a fold around the line.
-            if (isStart != wasStart || isEnd != wasEnd)
-                lines.refreshFolding(index);
             return end;
         }
     }
