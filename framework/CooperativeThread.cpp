@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QFile>
 #include <QThread>
 #include <QTimer>
 #include <QtDebug>
@@ -14,6 +15,11 @@
 #include <algorithm>
 #include <chrono>
 #include <vector>
+
+#if defined(__x86_64__)
+#include <cpuid.h>
+#include <x86intrin.h>
+#endif
 
 namespace ctx = boost::context;
 using Clock = std::chrono::steady_clock;
@@ -45,6 +51,94 @@ thread_local CooperativeThread::SliceCounter t_slices = 0;
 // Moves at every slice and every HoldSlices: the gate opens on an event posted after the last.
 thread_local unsigned long long t_gateSerial = 0;
 thread_local CooperativeThread *t_lastRan = nullptr;
+
+// The end of a slice in the processor's time-stamp counter. A body yields once per line of a
+// text, and reading the counter costs a third of reading the clock. Used only where the counter
+// runs at one constant rate (the invariant counter, which the kernel's clock also reads), once
+// its rate is measured against the clock over the first slices; until then, and anywhere
+// else, the clock is read.
+class SliceTicks {
+public:
+    // At the start of a slice of ms milliseconds: the counter's reading at its end, or 0 when
+    // the clock must be read.
+    uint64_t endOf(Clock::time_point now, int ms)
+    {
+#if defined(__x86_64__)
+        if (!invariant_)
+            return 0;
+        const uint64_t ticks = __rdtsc();
+        if (perMs_ == 0) {
+            if (since_ == 0) {
+                since_ = ticks;
+                sinceTime_ = now;
+                return 0;
+            }
+            const auto elapsed = std::chrono::duration<double, std::milli>(now - sinceTime_).count();
+            // Measured over at least 50 ms, the rate is off by a few parts in a million. Over
+            // a long while the machine may have slept meanwhile (the clock stops, the counter
+            // need not): measured again then, as is a rate no processor runs at.
+            if (elapsed < 50)
+                return 0;
+            const double rate = ticks > since_ ? double(ticks - since_) / elapsed : 0;
+            if (elapsed > 2000 || rate < 1e5 || rate > 1e8) {
+                since_ = ticks;
+                sinceTime_ = now;
+                return 0;
+            }
+            perMs_ = rate;
+        }
+        start_ = ticks;
+        return ticks + uint64_t(perMs_ * ms);
+#else
+        (void)now;
+        (void)ms;
+        return 0;
+#endif
+    }
+    // The slice that ends at end (a reading from endOf) is spent, or the clock must tell.
+    bool spent(uint64_t end)
+    {
+#if defined(__x86_64__)
+        const uint64_t ticks = __rdtsc();
+        // A reading behind the slice's start (another core's counter) leaves it to the clock,
+        // which is also read now and then whatever the counter says.
+        return ticks >= end || ticks < start_ || ++unchecked_ % 64 == 0;
+#else
+        (void)end;
+        return true;
+#endif
+    }
+
+private:
+    static bool invariantCounter()
+    {
+#if defined(__x86_64__)
+        unsigned a = 0, b = 0, c = 0, d = 0;
+        if (!__get_cpuid(0x80000000u, &a, &b, &c, &d) || a < 0x80000007u)
+            return false;
+        __get_cpuid(0x80000007u, &a, &b, &c, &d);
+        if ((d & (1u << 8)) == 0)
+            return false;
+        // The kernel's clock reads the counter only when it found it in step on every core.
+        QFile source(QStringLiteral("/sys/devices/system/clocksource/clocksource0/current_clocksource"));
+        return source.open(QIODevice::ReadOnly) && source.readAll().trimmed() == "tsc";
+#else
+        return false;
+#endif
+    }
+    bool invariant_ = invariantCounter();
+    double perMs_ = 0;
+    uint64_t since_ = 0;
+    Clock::time_point sinceTime_;
+    uint64_t start_ = 0;
+    uint32_t unchecked_ = 0;
+};
+
+SliceTicks &sliceTicks()
+{
+    thread_local SliceTicks ticks;
+    return ticks;
+}
 
 // Below the paint requests', so a turn's paints come before the gate opens.
 constexpr int kGatePriority = Qt::LowEventPriority - 1;
@@ -205,6 +299,7 @@ struct CooperativeThread::Fiber {
     bool active = false;  // the body is executing (possibly switched into another to kill it)
     int loopLevel = 0;    // event-loop level of the main code that resumed the body
     Clock::time_point sliceEnd;
+    uint64_t sliceEndTicks = 0; // the same in the time-stamp counter; 0: the clock is read
     std::exception_ptr error;
     StackBounds stack;         // the body's own
     StackBounds callerStack;   // the one the body was last resumed from
@@ -324,7 +419,9 @@ void CooperativeThread::runSlice(int ms)
 {
     f_->loopLevel = currentLoopLevel();
     sliceMs_ = std::max(1, ms);
-    f_->sliceEnd = Clock::now() + std::chrono::milliseconds(sliceMs_);
+    const Clock::time_point now = Clock::now();
+    f_->sliceEnd = now + std::chrono::milliseconds(sliceMs_);
+    f_->sliceEndTicks = sliceTicks().endOf(now, sliceMs_);
     if (!f_->body) {
         f_->body = ctx::fiber(std::allocator_arg, BodyStack{.bounds = &f_->stack},
                               [this](ctx::fiber &&caller) {
@@ -393,7 +490,9 @@ void detail::yieldInBody()
     if (!t)
         return;
     CooperativeThread::Fiber &f = *t->f_;
-    if (!t->killRequested_ && Clock::now() < f.sliceEnd)
+    if (!t->killRequested_
+        && (f.sliceEndTicks ? !sliceTicks().spent(f.sliceEndTicks) || Clock::now() < f.sliceEnd
+                            : Clock::now() < f.sliceEnd))
         return;
     if (std::uncaught_exceptions() > 0 || currentLoopLevel() != f.loopLevel)
         return;

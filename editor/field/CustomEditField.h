@@ -735,6 +735,7 @@ protected:
 
     // ---- symbols ----------------------------------------------------------------------------
     void LineHighlighted(int32_t line);
+    void receiveHighlighterMessage(const Message &msg);
     void LineSymbolsRemoved(const fw::Variant &lines);
 
     // ---- private state shared by the concerns -----------------------------------------------

@@ -35,7 +35,7 @@ QString fontFamily(const QString &name)
 
 int32_t infoInt(const Message &msg, int key)
 {
-    return fw::toInt32(double(msg.Info(key).toInteger()));
+    return fw::toInt32(double(msg.integerInfo(key)));
 }
 } // namespace
 
@@ -187,6 +187,13 @@ void CustomEditField::receiveMessage(const std::shared_ptr<Message> &msg)
     if (closed || !msg)
         return;
     const fw::Variant &sender = msg->Sender();
+    // The highlighter sends one message for every line it colours: its own are told apart
+    // first, by the sender's identity alone.
+    if (LineHighlighter *highlighter = mHighlighter.get();
+        highlighter && sender.identity() == dynamic_cast<const void *>(static_cast<fw::Object *>(highlighter))) {
+        receiveHighlighterMessage(*msg);
+        return;
+    }
     const int32_t code = infoInt(*msg, 1);
     if (LineManager *table = lines(); table && sender == fw::Variant(table)) {
         switch (code) {
@@ -237,11 +244,16 @@ void CustomEditField::receiveMessage(const std::shared_ptr<Message> &msg)
     LineHighlighter *highlighter = highLighter();
     if (!highlighter || sender != fw::Variant(static_cast<fw::Object *>(highlighter)))
         return;
-    switch (code) {
+    receiveHighlighterMessage(*msg);
+}
+
+void CustomEditField::receiveHighlighterMessage(const Message &msg)
+{
+    switch (infoInt(msg, 1)) {
     case LineHighlighter::kHighlightingDone: emit HighlightingComplete(); break;
-    case LineHighlighter::kLineHighlighted: LineHighlighted(infoInt(*msg, 2)); break;
+    case LineHighlighter::kLineHighlighted: LineHighlighted(infoInt(msg, 2)); break;
     case LineHighlighter::kDoneWithScreenLines: Redraw(); break;
-    case LineHighlighter::kStartReindenting: ReindentLinesFrom(infoInt(*msg, 2), infoInt(*msg, 3)); break;
+    case LineHighlighter::kStartReindenting: ReindentLinesFrom(infoInt(msg, 2), infoInt(msg, 3)); break;
     default: break;
     }
 }

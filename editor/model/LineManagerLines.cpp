@@ -12,12 +12,6 @@ LineList::~LineList()
     clear();
 }
 
-std::pair<LineList::Run *, std::size_t> LineList::locate(int32_t i) const
-{
-    const int32_t r = runOf(i);
-    return {runs[static_cast<std::size_t>(r)].get(), static_cast<std::size_t>(i - firsts[static_cast<std::size_t>(r)])};
-}
-
 const std::shared_ptr<TextLine> &LineList::operator[](int32_t i) const
 {
     const auto [run, k] = locate(i);
@@ -242,8 +236,19 @@ bool LineList::packable(const TextSegments &words)
 bool LineList::packedEntries(const TextSegments &words, std::vector<uint32_t> &packed) const
 {
     const int32_t n = words.size();
-    packed.clear();
+    // Checked here as well, so that storing a highlighting walks the segments once.
+    if (!words.plain() || uint32_t(n) > Pool::kChunk)
+        return false;
+    packed.resize(size_t(n));
+    uint32_t *out = packed.data();
+    int32_t next = 0;
     for (int32_t i = 0; i < n; ++i) {
+        // The segments must follow each other from the line's start: a packed segment keeps
+        // only its length.
+        const int32_t length = words.plainLength(i);
+        if (words.plainOffset(i) != next || length <= 0 || length > 0xFFFF)
+            return false;
+        next += length;
         const uint64_t key = uint64_t(words.styleWord(i)) << 32 | words.backgroundWord(i);
         // A line has few styles and the text few more: most are found in the small cache.
         StyleCacheEntry &cached = styleCache[(key * 0x9E3779B97F4A7C15ull) >> (64 - kStyleCacheBits)];
@@ -257,7 +262,7 @@ bool LineList::packedEntries(const TextSegments &words, std::vector<uint32_t> &p
             }
             cached = {key, it->second, true};
         }
-        packed.push_back(uint32_t(words.plainLength(i)) | uint32_t(cached.number) << 16);
+        out[i] = uint32_t(length) | uint32_t(cached.number) << 16;
     }
     return true;
 }
@@ -294,7 +299,7 @@ bool LineList::storeHighlighting(int32_t i, const TextSegments &words, const std
                                  bool blockStart, bool blockEnd)
 {
     const auto [run, k] = locate(i);
-    if ((!run->made.empty() && run->made[k].line) || !packable(words))
+    if (!run->made.empty() && run->made[k].line)
         return false;
     thread_local std::vector<uint32_t> packed;
     if (!packedEntries(words, packed))
@@ -412,20 +417,29 @@ int32_t LineList::delimiterOf(int32_t i) const
     return run->delimiters[k];
 }
 
-int32_t LineList::runOf(int32_t i) const
+int32_t LineList::findRun(int32_t i) const
 {
     const auto n = static_cast<int32_t>(runs.size());
+    const auto found = [&](int32_t r) {
+        lastRun = r;
+        const int32_t first = firsts[static_cast<std::size_t>(r)];
+        lastFirst = r == 0 ? INT32_MIN : first;
+        lastEnd = r == n - 1 ? INT32_MAX : first + runs[static_cast<std::size_t>(r)]->size();
+        return r;
+    };
     // The last run looked at, or the one after it: walks in line order need no search.
     for (int32_t r = lastRun; r < n && r <= lastRun + 1; ++r) {
         const int32_t first = firsts[static_cast<std::size_t>(r)];
-        if (i >= first && (i < first + runs[static_cast<std::size_t>(r)]->size() || r == n - 1)) {
-            lastRun = r;
-            return r;
-        }
+        if (i >= first && (i < first + runs[static_cast<std::size_t>(r)]->size() || r == n - 1))
+            return found(r);
     }
     const auto it = std::upper_bound(firsts.begin(), firsts.end(), i);
-    lastRun = std::max(static_cast<int32_t>(it - firsts.begin()) - 1, 0);
-    return lastRun;
+    const int32_t r = std::max(static_cast<int32_t>(it - firsts.begin()) - 1, 0);
+    if (n == 0) {
+        lastRun = 0;
+        return 0;
+    }
+    return found(r);
 }
 
 void LineList::detach(TextLine &line)
@@ -448,11 +462,45 @@ void LineList::addRun(std::size_t at, int32_t first, int32_t shift)
     shifts.insert(shifts.begin() + static_cast<std::ptrdiff_t>(at), shift);
     longest.insert(longest.begin() + static_cast<std::ptrdiff_t>(at), -1);
     renumber(static_cast<int32_t>(at));
+    forgetLastRun();
 }
 
 void LineList::insert(int32_t i, int32_t offset, int32_t length, int32_t delimiter)
 {
     insertAt(i, offset, length, delimiter, nullptr);
+}
+
+void LineList::append(int32_t offset, const int32_t *lengths, const uint8_t *delimiters, int32_t n)
+{
+    for (int32_t k = 0; k < n;) {
+        if (runs.empty() || runs.back()->size() >= kRun)
+            addRun(runs.size(), count, 0);
+        const std::size_t ru = runs.size() - 1;
+        Run &run = *runs[ru];
+        const int32_t take = std::min(n - k, kRun - run.size());
+        const std::size_t at = run.offsets.size();
+        run.offsets.resize(at + std::size_t(take));
+        run.lengths.resize(at + std::size_t(take));
+        run.delimiters.resize(at + std::size_t(take));
+        int32_t raw = offset - shifts[ru];
+        int32_t most = longest[ru];
+        for (int32_t j = 0; j < take; ++j) {
+            const int32_t length = lengths[k + j];
+            const uint8_t delimiter = delimiters[k + j];
+            run.offsets[at + std::size_t(j)] = raw;
+            run.lengths[at + std::size_t(j)] = length;
+            run.delimiters[at + std::size_t(j)] = delimiter;
+            raw += length;
+            most = std::max(most, length);
+        }
+        longest[ru] = most;
+        offset = raw + shifts[ru];
+        if (!run.made.empty())
+            run.made.resize(run.offsets.size());
+        count += take;
+        k += take;
+    }
+    forgetLastRun();
 }
 
 void LineList::insert(int32_t i, std::shared_ptr<TextLine> line)
@@ -492,6 +540,7 @@ void LineList::insertAt(int32_t i, int32_t offset, int32_t length, int32_t delim
     for (std::size_t k = ru + 1; k < firsts.size(); ++k)
         ++firsts[k];
     ++count;
+    forgetLastRun();
     if (run.size() > 2 * kRun)
         splitRun(r);
 }
@@ -545,6 +594,7 @@ void LineList::erase(int32_t from, int32_t to)
         }
     }
     lastRun = 0;
+    forgetLastRun();
 }
 
 void LineList::clear()
@@ -568,6 +618,7 @@ void LineList::clear()
     std::unordered_map<const HighlightContext *, uint32_t>().swap(contextNumbers);
     count = 0;
     lastRun = 0;
+    forgetLastRun();
 }
 
 void LineList::shift(int32_t i, int32_t delta)
@@ -683,6 +734,7 @@ void LineList::splitRun(int32_t r)
     }
     recomputeLongest(r);
     recomputeLongest(r + 1);
+    forgetLastRun();
 }
 
 void LineList::joinRun(int32_t r)
@@ -729,6 +781,7 @@ void LineList::removeRun(int32_t r)
     // The vectors only shrank: the lines' pointer to them stays good.
     renumber(r);
     lastRun = 0;
+    forgetLastRun();
 }
 
 void LineList::renumber(int32_t r)

@@ -78,6 +78,10 @@ public:
     // Puts a line without an object at index i (0 <= i <= size()).
     void insert(int32_t i, int32_t offset, int32_t length, int32_t delimiter);
     void push_back(int32_t offset, int32_t length, int32_t delimiter) { insert(count, offset, length, delimiter); }
+    // Puts n lines without objects after the last, the first at offset and each right after
+    // the one before (a line's length counts its delimiter): what n push_backs do, a run at a
+    // time.
+    void append(int32_t offset, const int32_t *lengths, const uint8_t *delimiters, int32_t n);
     // Puts line at index i; it keeps the StartOffset, Length and delimiter it has.
     void insert(int32_t i, std::shared_ptr<TextLine> line);
     // Removes the lines from .. to - 1; each object keeps the StartOffset it had.
@@ -192,10 +196,22 @@ private:
     // quarter of it. Setting a text fills runs to this.
     static constexpr int32_t kRun = 256;
 
-    // The run holding line i (for i = size(), the last run), and i's place in it.
-    int32_t runOf(int32_t i) const;
+    // The run holding line i (for i = size(), the last run), and i's place in it. Inline for
+    // the lines of the last run looked at: a pass asks about each line several times.
+    int32_t runOf(int32_t i) const { return i >= lastFirst && i < lastEnd ? lastRun : findRun(i); }
+    int32_t findRun(int32_t i) const;
     // Line i's run and its index there.
-    std::pair<Run *, std::size_t> locate(int32_t i) const;
+    std::pair<Run *, std::size_t> locate(int32_t i) const
+    {
+        const auto r = static_cast<std::size_t>(runOf(i));
+        return {runs[r].get(), static_cast<std::size_t>(i - firsts[r])};
+    }
+    // The runs or their lines changed: the last run's lines are looked up again.
+    void forgetLastRun() const
+    {
+        lastFirst = 0;
+        lastEnd = 0;
+    }
     void insertAt(int32_t i, int32_t offset, int32_t length, int32_t delimiter, std::shared_ptr<TextLine> line);
     void addRun(std::size_t at, int32_t first, int32_t shift);
     void splitRun(int32_t r);
@@ -215,8 +231,8 @@ private:
     Packing pack(Slot &slot) const;
     // The segments can be packed: plain, none too long, following each other from 0.
     static bool packable(const TextSegments &words);
-    // The pool entries of words (length and style number each) into packed; false when the
-    // palette has no room for a new style.
+    // The pool entries of words (length and style number each) into packed; false when they
+    // cannot be packed or the palette has no room for a new style.
     bool packedEntries(const TextSegments &words, std::vector<uint32_t> &packed) const;
     uint32_t contextNumber(const std::shared_ptr<HighlightContext> &context) const;
     // Replaces what the slot holds packed by the entries, context number and flags.
@@ -235,6 +251,9 @@ private:
     int32_t count = 0;
     int32_t tabWidth = 0;
     mutable int32_t lastRun = 0; // the run of the last look-up
+    // The lines that run holds (up to INT32_MAX for the last run); an empty range when unknown.
+    mutable int32_t lastFirst = 0;
+    mutable int32_t lastEnd = 0;
 
     // Packed state: the pool, the styles (TextSegments' two style words) by number, and the
     // open contexts by number.

@@ -16,6 +16,9 @@ public:
     void AddInfo(const fw::Variant &key, const fw::Variant &value) { setValue(key, value); }
     // The entry under key; nil when there is none (never fails).
     fw::Variant Info(const fw::Variant &key) const { return lookup(key); }
+    // Info(key).toInteger() for a whole-number key, read without making values: the codes and
+    // lines of messages sent for every line of a text.
+    int64_t integerInfo(int64_t key) const;
     int InfoCount() const { return count(); }
     const fw::Variant &MessageType() const { return type_; }
     const fw::Variant &Sender() const { return messageSender_; }

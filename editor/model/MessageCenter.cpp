@@ -39,6 +39,9 @@ Bus &bus()
 
 std::vector<Registration>::iterator findType(std::vector<Registration> &regs, const fw::Variant &type)
 {
+    // Types are objects (the senders): compared by identity without the general equality.
+    if (const void *object = type.identity())
+        return std::find_if(regs.begin(), regs.end(), [&](const Registration &r) { return r.type.identity() == object; });
     return std::find_if(regs.begin(), regs.end(), [&](const Registration &r) { return r.type == type; });
 }
 

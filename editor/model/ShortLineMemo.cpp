@@ -2,15 +2,31 @@
 
 #include "editor/model/TextSegments.h"
 
-#include <functional>
+#include <algorithm>
+#include <cstring>
 
-struct ShortLineMemo::Entry {
-    std::u32string text;
-    std::shared_ptr<HighlightContext> open; // holds the key's context: its address stays its own
-    Kept kept;
-    TextSegments segments;
-    bool used = false;
-};
+namespace {
+
+// Multiplies out to 128 bits and folds the halves: every bit of either word reaches the
+// result. Two words of text each step keep the hash to a few cycles for a short line.
+inline uint64_t fold(uint64_t a, uint64_t b)
+{
+    const unsigned __int128 r = static_cast<unsigned __int128>(a) * b;
+    return uint64_t(r) ^ uint64_t(r >> 64);
+}
+
+inline uint64_t word(const char32_t *p)
+{
+    uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+}
+
+constexpr uint64_t kMix0 = 0xA0761D6478BD642Full;
+constexpr uint64_t kMix1 = 0xE7037ED1A0B428DBull;
+constexpr uint64_t kMix2 = 0x8EBC6AF09C88C6E3ull;
+
+} // namespace
 
 ShortLineMemo::ShortLineMemo() = default;
 ShortLineMemo::~ShortLineMemo() = default;
@@ -19,8 +35,20 @@ size_t ShortLineMemo::slotOf(std::u32string_view text, const HighlightContext *o
 {
     if (text.size() > kLongest)
         return kNone;
-    const size_t h = std::hash<std::u32string_view>()(text) ^ (reinterpret_cast<uintptr_t>(open) >> 4) * 0x9E3779B97F4A7C15ull;
-    return (h ^ (h >> 32)) == kNone ? 0 : h ^ (h >> 32);
+    const char32_t *p = text.data();
+    size_t n = text.size();
+    uint64_t h = fold(uint64_t(reinterpret_cast<uintptr_t>(open)) ^ kMix0, uint64_t(n) ^ kMix1);
+    for (; n >= 4; n -= 4, p += 4)
+        h = fold(word(p) ^ kMix1, word(p + 2) ^ h);
+    if (n >= 2) {
+        h = fold(word(p) ^ kMix2, h ^ kMix0);
+        n -= 2;
+        p += 2;
+    }
+    if (n == 1)
+        h = fold(uint64_t(*p) ^ kMix2, h ^ kMix1);
+    h = fold(h ^ kMix0, kMix1);
+    return h == kNone ? 0 : h;
 }
 
 const ShortLineMemo::Kept *ShortLineMemo::recall(size_t key, std::u32string_view text, const HighlightContext *open,
@@ -34,21 +62,32 @@ const ShortLineMemo::Kept *ShortLineMemo::recall(size_t key, std::u32string_view
         looks_ /= 2;
         hits_ /= 2;
     }
-    // A line not seen before is not kept: the large table is not searched for it.
-    if (slots_.empty() || seen_[seenIndex(key)] != tagOf(key))
+    if (slots_.empty())
         return nullptr;
     const Entry &e = slots_[key % kSlots];
-    if (!e.used || e.open.get() != open || e.text != text)
+    // A line not seen before is not kept: the large table is not searched for it. When it
+    // will be kept after its highlighting, its slot is fetched meanwhile.
+    if (seen_[seenIndex(key)] != tagOf(key)) {
+        if (keepEvery_)
+            __builtin_prefetch(&e, 1);
+        return nullptr;
+    }
+    if (e.key != key || e.open.get() != open || e.textLength != text.size()
+        || std::memcmp(e.block.get(), text.data(), text.size() * sizeof(char32_t)) != 0)
         return nullptr;
     ++hits_;
     segments.clear();
-    segments.appendPlain(e.segments);
+    segments.reserve(int32_t(e.segmentCount));
+    const uint32_t *record = e.block.get() + e.textLength;
+    for (uint32_t i = 0; i < e.segmentCount; ++i, record += 4)
+        segments.appendStyled(int32_t(record[0]), int32_t(record[1]), record[2], record[3]);
     return &e.kept;
 }
 
 void ShortLineMemo::keep(size_t key, std::u32string_view text, const std::shared_ptr<HighlightContext> &open,
                          const TextSegments &segments, const Kept &kept)
 {
+    static_assert(sizeof(char32_t) == sizeof(uint32_t));
     if (key == kNone || !segments.plain())
         return;
     if (seen_.empty())
@@ -62,10 +101,24 @@ void ShortLineMemo::keep(size_t key, std::u32string_view text, const std::shared
     if (slots_.empty())
         slots_.resize(kSlots);
     Entry &e = slots_[key % kSlots];
-    e.text.assign(text);
+    const auto length = uint32_t(text.size());
+    const auto count = uint32_t(segments.size());
+    const uint32_t words = length + 4 * count;
+    if (words > e.room) {
+        e.room = std::max(words, 64u);
+        e.block.reset(new uint32_t[e.room]);
+    }
+    std::memcpy(e.block.get(), text.data(), length * sizeof(char32_t));
+    uint32_t *record = e.block.get() + length;
+    for (int32_t i = 0; i < int32_t(count); ++i, record += 4) {
+        record[0] = uint32_t(segments.plainOffset(i));
+        record[1] = uint32_t(segments.plainLength(i));
+        record[2] = segments.styleWord(i);
+        record[3] = segments.backgroundWord(i);
+    }
+    e.key = key;
     e.open = open;
     e.kept = kept;
-    e.segments.clearSegments();
-    e.segments.appendPlain(segments);
-    e.used = true;
+    e.textLength = length;
+    e.segmentCount = count;
 }

@@ -15,6 +15,11 @@
 // the large table. While few lines are given again (a text that does not repeat), a line is
 // kept only when it comes a second time, so that such a text costs a hash and one look in
 // the small table per line, not a copy of every line; while many are, every line is kept.
+//
+// A pass asks once per line and the table is larger than the processor's nearest caches, so
+// an entry is one cache line holding the line's whole key, and its text and segments lie
+// together in one block of its own: a slot held by another line is told apart without
+// reading further, and a line given again is read from two places.
 
 #include <cstdint>
 #include <cstddef>
@@ -57,7 +62,16 @@ public:
               const TextSegments &segments, const Kept &kept);
 
 private:
-    struct Entry;
+    struct alignas(64) Entry {
+        size_t key = kNone;
+        std::shared_ptr<HighlightContext> open; // holds the key's context: its address stays its own
+        Kept kept;
+        uint32_t textLength = 0;
+        uint32_t segmentCount = 0;
+        uint32_t room = 0; // of block, in words
+        // The text's characters, then four words for each segment (offset, length, style words).
+        std::unique_ptr<uint32_t[]> block;
+    };
     static size_t seenIndex(size_t key) { return (key >> 16) % kSeen; }
     static uint16_t tagOf(size_t key) { return uint16_t(key >> 48) | 1; } // 0 marks a free place
     std::vector<uint16_t> seen_; // made at the first line noted

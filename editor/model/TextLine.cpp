@@ -391,49 +391,71 @@ TextLine::Highlighting TextLine::highlightShort(LineSyntax &definition, const Ga
                                                 int32_t length, const std::shared_ptr<HighlightContext> &openContext,
                                                 TextSegments &segments)
 {
-    // One text, the line and the CR, handed over shared, so the definition searches it without
-    // copies; the marker questions and the symbol scan get the line's part of it. The text of
-    // the last line is used again when nobody kept it (the definition may hold on to a text it
-    // searched): one allocation less for every line of a pass.
-    static thread_local std::shared_ptr<std::u32string> spare;
-    std::shared_ptr<std::u32string> withEnd;
-    if (spare && spare.use_count() == 1) {
-        withEnd = std::move(spare);
-        withEnd->clear();
-    } else {
-        withEnd = std::make_shared<std::u32string>();
-    }
-    withEnd->reserve(size_t(length) + 1);
-    buffer.appendText(start, length, *withEnd);
-    *withEnd += U'\r';
     Highlighting result;
-    {
-        const std::shared_ptr<const std::u32string> shared = withEnd;
-        const std::u32string_view text = std::u32string_view(*shared).substr(0, shared->size() - 1);
-        ShortLineMemo *memo = text.size() <= ShortLineMemo::kLongest && definition.memoizesShortLines()
-            ? &definition.shortLineMemo()
-            : nullptr;
-        const size_t key = memo ? ShortLineMemo::slotOf(text, openContext.get()) : ShortLineMemo::kNone;
-        if (const ShortLineMemo::Kept *kept = memo ? memo->recall(key, text, openContext.get(), segments) : nullptr) {
+    ShortLineMemo *memo = size_t(length) <= ShortLineMemo::kLongest && definition.memoizesShortLines()
+        ? &definition.shortLineMemo()
+        : nullptr;
+    size_t key = ShortLineMemo::kNone;
+    const auto recalled = [&](std::u32string_view text) {
+        key = ShortLineMemo::slotOf(text, openContext.get());
+        const ShortLineMemo::Kept *kept = memo->recall(key, text, openContext.get(), segments);
+        if (kept) {
             result.context = kept->context;
             result.blockStart = kept->blockStart;
             result.blockEnd = kept->blockEnd;
-        } else {
-            // The symbol scan first: it yields, and segments may be a list that others fill
-            // meanwhile. Nothing after it yields, so the caller takes the segments whole.
-            result.symbols = definition.ScanSymbols(shared, int32_t(text.size()));
-            segments.clear();
-            result.context = definition.Highlight(shared, segments, openContext);
-            // The definition always ends with the segment of the CR added above.
-            segments.removeLast();
-            result.blockStart = definition.IsBlockStart(text) != 0;
-            result.blockEnd = definition.IsBlockEnd(text);
-            // A line with symbols keeps objects of its own: it is not given again.
-            if (memo && !result.symbols)
-                memo->keep(key, text, openContext, segments, {result.context, result.blockStart, result.blockEnd});
+        }
+        return kept != nullptr;
+    };
+    // A line given again is looked for where it lies in the buffer (unless the gap splits it):
+    // it needs no copy.
+    bool looked = false;
+    if (memo) {
+        const auto [before, after] = buffer.views(start, length);
+        if (before.size() + after.size() == size_t(length) && (before.empty() || after.empty())) {
+            if (recalled(before.empty() ? after : before))
+                return result;
+            looked = true;
         }
     }
-    spare = std::move(withEnd);
+
+    // One text, the line and the CR, handed over shared, so the definition searches it without
+    // copies; the marker questions and the symbol scan get the line's part of it. The texts of
+    // the last lines are used again when nobody kept them (the definition's searches hold on to
+    // the text they searched last, some of them for many lines): no allocation for most lines
+    // of a pass.
+    static thread_local std::array<std::shared_ptr<std::u32string>, 4> spares;
+    static thread_local size_t nextSpare = 0;
+    std::shared_ptr<std::u32string> *spare = nullptr;
+    for (auto &s : spares)
+        if (s && s.use_count() == 1) {
+            spare = &s;
+            break;
+        }
+    if (!spare) {
+        spare = &spares[nextSpare++ % spares.size()];
+        *spare = std::make_shared<std::u32string>();
+    }
+    std::shared_ptr<std::u32string> withEnd = *spare;
+    withEnd->clear();
+    withEnd->reserve(size_t(length) + 1);
+    buffer.appendText(start, length, *withEnd);
+    *withEnd += U'\r';
+    const std::shared_ptr<const std::u32string> shared = std::move(withEnd);
+    const std::u32string_view text = std::u32string_view(*shared).substr(0, shared->size() - 1);
+    if (memo && !looked && recalled(text))
+        return result;
+    // The symbol scan first: it yields, and segments may be a list that others fill
+    // meanwhile. Nothing after it yields, so the caller takes the segments whole.
+    result.symbols = definition.ScanSymbols(shared, int32_t(text.size()));
+    segments.clear();
+    result.context = definition.Highlight(shared, segments, openContext);
+    // The definition always ends with the segment of the CR added above.
+    segments.removeLast();
+    result.blockStart = definition.IsBlockStart(text) != 0;
+    result.blockEnd = definition.IsBlockEnd(text);
+    // A line with symbols keeps objects of its own: it is not given again.
+    if (memo && !result.symbols)
+        memo->keep(key, text, openContext, segments, {result.context, result.blockStart, result.blockEnd});
     return result;
 }
 

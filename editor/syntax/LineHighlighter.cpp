@@ -163,9 +163,10 @@ void LineHighlighter::HighlightLine(int32_t index, DoneSet *done)
     // the end, a walk over the lines after it, is then left out (on a text just opened it
     // would walk to the end of the text for every block start).
     // A line left without an object is unfolded; its block start is in the table.
+    // The marks are read last: with no line hidden, an unfolded line needs nothing.
     const bool folded = line && line->folded;
-    const bool blockStart = line ? line->isBlockStart : lines->blockMarksOf(index).first;
-    if (editorFolds && (blockStart || folded) && (folded || lines->invisibleLines() > 0)) {
+    if (editorFolds && (folded || lines->invisibleLines() > 0)
+        && (folded || (line ? line->isBlockStart : lines->blockMarksOf(index).first))) {
         if (!line)
             line = lines->getLine(index);
         const auto end = lines->getLine(lines->nextBlockEndLine(index, true));
@@ -330,20 +331,16 @@ std::shared_ptr<HighlightContext> LineHighlighter::highlightIndex(LineManager &l
             return highlightAt(lines, index, *line, open);
         }
         if (result) {
-            const auto [wasStart, wasEnd] = lines.blockMarksOf(index);
-            const bool isStart = result->blockStart;
-            const bool isEnd = result->blockEnd;
+            // Changed marks need no fold refreshed here: a line without an object is shown
+            // and unfolded, so no fold holds it.
             std::shared_ptr<HighlightContext> end = result->context;
-            if (!result->symbols && lines.storeHighlighting(index, scratch, end, isStart, isEnd)) {
+            if (!result->symbols && lines.storeHighlighting(index, scratch, end, result->blockStart, result->blockEnd)) {
                 scratch.clear();
             } else {
                 // Symbols (or what else the packed form cannot hold) need the object.
                 line = lines.getLine(index);
                 line->takeHighlighting(std::move(*result), scratch);
             }
-            // Changed marks may end or move a fold around the line.
-            if (isStart != wasStart || isEnd != wasEnd)
-                lines.refreshFolding(index);
             return end;
         }
     }
@@ -394,9 +391,12 @@ void LineHighlighter::LineHighlighted(int32_t line)
     std::shared_ptr<Message> msg = std::move(lineMessage_);
     if (msg && msg.use_count() == 1) {
         // Left as it was sent (the code, then the line): only the line changes.
+        const auto isInteger = [](const fw::Variant &v, int64_t n) {
+            return v.type() == fw::Variant::Type::Integer && v.toInteger() == n;
+        };
         const auto entry = msg->begin();
-        const bool asSent = msg->InfoCount() == 2 && entry->key == fw::Variant(1)
-            && entry->value == fw::Variant(int32_t(kLineHighlighted)) && (entry + 1)->key == fw::Variant(2);
+        const bool asSent = msg->InfoCount() == 2 && isInteger(entry->key, 1)
+            && isInteger(entry->value, kLineHighlighted) && isInteger((entry + 1)->key, 2);
         if (!asSent) {
             msg->clear();
             msg->AddInfo(1, int32_t(kLineHighlighted));

@@ -5,6 +5,7 @@
 
 #include "editor/model/GapBuffer.h"
 #include "editor/model/LineManager.h"
+#include "editor/model/LineManagerLines.h"
 
 #include <QImage>
 #include <QRandomGenerator>
@@ -114,6 +115,64 @@ std::u32string sampleText(int lines)
 class TestLinePacking : public QObject {
     Q_OBJECT
 private slots:
+    // Lines appended a batch at a time are the lines pushed one by one: ranges, delimiters, the
+    // longest line and the look-ups by offset, also after lines were added one by one before,
+    // and edits go on from there as on pushed lines.
+    void appendedLinesAreAsPushedLines_data()
+    {
+        QTest::addColumn<int>("before"); // lines pushed one by one first
+        QTest::addColumn<QList<int>>("batches");
+        QTest::newRow("one batch into an empty table") << 0 << QList<int>{600};
+        QTest::newRow("a run exactly") << 0 << QList<int>{256};
+        QTest::newRow("batches across runs") << 0 << QList<int>{100, 156, 1, 300};
+        QTest::newRow("after pushed lines") << 70 << QList<int>{512, 0, 3};
+        QTest::newRow("after a full run") << 256 << QList<int>{1};
+    }
+    void appendedLinesAreAsPushedLines()
+    {
+        QFETCH(int, before);
+        QFETCH(QList<int>, batches);
+        LineList pushed;
+        LineList appended;
+        int32_t offset = 0;
+        int32_t line = 0;
+        const auto lengthOf = [](int32_t i) { return 1 + (i * 37) % 23 + (i == 333 ? 50 : 0); };
+        const auto delimiterOf = [](int32_t i) { return i % 5 == 0 ? 2 : 1; };
+        for (; line < before; offset += lengthOf(line), ++line) {
+            pushed.push_back(offset, lengthOf(line), delimiterOf(line));
+            appended.push_back(offset, lengthOf(line), delimiterOf(line));
+        }
+        for (const int n : batches) {
+            std::vector<int32_t> lengths;
+            std::vector<uint8_t> delimiters;
+            const int32_t first = offset;
+            for (int k = 0; k < n; offset += lengthOf(line), ++line, ++k) {
+                pushed.push_back(offset, lengthOf(line), delimiterOf(line));
+                lengths.push_back(lengthOf(line));
+                delimiters.push_back(uint8_t(delimiterOf(line)));
+            }
+            appended.append(first, lengths.data(), delimiters.data(), n);
+        }
+        const auto state = [&](LineList &l) {
+            QStringList s{QString::number(l.size()), QString::number(l.firstLongest())};
+            for (int32_t i = 0; i < l.size(); ++i)
+                s << QStringLiteral("%1+%2/%3").arg(l.startOf(i)).arg(l.lengthOf(i)).arg(l.delimiterOf(i));
+            for (int32_t at = -1; at <= offset; at += 17)
+                s << QString::number(l.lastStartingAtOrBefore(at));
+            return s;
+        };
+        QCOMPARE(state(appended), state(pushed));
+        QCOMPARE(appended.size(), line);
+        // The runs hold the lines as pushing them would: edits in the middle and at the end.
+        for (LineList *l : {&pushed, &appended}) {
+            l->insert(l->size() / 2, (*l)[l->size() / 2]->StartOffset(), 4, 1);
+            l->shift(l->size() / 2 + 1, 4);
+            l->erase(1, std::min(l->size(), 300));
+            l->push_back(l->empty() ? 0 : l->endOf(l->size() - 1), 2, 0);
+        }
+        QCOMPARE(state(appended), state(pushed));
+    }
+
     void packedLinesReadBackAsTheyWere()
     {
         FakeLineSyntax syntax;

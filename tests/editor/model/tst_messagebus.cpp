@@ -201,6 +201,33 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(fw::NilObjectException, MessageCenter::registerForMessage(nullptr, fw::Variant(s)));
     }
 
+    // integerInfo reads what Info(key).toInteger() reads, for every kind of key and value.
+    void integerInfoReadsAsInfo_data()
+    {
+        QTest::addColumn<fw::Variant>("key");
+        QTest::addColumn<fw::Variant>("value");
+        QTest::newRow("integer") << fw::Variant(2) << fw::Variant(7);
+        QTest::newRow("double key, whole") << fw::Variant(2.0) << fw::Variant(7);
+        QTest::newRow("double key, not whole") << fw::Variant(2.5) << fw::Variant(7);
+        QTest::newRow("text key") << fw::Variant("2") << fw::Variant(7);
+        QTest::newRow("Boolean key") << fw::Variant(true) << fw::Variant(7);
+        QTest::newRow("double value") << fw::Variant(2) << fw::Variant(-3.75);
+        QTest::newRow("text value") << fw::Variant(2) << fw::Variant("12");
+        QTest::newRow("Boolean value") << fw::Variant(2) << fw::Variant(true);
+    }
+    void integerInfoReadsAsInfo()
+    {
+        QFETCH(fw::Variant, key);
+        QFETCH(fw::Variant, value);
+        auto s = std::make_shared<Sender>();
+        Message m{fw::Variant(s), fw::Variant(s)};
+        m.AddInfo(1, 5);
+        m.AddInfo(key, value);
+        m.AddInfo("x", 9);
+        for (const int64_t k : {int64_t(0), int64_t(1), int64_t(2), int64_t(3)})
+            QCOMPARE(m.integerInfo(k), m.Info(k).toInteger());
+    }
+
     void toStringListsTypeAndEntries()
     {
         auto s = std::make_shared<Sender>();

@@ -336,9 +336,24 @@ private slots:
     // Lines of the same text are highlighted as their own: a user's definition over a text
     // that repeats its lines inside and outside a comment, with placeholders, symbols and block
     // marks, CR LF, lone CR and non-ASCII text. Every line reads as the definition gives its
-    // text when asked directly, and the plain lines repeated were given again.
+    // text when asked directly, and the plain lines repeated were given again, wherever the
+    // buffer's gap stands during the pass (a line is looked for where it lies in the buffer,
+    // and copied when the gap splits it).
+    void repeatedLinesAreHighlightedAsTheirOwn_data()
+    {
+        QTest::addColumn<int>("gapLine"); // -1: where setting the text left it
+        QTest::addColumn<int>("gapInto"); // characters into the line; -1: at its end
+        QTest::newRow("gap after the text") << -1 << 0;
+        QTest::newRow("gap inside a repeated line") << 13 << 3;
+        QTest::newRow("gap at a repeated line's start") << 13 << 0;
+        QTest::newRow("gap at a repeated line's end") << 13 << -1;
+        QTest::newRow("gap inside a non-ASCII line") << 17 << 5;
+        QTest::newRow("gap inside a one-character line") << 18 << -1;
+    }
     void repeatedLinesAreHighlightedAsTheirOwn()
     {
+        QFETCH(int, gapLine);
+        QFETCH(int, gapInto);
         auto definition = std::make_shared<HighlightDefinition>();
         QVERIFY(definition->LoadFromXml(QStringLiteral(
             "<highlightDefinition version=\"1.2\"><name>Wiederholt</name>"
@@ -371,6 +386,12 @@ private slots:
         }
         text += U"  wenn";
         FakeEditor e(text, definition);
+        if (gapLine >= 0) {
+            // Moves the gap without changing the text, before the pass starts.
+            const int32_t at = gapInto < 0 ? e.lineEnd(gapLine) : e.lineStart(gapLine) + gapInto;
+            e.buffer->replace(at, 0, U"");
+            QCOMPARE(e.buffer->views(at - 1, 2).second.size(), size_t(1));
+        }
         QVERIFY(e.waitDone());
 
         const auto textOf = [&](int i) {
