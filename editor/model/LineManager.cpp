@@ -7,6 +7,7 @@
 #include "framework/Exception.h"
 
 #include <algorithm>
+#include <array>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -299,7 +300,36 @@ int32_t LineManager::createLines(int32_t index, int32_t offset, int32_t length, 
     // Lines without state need no object; an indent or a continuation is state.
     const bool plain = indent == 0 && continuedFromLine == -1;
     int32_t made = 0;
+    // Plain lines after the last one (a whole text) go to the table a batch at a time.
+    const bool appending = plain && index == Count();
+    constexpr int32_t kBatch = 512;
+    std::array<int32_t, kBatch> batchLengths;
+    std::array<uint8_t, kBatch> batchDelimiters;
+    int32_t pending = 0;
+    int32_t batchOffset = 0;
+    const auto flush = [&] {
+        const int32_t first = Count();
+        lines.append(batchOffset, batchLengths.data(), batchDelimiters.data(), pending);
+        for (int32_t k = 0; k < pending; ++k) {
+            if (batchLengths[static_cast<std::size_t>(k)] > longestLineLength) {
+                longestLineIndex = first + k;
+                longestLineLength = batchLengths[static_cast<std::size_t>(k)];
+                NotifyMaxLineLengthChanged(longestLineIndex);
+            }
+        }
+        pending = 0;
+    };
     const auto add = [&](int32_t start, int32_t lineLength, int32_t delimiter) {
+        if (appending) {
+            if (pending == 0)
+                batchOffset = start;
+            batchLengths[static_cast<std::size_t>(pending)] = lineLength;
+            batchDelimiters[static_cast<std::size_t>(pending)] = static_cast<uint8_t>(delimiter);
+            ++made;
+            if (++pending == kBatch)
+                flush();
+            return;
+        }
         std::shared_ptr<TextLine> line;
         if (!plain)
             line = std::make_shared<TextLine>(start, lineLength, delimiter, mTabwidth, indent, continuedFromLine);
@@ -343,8 +373,10 @@ int32_t LineManager::createLines(int32_t index, int32_t offset, int32_t length, 
         lineEnding = remembered.empty() ? std::u32string(U"\n") : std::move(remembered);
     // The text after the last delimiter is a line of its own only at the end of the table;
     // callers rebuilding lines in the middle pass ranges that end with a delimiter.
-    if (Count() - 1 < index + made)
+    if (Count() + pending - 1 < index + made)
         add(offset + start, length - start, 0);
+    if (pending > 0)
+        flush();
     return made;
 }
 
