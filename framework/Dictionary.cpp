@@ -4,6 +4,36 @@
 
 namespace fw {
 
+Dictionary::Dictionary(Dictionary &&other) noexcept
+    : entries_(std::move(other.entries_)), index_(std::move(other.index_)), indexValid_(other.indexValid_),
+      revision_(other.revision_)
+{
+    other.clear();
+}
+
+Dictionary &Dictionary::operator=(const Dictionary &other)
+{
+    if (this != &other) {
+        entries_ = other.entries_;
+        index_.clear();
+        indexValid_ = false;
+        ++revision_;
+    }
+    return *this;
+}
+
+Dictionary &Dictionary::operator=(Dictionary &&other) noexcept
+{
+    if (this != &other) {
+        entries_ = std::move(other.entries_);
+        index_ = std::move(other.index_);
+        indexValid_ = other.indexValid_;
+        ++revision_;
+        other.clear();
+    }
+    return *this;
+}
+
 int Dictionary::find(const Variant &key) const
 {
     if (entries_.size() < kIndexFrom) {
@@ -42,9 +72,11 @@ void Dictionary::setValue(const Variant &key, const Variant &value)
     const int i = find(key);
     if (i >= 0) {
         entries_[static_cast<std::size_t>(i)].value = value;
+        ++revision_;
         return;
     }
     entries_.push_back({key, value});
+    ++revision_;
     if (indexValid_)
         index_.emplace(key, entries_.size() - 1);
 }
@@ -57,6 +89,7 @@ bool Dictionary::remove(const Variant &key)
     entries_.erase(entries_.begin() + i);
     index_.clear();
     indexValid_ = false;
+    ++revision_;
     return true;
 }
 
@@ -65,6 +98,7 @@ void Dictionary::clear()
     entries_.clear();
     index_.clear();
     indexValid_ = false;
+    ++revision_;
 }
 
 const Variant &Dictionary::key(int index) const

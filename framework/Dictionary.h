@@ -10,6 +10,7 @@
 #include "framework/Variant.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <unordered_map>
 #include <utility>
@@ -24,7 +25,18 @@ public:
         Variant value;
     };
 
+    Dictionary() = default;
+    Dictionary(const Dictionary &other) = default;
+    Dictionary(Dictionary &&other) noexcept;
+    Dictionary &operator=(const Dictionary &other);
+    Dictionary &operator=(Dictionary &&other) noexcept;
+    ~Dictionary() override = default;
+
     int count() const { return static_cast<int>(entries_.size()); }
+    // Changes with every change of this dictionary's entries (assignments included), so that
+    // what was worked out from them can be kept until they change. Compare it only with an
+    // earlier revision of the same dictionary.
+    std::uint64_t revision() const { return revision_; }
     bool hasKey(const Variant &key) const { return find(key) >= 0; }
 
     // The value under key; raises KeyNotFoundException when there is none.
@@ -56,6 +68,7 @@ private:
     // Key -> position in entries_; built when needed, dropped on removal.
     mutable std::unordered_map<Variant, std::size_t, VariantHash> index_;
     mutable bool indexValid_ = false;
+    std::uint64_t revision_ = 0;
 };
 
 } // namespace fw

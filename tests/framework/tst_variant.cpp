@@ -116,6 +116,52 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(fw::OutOfBoundsException, d.key(3));
     }
 
+    // What is worked out from a dictionary is kept until its revision moves: every change of
+    // its entries must move it, and reading must not.
+    void dictionaryRevisionMovesOnEveryChange()
+    {
+        fw::Dictionary d;
+        fw::Dictionary other;
+        other.setValue("x", 1);
+        std::uint64_t seen = d.revision();
+        const auto moved = [&] {
+            const bool m = d.revision() != seen;
+            seen = d.revision();
+            return m;
+        };
+        d.setValue("a", 1);
+        QVERIFY(moved());
+        d.setValue("A", 2); // an existing key: only the value changes
+        QVERIFY(moved());
+        d.setValue("b", 3);
+        QVERIFY(moved());
+        (void)d.value("a"), (void)d.lookup("c"), (void)d.hasKey("b"), (void)d.key(0), (void)d.keys();
+        QVERIFY(!moved());
+        QVERIFY(d.remove("a"));
+        QVERIFY(moved());
+        d.clear();
+        QVERIFY(moved());
+        d = other;
+        QVERIFY(moved());
+        QCOMPARE(d.count(), 1);
+        d = other; // the same entries again: still counts as a change
+        QVERIFY(moved());
+        d = std::move(other);
+        QVERIFY(moved());
+        // A dictionary moved away from is left empty, and its revision moves too.
+        fw::Dictionary taken = std::move(d);
+        QVERIFY(moved());
+        QCOMPARE(d.count(), 0);
+        QCOMPARE(taken.count(), 1);
+        std::uint64_t before = taken.revision();
+        d = std::move(taken);
+        QVERIFY(taken.revision() != before);
+        QCOMPARE(taken.count(), 0);
+        before = other.revision();
+        other = d;
+        QVERIFY(other.revision() != before);
+    }
+
     void largeDictionaryFindsKeysAfterRemovals()
     {
         fw::Dictionary d;
