@@ -497,93 +497,100 @@ int toInt32(const fw::Variant &value)
 
 } // namespace
 
-fw::RegEx &HighlightDefinition::MarkerExpression::of(const QString &wanted)
+HighlightDefinition::MarkerExpression &HighlightDefinition::resolve(const fw::Dictionary &markers,
+                                                                    MarkerExpression &cache)
 {
-    if (!made || wanted != marker) {
-        expression = fw::RegEx();
-        std::u32string pattern = wanted.toStdU32String();
-        required = requiredCharacter(pattern);
-        compiled = false;
-        expression.setSearchPattern(std::move(pattern));
-        marker = wanted;
-        made = true;
+    cache.resolved = false;
+    cache.present = markers.count() > 0;
+    if (cache.present) {
+        const fw::Variant &key = markers.key(0);
+        const QString wanted = key.toString();
+        // The same marker keeps its compiled expression.
+        if (!cache.made || wanted != cache.marker) {
+            cache.made = false;
+            cache.expression = fw::RegEx();
+            std::u32string pattern = wanted.toStdU32String();
+            cache.required = requiredCharacter(pattern);
+            cache.compiled = false;
+            cache.expression.setSearchPattern(std::move(pattern));
+            cache.marker = wanted;
+            cache.made = true;
+        }
+        cache.indent = toInt32(markers.value(key));
     }
-    return expression;
+    cache.revision = markers.revision();
+    cache.resolved = true;
+    return cache;
 }
 
-// The first marker of markers matches the line: its value, else nothing. The expression keeps
-// the engine's defaults: case ignored, a dot stops at line ends.
-std::optional<fw::Variant> HighlightDefinition::firstMarkerMatch(const fw::Dictionary &markers,
-                                                                 MarkerExpression &cache,
-                                                                 std::u32string_view lineText) const
+// The first marker of markers matches the line: that marker, else nullptr. The expression
+// keeps the engine's defaults: case ignored, a dot stops at line ends.
+const HighlightDefinition::MarkerExpression *HighlightDefinition::firstMarkerMatch(const fw::Dictionary &markers,
+                                                                                   MarkerExpression &cache,
+                                                                                   std::u32string_view lineText) const
 {
-    if (markers.count() == 0)
-        return std::nullopt;
+    MarkerExpression &marker = resolved(markers, cache);
+    if (!marker.present)
+        return nullptr;
     // Most lines lack a character the marker needs (a brace): they are not searched. The
     // expression is compiled first, so one the engine rejects still raises.
-    fw::RegEx &expression = cache.of(markers.key(0).toString());
-    if (cache.required) {
-        if (!cache.compiled) {
-            expression.matches(std::u32string_view());
-            cache.compiled = true;
+    if (marker.required) {
+        if (!marker.compiled) {
+            marker.expression.matches(std::u32string_view());
+            marker.compiled = true;
         }
-        if (!holds(lineText, cache.required))
-            return std::nullopt;
+        if (!holds(lineText, marker.required))
+            return nullptr;
     }
     // A long line is asked at its start first: a marker anchored there looks no further.
     if (lineText.size() > 2 * kMarkerStart) {
         bool told = false;
-        std::optional<fw::Variant> answer = markerMatch(markers, cache, lineText.substr(0, kMarkerStart), &told);
+        const bool matched = markerMatch(marker, lineText.substr(0, kMarkerStart), &told);
         if (told)
-            return answer;
+            return matched ? &marker : nullptr;
     }
-    return markerMatch(markers, cache, lineText, nullptr);
+    return markerMatch(marker, lineText, nullptr) ? &marker : nullptr;
 }
 
-std::optional<fw::Variant> HighlightDefinition::markerMatch(const fw::Dictionary &markers, MarkerExpression &cache,
-                                                            std::u32string_view lineText, bool *told) const
+bool HighlightDefinition::markerMatch(MarkerExpression &marker, std::u32string_view lineText, bool *told) const
 {
     if (told)
         *told = false;
-    if (markers.count() == 0)
-        return std::nullopt;
     fw::RegExBudget budget(lineBudget(lineText.size()));
-    const fw::Variant &key = markers.key(0);
-    fw::RegEx &expression = cache.of(key.toString());
     try {
-        const bool matched = expression.matches(lineText);
+        const bool matched = marker.expression.matches(lineText);
         // A search that looked at nothing may not have run at all (a text too short for it).
         if (told)
             *told = budget.reach() > 0 && budget.reach() < std::int64_t(lineText.size())
                 && budget.remaining() > fw::RegExBudget::steadyAbove();
-        if (!matched)
-            return std::nullopt;
+        return matched;
     } catch (const fw::RegExBudgetException &) {
         if (!told)
             reportBudgetSpent();
-        return std::nullopt; // as if the marker were not there
+        return false; // as if the marker were not there
     } catch (const fw::RegExLimitException &) {
         if (!told)
             reportBudgetSpent();
-        return std::nullopt; // as above
+        return false; // as above
     }
-    return markers.value(key);
 }
 
-std::optional<fw::Variant> HighlightDefinition::markerScan(const fw::Dictionary &markers, MarkerExpression &cache,
-                                                           std::u32string_view text, const MarkerScan *before,
-                                                           int32_t changedFrom, MarkerScan &after, int32_t every) const
+const HighlightDefinition::MarkerExpression *HighlightDefinition::markerScan(const fw::Dictionary &markers,
+                                                                             MarkerExpression &cache,
+                                                                             std::u32string_view text,
+                                                                             const MarkerScan *before,
+                                                                             int32_t changedFrom, MarkerScan &after,
+                                                                             int32_t every) const
 {
     after = MarkerScan();
-    if (markers.count() == 0)
-        return std::nullopt;
-    const fw::Variant &key = markers.key(0);
-    const QString marker = key.toString();
-    fw::RegEx &expression = cache.of(marker);
+    MarkerExpression &marker = resolved(markers, cache);
+    if (!marker.present)
+        return nullptr;
+    fw::RegEx &expression = marker.expression;
     // \G holds only at the text's start: such a marker is asked whole.
     if (expression.anchorsAtSearchStart())
         return firstMarkerMatch(markers, cache, text);
-    after.marker = marker.toStdU32String();
+    after.marker = marker.marker.toStdU32String();
     after.length = int32_t(text.size());
     const size_t size = text.size();
     const size_t step = size_t(std::max(every, 1));
@@ -617,10 +624,10 @@ std::optional<fw::Variant> HighlightDefinition::markerScan(const fw::Dictionary 
                 reach = std::max(reach, measure.reach());
             }
             if (matched)
-                return markers.value(key);
+                return &marker;
             // A match may start at the text's end too.
             if (next > size)
-                return std::nullopt;
+                return nullptr;
             from = next;
             after.points.push_back({int32_t(from), reach, allowance - budget.remaining()});
         }
@@ -629,43 +636,46 @@ std::optional<fw::Variant> HighlightDefinition::markerScan(const fw::Dictionary 
     } catch (const fw::RegExLimitException &) {
         reportBudgetSpent();
     }
-    return std::nullopt; // as if the marker were not there
+    return nullptr; // as if the marker were not there
 }
 
 void HighlightDefinition::BlockMarkersResuming(std::u32string_view text, const BlockMarkerResume *before,
                                                int32_t changedFrom, BlockMarkerResume &after, int32_t every,
                                                int &blockStart, bool &blockEnd) const
 {
-    const auto start = markerScan(blockStartDef, blockStartExpression_, text, before ? &before->start : nullptr,
-                                  changedFrom, after.start, every);
-    blockStart = start ? toInt32(*start) : 0;
+    const MarkerExpression *start = markerScan(blockStartDef, blockStartExpression_, text,
+                                               before ? &before->start : nullptr, changedFrom, after.start, every);
+    blockStart = start ? start->indent : 0;
     blockEnd = markerScan(blockEndDef, blockEndExpression_, text, before ? &before->end : nullptr, changedFrom,
                           after.end, every)
-                   .has_value();
+        != nullptr;
 }
 
 std::optional<bool> HighlightDefinition::IsBlockEndAtStart(std::u32string_view start) const
 {
+    MarkerExpression &marker = resolved(blockEndDef, blockEndExpression_);
+    if (!marker.present)
+        return std::nullopt;
     bool told = false;
-    const bool matched = markerMatch(blockEndDef, blockEndExpression_, start, &told).has_value();
+    const bool matched = markerMatch(marker, start, &told);
     return told ? std::optional<bool>(matched) : std::nullopt;
 }
 
 int HighlightDefinition::IsBlockStart(std::u32string_view lineText) const
 {
-    const auto indent = firstMarkerMatch(blockStartDef, blockStartExpression_, lineText);
-    return indent ? toInt32(*indent) : 0;
+    const MarkerExpression *marker = firstMarkerMatch(blockStartDef, blockStartExpression_, lineText);
+    return marker ? marker->indent : 0;
 }
 
 bool HighlightDefinition::IsBlockEnd(std::u32string_view lineText) const
 {
-    return firstMarkerMatch(blockEndDef, blockEndExpression_, lineText).has_value();
+    return firstMarkerMatch(blockEndDef, blockEndExpression_, lineText) != nullptr;
 }
 
 int HighlightDefinition::IsLineContinuation(std::u32string_view lineText) const
 {
-    const auto indent = firstMarkerMatch(lineContinuationDef, lineContinuationExpression_, lineText);
-    return indent ? toInt32(*indent) : 0;
+    const MarkerExpression *marker = firstMarkerMatch(lineContinuationDef, lineContinuationExpression_, lineText);
+    return marker ? marker->indent : 0;
 }
 
 int HighlightDefinition::LineContinuationIndent() const

@@ -285,30 +285,42 @@ private:
     mutable SymbolWords symbolWords_;
     int symbolKindsAdded_ = 0; // a scanner taken before a kind was added does not go back
 
-    // The expression of the first marker of one kind, compiled once for the text it was made
-    // from; a marker question only tests it (no search state) and remakes it when the marker
-    // changes.
+    // The first marker of one kind as resolved from its dictionary: its expression, compiled
+    // once for the text it was made from (a marker question only tests it: no search state),
+    // and its value. It is resolved again only when the dictionary's revision moved, so a
+    // question makes no text and looks nothing up.
     struct MarkerExpression {
-        bool made = false;
+        bool resolved = false;
+        std::uint64_t revision = 0;
+        bool present = false; // the dictionary holds a marker
+        bool made = false;    // expression was made from marker
         QString marker;
         fw::RegEx expression;
         // A character every match holds (syntaxMatching::requiredCharacter), 0 for none; and
         // whether the expression was compiled, so that a line without it need not be searched.
         char32_t required = 0;
         bool compiled = false;
-        // The expression of marker, compiled again only when the marker changed.
-        fw::RegEx &of(const QString &marker);
+        int indent = 0; // the marker's value as a whole number
     };
-    std::optional<fw::Variant> firstMarkerMatch(const fw::Dictionary &markers, MarkerExpression &cache,
-                                                std::u32string_view lineText) const;
-    // The same, for the start of a longer line given alone: told says whether the answer holds
-    // for the whole line (the search looked at less than the start, and was not cut short).
-    std::optional<fw::Variant> markerMatch(const fw::Dictionary &markers, MarkerExpression &cache,
-                                           std::u32string_view text, bool *told) const;
+    // cache brought up to date with markers.
+    static MarkerExpression &resolved(const fw::Dictionary &markers, MarkerExpression &cache)
+    {
+        if (cache.resolved && cache.revision == markers.revision())
+            return cache;
+        return resolve(markers, cache);
+    }
+    static MarkerExpression &resolve(const fw::Dictionary &markers, MarkerExpression &cache);
+    // The marker when the first of markers matches the line, else nullptr.
+    const MarkerExpression *firstMarkerMatch(const fw::Dictionary &markers, MarkerExpression &cache,
+                                             std::u32string_view lineText) const;
+    // Whether a resolved marker that is present matches; told (when given) says whether the
+    // answer for the start of a longer line given alone holds for the whole line (the search
+    // looked at less than the start, and was not cut short).
+    bool markerMatch(MarkerExpression &marker, std::u32string_view text, bool *told) const;
     // The first marker asked of text position range by range (see BlockMarkersResuming).
-    std::optional<fw::Variant> markerScan(const fw::Dictionary &markers, MarkerExpression &cache,
-                                          std::u32string_view text, const MarkerScan *before, int32_t changedFrom,
-                                          MarkerScan &after, int32_t every) const;
+    const MarkerExpression *markerScan(const fw::Dictionary &markers, MarkerExpression &cache,
+                                       std::u32string_view text, const MarkerScan *before, int32_t changedFrom,
+                                       MarkerScan &after, int32_t every) const;
     mutable MarkerExpression blockStartExpression_;
     mutable MarkerExpression blockEndExpression_;
     mutable MarkerExpression lineContinuationExpression_;

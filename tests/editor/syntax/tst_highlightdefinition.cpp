@@ -343,6 +343,102 @@ private slots:
         QTEST(answer, "expected");
     }
 
+    // The markers are worked out once and kept: a change made after the first questions must
+    // reach every later one, the same as for a definition that never asked before.
+    void markersChangedAfterQuestions_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("untouched") << "none" << "x = 7;" << 1;
+        QTest::newRow("indent changed") << "indent" << "x = 7;" << 4;
+        QTest::newRow("same key in other case keeps the marker") << "same key" << "x = 7;" << 1;
+        QTest::newRow("first removed: the next one") << "remove" << "begin" << 2;
+        QTest::newRow("first removed: the old one no more") << "remove" << "x = 7;" << 0;
+        // Equal as keys (case ignored), but another expression.
+        QTest::newRow("removed and added in other case: a digit") << "other case" << "7" << 0;
+        QTest::newRow("removed and added in other case: no digit") << "other case" << "x" << 1;
+        QTest::newRow("cleared") << "clear" << "x = 7;" << 0;
+        QTest::newRow("assigned") << "assign" << "{" << 3;
+        QTest::newRow("assigned: the old one no more") << "assign" << "x = 7;" << 0;
+        QTest::newRow("moved in") << "move in" << "{" << 3;
+        QTest::newRow("moved away") << "move away" << "x = 7;" << 0;
+        // A marker with a character every match needs, then one without.
+        QTest::newRow("needed character gone") << "brace then word" << "begin" << 2;
+        QTest::newRow("needed character came") << "word then brace" << "begin" << 0;
+    }
+    void markersChangedAfterQuestions()
+    {
+        QFETCH(QString, change);
+        QFETCH(QString, line);
+        HighlightDefinition d;
+        fw::Dictionary taken;
+        for (fw::Dictionary *markers : {&d.blockStartDef, &d.blockEndDef}) {
+            if (change == QLatin1String("word then brace"))
+                markers->setValue("begin", 2.0);
+            else if (change == QLatin1String("brace then word"))
+                markers->setValue("\\{", 3.0);
+            else {
+                markers->setValue("\\d", 1.0);
+                markers->setValue("begin", 2.0);
+            }
+        }
+        // Asked first, of lines with and without what the markers need.
+        const QStringList earlier{line, "x = 7;", "begin", "{", "x", QString(9000, QLatin1Char('7'))};
+        for (const QString &l : earlier) {
+            d.IsBlockStart(u32(l));
+            d.IsBlockEnd(u32(l));
+            d.IsBlockEndAtStart(u32(l));
+        }
+        for (fw::Dictionary *markers : {&d.blockStartDef, &d.blockEndDef}) {
+            fw::Dictionary other;
+            other.setValue("\\{", 3.0);
+            if (change == QLatin1String("indent"))
+                markers->setValue("\\d", 4.0);
+            else if (change == QLatin1String("same key"))
+                markers->setValue("\\D", 1.0);
+            else if (change == QLatin1String("remove"))
+                markers->remove("\\d");
+            else if (change == QLatin1String("other case")) {
+                markers->remove("\\d");
+                markers->remove("begin");
+                markers->setValue("\\D", 1.0);
+            } else if (change == QLatin1String("clear"))
+                markers->clear();
+            else if (change == QLatin1String("assign"))
+                *markers = other;
+            else if (change == QLatin1String("move in"))
+                *markers = std::move(other);
+            else if (change == QLatin1String("move away"))
+                taken = std::move(*markers);
+            else if (change == QLatin1String("brace then word")) {
+                markers->remove("\\{");
+                markers->setValue("begin", 2.0);
+            } else if (change == QLatin1String("word then brace")) {
+                markers->remove("begin");
+                markers->setValue("\\{", 3.0);
+            }
+        }
+        HighlightDefinition fresh;
+        fresh.blockStartDef = d.blockStartDef;
+        fresh.blockEndDef = d.blockEndDef;
+        const std::u32string text = u32(line);
+        QTEST(d.IsBlockStart(text), "expected");
+        QCOMPARE(d.IsBlockStart(text), fresh.IsBlockStart(text));
+        QCOMPARE(d.IsBlockEnd(text), fresh.IsBlockEnd(text));
+        QCOMPARE(d.IsBlockEnd(text), d.IsBlockStart(text) != 0);
+        QCOMPARE(d.IsBlockEndAtStart(text), fresh.IsBlockEndAtStart(text));
+        // The long-line form too.
+        const std::u32string longText = text + std::u32string(9000, U' ');
+        BlockMarkerResume after, freshAfter;
+        int start = -1, freshStart = -1;
+        bool end = false, freshEnd = true;
+        d.BlockMarkersResuming(longText, nullptr, 0, after, 1024, start, end);
+        fresh.BlockMarkersResuming(longText, nullptr, 0, freshAfter, 1024, freshStart, freshEnd);
+        QCOMPARE(start, freshStart);
+        QCOMPARE(end, freshEnd);
+    }
+
     void definitionQuestions()
     {
         HighlightDefinition d;
