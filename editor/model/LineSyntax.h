@@ -209,6 +209,12 @@ public:
     virtual int IsBlockStart(std::u32string_view text) const = 0;
     // The line matches the first block-end marker.
     virtual bool IsBlockEnd(std::u32string_view text) const = 0;
+    // Both of them, asked of the same line in that order (a definition may read the line once).
+    virtual void BlockMarks(std::u32string_view text, int &blockStart, bool &blockEnd) const
+    {
+        blockStart = IsBlockStart(text);
+        blockEnd = IsBlockEnd(text);
+    }
     // IsBlockStart and IsBlockEnd for a long line, each asked of about every `every` positions
     // in turn, keeping in after where it may be taken up again. With before, what the
     // questions about the line's text before an edit at changedFrom kept, each is taken up at

@@ -451,8 +451,9 @@ TextLine::Highlighting TextLine::highlightShort(LineSyntax &definition, const Ga
     result.context = definition.Highlight(shared, segments, openContext);
     // The definition always ends with the segment of the CR added above.
     segments.removeLast();
-    result.blockStart = definition.IsBlockStart(text) != 0;
-    result.blockEnd = definition.IsBlockEnd(text);
+    int blockStart = 0;
+    definition.BlockMarks(text, blockStart, result.blockEnd);
+    result.blockStart = blockStart != 0;
     // A line with symbols keeps objects of its own: it is not given again.
     if (memo && !result.symbols)
         memo->keep(key, text, openContext, segments, {result.context, result.blockStart, result.blockEnd});

@@ -463,25 +463,48 @@ HighlightDefinition::highlightLine(const std::shared_ptr<const std::u32string> &
 
 namespace {
 
-// Whether text holds c: the marker questions ask it of every line, four characters at a time.
-bool holds(std::u32string_view text, char32_t c)
+// Whether text holds a and whether it holds b, in one pass: the block questions ask it of
+// every line. Four characters a step, the last step overlapping the one before, so a short
+// line takes no character-by-character loop.
+std::pair<bool, bool> holdsEach(std::u32string_view text, char32_t a, char32_t b)
 {
     const char32_t *p = text.data();
     const size_t n = text.size();
-    size_t i = 0;
 #ifdef __SSE2__
-    const __m128i wanted = _mm_set1_epi32(int(c));
-    for (; i + 8 <= n; i += 8) {
-        const __m128i a = _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i)), wanted);
-        const __m128i b = _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i + 4)), wanted);
-        if (_mm_movemask_epi8(_mm_or_si128(a, b)))
-            return true;
+    if (n >= 4) {
+        const __m128i wantedA = _mm_set1_epi32(int(a));
+        const __m128i wantedB = _mm_set1_epi32(int(b));
+        __m128i foundA = _mm_setzero_si128();
+        __m128i foundB = _mm_setzero_si128();
+        const auto look = [&](size_t i) {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+            foundA = _mm_or_si128(foundA, _mm_cmpeq_epi32(x, wantedA));
+            foundB = _mm_or_si128(foundB, _mm_cmpeq_epi32(x, wantedB));
+        };
+        size_t i = 0;
+        for (; i + 4 <= n; i += 4) {
+            look(i);
+            // A long line that holds both need not be read to its end.
+            if ((i & 63) == 60 && _mm_movemask_epi8(foundA) && _mm_movemask_epi8(foundB))
+                return {true, true};
+        }
+        if (i < n)
+            look(n - 4);
+        return {_mm_movemask_epi8(foundA) != 0, _mm_movemask_epi8(foundB) != 0};
     }
 #endif
-    for (; i < n; ++i)
-        if (p[i] == c)
-            return true;
-    return false;
+    bool hasA = false;
+    bool hasB = false;
+    for (size_t i = 0; i < n; ++i) {
+        hasA |= p[i] == a;
+        hasB |= p[i] == b;
+    }
+    return {hasA, hasB};
+}
+
+bool holds(std::u32string_view text, char32_t c)
+{
+    return holdsEach(text, c, c).first;
 }
 
 int toInt32(const fw::Variant &value)
@@ -523,13 +546,20 @@ HighlightDefinition::MarkerExpression &HighlightDefinition::resolve(const fw::Di
     return cache;
 }
 
-// The first marker of markers matches the line: that marker, else nullptr. The expression
-// keeps the engine's defaults: case ignored, a dot stops at line ends.
+// The first marker of markers matches the line: that marker, else nullptr.
 const HighlightDefinition::MarkerExpression *HighlightDefinition::firstMarkerMatch(const fw::Dictionary &markers,
                                                                                    MarkerExpression &cache,
                                                                                    std::u32string_view lineText) const
 {
     MarkerExpression &marker = resolved(markers, cache);
+    return answer(marker, lineText, marker.present && marker.required && holds(lineText, marker.required));
+}
+
+// The expression keeps the engine's defaults: case ignored, a dot stops at line ends.
+const HighlightDefinition::MarkerExpression *HighlightDefinition::answer(MarkerExpression &marker,
+                                                                         std::u32string_view lineText,
+                                                                         bool holdsRequired) const
+{
     if (!marker.present)
         return nullptr;
     // Most lines lack a character the marker needs (a brace): they are not searched. The
@@ -539,7 +569,7 @@ const HighlightDefinition::MarkerExpression *HighlightDefinition::firstMarkerMat
             marker.expression.matches(std::u32string_view());
             marker.compiled = true;
         }
-        if (!holds(lineText, marker.required))
+        if (!holdsRequired)
             return nullptr;
     }
     // A long line is asked at its start first: a marker anchored there looks no further.
@@ -659,6 +689,22 @@ std::optional<bool> HighlightDefinition::IsBlockEndAtStart(std::u32string_view s
     bool told = false;
     const bool matched = markerMatch(marker, start, &told);
     return told ? std::optional<bool>(matched) : std::nullopt;
+}
+
+void HighlightDefinition::BlockMarks(std::u32string_view lineText, int &blockStart, bool &blockEnd) const
+{
+    MarkerExpression &start = resolved(blockStartDef, blockStartExpression_);
+    MarkerExpression &end = resolved(blockEndDef, blockEndExpression_);
+    // The characters both markers need, looked for in one pass (a marker that needs none, or
+    // is not there, asks for the other's again).
+    const char32_t startNeeds = start.present ? start.required : 0;
+    const char32_t endNeeds = end.present ? end.required : 0;
+    std::pair<bool, bool> held{false, false};
+    if (startNeeds || endNeeds)
+        held = holdsEach(lineText, startNeeds ? startNeeds : endNeeds, endNeeds ? endNeeds : startNeeds);
+    const MarkerExpression *startMatch = answer(start, lineText, held.first);
+    blockStart = startMatch ? startMatch->indent : 0;
+    blockEnd = answer(end, lineText, held.second) != nullptr;
 }
 
 int HighlightDefinition::IsBlockStart(std::u32string_view lineText) const

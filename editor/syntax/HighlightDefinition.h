@@ -132,6 +132,7 @@ public:
     // number) when it matches, else 0: a marker with indent 0 cannot be told from no match.
     int IsBlockStart(std::u32string_view lineText) const override;
     bool IsBlockEnd(std::u32string_view lineText) const override;
+    void BlockMarks(std::u32string_view lineText, int &blockStart, bool &blockEnd) const override;
     // IsBlockEnd asked on the first characters of a longer line alone: nothing when the answer
     // depends on what follows them. A long line is asked this way first.
     std::optional<bool> IsBlockEndAtStart(std::u32string_view start) const;
@@ -313,6 +314,9 @@ private:
     // The marker when the first of markers matches the line, else nullptr.
     const MarkerExpression *firstMarkerMatch(const fw::Dictionary &markers, MarkerExpression &cache,
                                              std::u32string_view lineText) const;
+    // The answer of a resolved marker for the line, given whether the line holds the character
+    // the marker requires (read only when it requires one).
+    const MarkerExpression *answer(MarkerExpression &marker, std::u32string_view lineText, bool holdsRequired) const;
     // Whether a resolved marker that is present matches; told (when given) says whether the
     // answer for the start of a longer line given alone holds for the whole line (the search
     // looked at less than the start, and was not cut short).

@@ -382,6 +382,31 @@ private slots:
             }
         }
         QVERIFY(skipped > 0);
+
+        // Both block questions asked together read the line once: the same answers, also
+        // where the characters sit at the ends of the steps of that read.
+        QStringList lines = kMarkerLines;
+        for (int length = 0; length <= 13; ++length)
+            for (int at = 0; at < length; ++at)
+                for (const QString &mark : {QStringLiteral("{"), QStringLiteral("}"), QStringLiteral("\\")}) {
+                    QString line(length, QLatin1Char(' '));
+                    line.replace(at, 1, mark);
+                    lines << line << line + QStringLiteral("}");
+                }
+        lines << QStringLiteral("{") + QString(200, QLatin1Char('x')) + QStringLiteral("}")
+              << QString(200, QLatin1Char('x')) + QStringLiteral("{") << QStringLiteral("}") + QString(200, QLatin1Char(' '));
+        for (const auto &d : definitions)
+            for (const QString &line : lines) {
+                const std::u32string text = u32(line);
+                int start = -1;
+                bool end = false;
+                d->BlockMarks(text, start, end);
+                const QString where = QString::fromStdU32String(d->Name) + QStringLiteral(" on ") + line;
+                QVERIFY2(start == d->IsBlockStart(text), qPrintable(where));
+                // Every start marker here has an indent other than 0.
+                QVERIFY2((start != 0) == searchFinds(d->blockStartDef, text), qPrintable(where));
+                QVERIFY2(end == searchFinds(d->blockEndDef, text), qPrintable(where));
+            }
     }
 
     // A marker the engine rejects raises on a line the pre-check would skip, as the search
@@ -393,6 +418,9 @@ private slots:
         QCOMPARE(syntaxMatching::requiredCharacter(U"\\{a{2,1}"), U'{');
         QVERIFY_THROWS_EXCEPTION(fw::RegExException, d.IsBlockStart(U"x"));
         QVERIFY_THROWS_EXCEPTION(fw::RegExException, d.IsBlockStart(U"x"));
+        int start = 0;
+        bool end = false;
+        QVERIFY_THROWS_EXCEPTION(fw::RegExException, d.BlockMarks(U"x", start, end));
     }
 
     // Every keyword context of every bundled file, in the form searched with case and without.
