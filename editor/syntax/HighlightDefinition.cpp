@@ -482,12 +482,18 @@ std::pair<bool, bool> holdsEach(std::u32string_view text, char32_t a, char32_t b
             foundB = _mm_or_si128(foundB, _mm_cmpeq_epi32(x, wantedB));
         };
         size_t i = 0;
-        for (; i + 4 <= n; i += 4) {
+        while (i + 16 <= n) {
             look(i);
+            look(i + 4);
+            look(i + 8);
+            look(i + 12);
+            i += 16;
             // A long line that holds both need not be read to its end.
-            if ((i & 63) == 60 && _mm_movemask_epi8(foundA) && _mm_movemask_epi8(foundB))
+            if ((i & 63) == 0 && _mm_movemask_epi8(foundA) && _mm_movemask_epi8(foundB))
                 return {true, true};
         }
+        for (; i + 4 <= n; i += 4)
+            look(i);
         if (i < n)
             look(n - 4);
         return {_mm_movemask_epi8(foundA) != 0, _mm_movemask_epi8(foundB) != 0};
@@ -702,9 +708,13 @@ void HighlightDefinition::BlockMarks(std::u32string_view lineText, int &blockSta
     std::pair<bool, bool> held{false, false};
     if (startNeeds || endNeeds)
         held = holdsEach(lineText, startNeeds ? startNeeds : endNeeds, endNeeds ? endNeeds : startNeeds);
-    const MarkerExpression *startMatch = answer(start, lineText, held.first);
+    // What answer would say at once is not asked of it.
+    const auto plainNo = [](const MarkerExpression &marker, bool holds) {
+        return !marker.present || (marker.required && marker.compiled && !holds);
+    };
+    const MarkerExpression *startMatch = plainNo(start, held.first) ? nullptr : answer(start, lineText, held.first);
     blockStart = startMatch ? startMatch->indent : 0;
-    blockEnd = answer(end, lineText, held.second) != nullptr;
+    blockEnd = !plainNo(end, held.second) && answer(end, lineText, held.second) != nullptr;
 }
 
 int HighlightDefinition::IsBlockStart(std::u32string_view lineText) const

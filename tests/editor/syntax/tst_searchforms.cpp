@@ -386,7 +386,7 @@ private slots:
         // Both block questions asked together read the line once: the same answers, also
         // where the characters sit at the ends of the steps of that read.
         QStringList lines = kMarkerLines;
-        for (int length = 0; length <= 13; ++length)
+        for (int length = 0; length <= 37; ++length)
             for (int at = 0; at < length; ++at)
                 for (const QString &mark : {QStringLiteral("{"), QStringLiteral("}"), QStringLiteral("\\")}) {
                     QString line(length, QLatin1Char(' '));
@@ -395,7 +395,16 @@ private slots:
                 }
         lines << QStringLiteral("{") + QString(200, QLatin1Char('x')) + QStringLiteral("}")
               << QString(200, QLatin1Char('x')) + QStringLiteral("{") << QStringLiteral("}") + QString(200, QLatin1Char(' '));
-        for (const auto &d : definitions)
+        for (const auto &d : definitions) {
+            // The search, made once for the definition.
+            const auto expression = [](const fw::Dictionary &markers) {
+                auto re = std::make_unique<fw::RegEx>();
+                if (markers.count())
+                    re->setSearchPattern(markers.key(0).toString().toStdU32String());
+                return markers.count() ? std::move(re) : nullptr;
+            };
+            const auto startSearch = expression(d->blockStartDef);
+            const auto endSearch = expression(d->blockEndDef);
             for (const QString &line : lines) {
                 const std::u32string text = u32(line);
                 int start = -1;
@@ -404,9 +413,10 @@ private slots:
                 const QString where = QString::fromStdU32String(d->Name) + QStringLiteral(" on ") + line;
                 QVERIFY2(start == d->IsBlockStart(text), qPrintable(where));
                 // Every start marker here has an indent other than 0.
-                QVERIFY2((start != 0) == searchFinds(d->blockStartDef, text), qPrintable(where));
-                QVERIFY2(end == searchFinds(d->blockEndDef, text), qPrintable(where));
+                QVERIFY2((start != 0) == (startSearch && startSearch->matches(text)), qPrintable(where));
+                QVERIFY2(end == (endSearch && endSearch->matches(text)), qPrintable(where));
             }
+        }
     }
 
     // A marker the engine rejects raises on a line the pre-check would skip, as the search
