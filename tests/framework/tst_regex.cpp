@@ -533,6 +533,96 @@ private slots:
     // sign is a k without case), and run as the quick form it leaves what a search is charged
     // and how far it reaches as it was, budgets running out included. Patterns that could mean
     // something else inside a larger one get none.
+    // A scanner asked to answer short misses without the engine must answer, charge, reach,
+    // look back and be left as the engine's run leaves it, searched from every position and on
+    // from each match, under no budget, an ample one, nested ones and ones that run out. In the
+    // texts, \u00a4 stands for a code point above U+10FFFF and \u00a7 for a lone surrogate.
+    void shortMissesAsTheEngine_data()
+    {
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<bool>("caseSensitive");
+        QTest::addColumn<QString>("text");
+        const auto row = [](const char *name, const QString &pattern, bool cs, const QString &text) {
+            QTest::newRow(name) << pattern << cs << text;
+        };
+        row("placeholder, no brace", QStringLiteral("\\{\\{([A-Za-z_]\\w*)\\}\\}"), true, QStringLiteral("int_fast32_t"));
+        row("placeholder, braces", QStringLiteral("\\{\\{([A-Za-z_]\\w*)\\}\\}"), true, QStringLiteral("a{{b}} {{c}"));
+        row("first unit, last character", QStringLiteral("\\{\\w*"), true, QStringLiteral("abcd efg{"));
+        row("first unit, letter", QStringLiteral("key\\w*"), true, QStringLiteral("xx KEY keyed"));
+        row("first unit, without case", QStringLiteral("key\\w*"), false, QStringLiteral("xx KEY yy"));
+        row("first unit without case, other case in the rest", QStringLiteral("ey\\w*"), false, QStringLiteral("xx EY yy"));
+        row("Kelvin sign without case", QStringLiteral("k\\w"), false, QStringLiteral("ab \u212Ab cd"));
+        row("long s without case", QStringLiteral("st"), false, QStringLiteral("ab \u017Ft cd"));
+        row("case set inline", QStringLiteral("(?i)k\\w"), true, QStringLiteral("ab \u212Ab K"));
+        row("first unit beyond ASCII", QStringLiteral("\u00e9x"), false, QStringLiteral("ab \u00c9x \u00e9x"));
+        row("first map", QStringLiteral("[{}]|//"), true, QStringLiteral("abcd efg}"));
+        row("first map without case", QStringLiteral("[a-c]x|q"), false, QStringLiteral("dd Q CX \u00e9"));
+        row("first map beyond Latin-1", QStringLiteral("[\\x{2000}-\\x{20ff}]x"), true, QStringLiteral("ab \u2001x cd \u00e9x"));
+        row("first map, Latin-1 other case", QStringLiteral("\\x{e9}x|q"), false, QStringLiteral("ab \u00c9x y"));
+        row("invalid code points", QStringLiteral("[^a-z ]"), true, QStringLiteral("ab \u00a7 c \u00a4 d"));
+        row("look-behind", QStringLiteral("(?<=a)[bd]"), true, QStringLiteral("xa b ab"));
+        row("look-behind, nowhere to begin", QStringLiteral("(?<=a)[bd]"), true, QStringLiteral("xa ca a"));
+        row("empty match kept out", QStringLiteral("[{]\\K"), true, QStringLiteral("ab{cd{"));
+        row("start kept", QStringLiteral("\\Gx|\\{"), true, QStringLiteral("xxab cd"));
+        row("own callout", QStringLiteral("(?C1)\\{"), true, QStringLiteral("abc def"));
+        row("rest of 32", QStringLiteral("[{}]"), true, QString(32, QLatin1Char('a')));
+        row("rest of 33", QStringLiteral("[{}]"), true, QString(33, QLatin1Char('a')));
+        row("brace after 32", QStringLiteral("\\{"), true, QString(32, QLatin1Char('a')) + QStringLiteral("{"));
+        row("rest beyond a window", QStringLiteral("[{}]"), true, QString(300, QLatin1Char('a')) + QStringLiteral("{b"));
+    }
+    void shortMissesAsTheEngine()
+    {
+        QFETCH(QString, pattern);
+        QFETCH(bool, caseSensitive);
+        QFETCH(QString, text);
+        std::u32string part = u32(text);
+        for (char32_t &c : part)
+            c = c == U'\u00a4' ? char32_t(0x110000) : c == U'\u00a7' ? char32_t(0xD800) : c;
+        // Searched as a part of a larger text.
+        const auto shared = std::make_shared<const std::u32string>(U"a" + part + U"{");
+        const int length = int(part.size());
+        for (const std::int64_t steps : {std::int64_t(-1), std::int64_t(1) << 40, std::int64_t(9 * 16 + 5),
+                                         std::int64_t(40 * 16)}) {
+            QStringList made[2];
+            for (int engine = 0; engine < 2; ++engine) {
+                std::optional<fw::RegExBudget> outer;
+                std::optional<fw::RegExBudget> inner;
+                if (steps > 0) {
+                    outer.emplace(steps);
+                    inner.emplace(std::int64_t(1) << 50);
+                }
+                fw::RegEx re;
+                re.Options = {caseSensitive, false};
+                re.ShortMissesWithoutEngine = engine == 0;
+                re.setSearchPattern(u32(pattern));
+                for (int at = 0; at <= length; ++at) {
+                    QString entry;
+                    try {
+                        // From each position, then on from where that search left off, and once
+                        // more after it found nothing.
+                        auto m = re.Search(shared, 1, length, at);
+                        for (; m; m = re.Search()) {
+                            for (int i = 0; i < m->SubExpressionCount(); ++i)
+                                entry += QStringLiteral("%1+%2 ").arg(m->SubExpressionStart(i)).arg(m->SubExpressionLength(i));
+                            entry += QStringLiteral("next %1; ").arg(re.SearchStartPosition);
+                        }
+                        m = re.Search();
+                        entry += m ? QStringLiteral("again %1 ").arg(m->SubExpressionStart(0)) : QStringLiteral("none ");
+                    } catch (const fw::RegExBudgetException &) {
+                        entry += QStringLiteral("spent ");
+                    }
+                    entry += QStringLiteral("at %1 ").arg(re.SearchStartPosition);
+                    if (outer)
+                        entry += QStringLiteral("left %1 %2 reach %3 %4 back %5 %6")
+                                     .arg(outer->remaining()).arg(inner->remaining()).arg(outer->reach())
+                                     .arg(inner->reach()).arg(outer->lookBack()).arg(inner->lookBack());
+                    made[engine] << entry;
+                }
+            }
+            QCOMPARE(made[0], made[1]);
+        }
+    }
+
     void firstCharacterGuard_data()
     {
         QTest::addColumn<QString>("pattern");
