@@ -52,10 +52,6 @@ struct RegExCode {
     // when it made one: it starts no attempt at any other.
     std::array<uint8_t, 32> firstMap{};
     bool hasFirstMap = false;
-    // Else the one code unit a match begins with, when the engine found one: ASCII only, as the
-    // engine does not say whether it was asked for without case.
-    uint32_t firstUnit = 0;
-    bool hasFirstUnit = false;
     // No search with it reads further back than this before where it starts.
     int64_t lookBack = 0;
     std::u32string source; // the pattern, kept for code with a callout before every item
@@ -64,30 +60,6 @@ struct RegExCode {
 };
 
 namespace {
-
-// Whether the engine would begin no attempt at any position of rest, by what it knows of the
-// characters a match begins with. A first code unit that is a letter may stand for its other
-// case, and for characters beyond ASCII (the Kelvin sign is a k without case).
-bool noPossibleStart(const RegExCode &code, std::u32string_view rest)
-{
-    if (code.hasFirstMap) {
-        for (const char32_t ch : rest) {
-            const uint32_t unit = std::min<uint32_t>(uint32_t(ch), 255);
-            if (code.firstMap[unit / 8] & (1u << (unit % 8)))
-                return false;
-        }
-        return true;
-    }
-    if (!code.hasFirstUnit)
-        return false;
-    const uint32_t unit = code.firstUnit;
-    if (!((unit | 0x20u) >= U'a' && (unit | 0x20u) <= U'z'))
-        return rest.find(char32_t(unit)) == std::u32string_view::npos;
-    for (const char32_t ch : rest)
-        if ((uint32_t(ch) | 0x20u) == (unit | 0x20u) || ch >= 128)
-            return false;
-    return true;
-}
 
 std::shared_ptr<const RegExCode> compile(const std::u32string &pattern, uint32_t options, bool partial)
 {
@@ -117,13 +89,6 @@ std::shared_ptr<const RegExCode> compile(const std::u32string &pattern, uint32_t
     if (pcre2_pattern_info(out->code, PCRE2_INFO_FIRSTBITMAP, &map) == 0 && map) {
         std::copy_n(map, out->firstMap.size(), out->firstMap.begin());
         out->hasFirstMap = true;
-    }
-    uint32_t firstType = 0;
-    uint32_t firstUnit = 0;
-    if (pcre2_pattern_info(out->code, PCRE2_INFO_FIRSTCODETYPE, &firstType) == 0 && firstType == 1
-        && pcre2_pattern_info(out->code, PCRE2_INFO_FIRSTCODEUNIT, &firstUnit) == 0 && firstUnit < 128) {
-        out->firstUnit = firstUnit;
-        out->hasFirstUnit = true;
     }
     // The engine tells the longest move back of one look-behind; nested ones add up, so each
     // opener that could be one counts that much (a "(*" verb too), and \b or a multi-line ^
@@ -333,8 +298,6 @@ void RegEx::setSearchPattern(std::u32string pattern, std::u32string form)
     form_ = form == pattern_ ? std::u32string() : std::move(form);
     quickForm_.clear();
     keepsStart_ = pattern_.find(U"\\G") != std::u32string::npos || form_.find(U"\\G") != std::u32string::npos;
-    plainRunOnly_ = keepsStart_ || pattern_.find(U"(?C") != std::u32string::npos
-        || form_.find(U"(?C") != std::u32string::npos;
     code_.reset();
     runsForm_ = false;
     forgetForms();
@@ -498,9 +461,6 @@ constexpr int64_t kRunPerStep = 2;
 // position not yet known to fail; no step of it runs further. Ordinary searches stop long
 // before it, and the rest of a line shorter than it is searched as it is.
 constexpr size_t kWindow = 256;
-// A rest of a text up to this long may be answered without the engine when it holds no first
-// character of a match: a scan of longer ones costs about what the engine's run does.
-constexpr size_t kShortRest = 32;
 // The window a position looked at alone is shown first: an attempt that runs further has its
 // steps and the characters they run over counted as it runs (which slows the engine down
 // several times, so attempts that stay close, however many steps they take, are not counted).
@@ -961,13 +921,6 @@ std::optional<RegExMatch> RegEx::Search()
         result.reset();
         return result;
     }
-    // A short rest where no position can begin a match: the engine would begin no attempt, and
-    // what its run is paid is known without it.
-    if (ShortMissesWithoutEngine && !plainRunOnly_ && c.minLength > 0 && text.size() - size_t(start) <= kShortRest
-        && noPossibleStart(c, text.substr(size_t(start))) && passNoAttempt(c, text, size_t(start))) {
-        result.reset();
-        return result;
-    }
 
     const uint32_t options = start == emptyMatchAt_ ? PCRE2_NOTEMPTY_ATSTART : 0;
     const int rc = checked(run(c, text, size_t(start), options));
@@ -1235,28 +1188,6 @@ int RegEx::run(const RegExCode &c, std::u32string_view subject, std::size_t star
     if (rc > 0 && environment.ovector()[0] >= startBefore)
         return PCRE2_ERROR_NOMATCH;
     return rc;
-}
-
-bool RegEx::passNoAttempt(const RegExCode &c, std::u32string_view subject, std::size_t start)
-{
-    if (!installedBudget)
-        return true;
-    // What run() charges for its first plain run over a rest within the window that finds
-    // nothing; a search that would not end there (too little left) is left to it.
-    int64_t available = INT64_MAX;
-    for (RegExBudget *b = installedBudget; b; b = RegExBudgetAccess::outer(*b))
-        available = std::min(available, RegExBudgetAccess::remaining(*b));
-    const int64_t cost = (int64_t(subject.size() - start) + 1) * kStepLimit;
-    if (available < kStepLimit || available - cost < 0)
-        return false;
-    const int64_t back = std::max(c.lookBack, quick(c).lookBack);
-    const int64_t shown = int64_t(subject.data() - text_->data()) + int64_t(subject.size());
-    for (RegExBudget *b = installedBudget; b; b = RegExBudgetAccess::outer(*b)) {
-        RegExBudgetAccess::lookBack(*b) = std::max(RegExBudgetAccess::lookBack(*b), back);
-        RegExBudgetAccess::remaining(*b) -= cost;
-        RegExBudgetAccess::reach(*b) = std::max(RegExBudgetAccess::reach(*b), shown);
-    }
-    return true;
 }
 
 const RegExCode *RegEx::makeForm(std::size_t index)

@@ -240,11 +240,6 @@ public:
     RegExOptions Options;
     // Where Search() without a text begins; just after the match after a successful search.
     int SearchStartPosition = 0;
-    // Searches of a short rest (32 characters at most) in which, by the engine's own set of the
-    // characters a match begins with, no position can begin one find nothing without running
-    // the engine; they pay, reach and leave this object as the engine's run would. Worth it for
-    // a scanner whose searches of short texts mostly find nothing.
-    bool ShortMissesWithoutEngine = false;
 
     const std::u32string &SearchPattern() const { return pattern_; }
     void setSearchPattern(std::u32string pattern);
@@ -342,8 +337,6 @@ private:
     // pattern_ holds \G (a budgeted search must then keep starting where it was asked to);
     // found when the pattern is set, not at every search: combined patterns are long.
     bool keepsStart_ = false;
-    // Every search runs the engine: keepsStart_, or the pattern has callouts of its own.
-    bool plainRunOnly_ = false;
 
     std::u32string pattern_;
     std::u32string form_; // empty: none
@@ -358,10 +351,6 @@ private:
     // The code of the quick form when it can stand for c (the compiled code), else c.
     const RegExCode &quick(const RegExCode &c);
     const RegExCode *makeForm(std::size_t form); // null when it does not compile
-    // Pays, under the installed budgets, what run() charges for a search of subject (a part of
-    // text_) from start in which the engine begins no attempt; false, having done nothing,
-    // where that search would not end in its first plain run.
-    bool passNoAttempt(const RegExCode &c, std::u32string_view subject, std::size_t start);
     // Switches to the part of text (kept shared) that later searches continue in.
     void setSubject(const std::shared_ptr<const std::u32string> &text, std::u32string_view part);
 

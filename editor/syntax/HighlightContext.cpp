@@ -19,8 +19,6 @@ HighlightContext::HighlightContext(bool caseSensitive, bool whitespaceContext)
 {
     scanner_.Options.CaseSensitive = caseSensitive;
     scanner_.Options.DotMatchAll = true;
-    // Its searches are mostly of a covered word or comment, which holds nothing nested.
-    scanner_.ShortMissesWithoutEngine = true;
     if (whitespaceContext) {
         auto whitespace = std::make_shared<HighlightContext>(false, false);
         whitespace->EntryRegEx = WhitespaceRegEx;

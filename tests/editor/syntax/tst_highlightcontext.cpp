@@ -180,12 +180,6 @@ private slots:
             << "\\r\\n" << QStringList{" ", "\r\n", "\n", "\r\n", "\t"} << QList<int>{1, 1, 0};
         QTest::newRow("one-character placeholder") << "\\t" << QStringList{" ", "\t", " "} << QList<int>{0, 0, 0};
         QTest::newRow("placeholder that may be empty") << "x*" << blanks << QList<int>{0, 0, 0};
-        // Texts long enough for a placeholder that hold no brace are answered without the
-        // engine; they must be charged as its run is, or the shorter text after one would be
-        // taken for a miss by its length alone.
-        QTest::newRow("words without a first character")
-            << "\\{\\{(\\w+)\\}\\}" << QStringList{"abcdefg", "{{x}}", "abcdef", "{{ab}}", "abcd", "{{x}}"}
-            << QList<int>{1, 1, 1};
         QTest::newRow("look-behind") << "(?<=\\s)<(\\w+)>" << QStringList{" ", "\t<a>", " ", "\r\n"} << QList<int>{1, 1, 1};
     }
     void shortTextsSkipTheNestedSearch()
