@@ -948,7 +948,7 @@ std::optional<RegExMatch> RegEx::Search()
     return result;
 }
 
-std::u32string RegEx::firstCharacterGuard(const std::u32string &pattern, RegExOptions options)
+std::optional<RegEx::CharacterSet> RegEx::firstCharacters(const std::u32string &pattern, RegExOptions options)
 {
     // What could make the pattern mean something else inside a larger one, or start its
     // match elsewhere than where its attempt starts being decided: numbered references and
@@ -961,15 +961,15 @@ std::u32string RegEx::firstCharacterGuard(const std::u32string &pattern, RegExOp
             const bool relative = next == U'g' && i + 2 < pattern.size()
                 && (pattern[i + 2] == U'-' || (pattern[i + 2] == U'{' && i + 3 < pattern.size() && pattern[i + 3] == U'-'));
             if ((next >= U'0' && next <= U'9') || (next == U'g' && !relative) || next == U'k')
-                return {};
+                return std::nullopt;
             ++i;
         } else if (c == U'(' && (next == U'*' || next == U'?')) {
             if (next == U'*' || i + 2 >= pattern.size())
-                return {};
+                return std::nullopt;
             const char32_t after = pattern[i + 2];
             if (after == U'(' || after == U'&' || after == U'R' || after == U'P' || after == U'C' || after == U'+'
                 || after == U'-' || (after >= U'0' && after <= U'9'))
-                return {};
+                return std::nullopt;
         }
     }
     const uint32_t flags = PCRE2_UTF | PCRE2_MATCH_INVALID_UTF | (options.CaseSensitive ? 0 : PCRE2_CASELESS)
@@ -984,7 +984,7 @@ std::u32string RegEx::firstCharacterGuard(const std::u32string &pattern, RegExOp
                                               &error, &offset, context);
     pcre2_compile_context_free(context);
     if (!compiledAlone)
-        return {};
+        return std::nullopt;
     RegExCode alone; // frees it
     alone.code = compiledAlone;
     const uint8_t *map = nullptr;
@@ -992,8 +992,30 @@ std::u32string RegEx::firstCharacterGuard(const std::u32string &pattern, RegExOp
         std::copy_n(map, alone.firstMap.size(), alone.firstMap.begin());
         alone.hasFirstMap = true;
     }
-    const RegExCode *code = &alone;
-    std::u32string set;
+    if (alone.hasFirstMap) {
+        CharacterSet set;
+        set.bits = alone.firstMap;
+        return set;
+    }
+    // One first character: taken when it has no other case (the engine does not say
+    // whether it was asked for without case).
+    uint32_t type = 0;
+    uint32_t unit = 0;
+    if (pcre2_pattern_info(alone.code, PCRE2_INFO_FIRSTCODETYPE, &type) == 0 && type == 1
+        && pcre2_pattern_info(alone.code, PCRE2_INFO_FIRSTCODEUNIT, &unit) == 0 && unit < 128
+        && !((unit >= 'a' && unit <= 'z') || (unit >= 'A' && unit <= 'Z'))) {
+        CharacterSet set;
+        set.bits[unit / 8] |= uint8_t(1u << (unit % 8));
+        return set;
+    }
+    return std::nullopt;
+}
+
+namespace {
+
+// "[...]" holding the set, for a set that is not empty.
+std::u32string classOf(const RegEx::CharacterSet &set)
+{
     const auto hex = [](uint32_t v) {
         static const char32_t digits[] = U"0123456789abcdef";
         std::u32string out = U"\\x{";
@@ -1002,23 +1024,135 @@ std::u32string RegEx::firstCharacterGuard(const std::u32string &pattern, RegExOp
                 out += digits[(v >> shift) & 15];
         return out + U'}';
     };
-    if (code->hasFirstMap) {
-        for (uint32_t unit = 0; unit < 255; ++unit)
-            if (code->firstMap[unit / 8] & (1u << (unit % 8)))
-                set += hex(unit);
-        if (code->firstMap[31] & 0x80u)
-            set += hex(255) + U'-' + hex(0x10FFFF);
-    } else {
-        // One first character: taken when it has no other case (the engine does not say
-        // whether it was asked for without case).
-        uint32_t type = 0;
-        uint32_t unit = 0;
-        if (pcre2_pattern_info(code->code, PCRE2_INFO_FIRSTCODETYPE, &type) == 0 && type == 1
-            && pcre2_pattern_info(code->code, PCRE2_INFO_FIRSTCODEUNIT, &unit) == 0 && unit < 128
-            && !((unit >= 'a' && unit <= 'z') || (unit >= 'A' && unit <= 'Z')))
-            set = hex(unit);
+    std::u32string out = U"[";
+    for (uint32_t unit = 0; unit < 255; ++unit)
+        if (set.has(unit))
+            out += hex(unit);
+    if (set.has(255))
+        out += hex(255) + U'-' + hex(0x10FFFF);
+    return out + U']';
+}
+
+} // namespace
+
+std::u32string RegEx::firstCharacterGuard(const std::u32string &pattern, RegExOptions options)
+{
+    const std::optional<CharacterSet> set = firstCharacters(pattern, options);
+    return set && !set->empty() ? U"(?=" + classOf(*set) + U")" : std::u32string();
+}
+
+bool RegEx::CharacterSet::empty() const
+{
+    return std::all_of(bits.begin(), bits.end(), [](uint8_t b) { return b == 0; });
+}
+
+RegEx::CharacterSet &RegEx::CharacterSet::operator|=(const CharacterSet &other)
+{
+    for (size_t i = 0; i < bits.size(); ++i)
+        bits[i] |= other.bits[i];
+    return *this;
+}
+
+RegEx::CharacterSet &RegEx::CharacterSet::operator&=(const CharacterSet &other)
+{
+    for (size_t i = 0; i < bits.size(); ++i)
+        bits[i] &= other.bits[i];
+    return *this;
+}
+
+RegEx::CharacterSet RegEx::CharacterSet::operator~() const
+{
+    CharacterSet out;
+    for (size_t i = 0; i < bits.size(); ++i)
+        out.bits[i] = uint8_t(~bits[i]);
+    return out;
+}
+
+bool RegEx::CharacterSet::contains(const CharacterSet &other) const
+{
+    for (size_t i = 0; i < bits.size(); ++i)
+        if (other.bits[i] & ~bits[i])
+            return false;
+    return true;
+}
+
+namespace {
+
+// Whether pattern matches the one character c as a whole, by a code compiled apart.
+class OneCharacterTest {
+public:
+    OneCharacterTest(const std::u32string &pattern, RegExOptions options)
+    {
+        pcre2_compile_context *context = pcre2_compile_context_create(nullptr);
+        pcre2_set_newline(context, PCRE2_NEWLINE_ANYCRLF);
+        int error = 0;
+        PCRE2_SIZE offset = 0;
+        const std::u32string whole = U"\\A(?:" + pattern + U")\\z";
+        code_.code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(whole.data()), whole.size(),
+                                   PCRE2_UTF | PCRE2_MATCH_INVALID_UTF | (options.CaseSensitive ? 0 : PCRE2_CASELESS)
+                                       | (options.DotMatchAll ? PCRE2_DOTALL : 0),
+                                   &error, &offset, context);
+        pcre2_compile_context_free(context);
+        if (code_.code)
+            data_ = pcre2_match_data_create_from_pattern(code_.code, nullptr);
     }
-    return set.empty() ? std::u32string() : U"(?=[" + set + U"])";
+    ~OneCharacterTest() { pcre2_match_data_free(data_); }
+    bool compiled() const { return data_ != nullptr; }
+    bool matches(char32_t c) const
+    {
+        return data_ && pcre2_match(code_.code, reinterpret_cast<PCRE2_SPTR>(&c), 1, 0, 0, data_, nullptr) > 0;
+    }
+
+private:
+    RegExCode code_; // frees it
+    pcre2_match_data *data_ = nullptr;
+};
+
+} // namespace
+
+const RegEx::CharacterSet &RegEx::wordCharacters()
+{
+    static const CharacterSet words = [] {
+        CharacterSet set;
+        const OneCharacterTest word(U"\\w", {true, true});
+        for (char32_t c = 0; c < 255; ++c)
+            if (word.matches(c))
+                set.bits[c / 8] |= uint8_t(1u << (c % 8));
+        // 255 stands for everything from it on: a word character there keeps the bit.
+        for (const char32_t c : {char32_t(0xFF), char32_t(0x100), char32_t(0x3B1), char32_t(0x4E00)})
+            if (word.matches(c))
+                set.bits[31] |= 0x80u;
+        return set;
+    }();
+    return words;
+}
+
+bool RegEx::matchesEveryWordCharacter(const std::u32string &item, RegExOptions options)
+{
+    // One class or one escape of a letter, nothing that could reach outside the character.
+    const bool oneClass = item.size() >= 3 && item.front() == U'[' && item.back() == U']';
+    const bool oneEscape = item.size() == 2 && item[0] == U'\\' && ((item[1] >= U'a' && item[1] <= U'z') || (item[1] >= U'A' && item[1] <= U'Z'));
+    if (!oneClass && !oneEscape)
+        return false;
+    const OneCharacterTest test(item, options);
+    if (!test.compiled())
+        return false;
+    const CharacterSet &words = wordCharacters();
+    for (char32_t c = 0; c < 255; ++c)
+        if (words.has(c) && !test.matches(c))
+            return false;
+    // Beyond Latin-1 only when \w knows such letters, which it does not without Unicode rules.
+    return !words.has(255);
+}
+
+std::u32string RegEx::afterWordGuard(const CharacterSet &afterWord)
+{
+    const CharacterSet &words = wordCharacters();
+    if (afterWord.contains(words))
+        return {};
+    if (afterWord.empty())
+        return U"(?<!\\w)";
+    return U"(?:(?<!\\w)|(?=" + classOf(afterWord) + U"))";
 }
 
 int RegEx::firstPossibleStart(const std::shared_ptr<const std::u32string> &text, int offset, int length, int start)

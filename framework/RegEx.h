@@ -44,6 +44,7 @@
 
 #include "framework/Exception.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -285,6 +286,30 @@ public:
     // verbs, callouts). Put before an alternative of a larger pattern, it changes no match
     // and no group, and spares trying it where it cannot begin.
     static std::u32string firstCharacterGuard(const std::u32string &pattern, RegExOptions options);
+    // A set of characters as the engine keeps a first-character set: bit c for c below 255,
+    // bit 255 for 255 and everything beyond it.
+    struct CharacterSet {
+        std::array<uint8_t, 32> bits{};
+        bool has(uint32_t c) const { return bits[std::min<uint32_t>(c, 255) / 8] & (1u << (std::min<uint32_t>(c, 255) % 8)); }
+        bool empty() const;
+        CharacterSet &operator|=(const CharacterSet &other);
+        CharacterSet &operator&=(const CharacterSet &other);
+        CharacterSet operator~() const;
+        bool contains(const CharacterSet &other) const; // every member of other is one of these
+        bool operator==(const CharacterSet &) const = default;
+    };
+    // The set firstCharacterGuard tests for; nothing where it gives no guard.
+    static std::optional<CharacterSet> firstCharacters(const std::u32string &pattern, RegExOptions options);
+    // The characters \w matches (as \b tells words apart).
+    static const CharacterSet &wordCharacters();
+    // Whether item, one character class ("[...]") or escape ("\w"), matches every word
+    // character; false for anything else.
+    static bool matchesEveryWordCharacter(const std::u32string &item, RegExOptions options);
+    // A start for a whole alternation whose alternatives can begin right after a word character
+    // only with one of afterWord: "(?:(?<!\w)|(?=[...]))". Inside words, where most characters
+    // of a text are, the engine then tries no alternative at all. It changes no match and no
+    // group. Empty when afterWord holds every word character, so it would spare nothing.
+    static std::u32string afterWordGuard(const CharacterSet &afterWord);
     // The first position from start on in text[offset, offset + length) where the engine
     // would begin an attempt, by its set of the characters a match can begin with: length
     // when there is none, so nothing matches; -1 when the engine has no such set. A caller

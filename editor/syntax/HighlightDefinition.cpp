@@ -68,11 +68,24 @@ void HighlightDefinition::addContext(std::shared_ptr<HighlightContext> context)
         if (subContexts_.size() > 1)
             quickForm_ += fw::RegEx::firstCharacterGuard(form, {true, true});
         quickForm_ += U'(' + form + U')';
+        const auto afterWord = startsAfterWordCharacter(form, {true, true});
+        if (afterWord && afterWordStarts_)
+            *afterWordStarts_ |= *afterWord;
+        else
+            afterWordStarts_.reset();
     }
     formsApart_ = formsApart_ && staysInItsGroup(expression);
     scanner_.setSearchPattern(searchPattern_, searchForm());
     scanner_.setQuickForm(quickForm());
     leadsWithWhitespace_ = HighlightContext::leadsWithWhitespace(searchPattern_, searchForm());
+}
+
+std::u32string HighlightDefinition::quickForm() const
+{
+    if (!_caseSensitive || !formsApart_)
+        return {};
+    const std::u32string guard = afterWordStarts_ ? fw::RegEx::afterWordGuard(*afterWordStarts_) : std::u32string();
+    return guard.empty() ? quickForm_ : guard + U"(?:" + quickForm_ + U')';
 }
 
 void HighlightDefinition::addSymbol(std::shared_ptr<SymbolsDefinition> kind)

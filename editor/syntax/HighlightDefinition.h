@@ -202,8 +202,9 @@ public:
     // The form the scanner runs searchPattern in; empty when it runs it as written.
     std::u32string searchForm() const { return _caseSensitive ? caseSensitiveForm() : std::u32string(); }
     // The searched form with each alternative after the first behind a look-ahead for the
-    // characters it can begin with (fw::RegEx::setQuickForm); empty where there is no form.
-    std::u32string quickForm() const { return _caseSensitive && formsApart_ ? quickForm_ : std::u32string(); }
+    // characters it can begin with (fw::RegEx::setQuickForm), the whole behind
+    // fw::RegEx::afterWordGuard where that spares attempts; empty where there is no form.
+    std::u32string quickForm() const;
     const std::vector<int> &subExpressionIndex() const { return subExpressionIndex_; }
     const std::vector<std::shared_ptr<SymbolsDefinition>> &Symbols() const { return Symbols_; }
     const std::u32string &symbolPattern() const { return symbolPattern_; }
@@ -268,6 +269,9 @@ private:
     // CaseSensitive holds.
     std::u32string caseSensitiveForm_;
     std::u32string quickForm_;
+    // What the alternatives can begin with right after a word character; nothing once one of
+    // them has no set of first characters.
+    std::optional<fw::RegEx::CharacterSet> afterWordStarts_ = fw::RegEx::CharacterSet();
     bool formsApart_ = true; // every context's expression stays in its group
     bool leadsWithWhitespace_ = false; // HighlightContext::leadsWithWhitespace, for the scanner
     fw::RegEx scanner_; // searchPattern_ over each line; its pattern never changes otherwise

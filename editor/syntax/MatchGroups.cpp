@@ -502,6 +502,101 @@ char32_t requiredCharacter(std::u32string_view expression)
     return found;
 }
 
+namespace {
+
+// The top-level alternatives of an expression that staysInItsGroup accepts; nothing otherwise.
+std::optional<std::vector<std::u32string_view>> topLevelAlternatives(std::u32string_view expression)
+{
+    if (!staysInItsGroup(expression))
+        return std::nullopt;
+    std::vector<std::u32string_view> out;
+    size_t begin = 0;
+    size_t i = 0;
+    while (i < expression.size()) {
+        const char32_t c = expression[i];
+        if (c == U'\\') {
+            if (i + 1 < expression.size() && expression[i + 1] == U'Q')
+                i = afterQuote(expression, i + 2);
+            else if (i + 2 < expression.size() && expression[i + 2] == U'{')
+                i = afterBraces(expression, i + 3);
+            else
+                i += 2;
+        } else if (c == U'[') {
+            i = afterClass(expression, i);
+        } else if (c == U'(') {
+            i = afterGroup(expression, i);
+        } else {
+            if (c == U'|') {
+                out.push_back(expression.substr(begin, i - begin));
+                begin = i + 1;
+            }
+            ++i;
+        }
+        if (i == std::u32string_view::npos)
+            return std::nullopt;
+    }
+    out.push_back(expression.substr(begin));
+    return out;
+}
+
+// startsAfterWordCharacter for an expression whose matches all begin with one of bound.
+fw::RegEx::CharacterSet afterWordCharacter(std::u32string_view expression, const fw::RegEx::CharacterSet &bound,
+                                           fw::RegExOptions options, int depth)
+{
+    const auto alternatives = depth < 4 ? topLevelAlternatives(expression) : std::nullopt;
+    if (!alternatives)
+        return bound;
+    const fw::RegEx::CharacterSet notWord = ~fw::RegEx::wordCharacters();
+    fw::RegEx::CharacterSet out;
+    for (const std::u32string_view alternative : *alternatives) {
+        // A word boundary there, after a word character: the next one is none.
+        if (alternative.starts_with(U"\\b")) {
+            fw::RegEx::CharacterSet set = bound;
+            out |= set &= notWord;
+            continue;
+        }
+        // A look-behind that a word character before fails.
+        if (const size_t length = leadingLookaround(alternative); length > 5 && alternative.starts_with(U"(?<!")
+            && (length == alternative.size() || std::u32string_view(U"?*+{").find(alternative[length]) == std::u32string_view::npos)) {
+            const std::u32string item(alternative.substr(4, length - 5));
+            if (fw::RegEx::matchesEveryWordCharacter(item, options))
+                continue;
+        }
+        // An optional group first: through it, or past it to what follows.
+        if (alternative.starts_with(U"(") && (alternative.size() < 2 || alternative[1] != U'?' || alternative.starts_with(U"(?:"))) {
+            const size_t end = afterGroup(alternative, 0);
+            if (end != std::u32string_view::npos && end < alternative.size()
+                && (alternative[end] == U'?' || alternative[end] == U'*')) {
+                const size_t open = alternative[1] == U'?' ? 3 : 1;
+                size_t next = end + 1;
+                if (next < alternative.size() && (alternative[next] == U'?' || alternative[next] == U'+'))
+                    ++next;
+                const std::u32string rest(alternative.substr(next));
+                if (const auto restStarts = fw::RegEx::firstCharacters(rest, options)) {
+                    fw::RegEx::CharacterSet restBound = *restStarts;
+                    restBound &= bound;
+                    out |= afterWordCharacter(alternative.substr(open, end - 1 - open), bound, options, depth + 1);
+                    out |= afterWordCharacter(rest, restBound, options, depth + 1);
+                    continue;
+                }
+            }
+        }
+        out |= bound;
+    }
+    return out;
+}
+
+} // namespace
+
+std::optional<fw::RegEx::CharacterSet> startsAfterWordCharacter(const std::u32string &expression,
+                                                                fw::RegExOptions options)
+{
+    const std::optional<fw::RegEx::CharacterSet> starts = fw::RegEx::firstCharacters(expression, options);
+    if (!starts)
+        return std::nullopt;
+    return afterWordCharacter(expression, *starts, options, 0);
+}
+
 std::u32string alternationWithSharedStart(const std::vector<std::u32string> &expressions)
 {
     if (expressions.empty())

@@ -70,6 +70,15 @@ char32_t requiredCharacter(std::u32string_view expression);
 // such look-around.
 std::u32string alternationWithSharedStart(const std::vector<std::u32string> &expressions);
 
+// The characters a match of expression (searched with options) can begin with right after a
+// word character (\\w): its first characters by the engine's set (RegEx::firstCharacters), but
+// none of the word characters in an alternative that begins with \\b, and none at all in one
+// that begins with a look-behind that every word character fails; an optional group first is
+// looked into, and past. Nothing when the engine has no set of first characters for it. A
+// plain scan: where it cannot tell, it keeps all the first characters.
+std::optional<fw::RegEx::CharacterSet> startsAfterWordCharacter(const std::u32string &expression,
+                                                                fw::RegExOptions options);
+
 // Position of group in the ascending list of wrapping groups, -1 when it is none of them.
 int positionOfGroup(const std::vector<int> &wrappingGroups, int group);
 
