@@ -948,7 +948,13 @@ std::optional<RegExMatch> RegEx::Search()
     return result;
 }
 
-std::optional<RegEx::CharacterSet> RegEx::firstCharacters(const std::u32string &pattern, RegExOptions options)
+namespace {
+
+// The engine's set of the characters a match of pattern can begin with. With one first
+// character that is a letter, the engine does not say whether it was asked for without case:
+// the set then holds both of its cases and everything beyond Latin-1 (the Kelvin sign is a k)
+// where widened, and there is none otherwise.
+std::optional<RegEx::CharacterSet> firstSet(const std::u32string &pattern, RegExOptions options, bool widened)
 {
     // What could make the pattern mean something else inside a larger one, or start its
     // match elsewhere than where its attempt starts being decided: numbered references and
@@ -993,7 +999,7 @@ std::optional<RegEx::CharacterSet> RegEx::firstCharacters(const std::u32string &
         alone.hasFirstMap = true;
     }
     if (alone.hasFirstMap) {
-        CharacterSet set;
+        RegEx::CharacterSet set;
         set.bits = alone.firstMap;
         return set;
     }
@@ -1002,13 +1008,27 @@ std::optional<RegEx::CharacterSet> RegEx::firstCharacters(const std::u32string &
     uint32_t type = 0;
     uint32_t unit = 0;
     if (pcre2_pattern_info(alone.code, PCRE2_INFO_FIRSTCODETYPE, &type) == 0 && type == 1
-        && pcre2_pattern_info(alone.code, PCRE2_INFO_FIRSTCODEUNIT, &unit) == 0 && unit < 128
-        && !((unit >= 'a' && unit <= 'z') || (unit >= 'A' && unit <= 'Z'))) {
-        CharacterSet set;
+        && pcre2_pattern_info(alone.code, PCRE2_INFO_FIRSTCODEUNIT, &unit) == 0 && unit < 128) {
+        const bool letter = (unit >= 'a' && unit <= 'z') || (unit >= 'A' && unit <= 'Z');
+        if (letter && !widened)
+            return std::nullopt;
+        RegEx::CharacterSet set;
         set.bits[unit / 8] |= uint8_t(1u << (unit % 8));
+        if (letter) {
+            const uint32_t other = unit ^ 0x20u;
+            set.bits[other / 8] |= uint8_t(1u << (other % 8));
+            set.bits[31] |= 0x80u;
+        }
         return set;
     }
     return std::nullopt;
+}
+
+} // namespace
+
+std::optional<RegEx::CharacterSet> RegEx::firstCharacters(const std::u32string &pattern, RegExOptions options)
+{
+    return firstSet(pattern, options, true);
 }
 
 namespace {
@@ -1037,7 +1057,7 @@ std::u32string classOf(const RegEx::CharacterSet &set)
 
 std::u32string RegEx::firstCharacterGuard(const std::u32string &pattern, RegExOptions options)
 {
-    const std::optional<CharacterSet> set = firstCharacters(pattern, options);
+    const std::optional<CharacterSet> set = firstSet(pattern, options, false);
     return set && !set->empty() ? U"(?=" + classOf(*set) + U")" : std::u32string();
 }
 

@@ -298,7 +298,9 @@ public:
         bool contains(const CharacterSet &other) const; // every member of other is one of these
         bool operator==(const CharacterSet &) const = default;
     };
-    // The set firstCharacterGuard tests for; nothing where it gives no guard.
+    // The set firstCharacterGuard tests for, and where it gives none for one first character
+    // that is a letter, that letter in both cases and everything beyond Latin-1; nothing where
+    // the engine has no set.
     static std::optional<CharacterSet> firstCharacters(const std::u32string &pattern, RegExOptions options);
     // The characters \w matches (as \b tells words apart).
     static const CharacterSet &wordCharacters();

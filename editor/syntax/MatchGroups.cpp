@@ -540,15 +540,27 @@ std::optional<std::vector<std::u32string_view>> topLevelAlternatives(std::u32str
 }
 
 // startsAfterWordCharacter for an expression whose matches all begin with one of bound.
-fw::RegEx::CharacterSet afterWordCharacter(std::u32string_view expression, const fw::RegEx::CharacterSet &bound,
+fw::RegEx::CharacterSet afterWordCharacter(std::u32string_view expression, const fw::RegEx::CharacterSet &outerBound,
                                            fw::RegExOptions options, int depth)
 {
-    const auto alternatives = depth < 4 ? topLevelAlternatives(expression) : std::nullopt;
+    // A part compiled alone would lose an option set before it.
+    const auto setsOptions = [&] {
+        for (size_t i = expression.find(U"(?"); i != std::u32string_view::npos; i = expression.find(U"(?", i + 1))
+            if (i + 2 < expression.size() && std::u32string_view(U"imnsxJU^-").find(expression[i + 2]) != std::u32string_view::npos)
+                return true;
+        return false;
+    };
+    const auto alternatives = depth < 4 && !setsOptions() ? topLevelAlternatives(expression) : std::nullopt;
     if (!alternatives)
-        return bound;
+        return outerBound;
     const fw::RegEx::CharacterSet notWord = ~fw::RegEx::wordCharacters();
     fw::RegEx::CharacterSet out;
     for (const std::u32string_view alternative : *alternatives) {
+        // What this alternative alone can begin with, where the engine says.
+        fw::RegEx::CharacterSet bound = outerBound;
+        if (alternatives->size() > 1)
+            if (const auto own = fw::RegEx::firstCharacters(std::u32string(alternative), options))
+                bound &= *own;
         // A word boundary there, after a word character: the next one is none.
         if (alternative.starts_with(U"\\b")) {
             fw::RegEx::CharacterSet set = bound;

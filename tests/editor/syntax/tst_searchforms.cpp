@@ -685,6 +685,87 @@ private slots:
         QVERIFY(runs > 100);
     }
 
+    // What an alternative can begin with right after a word character, and the guard made of
+    // it: before the alternation, it leaves every match, group, charge and reach as it was,
+    // with words and their insides all through the texts.
+    void afterWordStarts_data()
+    {
+        QTest::addColumn<QString>("expression");
+        QTest::addColumn<QString>("afterWord"); // the characters; "-" for no set at all
+        const auto row = [](const char *name, const char *expression, const char *afterWord) {
+            QTest::newRow(name) << QString::fromUtf8(expression) << QString::fromUtf8(afterWord);
+        };
+        row("words", "\\b(?:if|for)\\b", "");
+        row("look-behind with \\w", "(?<![\\w.'])\\d+", "");
+        row("look-behind of blanks", "(?<![^ \\t])#\\w+", "");
+        row("look-behind, some letters", "(?<![a-z])\\d+", "0123456789");
+        row("look-behind made optional", "(?<!\\w)?#b", "#");
+        row("optional prefix", "(?:\\b(?:u8|[uUL]))?\"[^\"]*\"", "\"");
+        row("optional capturing prefix", "(\\b[uU])?R\"\\(", "R");
+        row("repeated prefix", "(?:\\bx)*y", "y");
+        row("boundary, then no word", "\\b@\\w+", "@");
+        row("alternatives", "x\\w|\\by|(?<!\\w)z", "x");
+        row("plain", "//[^\\r\\n]*", "/");
+        row("option before an alternative", "(?i)\\bk|[a-c]y", "ABCKabck\u00ff");
+        row("can be empty", "a*", "-");
+        row("numbered reference", "(a)\\1", "-");
+    }
+    void afterWordStarts()
+    {
+        QFETCH(QString, expression);
+        QFETCH(QString, afterWord);
+        const std::u32string e = u32(expression);
+        const auto set = syntaxMatching::startsAfterWordCharacter(e, {true, true});
+        QCOMPARE(!set, afterWord == QLatin1String("-"));
+        if (!set)
+            return;
+        QString members;
+        for (char32_t c = 0; c < 256; ++c)
+            if (set->has(c))
+                members += QChar(c);
+        QCOMPARE(members, afterWord);
+
+        // Beside white space and a word of its own, as a definition's alternation would be.
+        auto starts = *set;
+        starts |= *syntaxMatching::startsAfterWordCharacter(U"(\\s)", {true, true});
+        starts |= *syntaxMatching::startsAfterWordCharacter(U"\\bkey\\b", {true, true});
+        const std::u32string plain = U"(\\s)|(\\bkey\\b)|(" + e + U")";
+        const std::u32string guard = fw::RegEx::afterWordGuard(starts);
+        QVERIFY(!guard.empty());
+        const std::u32string quick = guard + U"(?:" + plain + U")";
+        const std::u32string text = u32(QStringLiteral(
+            "xkey key keyx ab xab zab 12 a12 _12 #x a#x  #y x@y @y u8\"s\" xu8\"s\" U\"t\" xy xxy y "
+            "R\"(r)\" xR\"(r)\" uR\"( bR\"( \u00e9R\"( //c x//c if xif for forx \u212Ay z xz\r\n\tq"));
+        const auto shared = std::make_shared<const std::u32string>(text);
+        for (const std::int64_t steps : {std::int64_t(-1), std::int64_t(40 * 16), std::int64_t(7 * 16 + 5)}) {
+            QStringList made[2];
+            for (int withQuick = 0; withQuick < 2; ++withQuick) {
+                std::optional<fw::RegExBudget> budget;
+                if (steps > 0)
+                    budget.emplace(steps);
+                fw::RegEx re;
+                re.Options = {true, true};
+                re.setSearchPattern(plain);
+                if (withQuick)
+                    re.setQuickForm(quick);
+                for (int at = 0; at <= int(text.size()); ++at) {
+                    QString entry;
+                    try {
+                        const auto m = re.Search(shared, at);
+                        for (int i = 0; m && i < m->SubExpressionCount(); ++i)
+                            entry += QStringLiteral("%1+%2 ").arg(m->SubExpressionStart(i)).arg(m->SubExpressionLength(i));
+                    } catch (const fw::RegExException &) {
+                        entry += QStringLiteral("spent ");
+                    }
+                    if (budget)
+                        entry += QStringLiteral("left %1 reach %2").arg(budget->remaining()).arg(budget->reach());
+                    made[withQuick] << entry;
+                }
+            }
+            QCOMPARE(made[1], made[0]);
+        }
+    }
+
     // Every bundled file's quick form (its alternatives behind look-aheads for their first
     // characters) finds what its searched form finds, with the same groups, and leaves every
     // search charged and reaching as far as before, under budgets that run out too.
@@ -694,7 +775,8 @@ private slots:
             "#include <vector>\r\n  // caf\u00e9 note  \r\n/* a */ int x = 0x1F + 1.5e3 - .5; char c = 'a';\r\n"
             "auto s = u8\"a b\" R\"x(raw)x\" L'\\n'; def f(self): return \"\"\"doc\"\"\" # c\r\n"
             "<div class=\"k\">&amp;</div> $x = @y; SELECT * FROM t WHERE a = 'b' -- c\r\n"
-            "\u212A\u00e9t\u00e9 {{name}} \\\\ `cmd` %d\t\r\r\n"))
+            "\u212A\u00e9t\u00e9 {{name}} \\\\ `cmd` %d\t\r\r\n"
+            "xR\"(a)\" fooL'c' abu8\"s\" a#b a.5 a1.5e3 x//c q@dec w\"s\" w'q' b\"\"\"d\"\"\" z/*c*/ i$v y_0x1F\r\n"))
             + std::u32string(300, U'y') + U" 12 // x";
         const auto shared = std::make_shared<const std::u32string>(text);
         int quick = 0;
