@@ -1,5 +1,6 @@
 #include "framework/Exception.h"
 #include "framework/RegEx.h"
+#include "tests/support/RegExSearches.h"
 
 #include <QtTest>
 
@@ -589,28 +590,14 @@ private slots:
                                              std::int64_t(7 * 16 + 5)}) {
                 QStringList made[2];
                 for (int withQuick = 0; withQuick < 2; ++withQuick) {
-                    std::optional<fw::RegExBudget> budget;
-                    if (steps > 0)
-                        budget.emplace(steps);
                     fw::RegEx re;
                     re.Options = {caseSensitive, true};
                     re.setSearchPattern(plain);
                     if (withQuick)
                         re.setQuickForm(quick);
                     const auto shared = std::make_shared<const std::u32string>(text);
-                    for (int at = 0; at <= int(text.size()); at += 3) {
-                        QString entry;
-                        try {
-                            const auto m = re.Search(shared, at);
-                            for (int i = 0; m && i < m->SubExpressionCount(); ++i)
-                                entry += QStringLiteral("%1+%2 ").arg(m->SubExpressionStart(i)).arg(m->SubExpressionLength(i));
-                        } catch (const fw::RegExException &) {
-                            entry += QStringLiteral("spent ");
-                        }
-                        if (budget)
-                            entry += QStringLiteral("left %1 reach %2").arg(budget->remaining()).arg(budget->reach());
-                        made[withQuick] << entry;
-                    }
+                    made[withQuick] = testsupport::searchesFromEveryPosition(
+                        re, shared, steps, [&](fw::RegEx &r, int at) { return r.Search(shared, at); }, 3);
                 }
                 QCOMPARE(made[1], made[0]);
             }

@@ -5,6 +5,7 @@
 #include "editor/syntax/HighlightDefinition.h"
 #include "editor/syntax/MatchGroups.h"
 #include "framework/RegEx.h"
+#include "tests/support/RegExSearches.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -740,27 +741,13 @@ private slots:
         for (const std::int64_t steps : {std::int64_t(-1), std::int64_t(40 * 16), std::int64_t(7 * 16 + 5)}) {
             QStringList made[2];
             for (int withQuick = 0; withQuick < 2; ++withQuick) {
-                std::optional<fw::RegExBudget> budget;
-                if (steps > 0)
-                    budget.emplace(steps);
                 fw::RegEx re;
                 re.Options = {true, true};
                 re.setSearchPattern(plain);
                 if (withQuick)
                     re.setQuickForm(quick);
-                for (int at = 0; at <= int(text.size()); ++at) {
-                    QString entry;
-                    try {
-                        const auto m = re.Search(shared, at);
-                        for (int i = 0; m && i < m->SubExpressionCount(); ++i)
-                            entry += QStringLiteral("%1+%2 ").arg(m->SubExpressionStart(i)).arg(m->SubExpressionLength(i));
-                    } catch (const fw::RegExException &) {
-                        entry += QStringLiteral("spent ");
-                    }
-                    if (budget)
-                        entry += QStringLiteral("left %1 reach %2").arg(budget->remaining()).arg(budget->reach());
-                    made[withQuick] << entry;
-                }
+                made[withQuick] = testsupport::searchesFromEveryPosition(re, shared, steps,
+                                                            [&](fw::RegEx &r, int at) { return r.Search(shared, at); });
             }
             QCOMPARE(made[1], made[0]);
         }
@@ -792,27 +779,14 @@ private slots:
                                              std::int64_t(9 * 16 + 3)}) {
                 QStringList made[2];
                 for (int withQuick = 0; withQuick < 2; ++withQuick) {
-                    std::optional<fw::RegExBudget> budget;
-                    if (steps > 0)
-                        budget.emplace(steps);
                     fw::RegEx re;
                     re.Options = {true, true};
                     re.setSearchPattern(d.searchPattern(), d.searchForm());
                     if (withQuick)
                         re.setQuickForm(d.quickForm());
-                    for (int at = 0; at <= int(text.size()); ++at) {
-                        QString entry;
-                        try {
-                            const auto m = at % 2 ? re.Search(shared, at) : re.Search(shared, 0, int(text.size()) - 7, at);
-                            for (int i = 0; m && i < m->SubExpressionCount(); ++i)
-                                entry += QStringLiteral("%1+%2 ").arg(m->SubExpressionStart(i)).arg(m->SubExpressionLength(i));
-                        } catch (const fw::RegExException &) {
-                            entry += QStringLiteral("spent ");
-                        }
-                        if (budget)
-                            entry += QStringLiteral("left %1 reach %2").arg(budget->remaining()).arg(budget->reach());
-                        made[withQuick] << entry;
-                    }
+                    made[withQuick] = testsupport::searchesFromEveryPosition(re, shared, steps, [&](fw::RegEx &r, int at) {
+                        return at % 2 ? r.Search(shared, at) : r.Search(shared, 0, int(text.size()) - 7, at);
+                    });
                 }
                 QVERIFY2(made[0] == made[1], qPrintable(file + QStringLiteral(" steps %1").arg(steps)));
             }
