@@ -81,6 +81,28 @@ void Dictionary::setValue(const Variant &key, const Variant &value)
         index_.emplace(key, entries_.size() - 1);
 }
 
+void Dictionary::setValue(Variant &&key, Variant &&value)
+{
+    const int i = find(key);
+    if (i >= 0) {
+        entries_[static_cast<std::size_t>(i)].value = std::move(value);
+        ++revision_;
+        return;
+    }
+    entries_.push_back({std::move(key), std::move(value)});
+    ++revision_;
+    if (indexValid_)
+        index_.emplace(entries_.back().key, entries_.size() - 1);
+}
+
+void Dictionary::setValueAt(int index, Variant value)
+{
+    if (index < 0 || index >= count())
+        throw OutOfBoundsException(QStringLiteral("Dictionary entry index %1 is outside 0 to %2.").arg(index).arg(count() - 1));
+    entries_[static_cast<std::size_t>(index)].value = std::move(value);
+    ++revision_;
+}
+
 bool Dictionary::remove(const Variant &key)
 {
     const int i = find(key);

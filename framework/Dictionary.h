@@ -45,6 +45,10 @@ public:
     Variant lookup(const Variant &key, const Variant &fallback = {}) const;
     // Adds the entry at the end, or replaces the value of an existing key in place.
     void setValue(const Variant &key, const Variant &value);
+    void setValue(Variant &&key, Variant &&value);
+    // Replaces the value of the entry at an index (0 to count() - 1), as setValue(key(index),
+    // value) does, without looking the key up; raises OutOfBoundsException outside that range.
+    void setValueAt(int index, Variant value);
     // Removes the entry; false when there was none.
     bool remove(const Variant &key);
     void clear();

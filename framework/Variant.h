@@ -95,7 +95,13 @@ public:
     // Conversions: a number converts to the other number kind; anything else gives the
     // empty value of the requested kind (False, 0, "").
     bool toBool() const;
-    std::int64_t toInteger() const;
+    // An integer is read in place: message codes and line numbers are read for every line.
+    std::int64_t toInteger() const
+    {
+        if (const auto *i = std::get_if<std::int64_t>(&data_))
+            return *i;
+        return otherToInteger();
+    }
     double toDouble() const;
     // A text for diagnostics as well: numbers in decimal, Booleans "True"/"False", nil "",
     // an object its class name.
@@ -131,12 +137,18 @@ public:
     }
 
     // The object's identity (address of the complete object); nullptr when not an object.
-    const void *identity() const;
+    const void *identity() const
+    {
+        const auto *r = std::get_if<ObjectRef>(&data_);
+        return r ? r->identity : nullptr;
+    }
 
     std::size_t hash() const;
     friend bool operator==(const Variant &a, const Variant &b);
 
 private:
+    std::int64_t otherToInteger() const;
+
     struct ObjectRef {
         const void *identity = nullptr;
         Object *object = nullptr;           // set for fw::Object descendants

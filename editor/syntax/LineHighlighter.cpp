@@ -397,14 +397,18 @@ void LineHighlighter::LineHighlighted(int32_t line)
         const auto entry = msg->begin();
         const bool asSent = msg->InfoCount() == 2 && isInteger(entry->key, 1)
             && isInteger(entry->value, kLineHighlighted) && isInteger((entry + 1)->key, 2);
-        if (!asSent) {
+        if (asSent) {
+            // The entry under 2 is there: its value is set in place, with no look-up.
+            msg->setValueAt(1, line);
+        } else {
             msg->clear();
             msg->AddInfo(1, int32_t(kLineHighlighted));
+            msg->AddInfo(2, line);
         }
     } else {
         msg = newMessage(kLineHighlighted);
+        msg->AddInfo(2, line);
     }
-    msg->AddInfo(2, line);
     MessageCenter::sendMessage(msg);
     lineMessage_ = std::move(msg);
 }
