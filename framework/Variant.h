@@ -46,6 +46,22 @@ public:
     enum class Type { Nil, Boolean, Integer, Double, Text, Object };
 
     Variant() = default;
+    Variant(const Variant &) = default;
+    Variant(Variant &&) = default;
+    Variant &operator=(const Variant &) = default;
+    // An integer put over an integer is a plain store: a message's line changes for every
+    // line coloured.
+    Variant &operator=(Variant &&other) noexcept(std::is_nothrow_move_assignable_v<Data>)
+    {
+        auto *to = std::get_if<std::int64_t>(&data_);
+        const auto *from = std::get_if<std::int64_t>(&other.data_);
+        if (to && from)
+            *to = *from;
+        else
+            data_ = std::move(other.data_);
+        return *this;
+    }
+    ~Variant() = default;
     Variant(std::nullptr_t) {}
     Variant(bool b) : data_(b) {}
     template <std::integral I>
@@ -156,7 +172,8 @@ private:
         std::shared_ptr<Object> owner;      // set for strong references
     };
     // The order matches Type.
-    std::variant<std::monostate, bool, std::int64_t, double, QString, ObjectRef> data_;
+    using Data = std::variant<std::monostate, bool, std::int64_t, double, QString, ObjectRef>;
+    Data data_;
 };
 
 struct VariantHash {
