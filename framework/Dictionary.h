@@ -45,6 +45,10 @@ public:
     Variant lookup(const Variant &key, const Variant &fallback = {}) const;
     // Adds the entry at the end, or replaces the value of an existing key in place.
     void setValue(const Variant &key, const Variant &value);
+    void setValue(Variant &&key, Variant &&value);
+    // Replaces the value of the entry at an index (0 to count() - 1), as setValue(key(index),
+    // value) does, without looking the key up; raises OutOfBoundsException outside that range.
+    void setValueAt(int index, Variant value);
     // Removes the entry; false when there was none.
     bool remove(const Variant &key);
     void clear();
@@ -63,10 +67,21 @@ private:
     static constexpr std::size_t kIndexFrom = 9; // below this many entries a scan is faster
 
     int find(const Variant &key) const;
+    // The same through the index, for the key's hash; builds the index when it is not there.
+    int findIndexed(const Variant &key, std::size_t hash) const;
+    template <class K, class V>
+    void put(K &&key, V &&value);
+    void buildIndex(bool hashKeys) const;
+    void placeInIndex(std::size_t position) const;
+    void dropIndex();
 
     std::vector<Entry> entries_;
-    // Key -> position in entries_; built when needed, dropped on removal.
-    mutable std::unordered_map<Variant, std::size_t, VariantHash> index_;
+    // The hash index, built when needed and dropped on removal: the hash of every entry's key,
+    // and an open-addressed table of positions + 1 (0 = free), at most half full, so that a
+    // key is found without a node per entry or a copy of the key.
+    mutable std::vector<std::size_t> hashes_;
+    mutable std::vector<std::uint32_t> slots_;
+    mutable int slotShift_ = 64;
     mutable bool indexValid_ = false;
     std::uint64_t revision_ = 0;
 };

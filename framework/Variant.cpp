@@ -46,11 +46,10 @@ bool Variant::toBool() const
     }
 }
 
-std::int64_t Variant::toInteger() const
+std::int64_t Variant::otherToInteger() const
 {
     switch (type()) {
     case Type::Boolean: return std::get<bool>(data_) ? 1 : 0;
-    case Type::Integer: return std::get<std::int64_t>(data_);
     case Type::Double: {
         const double d = std::get<double>(data_);
         if (std::isnan(d))
@@ -98,12 +97,6 @@ QString Variant::toString() const
 std::u32string Variant::toU32String() const
 {
     return toString().toStdU32String();
-}
-
-const void *Variant::identity() const
-{
-    auto *r = std::get_if<ObjectRef>(&data_);
-    return r ? r->identity : nullptr;
 }
 
 std::size_t Variant::hash() const

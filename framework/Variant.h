@@ -46,6 +46,22 @@ public:
     enum class Type { Nil, Boolean, Integer, Double, Text, Object };
 
     Variant() = default;
+    Variant(const Variant &) = default;
+    Variant(Variant &&) = default;
+    Variant &operator=(const Variant &) = default;
+    // An integer put over an integer is a plain store: a message's line changes for every
+    // line coloured.
+    Variant &operator=(Variant &&other) noexcept(std::is_nothrow_move_assignable_v<Data>)
+    {
+        auto *to = std::get_if<std::int64_t>(&data_);
+        const auto *from = std::get_if<std::int64_t>(&other.data_);
+        if (to && from)
+            *to = *from;
+        else
+            data_ = std::move(other.data_);
+        return *this;
+    }
+    ~Variant() = default;
     Variant(std::nullptr_t) {}
     Variant(bool b) : data_(b) {}
     template <std::integral I>
@@ -95,7 +111,13 @@ public:
     // Conversions: a number converts to the other number kind; anything else gives the
     // empty value of the requested kind (False, 0, "").
     bool toBool() const;
-    std::int64_t toInteger() const;
+    // An integer is read in place: message codes and line numbers are read for every line.
+    std::int64_t toInteger() const
+    {
+        if (const auto *i = std::get_if<std::int64_t>(&data_))
+            return *i;
+        return otherToInteger();
+    }
     double toDouble() const;
     // A text for diagnostics as well: numbers in decimal, Booleans "True"/"False", nil "",
     // an object its class name.
@@ -131,12 +153,18 @@ public:
     }
 
     // The object's identity (address of the complete object); nullptr when not an object.
-    const void *identity() const;
+    const void *identity() const
+    {
+        const auto *r = std::get_if<ObjectRef>(&data_);
+        return r ? r->identity : nullptr;
+    }
 
     std::size_t hash() const;
     friend bool operator==(const Variant &a, const Variant &b);
 
 private:
+    std::int64_t otherToInteger() const;
+
     struct ObjectRef {
         const void *identity = nullptr;
         Object *object = nullptr;           // set for fw::Object descendants
@@ -144,7 +172,8 @@ private:
         std::shared_ptr<Object> owner;      // set for strong references
     };
     // The order matches Type.
-    std::variant<std::monostate, bool, std::int64_t, double, QString, ObjectRef> data_;
+    using Data = std::variant<std::monostate, bool, std::int64_t, double, QString, ObjectRef>;
+    Data data_;
 };
 
 struct VariantHash {

@@ -735,6 +735,9 @@ protected:
 
     // ---- symbols ----------------------------------------------------------------------------
     void LineHighlighted(int32_t line);
+    // VisibleLineRange's run, read in place (no shared copy): it is looked at for every line
+    // coloured.
+    const ModifiedLineRange &visibleLines();
     void receiveHighlighterMessage(const Message &msg);
     void LineSymbolsRemoved(const fw::Variant &lines);
 

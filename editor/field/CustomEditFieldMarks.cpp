@@ -152,18 +152,18 @@ void CustomEditField::LineHighlighted(int32_t line)
     // line count) draws every row, and a first pass over a large text would mark every line.
     // A line coloured again as its row shows it (the highlighter also passes over lines whose
     // colours an edit above them could have changed) is left as it is on screen.
-    if (const auto range = VisibleLineRange(); line >= range->Offset && line < range->Offset + range->Length()
-                                                 && !rowShowsLineAsItIs(line)) {
+    if (const ModifiedLineRange &range = visibleLines();
+        line >= range.Offset && line < range.Offset + range.Length() && !rowShowsLineAsItIs(line)) {
         InvalidateLine(line);
         Redraw();
     }
     // A line with symbols keeps its object; one without needs none made to say so.
-    const auto item = mLines ? mLines->existingLine(line) : nullptr;
+    auto item = mLines ? mLines->existingLine(line) : nullptr;
     if (!item || !item->LineSymbols || item->LineSymbols->count() == 0)
         return;
     if (!CurrentDocumentSymbols)
         CurrentDocumentSymbols = std::make_shared<fw::Dictionary>();
-    CurrentDocumentSymbols->setValue(fw::Variant(item), fw::Variant());
+    CurrentDocumentSymbols->setValue(fw::Variant(std::move(item)), fw::Variant());
 }
 
 void CustomEditField::LineSymbolsRemoved(const fw::Variant &lines)

@@ -198,9 +198,15 @@ void CustomEditField::setRightMarginAtPixel(int32_t value)
 
 std::shared_ptr<ModifiedLineRange> CustomEditField::VisibleLineRange()
 {
+    visibleLines();
+    return mVisibleLineRange;
+}
+
+const ModifiedLineRange &CustomEditField::visibleLines()
+{
     if (!mVisibleLineRange)
         mVisibleLineRange = std::make_shared<ModifiedLineRange>();
-    return mVisibleLineRange;
+    return *mVisibleLineRange;
 }
 
 namespace {

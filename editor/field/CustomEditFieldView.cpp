@@ -35,7 +35,9 @@ QString fontFamily(const QString &name)
 
 int32_t infoInt(const Message &msg, int key)
 {
-    return fw::toInt32(double(msg.integerInfo(key)));
+    // Clamped to the int32 range, as fw::toInt32 of the number would be, with no double.
+    const int64_t n = msg.integerInfo(key);
+    return int32_t(std::clamp<int64_t>(n, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 } // namespace
 

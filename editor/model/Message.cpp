@@ -8,14 +8,7 @@ QString Message::ToString() const
     return s;
 }
 
-int64_t Message::integerInfo(int64_t key) const
+bool Message::doubleKeyIs(const fw::Variant &key, int64_t n)
 {
-    for (const Entry &e : *this) {
-        // A key equal to a whole number is that integer, or a double holding it exactly.
-        const fw::Variant::Type t = e.key.type();
-        if (t == fw::Variant::Type::Integer ? e.key.toInteger() == key
-                                            : t == fw::Variant::Type::Double && e.key == fw::Variant(key))
-            return e.value.toInteger();
-    }
-    return 0;
+    return key == fw::Variant(n);
 }

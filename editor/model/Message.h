@@ -18,7 +18,17 @@ public:
     fw::Variant Info(const fw::Variant &key) const { return lookup(key); }
     // Info(key).toInteger() for a whole-number key, read without making values: the codes and
     // lines of messages sent for every line of a text.
-    int64_t integerInfo(int64_t key) const;
+    int64_t integerInfo(int64_t key) const
+    {
+        for (const Entry &e : *this) {
+            // A key equal to a whole number is that integer, or a double holding it exactly.
+            const fw::Variant::Type t = e.key.type();
+            if (t == fw::Variant::Type::Integer ? e.key.toInteger() == key
+                                                : t == fw::Variant::Type::Double && doubleKeyIs(e.key, key))
+                return e.value.toInteger();
+        }
+        return 0;
+    }
     int InfoCount() const { return count(); }
     const fw::Variant &MessageType() const { return type_; }
     const fw::Variant &Sender() const { return messageSender_; }
@@ -28,6 +38,8 @@ public:
     QString ToString() const;
 
 private:
+    static bool doubleKeyIs(const fw::Variant &key, int64_t n);
+
     fw::Variant type_;
     fw::Variant messageSender_;
 };

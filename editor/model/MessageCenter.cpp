@@ -28,6 +28,7 @@ struct Registration {
 struct Bus {
     std::optional<std::vector<Registration>> messages; // nil until the first registration
     QPointer<MessageQueue> queue;                       // nil until the first accepted queueMessage
+    std::size_t lastFound = 0;                          // where findType last found an object type
 };
 
 // Never destroyed, so receivers that die during static destruction still find it.
@@ -40,8 +41,17 @@ Bus &bus()
 std::vector<Registration>::iterator findType(std::vector<Registration> &regs, const fw::Variant &type)
 {
     // Types are objects (the senders): compared by identity without the general equality.
-    if (const void *object = type.identity())
-        return std::find_if(regs.begin(), regs.end(), [&](const Registration &r) { return r.type.identity() == object; });
+    // An object has one registration at most, so the one found last, when it still has that
+    // identity, is the one (a sender sends a message for every line it colours).
+    if (const void *object = type.identity()) {
+        std::size_t &last = bus().lastFound;
+        if (last < regs.size() && regs[last].type.identity() == object)
+            return regs.begin() + std::ptrdiff_t(last);
+        const auto it = std::find_if(regs.begin(), regs.end(), [&](const Registration &r) { return r.type.identity() == object; });
+        if (it != regs.end())
+            last = std::size_t(it - regs.begin());
+        return it;
+    }
     return std::find_if(regs.begin(), regs.end(), [&](const Registration &r) { return r.type == type; });
 }
 

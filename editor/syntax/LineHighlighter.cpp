@@ -389,22 +389,20 @@ void LineHighlighter::LineHighlighted(int32_t line)
 {
     // Taken while it is sent: a receiver that sends one again meanwhile gets a new message.
     std::shared_ptr<Message> msg = std::move(lineMessage_);
-    if (msg && msg.use_count() == 1) {
-        // Left as it was sent (the code, then the line): only the line changes.
-        const auto isInteger = [](const fw::Variant &v, int64_t n) {
-            return v.type() == fw::Variant::Type::Integer && v.toInteger() == n;
-        };
-        const auto entry = msg->begin();
-        const bool asSent = msg->InfoCount() == 2 && isInteger(entry->key, 1)
-            && isInteger(entry->value, kLineHighlighted) && isInteger((entry + 1)->key, 2);
-        if (!asSent) {
+    if (msg && msg.use_count() == 1 && msg->revision() == lineMessageRevision_) {
+        // Left as it was sent (the code, then the line: every change of a message moves its
+        // revision): only the line changes, in place.
+        msg->setValueAt(1, line);
+    } else {
+        if (msg && msg.use_count() == 1) {
             msg->clear();
             msg->AddInfo(1, int32_t(kLineHighlighted));
+        } else {
+            msg = newMessage(kLineHighlighted);
         }
-    } else {
-        msg = newMessage(kLineHighlighted);
+        msg->AddInfo(2, line);
     }
-    msg->AddInfo(2, line);
+    lineMessageRevision_ = msg->revision();
     MessageCenter::sendMessage(msg);
     lineMessage_ = std::move(msg);
 }

@@ -129,6 +129,8 @@ private:
     // The message of the last highlighted line, sent again for the next one when no receiver
     // kept it: a pass sends one for every line.
     std::shared_ptr<Message> lineMessage_;
+    // lineMessage_'s revision as it was sent.
+    std::uint64_t lineMessageRevision_ = 0;
     void LineHighlighted(int32_t line);
     void DoneWithScreenLines();
     void HighlightingDone();

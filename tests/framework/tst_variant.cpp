@@ -4,6 +4,9 @@
 
 #include <QtTest>
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 struct Base : fw::Object {
@@ -182,6 +185,81 @@ private slots:
         d.setValue("late", 1);
         QVERIFY(d.key(d.count() - 1) == fw::Variant("late"));
         QCOMPARE(d.lookup("LATE").toInteger(), qint64(1));
+    }
+
+    // The hash index must find exactly what a scan by equality finds, through growth, values
+    // replaced in place, removals and copies, for keys of every kind (equal numbers of both
+    // kinds, texts differing in case, objects).
+    void indexedDictionaryAgreesWithAScan()
+    {
+        std::vector<std::shared_ptr<Base>> objects;
+        for (int i = 0; i < 40; ++i)
+            objects.push_back(std::make_shared<Base>());
+        const auto keyOf = [&](std::uint32_t r) -> fw::Variant {
+            const int n = int(r % 40);
+            switch ((r / 40) % 5) {
+            case 0: return n;
+            case 1: return double(n); // equals the integer n
+            case 2: return n + 0.5;
+            case 3: return (r & 0x10000) ? QStringLiteral("KEY%1").arg(n) : QStringLiteral("key%1").arg(n);
+            default: return objects[std::size_t(n)];
+            }
+        };
+        using Reference = std::vector<std::pair<fw::Variant, fw::Variant>>;
+        const auto at = [](auto &ref, const fw::Variant &key) {
+            return std::find_if(ref.begin(), ref.end(), [&](const auto &e) { return e.first == key; });
+        };
+        const auto same = [&](const fw::Dictionary &d, const Reference &ref) {
+            QCOMPARE(d.count(), int(ref.size()));
+            for (int i = 0; i < d.count(); ++i)
+                QVERIFY(d.key(i) == ref[std::size_t(i)].first);
+            for (std::uint32_t r = 0; r < 400; ++r) {
+                const fw::Variant key = keyOf(r * 0x10001u);
+                const auto e = at(ref, key);
+                QCOMPARE(d.hasKey(key), e != ref.end());
+                if (e != ref.end())
+                    QVERIFY(d.value(key) == e->second);
+            }
+        };
+        fw::Dictionary d;
+        Reference ref;
+        std::uint32_t seed = 12345;
+        for (int step = 0; step < 3000; ++step) {
+            seed = seed * 1103515245u + 12345u;
+            const fw::Variant key = keyOf(seed >> 8);
+            // Insertions alone first (the index grows), then removals among them.
+            if (step >= 1000 && (seed >> 4) % 7 == 0) {
+                const auto e = at(ref, key);
+                QCOMPARE(d.remove(key), e != ref.end());
+                if (e != ref.end())
+                    ref.erase(e);
+            } else {
+                if (auto e = at(ref, key); e != ref.end())
+                    e->second = step;
+                else
+                    ref.emplace_back(key, step);
+                if (step % 2)
+                    d.setValue(key, step);
+                else
+                    d.setValue(fw::Variant(key), fw::Variant(step));
+                QCOMPARE(d.count(), int(ref.size()));
+            }
+            if (step % 100 == 99 && step < 1000)
+                same(d, ref);
+            if (step % 500 == 499) {
+                same(d, ref);
+                // A copy and a moved dictionary keep finding, and change apart from the original.
+                fw::Dictionary copy = d;
+                copy.setValue("extra", 1);
+                QVERIFY(!d.hasKey("EXTRA"));
+                same(d, ref);
+                fw::Dictionary moved = std::move(copy);
+                QVERIFY(moved.hasKey("extra"));
+                QVERIFY(moved.remove("extra"));
+                same(moved, ref);
+            }
+        }
+        same(d, ref);
     }
 };
 

@@ -141,6 +141,47 @@ private slots:
         QCOMPARE(c.got.size(), size_t(1));
     }
 
+    // The bus remembers where it last found a sender; registrations coming and going before
+    // and after it must not send a message to another sender's receivers.
+    void eachSenderReachesItsOwnReceiversAsTheRegistryChanges()
+    {
+        std::vector<std::shared_ptr<Sender>> senders;
+        std::vector<std::unique_ptr<Recorder>> receivers;
+        for (int i = 0; i < 4; ++i) {
+            senders.push_back(std::make_shared<Sender>());
+            receivers.push_back(std::make_unique<Recorder>());
+            MessageCenter::registerForMessage(receivers.back().get(), fw::Variant(senders.back()));
+        }
+        const auto send = [&](int i, int code) {
+            for (auto &r : receivers)
+                r->got.clear();
+            MessageCenter::sendMessage(makeMessage(senders[std::size_t(i)], code));
+            for (int k = 0; k < 4; ++k) {
+                const bool own = k == i;
+                QCOMPARE(receivers[std::size_t(k)]->got.size(), size_t(own ? 1 : 0));
+            }
+        };
+        send(3, 1);
+        send(3, 1);
+        // The registrations before the one found last move down a place.
+        MessageCenter::unregisterReceiver(receivers[0].get());
+        send(3, 2);
+        send(2, 2);
+        // The first sender comes back after the others: it takes a place the last one held.
+        MessageCenter::registerForMessage(receivers[0].get(), fw::Variant(senders[0]));
+        send(0, 3);
+        send(3, 3);
+        MessageCenter::unregisterReceiver(receivers[3].get());
+        for (auto &r : receivers)
+            r->got.clear();
+        MessageCenter::sendMessage(makeMessage(senders[3], 4));
+        for (auto &r : receivers)
+            QVERIFY(r->got.empty());
+        send(0, 4);
+        for (auto &r : receivers)
+            MessageCenter::unregisterReceiver(r.get());
+    }
+
     void registeringTwiceDeliversOnce()
     {
         auto s = std::make_shared<Sender>();
