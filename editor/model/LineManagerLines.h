@@ -130,13 +130,13 @@ public:
     static constexpr int32_t kMovesPerSlice = 1 << 15;
 
 private:
-    // A line's object, or its packed state while it has none.
+    // A line's packed state while it has no object. Kept apart from the objects, which a
+    // first pass makes for few lines: 12 bytes a line are all it writes.
     struct Slot {
-        std::shared_ptr<TextLine> line;
         uint32_t segments = 0; // where its segments start in the pool
-        uint32_t segmentCount = 0;
         uint32_t context = 0; // 0 = none, else contexts[context - 1]
-        uint8_t flags = 0;
+        uint32_t segmentCount : 24 = 0; // at most Pool::kChunk
+        uint32_t flags : 8 = 0;
         bool packed() const { return flags & kPacked; }
     };
     static constexpr uint8_t kPacked = 1;
@@ -186,8 +186,10 @@ private:
         std::vector<int32_t> offsets; // less the run's pending shift
         std::vector<int32_t> lengths;
         std::vector<uint8_t> delimiters;
-        // Empty while no line of the run has an object or packed state, else one slot per line.
-        mutable std::vector<Slot> made;
+        // Empty while no line of the run has an object, else one per line.
+        mutable std::vector<std::shared_ptr<TextLine>> objects;
+        // Empty while no line of the run has packed state, else one slot per line.
+        mutable std::vector<Slot> states;
         // Objects were made in the run since it was last packed.
         mutable bool fresh = false;
         int32_t size() const { return static_cast<int32_t>(offsets.size()); }
@@ -225,10 +227,17 @@ private:
     // Gives back what the slot holds packed.
     void unpackInto(Slot &slot, TextLine &line) const;
     void dropPacked(Slot &slot) const;
-    // Packs the slot's object and drops it, unless its state needs the object (Kept) or
-    // someone else holds it (Held).
+    // Packs the object of the run's line k and drops it, unless its state needs the object
+    // (Kept) or someone else holds it (Held).
     enum class Packing { Dropped, Kept, Held };
-    Packing pack(Slot &slot) const;
+    Packing pack(Run &run, std::size_t k) const;
+    // The packed state of the run's line k, the run's slots made when it has none.
+    static Slot &stateOf(Run &run, std::size_t k)
+    {
+        if (run.states.empty())
+            run.states.resize(run.offsets.size());
+        return run.states[k];
+    }
     // The segments can be packed: plain, none too long, following each other from 0.
     static bool packable(const TextSegments &words);
     // The pool entries of words (length and style number each) into packed; false when they
