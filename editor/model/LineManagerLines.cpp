@@ -211,7 +211,8 @@ LineList::Packing LineList::pack(Run &run, std::size_t k) const
         return Packing::Held;
     // The style numbers, new ones included, before anything is written.
     thread_local std::vector<uint32_t> packed;
-    if (!packedEntries(words, packed))
+    packed.resize(size_t(words.size()));
+    if (!packedEntries(words, packed.data()))
         return Packing::Kept;
     storePacked(stateOf(run, k), packed, contextNumber(l.Context),
                 uint8_t((l.highlighted ? kHighlighted : 0) | (l.isBlockStart ? kBlockStart : 0)
@@ -237,14 +238,12 @@ bool LineList::packable(const TextSegments &words)
     return true;
 }
 
-bool LineList::packedEntries(const TextSegments &words, std::vector<uint32_t> &packed) const
+bool LineList::packedEntries(const TextSegments &words, uint32_t *out) const
 {
     const int32_t n = words.size();
     // Checked here as well, so that storing a highlighting walks the segments once.
     if (!words.plain() || uint32_t(n) > Pool::kChunk)
         return false;
-    packed.resize(size_t(n));
-    uint32_t *out = packed.data();
     int32_t next = 0;
     for (int32_t i = 0; i < n; ++i) {
         // The segments must follow each other from the line's start: a packed segment keeps
@@ -287,10 +286,18 @@ void LineList::storePacked(Slot &slot, const std::vector<uint32_t> &packed, uint
 {
     const auto n = uint32_t(packed.size());
     dropPacked(slot);
+    uint32_t where = 0;
     if (n > 0) {
-        slot.segments = pool.allocate(n);
-        std::copy(packed.begin(), packed.end(), pool.at(slot.segments));
+        where = pool.allocate(n);
+        std::copy(packed.begin(), packed.end(), pool.at(where));
     }
+    setPacked(slot, where, n, context, flags);
+}
+
+void LineList::setPacked(Slot &slot, uint32_t where, uint32_t n, uint32_t context, uint8_t flags) const
+{
+    dropPacked(slot);
+    slot.segments = where;
     slot.segmentCount = n;
     slot.context = context;
     slot.flags = flags;
@@ -305,11 +312,25 @@ bool LineList::storeHighlighting(int32_t i, const TextSegments &words, const std
     const auto [run, k] = locate(i);
     if (!run->objects.empty() && run->objects[k])
         return false;
-    thread_local std::vector<uint32_t> packed;
-    if (!packedEntries(words, packed))
+    const auto flags = uint8_t(kHighlighted | (blockStart ? kBlockStart : 0) | (blockEnd ? kBlockEnd : 0));
+    // A line that holds no segments yet (a first pass) has its entries written straight into
+    // the pool, in the place they are then allocated at.
+    const auto n = uint32_t(words.size());
+    if (n > Pool::kChunk)
         return false;
-    storePacked(stateOf(*run, k), packed, contextNumber(context),
-                uint8_t(kHighlighted | (blockStart ? kBlockStart : 0) | (blockEnd ? kBlockEnd : 0)));
+    const bool holdsNone = run->states.empty() || !run->states[k].packed() || run->states[k].segmentCount == 0;
+    if (uint32_t *out = holdsNone && n > 0 ? pool.room(n) : nullptr) {
+        if (!packedEntries(words, out))
+            return false;
+        const uint32_t where = pool.allocate(n);
+        setPacked(stateOf(*run, k), where, n, contextNumber(context), flags);
+        return true;
+    }
+    thread_local std::vector<uint32_t> packed;
+    packed.resize(size_t(n));
+    if (!packedEntries(words, packed.data()))
+        return false;
+    storePacked(stateOf(*run, k), packed, contextNumber(context), flags);
     return true;
 }
 

@@ -153,6 +153,9 @@ private:
     public:
         static constexpr uint32_t kChunk = 1u << 16;
         uint32_t allocate(uint32_t n);
+        // Where allocate(n) would put n entries (n > 0) when they fit in the chunk being
+        // filled, else null: they can be written there first and allocated once they hold.
+        uint32_t *room(uint32_t n) { return fill + n <= kChunk ? chunks[current].data.get() + fill : nullptr; }
         uint32_t *at(uint32_t where) { return chunks[where / kChunk].data.get() + where % kChunk; }
         const uint32_t *at(uint32_t where) const { return chunks[where / kChunk].data.get() + where % kChunk; }
         void release(uint32_t where, uint32_t n);
@@ -240,12 +243,15 @@ private:
     }
     // The segments can be packed: plain, none too long, following each other from 0.
     static bool packable(const TextSegments &words);
-    // The pool entries of words (length and style number each) into packed; false when they
-    // cannot be packed or the palette has no room for a new style.
-    bool packedEntries(const TextSegments &words, std::vector<uint32_t> &packed) const;
+    // The pool entries of words (length and style number each) into out, room for
+    // words.size() of them; false when they cannot be packed or the palette has no room for
+    // a new style.
+    bool packedEntries(const TextSegments &words, uint32_t *out) const;
     uint32_t contextNumber(const std::shared_ptr<HighlightContext> &context) const;
     // Replaces what the slot holds packed by the entries, context number and flags.
     void storePacked(Slot &slot, const std::vector<uint32_t> &packed, uint32_t context, uint8_t flags) const;
+    // The same for a slot holding no segments in the pool, the n entries allocated at where.
+    void setPacked(Slot &slot, uint32_t where, uint32_t n, uint32_t context, uint8_t flags) const;
     // Moves the segments of old chunks into new ones, run after run, for about
     // kMovesPerSlice segments; returns true when no old chunk is left.
     bool compactSlice() const;

@@ -197,11 +197,23 @@ private slots:
     // A highlighting found apart from the line's object and stored straight into the table, as
     // the highlighter stores a line that has none, reads back as the same highlighting made on
     // the object and packed. A line whose highlighting packing cannot keep (symbols, a
-    // placeholder) takes it on its object, and a line with an object is never stored over.
+    // placeholder, segments with a gap) takes it on its object, and a line with an object is
+    // never stored over. Also over many chunks of the pool, and over the other highlightings
+    // the lines held packed before.
+    void storedHighlightingReadsAsPacked_data()
+    {
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<bool>("storedBefore");
+        QTest::newRow("few lines") << 90 << false;
+        QTest::newRow("many chunks") << 40000 << false;
+        QTest::newRow("over other highlightings") << 40000 << true;
+    }
     void storedHighlightingReadsAsPacked()
     {
+        QFETCH(int, lines);
+        QFETCH(bool, storedBefore);
         FakeLineSyntax syntax;
-        const std::u32string text = sampleText(90) + U"fn tail\u00e9() { /* left open \U0001F600";
+        const std::u32string text = sampleText(lines) + U"fn tail\u00e9() { /* left open \U0001F600";
         Document viaObjects(text);
         viaObjects.highlight(syntax, 0, viaObjects.table.Count() - 1);
         settle();
@@ -209,11 +221,28 @@ private slots:
 
         Document stored(text);
         TextSegments segments;
+        // Segments that leave a gap cannot be packed; refusing them leaves no trace in the pool.
+        TextSegments gap;
+        gap.append(0, 2, TextSegment::TypeText, FakeLineSyntax::WordColor, 0, false, false, false);
+        gap.append(3, 1, TextSegment::TypeText, FakeLineSyntax::CommentColor, 0, true, false, false);
+        if (storedBefore) {
+            // Each line first holds the highlighting of the line after it, all in other contexts.
+            std::shared_ptr<HighlightContext> open = syntax.comment;
+            for (int32_t i = 0; i + 1 < stored.table.Count(); ++i) {
+                const auto next = TextLine::highlightShort(syntax, *stored.buffer, stored.table.lineStart(i + 1),
+                                                           stored.table.lineLength(i + 1), open, segments);
+                open = next.context ? nullptr : syntax.comment;
+                if (!next.symbols)
+                    stored.table.storeHighlighting(i, segments, open, !next.blockStart, !next.blockEnd);
+            }
+            QVERIFY(stored.table.PackedBytes() > 0);
+        }
         std::shared_ptr<HighlightContext> open;
         int64_t objects = 0;
         for (int32_t i = 0; i < stored.table.Count(); ++i) {
             const int32_t length = stored.table.lineLength(i);
             QVERIFY(length > 0);
+            QVERIFY(!stored.table.storeHighlighting(i, gap, nullptr, true, true));
             auto result = TextLine::highlightShort(syntax, *stored.buffer, stored.table.lineStart(i), length, open,
                                                    segments);
             open = result.context;
@@ -225,6 +254,8 @@ private slots:
         }
         QCOMPARE(stored.table.ObjectsMade(), objects);
         QVERIFY2(objects <= 2 * (stored.table.Count() / 9 + 1), qPrintable(QString::number(objects)));
+        if (lines > 90)
+            QVERIFY2(stored.table.PackedBytes() >= 3 * 65536 * 4, qPrintable(QString::number(stored.table.PackedBytes())));
         QCOMPARE(open, syntax.comment);
         QCOMPARE(statesOf(stored.table), want);
 
