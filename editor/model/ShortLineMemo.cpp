@@ -79,8 +79,17 @@ const ShortLineMemo::Kept *ShortLineMemo::recall(size_t key, std::u32string_view
     segments.clear();
     segments.reserve(int32_t(e.segmentCount));
     const uint32_t *record = e.block.get() + e.textLength;
-    for (uint32_t i = 0; i < e.segmentCount; ++i, record += 4)
-        segments.appendStyled(int32_t(record[0]), int32_t(record[1]), record[2], record[3]);
+    if (e.compact) {
+        int32_t offset = 0;
+        for (uint32_t i = 0; i < e.segmentCount; ++i, record += 2) {
+            const auto length = int32_t(record[1] >> 24);
+            segments.appendStyled(offset, length, record[0], record[1] & 0xFFFFFFu);
+            offset += length;
+        }
+    } else {
+        for (uint32_t i = 0; i < e.segmentCount; ++i, record += 4)
+            segments.appendStyled(int32_t(record[0]), int32_t(record[1]), record[2], record[3]);
+    }
     return &e.kept;
 }
 
@@ -98,27 +107,53 @@ void ShortLineMemo::keep(size_t key, std::u32string_view text, const std::shared
         if (!keepEvery_)
             return;
     }
+    const auto length = uint32_t(text.size());
+    const auto count = uint32_t(segments.size());
+    if (count > kMostSegments)
+        return;
+    // Two words a segment when each starts where the one before ended and its length and
+    // background fit beside each other.
+    bool compact = true;
+    for (int32_t i = 0, next = 0; i < int32_t(count); ++i) {
+        const int32_t n = segments.plainLength(i);
+        if (segments.plainOffset(i) != next || uint32_t(n) > 0xFFu || segments.backgroundWord(i) > 0xFFFFFFu) {
+            compact = false;
+            break;
+        }
+        next += n;
+    }
     if (slots_.empty())
         slots_.resize(kSlots);
     Entry &e = slots_[key % kSlots];
-    const auto length = uint32_t(text.size());
-    const auto count = uint32_t(segments.size());
-    const uint32_t words = length + 4 * count;
+    const uint32_t words = length + (compact ? 2 : 4) * count;
     if (words > e.room) {
-        e.room = std::max(words, 64u);
+        e.room = uint16_t(std::max(words, 64u));
         e.block.reset(new uint32_t[e.room]);
     }
     std::memcpy(e.block.get(), text.data(), length * sizeof(char32_t));
     uint32_t *record = e.block.get() + length;
-    for (int32_t i = 0; i < int32_t(count); ++i, record += 4) {
-        record[0] = uint32_t(segments.plainOffset(i));
-        record[1] = uint32_t(segments.plainLength(i));
-        record[2] = segments.styleWord(i);
-        record[3] = segments.backgroundWord(i);
+    if (compact) {
+        for (int32_t i = 0; i < int32_t(count); ++i, record += 2) {
+            record[0] = segments.styleWord(i);
+            record[1] = segments.backgroundWord(i) | uint32_t(segments.plainLength(i)) << 24;
+        }
+    } else {
+        for (int32_t i = 0; i < int32_t(count); ++i, record += 4) {
+            record[0] = uint32_t(segments.plainOffset(i));
+            record[1] = uint32_t(segments.plainLength(i));
+            record[2] = segments.styleWord(i);
+            record[3] = segments.backgroundWord(i);
+        }
     }
     e.key = key;
-    e.open = open;
-    e.kept = kept;
-    e.textLength = length;
-    e.segmentCount = count;
+    // The same context again (the usual case) is not stored again: no count to move.
+    if (e.open != open)
+        e.open = open;
+    if (e.kept.context != kept.context)
+        e.kept.context = kept.context;
+    e.kept.blockStart = kept.blockStart;
+    e.kept.blockEnd = kept.blockEnd;
+    e.textLength = uint16_t(length);
+    e.segmentCount = uint16_t(count);
+    e.compact = compact;
 }
