@@ -254,31 +254,45 @@ bool LineList::packedEntries(const TextSegments &words, uint32_t *out) const
         next += length;
         const uint64_t key = uint64_t(words.styleWord(i)) << 32 | words.backgroundWord(i);
         // A line has few styles and the text few more: most are found in the small cache.
-        StyleCacheEntry &cached = styleCache[(key * 0x9E3779B97F4A7C15ull) >> (64 - kStyleCacheBits)];
-        if (!cached.valid || cached.key != key) {
-            auto it = styleNumbers.find(key);
-            if (it == styleNumbers.end()) {
-                if (styles.size() > 0xFFFF)
-                    return false;
-                it = styleNumbers.emplace(key, uint16_t(styles.size())).first;
-                styles.emplace_back(uint32_t(key >> 32), uint32_t(key));
-            }
-            cached = {key, it->second, true};
+        const StyleCacheEntry &cached = styleCache[cacheIndex(key)];
+        uint32_t number = cached.number;
+        if (!cached.valid || cached.key != key) [[unlikely]] {
+            number = styleNumberOf(key);
+            if (number > 0xFFFF)
+                return false;
         }
-        out[i] = uint32_t(length) | uint32_t(cached.number) << 16;
+        out[i] = uint32_t(length) | number << 16;
     }
     return true;
+}
+
+uint32_t LineList::styleNumberOf(uint64_t key) const
+{
+    auto it = styleNumbers.find(key);
+    if (it == styleNumbers.end()) {
+        if (styles.size() > 0xFFFF)
+            return UINT32_MAX;
+        it = styleNumbers.emplace(key, uint16_t(styles.size())).first;
+        styles.emplace_back(uint32_t(key >> 32), uint32_t(key));
+    }
+    styleCache[cacheIndex(key)] = {key, it->second, true};
+    return it->second;
 }
 
 uint32_t LineList::contextNumber(const std::shared_ptr<HighlightContext> &context) const
 {
     if (!context)
         return 0;
+    // Lines in a row mostly end in the same context.
+    if (context.get() == lastContext)
+        return lastContextNumber;
     auto it = contextNumbers.find(context.get());
     if (it == contextNumbers.end()) {
         contexts.push_back(context);
         it = contextNumbers.emplace(context.get(), uint32_t(contexts.size())).first;
     }
+    lastContext = context.get();
+    lastContextNumber = it->second;
     return it->second;
 }
 
@@ -646,6 +660,8 @@ void LineList::clear()
     styleCache = {};
     std::vector<std::shared_ptr<HighlightContext>>().swap(contexts);
     std::unordered_map<const HighlightContext *, uint32_t>().swap(contextNumbers);
+    lastContext = nullptr;
+    lastContextNumber = 0;
     count = 0;
     lastRun = 0;
     forgetLastRun();

@@ -282,8 +282,15 @@ private:
     };
     static constexpr int kStyleCacheBits = 8;
     mutable std::array<StyleCacheEntry, 1u << kStyleCacheBits> styleCache{};
+    static std::size_t cacheIndex(uint64_t key) { return (key * 0x9E3779B97F4A7C15ull) >> (64 - kStyleCacheBits); }
+    // The number of a style not in the cache, given it when it is new, and cached; UINT32_MAX
+    // when the palette is full.
+    [[gnu::noinline]] uint32_t styleNumberOf(uint64_t key) const;
     mutable std::vector<std::shared_ptr<HighlightContext>> contexts;
     mutable std::unordered_map<const HighlightContext *, uint32_t> contextNumbers;
+    // The context numbered last (contexts stay numbered until clear).
+    mutable const HighlightContext *lastContext = nullptr;
+    mutable uint32_t lastContextNumber = 0;
     // Receives the queued packing; gone with the table, and the call with it.
     std::unique_ptr<QObject> packer;
     mutable bool packingQueued = false;

@@ -38,8 +38,21 @@ size_t ShortLineMemo::slotOf(std::u32string_view text, const HighlightContext *o
     const char32_t *p = text.data();
     size_t n = text.size();
     uint64_t h = fold(uint64_t(reinterpret_cast<uintptr_t>(open)) ^ kMix0, uint64_t(n) ^ kMix1);
-    for (; n >= 4; n -= 4, p += 4)
+    if (n >= 8) {
+        // Two lanes of four characters a step: the multiplies of a step do not wait for each
+        // other.
+        uint64_t g = h ^ kMix2;
+        for (; n >= 8; n -= 8, p += 8) {
+            h = fold(word(p) ^ kMix1, word(p + 2) ^ h);
+            g = fold(word(p + 4) ^ kMix2, word(p + 6) ^ g);
+        }
+        h = fold(h ^ kMix1, g ^ kMix0);
+    }
+    if (n >= 4) {
         h = fold(word(p) ^ kMix1, word(p + 2) ^ h);
+        n -= 4;
+        p += 4;
+    }
     if (n >= 2) {
         h = fold(word(p) ^ kMix2, h ^ kMix0);
         n -= 2;

@@ -375,6 +375,18 @@ private slots:
         QCOMPARE(d.table.Count(), 2);
         QVERIFY(!d.table.getLine(0)->Context);
         QCOMPARE(d.table.getLine(0)->segments().size(), 0);
+
+        // The new text is packed afresh: its lines read back as a table new to them has them,
+        // in the contexts the old text had numbered too.
+        const std::u32string next = U"x /* open\r\nstill\r\nclosed */ y\r\n" + sampleText(30);
+        d.buffer->setText(next);
+        d.table.setText(d.buffer->Length());
+        d.highlight(syntax, 0, d.table.Count() - 1);
+        settle();
+        QVERIFY(d.table.ObjectCount() < d.table.Count());
+        Document fresh(next);
+        fresh.highlight(syntax, 0, fresh.table.Count() - 1);
+        QCOMPARE(statesOf(d.table), statesOf(fresh.table));
     }
 
     // Highlighting everything again gives the old segments' room back: the pool is built anew
