@@ -124,33 +124,34 @@ void ShortLineMemo::keep(size_t key, std::u32string_view text, const std::shared
     const auto count = uint32_t(segments.size());
     if (count > kMostSegments)
         return;
-    // Two words a segment when each starts where the one before ended and its length and
-    // background fit beside each other.
-    bool compact = true;
-    for (int32_t i = 0, next = 0; i < int32_t(count); ++i) {
-        const int32_t n = segments.plainLength(i);
-        if (segments.plainOffset(i) != next || uint32_t(n) > 0xFFu || segments.backgroundWord(i) > 0xFFFFFFu) {
-            compact = false;
-            break;
-        }
-        next += n;
-    }
     if (slots_.empty())
         slots_.resize(kSlots);
     Entry &e = slots_[key % kSlots];
-    const uint32_t words = length + (compact ? 2 : 4) * count;
-    if (words > e.room) {
-        e.room = uint16_t(std::max(words, 64u));
-        e.block.reset(new uint32_t[e.room]);
-    }
-    std::memcpy(e.block.get(), text.data(), length * sizeof(char32_t));
-    uint32_t *record = e.block.get() + length;
-    if (compact) {
-        for (int32_t i = 0; i < int32_t(count); ++i, record += 2) {
-            record[0] = segments.styleWord(i);
-            record[1] = segments.backgroundWord(i) | uint32_t(segments.plainLength(i)) << 24;
+    const auto makeRoom = [&](uint32_t words) {
+        if (words > e.room) {
+            e.room = uint16_t(std::max(words, 64u));
+            e.block.reset(new uint32_t[e.room]);
         }
-    } else {
+        std::memcpy(e.block.get(), text.data(), length * sizeof(char32_t));
+        return e.block.get() + length;
+    };
+    // Two words a segment while each starts where the one before ended and its length and
+    // background fit beside each other; else four.
+    uint32_t *record = makeRoom(length + 2 * count);
+    bool compact = true;
+    for (int32_t i = 0, next = 0; i < int32_t(count); ++i, record += 2) {
+        const int32_t n = segments.plainLength(i);
+        const uint32_t background = segments.backgroundWord(i);
+        if (segments.plainOffset(i) != next || uint32_t(n) > 0xFFu || background > 0xFFFFFFu) {
+            compact = false;
+            break;
+        }
+        record[0] = segments.styleWord(i);
+        record[1] = background | uint32_t(n) << 24;
+        next += n;
+    }
+    if (!compact) {
+        record = makeRoom(length + 4 * count);
         for (int32_t i = 0; i < int32_t(count); ++i, record += 4) {
             record[0] = uint32_t(segments.plainOffset(i));
             record[1] = uint32_t(segments.plainLength(i));
