@@ -212,9 +212,10 @@ LineList::Packing LineList::pack(Run &run, std::size_t k) const
     // The style numbers, new ones included, before anything is written.
     thread_local std::vector<uint32_t> packed;
     packed.resize(size_t(words.size()));
-    if (!packedEntries(words, packed.data()))
+    bool narrow = false;
+    if (!packedEntries(words, packed.data(), narrow))
         return Packing::Kept;
-    storePacked(stateOf(run, k), packed, contextNumber(l.Context),
+    storePacked(stateOf(run, k), packed, narrow, contextNumber(l.Context),
                 uint8_t((l.highlighted ? kHighlighted : 0) | (l.isBlockStart ? kBlockStart : 0)
                         | (l.isBlockEnd ? kBlockEnd : 0)));
     object.reset();
@@ -238,13 +239,14 @@ bool LineList::packable(const TextSegments &words)
     return true;
 }
 
-bool LineList::packedEntries(const TextSegments &words, uint32_t *out) const
+bool LineList::packedEntries(const TextSegments &words, uint32_t *out, bool &narrow) const
 {
     const int32_t n = words.size();
     // Checked here as well, so that storing a highlighting walks the segments once.
     if (!words.plain() || uint32_t(n) > Pool::kChunk)
         return false;
     int32_t next = 0;
+    uint32_t all = 0;
     for (int32_t i = 0; i < n; ++i) {
         // The segments must follow each other from the line's start: a packed segment keeps
         // only its length.
@@ -262,8 +264,24 @@ bool LineList::packedEntries(const TextSegments &words, uint32_t *out) const
                 return false;
         }
         out[i] = uint32_t(length) | number << 16;
+        all |= out[i];
     }
+    narrow = (all & 0xFF00FF00u) == 0;
     return true;
+}
+
+uint32_t LineList::narrowed(uint32_t *entries, uint32_t n)
+{
+    const auto half = [](uint32_t entry) { return (entry & 0xFFu) | (entry >> 16) << 8; };
+    // Word k takes entries 2k and 2k + 1, read before anything at or after 2k is written.
+    uint32_t k = 0;
+    for (; 2 * k + 1 < n; ++k)
+        entries[k] = half(entries[2 * k]) | half(entries[2 * k + 1]) << 16;
+    if (2 * k < n) {
+        entries[k] = half(entries[2 * k]);
+        ++k;
+    }
+    return k;
 }
 
 uint32_t LineList::styleNumberOf(uint64_t key) const
@@ -296,16 +314,18 @@ uint32_t LineList::contextNumber(const std::shared_ptr<HighlightContext> &contex
     return it->second;
 }
 
-void LineList::storePacked(Slot &slot, const std::vector<uint32_t> &packed, uint32_t context, uint8_t flags) const
+void LineList::storePacked(Slot &slot, std::vector<uint32_t> &packed, bool narrow, uint32_t context,
+                           uint8_t flags) const
 {
     const auto n = uint32_t(packed.size());
     dropPacked(slot);
     uint32_t where = 0;
     if (n > 0) {
-        where = pool.allocate(n);
-        std::copy(packed.begin(), packed.end(), pool.at(where));
+        const uint32_t used = narrow ? narrowed(packed.data(), n) : n;
+        where = pool.allocate(used);
+        std::copy_n(packed.data(), used, pool.at(where));
     }
-    setPacked(slot, where, n, context, flags);
+    setPacked(slot, where, n, context, uint8_t(flags | (narrow && n > 0 ? kNarrow : 0)));
 }
 
 void LineList::setPacked(Slot &slot, uint32_t where, uint32_t n, uint32_t context, uint8_t flags) const
@@ -333,18 +353,20 @@ bool LineList::storeHighlighting(int32_t i, const TextSegments &words, const std
     if (n > Pool::kChunk)
         return false;
     const bool holdsNone = run->states.empty() || !run->states[k].packed() || run->states[k].segmentCount == 0;
+    bool narrow = false;
     if (uint32_t *out = holdsNone && n > 0 ? pool.room(n) : nullptr) {
-        if (!packedEntries(words, out))
+        if (!packedEntries(words, out, narrow))
             return false;
-        const uint32_t where = pool.allocate(n);
-        setPacked(stateOf(*run, k), where, n, contextNumber(context), flags);
+        // Narrowed where they were written: what they leave free is the next line's room.
+        const uint32_t where = pool.allocate(narrow ? narrowed(out, n) : n);
+        setPacked(stateOf(*run, k), where, n, contextNumber(context), uint8_t(flags | (narrow ? kNarrow : 0)));
         return true;
     }
     thread_local std::vector<uint32_t> packed;
     packed.resize(size_t(n));
-    if (!packedEntries(words, packed.data()))
+    if (!packedEntries(words, packed.data(), narrow))
         return false;
-    storePacked(stateOf(*run, k), packed, contextNumber(context), flags);
+    storePacked(stateOf(*run, k), packed, narrow, contextNumber(context), flags);
     return true;
 }
 
@@ -357,10 +379,20 @@ void LineList::unpackInto(Slot &slot, TextLine &line) const
     line.isBlockEnd = slot.flags & kBlockEnd;
     line.words.reserve(int32_t(slot.segmentCount));
     const uint32_t *packed = slot.segmentCount ? pool.at(slot.segments) : nullptr;
+    const bool narrow = slot.flags & kNarrow;
     int32_t offset = 0;
     for (uint32_t i = 0; i < slot.segmentCount; ++i) {
-        const int32_t length = int32_t(packed[i] & 0xFFFF);
-        const auto &[style, background] = styles[packed[i] >> 16];
+        int32_t length;
+        uint32_t number;
+        if (narrow) {
+            const uint32_t entry = packed[i / 2] >> (i % 2 * 16);
+            length = int32_t(entry & 0xFFu);
+            number = entry >> 8 & 0xFFu;
+        } else {
+            length = int32_t(packed[i] & 0xFFFF);
+            number = packed[i] >> 16;
+        }
+        const auto &[style, background] = styles[number];
         line.words.appendStyled(offset, length, style, background);
         offset += length;
     }
@@ -370,7 +402,7 @@ void LineList::unpackInto(Slot &slot, TextLine &line) const
 void LineList::dropPacked(Slot &slot) const
 {
     if (slot.packed())
-        pool.release(slot.segments, slot.segmentCount);
+        pool.release(slot.segments, slot.words());
     slot.segments = 0;
     slot.segmentCount = 0;
     slot.context = 0;
@@ -390,9 +422,10 @@ bool LineList::compactSlice() const
         for (Slot &slot : runs[compactRun]->states) {
             if (!slot.packed() || slot.segmentCount == 0 || !pool.isOld(slot.segments))
                 continue;
-            const uint32_t where = pool.allocate(slot.segmentCount);
-            std::copy_n(pool.at(slot.segments), slot.segmentCount, pool.at(where));
-            pool.release(slot.segments, slot.segmentCount);
+            const uint32_t words = slot.words();
+            const uint32_t where = pool.allocate(words);
+            std::copy_n(pool.at(slot.segments), words, pool.at(where));
+            pool.release(slot.segments, words);
             slot.segments = where;
             moved += int32_t(slot.segmentCount);
         }

@@ -9,7 +9,8 @@
 //   objects were made, each object that nobody but the table holds and that carries nothing
 //   but what a highlighting pass leaves (its segments, open context, block marks) is packed
 //   into its slot and dropped: the segments go to the table's pool as 4 bytes each (length
-//   and a style number from the table's palette), the context becomes a number. Asking for
+//   and a style number from the table's palette; 2 bytes when both fit a byte), the context
+//   becomes a number. Asking for
 //   the line again makes an object with the same state; contextOf reads a line's open
 //   context from either without making one. storeHighlighting puts a highlighting found for a
 //   line without an object straight into that packed form, making none. Lines that were drawn or carry other
@@ -138,14 +139,21 @@ private:
         uint32_t segmentCount : 24 = 0; // at most Pool::kChunk
         uint32_t flags : 8 = 0;
         bool packed() const { return flags & kPacked; }
+        // The pool words its segments take.
+        uint32_t words() const { return flags & kNarrow ? (segmentCount + 1) / 2 : segmentCount; }
     };
     static constexpr uint8_t kPacked = 1;
     static constexpr uint8_t kHighlighted = 2;
     static constexpr uint8_t kBlockStart = 4;
     static constexpr uint8_t kBlockEnd = 8;
+    // Two segments to a pool word (see Pool).
+    static constexpr uint8_t kNarrow = 16;
 
     // The packed segments of all lines: each a 16-bit length and a 16-bit style number, in
-    // chunks that are never moved; a line's segments lie in one chunk. Each chunk counts its
+    // chunks that are never moved; a line's segments lie in one chunk. A line whose lengths
+    // and style numbers all fit in a byte (most lines of most texts) keeps two segments in a
+    // word instead, the first in the low half, each its length and its style number a byte:
+    // a pass writes half the memory. Each chunk counts its
     // entries in use and is freed when none is left (its number is given out again). When
     // what lines gave back still outweighs what is in use, the chunks of the time are marked
     // old and their segments moved to new ones in slices (see compactSlice).
@@ -245,12 +253,15 @@ private:
     static bool packable(const TextSegments &words);
     // The pool entries of words (length and style number each) into out, room for
     // words.size() of them; false when they cannot be packed or the palette has no room for
-    // a new style.
-    bool packedEntries(const TextSegments &words, uint32_t *out) const;
+    // a new style. narrow tells whether they all fit the narrow form.
+    bool packedEntries(const TextSegments &words, uint32_t *out, bool &narrow) const;
+    // Turns the n entries in place into the narrow form; returns the words it takes.
+    static uint32_t narrowed(uint32_t *entries, uint32_t n);
     uint32_t contextNumber(const std::shared_ptr<HighlightContext> &context) const;
     // Replaces what the slot holds packed by the entries, context number and flags.
-    void storePacked(Slot &slot, const std::vector<uint32_t> &packed, uint32_t context, uint8_t flags) const;
-    // The same for a slot holding no segments in the pool, the n entries allocated at where.
+    void storePacked(Slot &slot, std::vector<uint32_t> &packed, bool narrow, uint32_t context, uint8_t flags) const;
+    // The same for a slot holding no segments in the pool, the n entries allocated at where
+    // (flags tell their form).
     void setPacked(Slot &slot, uint32_t where, uint32_t n, uint32_t context, uint8_t flags) const;
     // Moves the segments of old chunks into new ones, run after run, for about
     // kMovesPerSlice segments; returns true when no old chunk is left.

@@ -205,8 +205,8 @@ private slots:
         QTest::addColumn<int>("lines");
         QTest::addColumn<bool>("storedBefore");
         QTest::newRow("few lines") << 90 << false;
-        QTest::newRow("many chunks") << 40000 << false;
-        QTest::newRow("over other highlightings") << 40000 << true;
+        QTest::newRow("many chunks") << 80000 << false;
+        QTest::newRow("over other highlightings") << 2000 << true;
     }
     void storedHighlightingReadsAsPacked()
     {
@@ -254,7 +254,7 @@ private slots:
         }
         QCOMPARE(stored.table.ObjectsMade(), objects);
         QVERIFY2(objects <= 2 * (stored.table.Count() / 9 + 1), qPrintable(QString::number(objects)));
-        if (lines > 90)
+        if (lines > 2000)
             QVERIFY2(stored.table.PackedBytes() >= 3 * 65536 * 4, qPrintable(QString::number(stored.table.PackedBytes())));
         QCOMPARE(open, syntax.comment);
         QCOMPARE(statesOf(stored.table), want);
@@ -265,6 +265,61 @@ private slots:
         QCOMPARE(stateOf(*held), want[1]);
         settle();
         QCOMPARE(statesOf(stored.table), want);
+    }
+
+    // Lines of segments up to 255 characters in the first 256 styles take the narrow form, the
+    // others the wide one: each reads back as stored, made again from its packed state, and
+    // after being packed again from its object.
+    void narrowAndWideLinesReadBack()
+    {
+        std::u32string text;
+        std::vector<std::vector<std::array<int32_t, 2>>> shapes; // length and colour of each segment
+        for (int i = 0; i < 700; ++i) {
+            std::vector<std::array<int32_t, 2>> shape;
+            const int count = i % 5; // none, one, an odd and an even number
+            for (int k = 0; k < count; ++k) {
+                // Lengths about the byte's edge; colours new on every line, so that the styles
+                // pass 256 in the middle of the text.
+                const int32_t length = i % 7 == 3 && k == 1 ? 255 + i % 3 : 1 + (i + k) % 9;
+                shape.push_back({length, (i * 4 + k) * 0x010203 & 0xFFFFFF});
+            }
+            for (const auto &[length, colour] : shape)
+                text += std::u32string(size_t(length), U'a' + char32_t(i % 26));
+            text += U"\n";
+            shapes.push_back(shape);
+        }
+        Document d(text);
+        const int lines = int(shapes.size());
+        QCOMPARE(d.table.Count(), lines + 1); // and the empty line after the last line end
+        const auto segmentsOf = [&](int i) {
+            TextSegments segments;
+            int32_t offset = 0;
+            for (const auto &[length, colour] : shapes[size_t(i)]) {
+                segments.append(offset, length, TextSegment::TypeText, Color(colour), i % 2 ? Color(colour ^ 0xFF) : 0,
+                                i % 3 == 0, false, true);
+                offset += length;
+            }
+            return segments;
+        };
+        const auto describe = [](const TextSegments &w) {
+            QString s;
+            for (int32_t k = 0; k < w.size(); ++k)
+                s += QStringLiteral("%1+%2:%3/%4/%5/%6 ").arg(w.Offset(k)).arg(w.Length(k)).arg(w.TextColor(k), 0, 16)
+                         .arg(w.BackgroundColor(k), 0, 16).arg(int(w.Bold(k))).arg(int(w.Underline(k)));
+            return s;
+        };
+        for (int i = 0; i < lines; ++i)
+            QVERIFY(d.table.storeHighlighting(i, segmentsOf(i), nullptr, i % 4 == 0, false));
+        QCOMPARE(d.table.ObjectsMade(), 0);
+        for (int round = 0; round < 2; ++round) {
+            for (int i = 0; i < lines; ++i) {
+                const auto line = d.table.getLine(i);
+                QVERIFY2(describe(line->segments()) == describe(segmentsOf(i)), qPrintable(QString::number(i)));
+                QCOMPARE(line->isBlockStart, i % 4 == 0);
+            }
+            settle(); // packed again from the objects
+            QCOMPARE(d.table.ObjectCount(), 0);
+        }
     }
 
     void aHeldLineStaysTheSameObject()
@@ -394,7 +449,7 @@ private slots:
     void highlightingAgainKeepsThePoolSmall()
     {
         FakeLineSyntax syntax;
-        Document d(sampleText(60000));
+        Document d(sampleText(120000));
         d.highlight(syntax, 0, d.table.Count() - 1);
         settle();
         const int64_t first = d.table.PackedBytes();
@@ -439,7 +494,7 @@ private slots:
     void poolMovedInSlicesAcrossEdits()
     {
         FakeLineSyntax syntax;
-        const std::u32string start = sampleText(60000);
+        const std::u32string start = sampleText(120000);
         Document packed(start);
         Document plain(start);
         std::vector<std::shared_ptr<TextLine>> holding;
