@@ -297,13 +297,8 @@ uint32_t LineList::styleNumberOf(uint64_t key) const
     return it->second;
 }
 
-uint32_t LineList::contextNumber(const std::shared_ptr<HighlightContext> &context) const
+uint32_t LineList::numberContext(const std::shared_ptr<HighlightContext> &context) const
 {
-    if (!context)
-        return 0;
-    // Lines in a row mostly end in the same context.
-    if (context.get() == lastContext)
-        return lastContextNumber;
     auto it = contextNumbers.find(context.get());
     if (it == contextNumbers.end()) {
         contexts.push_back(context);
@@ -357,9 +352,13 @@ bool LineList::storeHighlighting(int32_t i, const TextSegments &words, const std
     if (uint32_t *out = holdsNone && n > 0 ? pool.room(n) : nullptr) {
         if (!packedEntries(words, out, narrow))
             return false;
-        // Narrowed where they were written: what they leave free is the next line's room.
-        const uint32_t where = pool.allocate(narrow ? narrowed(out, n) : n);
-        setPacked(stateOf(*run, k), where, n, contextNumber(context), uint8_t(flags | (narrow ? kNarrow : 0)));
+        // Narrowed where they were written: what they leave free is the next line's room. The
+        // slot held nothing in the pool: what setPacked would give back is nothing.
+        Slot &slot = stateOf(*run, k);
+        slot.segments = pool.take(narrow ? narrowed(out, n) : n);
+        slot.segmentCount = n;
+        slot.context = contextNumber(context);
+        slot.flags = uint8_t(flags | kPacked | (narrow ? kNarrow : 0));
         return true;
     }
     thread_local std::vector<uint32_t> packed;

@@ -164,6 +164,15 @@ private:
         // Where allocate(n) would put n entries (n > 0) when they fit in the chunk being
         // filled, else null: they can be written there first and allocated once they hold.
         uint32_t *room(uint32_t n) { return fill + n <= kChunk ? chunks[current].data.get() + fill : nullptr; }
+        // Allocates the first n entries of a room given.
+        uint32_t take(uint32_t n)
+        {
+            const uint32_t where = current * kChunk + fill;
+            fill += n;
+            chunks[current].live += n;
+            live += n;
+            return where;
+        }
         uint32_t *at(uint32_t where) { return chunks[where / kChunk].data.get() + where % kChunk; }
         const uint32_t *at(uint32_t where) const { return chunks[where / kChunk].data.get() + where % kChunk; }
         void release(uint32_t where, uint32_t n);
@@ -257,7 +266,12 @@ private:
     bool packedEntries(const TextSegments &words, uint32_t *out, bool &narrow) const;
     // Turns the n entries in place into the narrow form; returns the words it takes.
     static uint32_t narrowed(uint32_t *entries, uint32_t n);
-    uint32_t contextNumber(const std::shared_ptr<HighlightContext> &context) const;
+    uint32_t contextNumber(const std::shared_ptr<HighlightContext> &context) const
+    {
+        // Lines in a row mostly end in the same context.
+        return !context ? 0 : context.get() == lastContext ? lastContextNumber : numberContext(context);
+    }
+    uint32_t numberContext(const std::shared_ptr<HighlightContext> &context) const;
     // Replaces what the slot holds packed by the entries, context number and flags.
     void storePacked(Slot &slot, std::vector<uint32_t> &packed, bool narrow, uint32_t context, uint8_t flags) const;
     // The same for a slot holding no segments in the pool, the n entries allocated at where
