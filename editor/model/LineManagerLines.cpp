@@ -239,20 +239,18 @@ bool LineList::packable(const TextSegments &words)
     return true;
 }
 
-bool LineList::packedEntries(const TextSegments &words, uint32_t *out, bool &narrow) const
+template <bool Narrow>
+LineList::Packed LineList::packInto(const TextSegments &words, uint32_t *out) const
 {
     const int32_t n = words.size();
-    // Checked here as well, so that storing a highlighting walks the segments once.
-    if (!words.plain() || uint32_t(n) > Pool::kChunk)
-        return false;
     int32_t next = 0;
-    uint32_t all = 0;
+    uint32_t pending = 0; // the narrow entry of an even segment, until the odd one joins it
     for (int32_t i = 0; i < n; ++i) {
         // The segments must follow each other from the line's start: a packed segment keeps
         // only its length.
         const int32_t length = words.plainLength(i);
         if (words.plainOffset(i) != next || length <= 0 || length > 0xFFFF)
-            return false;
+            return Packed::Failed;
         next += length;
         const uint64_t key = uint64_t(words.styleWord(i)) << 32 | words.backgroundWord(i);
         // A line has few styles and the text few more: most are found in the small cache.
@@ -261,27 +259,41 @@ bool LineList::packedEntries(const TextSegments &words, uint32_t *out, bool &nar
         if (!cached.valid || cached.key != key) [[unlikely]] {
             number = styleNumberOf(key);
             if (number > 0xFFFF)
-                return false;
+                return Packed::Failed;
         }
-        out[i] = uint32_t(length) | number << 16;
-        all |= out[i];
+        if constexpr (Narrow) {
+            if (uint32_t(length) > 0xFF || number > 0xFF)
+                return Packed::TooWide;
+            const uint32_t half = uint32_t(length) | number << 8;
+            if (i & 1)
+                out[i >> 1] = pending | half << 16;
+            else
+                pending = half;
+        } else {
+            out[i] = uint32_t(length) | number << 16;
+        }
     }
-    narrow = (all & 0xFF00FF00u) == 0;
-    return true;
+    if constexpr (Narrow)
+        if (n & 1)
+            out[n >> 1] = pending;
+    return Packed::Done;
 }
 
-uint32_t LineList::narrowed(uint32_t *entries, uint32_t n)
+bool LineList::packedEntries(const TextSegments &words, uint32_t *out, bool &narrow) const
 {
-    const auto half = [](uint32_t entry) { return (entry & 0xFFu) | (entry >> 16) << 8; };
-    // Word k takes entries 2k and 2k + 1, read before anything at or after 2k is written.
-    uint32_t k = 0;
-    for (; 2 * k + 1 < n; ++k)
-        entries[k] = half(entries[2 * k]) | half(entries[2 * k + 1]) << 16;
-    if (2 * k < n) {
-        entries[k] = half(entries[2 * k]);
-        ++k;
+    const int32_t n = words.size();
+    // Checked here as well, so that storing a highlighting walks the segments once.
+    if (!words.plain() || uint32_t(n) > Pool::kChunk)
+        return false;
+    // Narrow while every segment fits; from the start again in the wide form once one does not.
+    narrow = true;
+    switch (packInto<true>(words, out)) {
+    case Packed::Done: return true;
+    case Packed::Failed: return false;
+    case Packed::TooWide: break;
     }
-    return k;
+    narrow = false;
+    return packInto<false>(words, out) == Packed::Done;
 }
 
 uint32_t LineList::styleNumberOf(uint64_t key) const
@@ -316,7 +328,7 @@ void LineList::storePacked(Slot &slot, std::vector<uint32_t> &packed, bool narro
     dropPacked(slot);
     uint32_t where = 0;
     if (n > 0) {
-        const uint32_t used = narrow ? narrowed(packed.data(), n) : n;
+        const uint32_t used = narrow ? (n + 1) / 2 : n;
         where = pool.allocate(used);
         std::copy_n(packed.data(), used, pool.at(where));
     }
@@ -352,10 +364,9 @@ bool LineList::storeHighlighting(int32_t i, const TextSegments &words, const std
     if (uint32_t *out = holdsNone && n > 0 ? pool.room(n) : nullptr) {
         if (!packedEntries(words, out, narrow))
             return false;
-        // Narrowed where they were written: what they leave free is the next line's room. The
-        // slot held nothing in the pool: what setPacked would give back is nothing.
+        // The slot held nothing in the pool: what setPacked would give back is nothing.
         Slot &slot = stateOf(*run, k);
-        slot.segments = pool.take(narrow ? narrowed(out, n) : n);
+        slot.segments = pool.take(narrow ? (n + 1) / 2 : n);
         slot.segmentCount = n;
         slot.context = contextNumber(context);
         slot.flags = uint8_t(flags | kPacked | (narrow ? kNarrow : 0));

@@ -261,11 +261,13 @@ private:
     // The segments can be packed: plain, none too long, following each other from 0.
     static bool packable(const TextSegments &words);
     // The pool entries of words (length and style number each) into out, room for
-    // words.size() of them; false when they cannot be packed or the palette has no room for
-    // a new style. narrow tells whether they all fit the narrow form.
+    // words.size() of them, in the narrow form when they all fit it (then narrow is set);
+    // false when they cannot be packed or the palette has no room for a new style.
     bool packedEntries(const TextSegments &words, uint32_t *out, bool &narrow) const;
-    // Turns the n entries in place into the narrow form; returns the words it takes.
-    static uint32_t narrowed(uint32_t *entries, uint32_t n);
+    enum class Packed { Done, Failed, TooWide };
+    // The entries in one form; TooWide when a segment does not fit the narrow one.
+    template <bool Narrow>
+    Packed packInto(const TextSegments &words, uint32_t *out) const;
     uint32_t contextNumber(const std::shared_ptr<HighlightContext> &context) const
     {
         // Lines in a row mostly end in the same context.
