@@ -64,7 +64,8 @@ size_t ShortLineMemo::slotOf(std::u32string_view text, const HighlightContext *o
     return h == kNone ? 0 : h;
 }
 
-const ShortLineMemo::Kept *ShortLineMemo::recall(size_t key, std::u32string_view text, const HighlightContext *open,
+// Flattened: the appends of both forms' loops stay inline.
+[[gnu::flatten]] const ShortLineMemo::Kept *ShortLineMemo::recall(size_t key, std::u32string_view text, const HighlightContext *open,
                                                  TextSegments &segments) const
 {
     if (key == kNone || seen_.empty())
@@ -92,17 +93,16 @@ const ShortLineMemo::Kept *ShortLineMemo::recall(size_t key, std::u32string_view
     segments.clear();
     segments.reserve(int32_t(e.segmentCount));
     const uint32_t *record = e.block.get() + e.textLength;
-    // One loop for both forms: a single append the compiler keeps inline.
-    const bool compact = e.compact;
-    const uint32_t step = compact ? 2 : 4;
-    int32_t offset = 0;
-    for (uint32_t i = 0; i < e.segmentCount; ++i, record += step) {
-        const int32_t at = compact ? offset : int32_t(record[0]);
-        const int32_t length = int32_t(compact ? record[1] >> 24 : record[1]);
-        const uint32_t style = compact ? record[0] : record[2];
-        const uint32_t background = compact ? record[1] & 0xFFFFFFu : record[3];
-        segments.appendStyled(at, length, style, background);
-        offset = at + length;
+    if (e.compact) {
+        int32_t offset = 0;
+        for (uint32_t i = 0; i < e.segmentCount; ++i, record += 2) {
+            const auto length = int32_t(record[1] >> 24);
+            segments.appendStyled(offset, length, record[0], record[1] & 0xFFFFFFu);
+            offset += length;
+        }
+    } else {
+        for (uint32_t i = 0; i < e.segmentCount; ++i, record += 4)
+            segments.appendStyled(int32_t(record[0]), int32_t(record[1]), record[2], record[3]);
     }
     return &e.kept;
 }
@@ -141,10 +141,9 @@ void ShortLineMemo::keep(size_t key, std::u32string_view text, const std::shared
     uint32_t *record = makeRoom(length + 2 * count);
     bool compact = true;
     for (int32_t i = 0, next = 0; i < int32_t(count); ++i, record += 2) {
-        const int32_t at = segments.plainOffset(i);
         const int32_t n = segments.plainLength(i);
         const uint32_t background = segments.backgroundWord(i);
-        if ((uint32_t(at ^ next) | uint32_t(n) >> 8 | background >> 24) != 0) {
+        if (segments.plainOffset(i) != next || uint32_t(n) > 0xFFu || background > 0xFFFFFFu) {
             compact = false;
             break;
         }
