@@ -15,42 +15,43 @@ LineList::~LineList()
 const std::shared_ptr<TextLine> &LineList::operator[](int32_t i) const
 {
     const auto [run, k] = locate(i);
-    if (run->made.empty())
-        run->made.resize(run->offsets.size());
-    Slot &slot = run->made[k];
-    if (!slot.line) {
+    if (run->objects.empty())
+        run->objects.resize(run->offsets.size());
+    std::shared_ptr<TextLine> &line = run->objects[k];
+    if (!line) {
         // The object takes the raw offset and the run: its StartOffset adds the run's shift.
-        slot.line = std::make_shared<TextLine>(run->offsets[k], run->lengths[k], run->delimiters[k], tabWidth, 0, -1);
-        slot.line->run = &run->shift;
-        if (slot.packed())
-            unpackInto(slot, *slot.line);
+        line = std::make_shared<TextLine>(run->offsets[k], run->lengths[k], run->delimiters[k], tabWidth, 0, -1);
+        line->run = &run->shift;
+        if (!run->states.empty() && run->states[k].packed())
+            unpackInto(run->states[k], *line);
         run->fresh = true;
         ++made;
         schedulePacking();
     }
-    return slot.line;
+    return line;
 }
 
 TextLine *LineList::existing(int32_t i) const
 {
     const auto [run, k] = locate(i);
-    return run->made.empty() ? nullptr : run->made[k].line.get();
+    return run->objects.empty() ? nullptr : run->objects[k].get();
 }
 
 std::shared_ptr<TextLine> LineList::heldObject(int32_t i) const
 {
     const auto [run, k] = locate(i);
-    return run->made.empty() ? nullptr : run->made[k].line;
+    return run->objects.empty() ? nullptr : run->objects[k];
 }
 
 LineList::Marks LineList::peek(int32_t i) const
 {
     const auto [run, k] = locate(i);
-    if (run->made.empty())
+    if (!run->objects.empty())
+        if (const TextLine *line = run->objects[k].get())
+            return {line->visible, line->folded, line->isBlockStart, line->isBlockEnd};
+    if (run->states.empty())
         return {};
-    const Slot &slot = run->made[k];
-    if (const TextLine *line = slot.line.get())
-        return {line->visible, line->folded, line->isBlockStart, line->isBlockEnd};
+    const Slot &slot = run->states[k];
     return {true, false, (slot.flags & kBlockStart) != 0, (slot.flags & kBlockEnd) != 0};
 }
 
@@ -58,11 +59,12 @@ const std::shared_ptr<HighlightContext> &LineList::contextOf(int32_t i) const
 {
     static const std::shared_ptr<HighlightContext> none;
     const auto [run, k] = locate(i);
-    if (run->made.empty())
+    if (!run->objects.empty())
+        if (const TextLine *line = run->objects[k].get())
+            return line->Context;
+    if (run->states.empty())
         return none;
-    const Slot &slot = run->made[k];
-    if (slot.line)
-        return slot.line->Context;
+    const Slot &slot = run->states[k];
     return slot.context ? contexts[slot.context - 1] : none;
 }
 
@@ -157,29 +159,30 @@ int32_t LineList::packIdle()
         if (!run->fresh)
             continue;
         bool held = false;
-        bool kept = false; // objects or packed state
-        const std::size_t n = run->made.size();
+        bool kept = false; // objects
+        const std::size_t n = run->objects.size();
         for (std::size_t k = 0; k < n; ++k) {
-            Slot &slot = run->made[k];
             // The objects were made a while ago and are out of the cache: ask for the ones
             // ahead early.
             if (k + 4 < n)
-                if (const TextLine *ahead = run->made[k + 4].line.get())
+                if (const TextLine *ahead = run->objects[k + 4].get())
                     for (int part = 0; part < int(sizeof(TextLine)); part += 64)
                         __builtin_prefetch(reinterpret_cast<const char *>(ahead) + part);
-            if (slot.line) {
-                switch (pack(slot)) {
+            if (run->objects[k]) {
+                switch (pack(*run, k)) {
                 case Packing::Dropped: ++dropped; break;
                 case Packing::Held: held = true; break;
                 case Packing::Kept: break;
                 }
             }
-            kept = kept || slot.line || slot.packed();
+            kept = kept || run->objects[k];
         }
         // A held object is looked at again after the next objects are made.
         run->fresh = held;
         if (!kept)
-            std::vector<Slot>().swap(run->made);
+            std::vector<std::shared_ptr<TextLine>>().swap(run->objects);
+        if (std::none_of(run->states.begin(), run->states.end(), [](const Slot &slot) { return slot.packed(); }))
+            std::vector<Slot>().swap(run->states);
     }
     if (!compactingPool && pool.wasteful()) {
         pool.markOld();
@@ -190,9 +193,10 @@ int32_t LineList::packIdle()
     return dropped;
 }
 
-LineList::Packing LineList::pack(Slot &slot) const
+LineList::Packing LineList::pack(Run &run, std::size_t k) const
 {
-    const TextLine &l = *slot.line;
+    std::shared_ptr<TextLine> &object = run.objects[k];
+    const TextLine &l = *object;
     // Anything beyond what a highlighting pass leaves keeps the object.
     if (l.folded || !l.visible || l.isDirty || l.LineSymbols || l.indent != 0 || l.isContinuedFromLine != -1
         || l.mIcon || l.mTabWidth != std::max(tabWidth, 0) || l.showInvisible || l.widthPartial || l.Width != 0
@@ -203,16 +207,18 @@ LineList::Packing LineList::pack(Slot &slot) const
     if (!packable(words))
         return Packing::Kept;
     // Someone else holds it: the same object must answer while they do.
-    if (slot.line.use_count() > 1)
+    if (object.use_count() > 1)
         return Packing::Held;
     // The style numbers, new ones included, before anything is written.
     thread_local std::vector<uint32_t> packed;
-    if (!packedEntries(words, packed))
+    packed.resize(size_t(words.size()));
+    bool narrow = false;
+    if (!packedEntries(words, packed.data(), narrow))
         return Packing::Kept;
-    storePacked(slot, packed, contextNumber(l.Context),
+    storePacked(stateOf(run, k), packed, narrow, contextNumber(l.Context),
                 uint8_t((l.highlighted ? kHighlighted : 0) | (l.isBlockStart ? kBlockStart : 0)
                         | (l.isBlockEnd ? kBlockEnd : 0)));
-    slot.line.reset();
+    object.reset();
     return Packing::Dropped;
 }
 
@@ -233,60 +239,106 @@ bool LineList::packable(const TextSegments &words)
     return true;
 }
 
-bool LineList::packedEntries(const TextSegments &words, std::vector<uint32_t> &packed) const
+template <bool Narrow>
+LineList::Packed LineList::packInto(const TextSegments &words, uint32_t *out) const
 {
     const int32_t n = words.size();
-    // Checked here as well, so that storing a highlighting walks the segments once.
-    if (!words.plain() || uint32_t(n) > Pool::kChunk)
-        return false;
-    packed.resize(size_t(n));
-    uint32_t *out = packed.data();
     int32_t next = 0;
+    uint32_t pending = 0; // the narrow entry of an even segment, until the odd one joins it
     for (int32_t i = 0; i < n; ++i) {
         // The segments must follow each other from the line's start: a packed segment keeps
         // only its length.
         const int32_t length = words.plainLength(i);
         if (words.plainOffset(i) != next || length <= 0 || length > 0xFFFF)
-            return false;
+            return Packed::Failed;
         next += length;
         const uint64_t key = uint64_t(words.styleWord(i)) << 32 | words.backgroundWord(i);
         // A line has few styles and the text few more: most are found in the small cache.
-        StyleCacheEntry &cached = styleCache[(key * 0x9E3779B97F4A7C15ull) >> (64 - kStyleCacheBits)];
-        if (!cached.valid || cached.key != key) {
-            auto it = styleNumbers.find(key);
-            if (it == styleNumbers.end()) {
-                if (styles.size() > 0xFFFF)
-                    return false;
-                it = styleNumbers.emplace(key, uint16_t(styles.size())).first;
-                styles.emplace_back(uint32_t(key >> 32), uint32_t(key));
-            }
-            cached = {key, it->second, true};
+        const StyleCacheEntry &cached = styleCache[cacheIndex(key)];
+        uint32_t number = cached.number;
+        if (!cached.valid || cached.key != key) [[unlikely]] {
+            number = styleNumberOf(key);
+            if (number > 0xFFFF)
+                return Packed::Failed;
         }
-        out[i] = uint32_t(length) | uint32_t(cached.number) << 16;
+        if constexpr (Narrow) {
+            if (uint32_t(length) > 0xFF || number > 0xFF)
+                return Packed::TooWide;
+            const uint32_t half = uint32_t(length) | number << 8;
+            if (i & 1)
+                out[i >> 1] = pending | half << 16;
+            else
+                pending = half;
+        } else {
+            out[i] = uint32_t(length) | number << 16;
+        }
     }
-    return true;
+    if constexpr (Narrow)
+        if (n & 1)
+            out[n >> 1] = pending;
+    return Packed::Done;
 }
 
-uint32_t LineList::contextNumber(const std::shared_ptr<HighlightContext> &context) const
+bool LineList::packedEntries(const TextSegments &words, uint32_t *out, bool &narrow) const
 {
-    if (!context)
-        return 0;
+    const int32_t n = words.size();
+    // Checked here as well, so that storing a highlighting walks the segments once.
+    if (!words.plain() || uint32_t(n) > Pool::kChunk)
+        return false;
+    // Narrow while every segment fits; from the start again in the wide form once one does not.
+    narrow = true;
+    switch (packInto<true>(words, out)) {
+    case Packed::Done: return true;
+    case Packed::Failed: return false;
+    case Packed::TooWide: break;
+    }
+    narrow = false;
+    return packInto<false>(words, out) == Packed::Done;
+}
+
+uint32_t LineList::styleNumberOf(uint64_t key) const
+{
+    auto it = styleNumbers.find(key);
+    if (it == styleNumbers.end()) {
+        if (styles.size() > 0xFFFF)
+            return UINT32_MAX;
+        it = styleNumbers.emplace(key, uint16_t(styles.size())).first;
+        styles.emplace_back(uint32_t(key >> 32), uint32_t(key));
+    }
+    styleCache[cacheIndex(key)] = {key, it->second, true};
+    return it->second;
+}
+
+uint32_t LineList::numberContext(const std::shared_ptr<HighlightContext> &context) const
+{
     auto it = contextNumbers.find(context.get());
     if (it == contextNumbers.end()) {
         contexts.push_back(context);
         it = contextNumbers.emplace(context.get(), uint32_t(contexts.size())).first;
     }
+    lastContext = context.get();
+    lastContextNumber = it->second;
     return it->second;
 }
 
-void LineList::storePacked(Slot &slot, const std::vector<uint32_t> &packed, uint32_t context, uint8_t flags) const
+void LineList::storePacked(Slot &slot, std::vector<uint32_t> &packed, bool narrow, uint32_t context,
+                           uint8_t flags) const
 {
     const auto n = uint32_t(packed.size());
     dropPacked(slot);
+    uint32_t where = 0;
     if (n > 0) {
-        slot.segments = pool.allocate(n);
-        std::copy(packed.begin(), packed.end(), pool.at(slot.segments));
+        const uint32_t used = narrow ? (n + 1) / 2 : n;
+        where = pool.allocate(used);
+        std::copy_n(packed.data(), used, pool.at(where));
     }
+    setPacked(slot, where, n, context, uint8_t(flags | (narrow && n > 0 ? kNarrow : 0)));
+}
+
+void LineList::setPacked(Slot &slot, uint32_t where, uint32_t n, uint32_t context, uint8_t flags) const
+{
+    dropPacked(slot);
+    slot.segments = where;
     slot.segmentCount = n;
     slot.context = context;
     slot.flags = flags;
@@ -299,15 +351,32 @@ bool LineList::storeHighlighting(int32_t i, const TextSegments &words, const std
                                  bool blockStart, bool blockEnd)
 {
     const auto [run, k] = locate(i);
-    if (!run->made.empty() && run->made[k].line)
+    if (!run->objects.empty() && run->objects[k])
         return false;
+    const auto flags = uint8_t(kHighlighted | (blockStart ? kBlockStart : 0) | (blockEnd ? kBlockEnd : 0));
+    // A line that holds no segments yet (a first pass) has its entries written straight into
+    // the pool, in the place they are then allocated at.
+    const auto n = uint32_t(words.size());
+    if (n > Pool::kChunk)
+        return false;
+    const bool holdsNone = run->states.empty() || !run->states[k].packed() || run->states[k].segmentCount == 0;
+    bool narrow = false;
+    if (uint32_t *out = holdsNone && n > 0 ? pool.room(n) : nullptr) {
+        if (!packedEntries(words, out, narrow))
+            return false;
+        // The slot held nothing in the pool: what setPacked would give back is nothing.
+        Slot &slot = stateOf(*run, k);
+        slot.segments = pool.take(narrow ? (n + 1) / 2 : n);
+        slot.segmentCount = n;
+        slot.context = contextNumber(context);
+        slot.flags = uint8_t(flags | kPacked | (narrow ? kNarrow : 0));
+        return true;
+    }
     thread_local std::vector<uint32_t> packed;
-    if (!packedEntries(words, packed))
+    packed.resize(size_t(n));
+    if (!packedEntries(words, packed.data(), narrow))
         return false;
-    if (run->made.empty())
-        run->made.resize(run->offsets.size());
-    storePacked(run->made[k], packed, contextNumber(context),
-                uint8_t(kHighlighted | (blockStart ? kBlockStart : 0) | (blockEnd ? kBlockEnd : 0)));
+    storePacked(stateOf(*run, k), packed, narrow, contextNumber(context), flags);
     return true;
 }
 
@@ -320,10 +389,20 @@ void LineList::unpackInto(Slot &slot, TextLine &line) const
     line.isBlockEnd = slot.flags & kBlockEnd;
     line.words.reserve(int32_t(slot.segmentCount));
     const uint32_t *packed = slot.segmentCount ? pool.at(slot.segments) : nullptr;
+    const bool narrow = slot.flags & kNarrow;
     int32_t offset = 0;
     for (uint32_t i = 0; i < slot.segmentCount; ++i) {
-        const int32_t length = int32_t(packed[i] & 0xFFFF);
-        const auto &[style, background] = styles[packed[i] >> 16];
+        int32_t length;
+        uint32_t number;
+        if (narrow) {
+            const uint32_t entry = packed[i / 2] >> (i % 2 * 16);
+            length = int32_t(entry & 0xFFu);
+            number = entry >> 8 & 0xFFu;
+        } else {
+            length = int32_t(packed[i] & 0xFFFF);
+            number = packed[i] >> 16;
+        }
+        const auto &[style, background] = styles[number];
         line.words.appendStyled(offset, length, style, background);
         offset += length;
     }
@@ -333,7 +412,7 @@ void LineList::unpackInto(Slot &slot, TextLine &line) const
 void LineList::dropPacked(Slot &slot) const
 {
     if (slot.packed())
-        pool.release(slot.segments, slot.segmentCount);
+        pool.release(slot.segments, slot.words());
     slot.segments = 0;
     slot.segmentCount = 0;
     slot.context = 0;
@@ -350,12 +429,13 @@ bool LineList::compactSlice() const
     for (std::size_t visited = 0; moved < kMovesPerSlice && pool.oldLeft() > 0 && visited < runs.size(); ++visited) {
         if (compactRun >= runs.size())
             compactRun = 0;
-        for (Slot &slot : runs[compactRun]->made) {
+        for (Slot &slot : runs[compactRun]->states) {
             if (!slot.packed() || slot.segmentCount == 0 || !pool.isOld(slot.segments))
                 continue;
-            const uint32_t where = pool.allocate(slot.segmentCount);
-            std::copy_n(pool.at(slot.segments), slot.segmentCount, pool.at(where));
-            pool.release(slot.segments, slot.segmentCount);
+            const uint32_t words = slot.words();
+            const uint32_t where = pool.allocate(words);
+            std::copy_n(pool.at(slot.segments), words, pool.at(where));
+            pool.release(slot.segments, words);
             slot.segments = where;
             moved += int32_t(slot.segmentCount);
         }
@@ -393,8 +473,8 @@ int32_t LineList::objectCount() const
 {
     int32_t n = 0;
     for (const auto &run : runs)
-        for (const Slot &slot : run->made)
-            n += slot.line ? 1 : 0;
+        for (const auto &line : run->objects)
+            n += line ? 1 : 0;
     return n;
 }
 
@@ -495,8 +575,10 @@ void LineList::append(int32_t offset, const int32_t *lengths, const uint8_t *del
         }
         longest[ru] = most;
         offset = raw + shifts[ru];
-        if (!run.made.empty())
-            run.made.resize(run.offsets.size());
+        if (!run.objects.empty())
+            run.objects.resize(run.offsets.size());
+        if (!run.states.empty())
+            run.states.resize(run.offsets.size());
         count += take;
         k += take;
     }
@@ -525,17 +607,19 @@ void LineList::insertAt(int32_t i, int32_t offset, int32_t length, int32_t delim
     run.offsets.insert(run.offsets.begin() + at, raw);
     run.lengths.insert(run.lengths.begin() + at, length);
     run.delimiters.insert(run.delimiters.begin() + at, static_cast<uint8_t>(delimiter));
-    if (line || !run.made.empty()) {
-        if (run.made.empty())
-            run.made.resize(run.offsets.size() - 1);
+    if (line || !run.objects.empty()) {
+        if (run.objects.empty())
+            run.objects.resize(run.offsets.size() - 1);
         if (line) {
             line->run = &run.shift;
             line->Offset = raw;
             run.fresh = true;
             schedulePacking();
         }
-        run.made.insert(run.made.begin() + at, Slot{std::move(line)});
+        run.objects.insert(run.objects.begin() + at, std::move(line));
     }
+    if (!run.states.empty())
+        run.states.insert(run.states.begin() + at, Slot{});
     longest[ru] = std::max(longest[ru], length);
     for (std::size_t k = ru + 1; k < firsts.size(); ++k)
         ++firsts[k];
@@ -563,13 +647,16 @@ void LineList::erase(int32_t from, int32_t to)
             lostLongest = lostLongest || run.lengths[static_cast<std::size_t>(k)] >= longest[ru];
         const auto b = static_cast<std::ptrdiff_t>(at);
         const auto e = static_cast<std::ptrdiff_t>(at + n);
-        if (!run.made.empty()) {
-            for (auto it = run.made.begin() + b; it != run.made.begin() + e; ++it) {
-                if (it->line)
-                    detach(*it->line);
+        if (!run.objects.empty()) {
+            for (auto it = run.objects.begin() + b; it != run.objects.begin() + e; ++it)
+                if (*it)
+                    detach(**it);
+            run.objects.erase(run.objects.begin() + b, run.objects.begin() + e);
+        }
+        if (!run.states.empty()) {
+            for (auto it = run.states.begin() + b; it != run.states.begin() + e; ++it)
                 dropPacked(*it);
-            }
-            run.made.erase(run.made.begin() + b, run.made.begin() + e);
+            run.states.erase(run.states.begin() + b, run.states.begin() + e);
         }
         run.offsets.erase(run.offsets.begin() + b, run.offsets.begin() + e);
         run.lengths.erase(run.lengths.begin() + b, run.lengths.begin() + e);
@@ -600,9 +687,9 @@ void LineList::erase(int32_t from, int32_t to)
 void LineList::clear()
 {
     for (const auto &run : runs)
-        for (const Slot &slot : run->made)
-            if (slot.line)
-                detach(*slot.line);
+        for (const auto &line : run->objects)
+            if (line)
+                detach(*line);
     // The memory goes back, not only the lines: a large text's table is not kept for the next.
     std::vector<std::unique_ptr<Run>>().swap(runs);
     std::vector<int32_t>().swap(firsts);
@@ -616,6 +703,8 @@ void LineList::clear()
     styleCache = {};
     std::vector<std::shared_ptr<HighlightContext>>().swap(contexts);
     std::unordered_map<const HighlightContext *, uint32_t>().swap(contextNumbers);
+    lastContext = nullptr;
+    lastContextNumber = 0;
     count = 0;
     lastRun = 0;
     forgetLastRun();
@@ -631,10 +720,10 @@ void LineList::shift(int32_t i, int32_t delta)
     const auto at = static_cast<std::size_t>(i - firsts[ru]);
     for (std::size_t k = at; k < run.offsets.size(); ++k)
         run.offsets[k] += delta;
-    if (!run.made.empty())
-        for (std::size_t k = at; k < run.made.size(); ++k)
-            if (run.made[k].line)
-                run.made[k].line->Offset += delta;
+    if (!run.objects.empty())
+        for (std::size_t k = at; k < run.objects.size(); ++k)
+            if (run.objects[k])
+                run.objects[k]->Offset += delta;
     // Every later run: its pending shift, read by its lines on demand.
     for (std::size_t k = ru + 1; k < shifts.size(); ++k)
         shifts[k] += delta;
@@ -645,8 +734,8 @@ void LineList::place(int32_t i, int32_t offset)
     const auto [run, k] = locate(i);
     const int32_t raw = offset - shifts[static_cast<std::size_t>(run->shift.index)];
     run->offsets[k] = raw;
-    if (!run->made.empty() && run->made[k].line)
-        run->made[k].line->Offset = raw;
+    if (!run->objects.empty() && run->objects[k])
+        run->objects[k]->Offset = raw;
 }
 
 void LineList::setLength(int32_t i, int32_t length)
@@ -669,8 +758,8 @@ void LineList::setDelimiter(int32_t i, int32_t delimiter)
 {
     const auto [run, k] = locate(i);
     run->delimiters[k] = static_cast<uint8_t>(delimiter);
-    if (!run->made.empty() && run->made[k].line)
-        run->made[k].line->delimiterLength = delimiter;
+    if (!run->objects.empty() && run->objects[k])
+        run->objects[k]->delimiterLength = delimiter;
 }
 
 int32_t LineList::firstLongest() const
@@ -724,13 +813,17 @@ void LineList::splitRun(int32_t r)
     run.offsets.erase(run.offsets.begin() + h, run.offsets.end());
     run.lengths.erase(run.lengths.begin() + h, run.lengths.end());
     run.delimiters.erase(run.delimiters.begin() + h, run.delimiters.end());
-    if (!run.made.empty()) {
-        next.made.assign(std::make_move_iterator(run.made.begin() + h), std::make_move_iterator(run.made.end()));
-        run.made.erase(run.made.begin() + h, run.made.end());
-        for (const Slot &slot : next.made)
-            if (slot.line)
-                slot.line->run = &next.shift;
+    if (!run.objects.empty()) {
+        next.objects.assign(std::make_move_iterator(run.objects.begin() + h), std::make_move_iterator(run.objects.end()));
+        run.objects.erase(run.objects.begin() + h, run.objects.end());
+        for (const auto &line : next.objects)
+            if (line)
+                line->run = &next.shift;
         next.fresh = run.fresh;
+    }
+    if (!run.states.empty()) {
+        next.states.assign(run.states.begin() + h, run.states.end());
+        run.states.erase(run.states.begin() + h, run.states.end());
     }
     recomputeLongest(r);
     recomputeLongest(r + 1);
@@ -748,18 +841,23 @@ void LineList::joinRun(int32_t r)
     if (target.size() + source.size() > 2 * kRun)
         return;
     const int32_t rebase = shifts[from] - shifts[into];
-    if (!source.made.empty() || !target.made.empty()) {
-        target.made.resize(target.offsets.size());
-        source.made.resize(source.offsets.size());
-        for (const Slot &slot : source.made) {
-            if (slot.line) {
-                slot.line->Offset += rebase;
-                slot.line->run = &target.shift;
+    if (!source.objects.empty() || !target.objects.empty()) {
+        target.objects.resize(target.offsets.size());
+        source.objects.resize(source.offsets.size());
+        for (const auto &line : source.objects) {
+            if (line) {
+                line->Offset += rebase;
+                line->run = &target.shift;
             }
         }
         target.fresh = target.fresh || source.fresh;
-        target.made.insert(target.made.end(), std::make_move_iterator(source.made.begin()),
-                           std::make_move_iterator(source.made.end()));
+        target.objects.insert(target.objects.end(), std::make_move_iterator(source.objects.begin()),
+                              std::make_move_iterator(source.objects.end()));
+    }
+    if (!source.states.empty() || !target.states.empty()) {
+        target.states.resize(target.offsets.size());
+        source.states.resize(source.offsets.size());
+        target.states.insert(target.states.end(), source.states.begin(), source.states.end());
     }
     for (const int32_t offset : source.offsets)
         target.offsets.push_back(offset + rebase);

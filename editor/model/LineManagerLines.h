@@ -9,7 +9,8 @@
 //   objects were made, each object that nobody but the table holds and that carries nothing
 //   but what a highlighting pass leaves (its segments, open context, block marks) is packed
 //   into its slot and dropped: the segments go to the table's pool as 4 bytes each (length
-//   and a style number from the table's palette), the context becomes a number. Asking for
+//   and a style number from the table's palette; 2 bytes when both fit a byte), the context
+//   becomes a number. Asking for
 //   the line again makes an object with the same state; contextOf reads a line's open
 //   context from either without making one. storeHighlighting puts a highlighting found for a
 //   line without an object straight into that packed form, making none. Lines that were drawn or carry other
@@ -130,22 +131,29 @@ public:
     static constexpr int32_t kMovesPerSlice = 1 << 15;
 
 private:
-    // A line's object, or its packed state while it has none.
+    // A line's packed state while it has no object. Kept apart from the objects, which a
+    // first pass makes for few lines: 12 bytes a line are all it writes.
     struct Slot {
-        std::shared_ptr<TextLine> line;
         uint32_t segments = 0; // where its segments start in the pool
-        uint32_t segmentCount = 0;
         uint32_t context = 0; // 0 = none, else contexts[context - 1]
-        uint8_t flags = 0;
+        uint32_t segmentCount : 24 = 0; // at most Pool::kChunk
+        uint32_t flags : 8 = 0;
         bool packed() const { return flags & kPacked; }
+        // The pool words its segments take.
+        uint32_t words() const { return flags & kNarrow ? (segmentCount + 1) / 2 : segmentCount; }
     };
     static constexpr uint8_t kPacked = 1;
     static constexpr uint8_t kHighlighted = 2;
     static constexpr uint8_t kBlockStart = 4;
     static constexpr uint8_t kBlockEnd = 8;
+    // Two segments to a pool word (see Pool).
+    static constexpr uint8_t kNarrow = 16;
 
     // The packed segments of all lines: each a 16-bit length and a 16-bit style number, in
-    // chunks that are never moved; a line's segments lie in one chunk. Each chunk counts its
+    // chunks that are never moved; a line's segments lie in one chunk. A line whose lengths
+    // and style numbers all fit in a byte (most lines of most texts) keeps two segments in a
+    // word instead, the first in the low half, each its length and its style number a byte:
+    // a pass writes half the memory. Each chunk counts its
     // entries in use and is freed when none is left (its number is given out again). When
     // what lines gave back still outweighs what is in use, the chunks of the time are marked
     // old and their segments moved to new ones in slices (see compactSlice).
@@ -153,6 +161,18 @@ private:
     public:
         static constexpr uint32_t kChunk = 1u << 16;
         uint32_t allocate(uint32_t n);
+        // Where allocate(n) would put n entries (n > 0) when they fit in the chunk being
+        // filled, else null: they can be written there first and allocated once they hold.
+        uint32_t *room(uint32_t n) { return fill + n <= kChunk ? chunks[current].data.get() + fill : nullptr; }
+        // Allocates the first n entries of a room given.
+        uint32_t take(uint32_t n)
+        {
+            const uint32_t where = current * kChunk + fill;
+            fill += n;
+            chunks[current].live += n;
+            live += n;
+            return where;
+        }
         uint32_t *at(uint32_t where) { return chunks[where / kChunk].data.get() + where % kChunk; }
         const uint32_t *at(uint32_t where) const { return chunks[where / kChunk].data.get() + where % kChunk; }
         void release(uint32_t where, uint32_t n);
@@ -186,8 +206,10 @@ private:
         std::vector<int32_t> offsets; // less the run's pending shift
         std::vector<int32_t> lengths;
         std::vector<uint8_t> delimiters;
-        // Empty while no line of the run has an object or packed state, else one slot per line.
-        mutable std::vector<Slot> made;
+        // Empty while no line of the run has an object, else one per line.
+        mutable std::vector<std::shared_ptr<TextLine>> objects;
+        // Empty while no line of the run has packed state, else one slot per line.
+        mutable std::vector<Slot> states;
         // Objects were made in the run since it was last packed.
         mutable bool fresh = false;
         int32_t size() const { return static_cast<int32_t>(offsets.size()); }
@@ -225,18 +247,38 @@ private:
     // Gives back what the slot holds packed.
     void unpackInto(Slot &slot, TextLine &line) const;
     void dropPacked(Slot &slot) const;
-    // Packs the slot's object and drops it, unless its state needs the object (Kept) or
-    // someone else holds it (Held).
+    // Packs the object of the run's line k and drops it, unless its state needs the object
+    // (Kept) or someone else holds it (Held).
     enum class Packing { Dropped, Kept, Held };
-    Packing pack(Slot &slot) const;
+    Packing pack(Run &run, std::size_t k) const;
+    // The packed state of the run's line k, the run's slots made when it has none.
+    static Slot &stateOf(Run &run, std::size_t k)
+    {
+        if (run.states.empty())
+            run.states.resize(run.offsets.size());
+        return run.states[k];
+    }
     // The segments can be packed: plain, none too long, following each other from 0.
     static bool packable(const TextSegments &words);
-    // The pool entries of words (length and style number each) into packed; false when they
-    // cannot be packed or the palette has no room for a new style.
-    bool packedEntries(const TextSegments &words, std::vector<uint32_t> &packed) const;
-    uint32_t contextNumber(const std::shared_ptr<HighlightContext> &context) const;
+    // The pool entries of words (length and style number each) into out, room for
+    // words.size() of them, in the narrow form when they all fit it (then narrow is set);
+    // false when they cannot be packed or the palette has no room for a new style.
+    bool packedEntries(const TextSegments &words, uint32_t *out, bool &narrow) const;
+    enum class Packed { Done, Failed, TooWide };
+    // The entries in one form; TooWide when a segment does not fit the narrow one.
+    template <bool Narrow>
+    Packed packInto(const TextSegments &words, uint32_t *out) const;
+    uint32_t contextNumber(const std::shared_ptr<HighlightContext> &context) const
+    {
+        // Lines in a row mostly end in the same context.
+        return !context ? 0 : context.get() == lastContext ? lastContextNumber : numberContext(context);
+    }
+    uint32_t numberContext(const std::shared_ptr<HighlightContext> &context) const;
     // Replaces what the slot holds packed by the entries, context number and flags.
-    void storePacked(Slot &slot, const std::vector<uint32_t> &packed, uint32_t context, uint8_t flags) const;
+    void storePacked(Slot &slot, std::vector<uint32_t> &packed, bool narrow, uint32_t context, uint8_t flags) const;
+    // The same for a slot holding no segments in the pool, the n entries allocated at where
+    // (flags tell their form).
+    void setPacked(Slot &slot, uint32_t where, uint32_t n, uint32_t context, uint8_t flags) const;
     // Moves the segments of old chunks into new ones, run after run, for about
     // kMovesPerSlice segments; returns true when no old chunk is left.
     bool compactSlice() const;
@@ -267,8 +309,15 @@ private:
     };
     static constexpr int kStyleCacheBits = 8;
     mutable std::array<StyleCacheEntry, 1u << kStyleCacheBits> styleCache{};
+    static std::size_t cacheIndex(uint64_t key) { return (key * 0x9E3779B97F4A7C15ull) >> (64 - kStyleCacheBits); }
+    // The number of a style not in the cache, given it when it is new, and cached; UINT32_MAX
+    // when the palette is full.
+    [[gnu::noinline]] uint32_t styleNumberOf(uint64_t key) const;
     mutable std::vector<std::shared_ptr<HighlightContext>> contexts;
     mutable std::unordered_map<const HighlightContext *, uint32_t> contextNumbers;
+    // The context numbered last (contexts stay numbered until clear).
+    mutable const HighlightContext *lastContext = nullptr;
+    mutable uint32_t lastContextNumber = 0;
     // Receives the queued packing; gone with the table, and the call with it.
     std::unique_ptr<QObject> packer;
     mutable bool packingQueued = false;

@@ -19,7 +19,9 @@
 // A pass asks once per line and the table is larger than the processor's nearest caches, so
 // an entry is one cache line holding the line's whole key, and its text and segments lie
 // together in one block of its own: a slot held by another line is told apart without
-// reading further, and a line given again is read from two places.
+// reading further, and a line given again is read from two places. Segments that follow each
+// other from the line's start, as a definition's usually do, are kept in two words each, so
+// that a keep writes and a recall reads fewer cache lines of the block.
 
 #include <cstdint>
 #include <cstddef>
@@ -62,16 +64,22 @@ public:
               const TextSegments &segments, const Kept &kept);
 
 private:
+    // Segments of a line kept at most: a short line has far fewer.
+    static constexpr size_t kMostSegments = 4096;
     struct alignas(64) Entry {
         size_t key = kNone;
         std::shared_ptr<HighlightContext> open; // holds the key's context: its address stays its own
         Kept kept;
-        uint32_t textLength = 0;
-        uint32_t segmentCount = 0;
-        uint32_t room = 0; // of block, in words
-        // The text's characters, then four words for each segment (offset, length, style words).
+        // The text's characters, then each segment: compact, its style word and its background
+        // word with its length in the top byte (its offset is where the one before ended);
+        // else four words (offset, length, style words).
         std::unique_ptr<uint32_t[]> block;
+        uint16_t textLength = 0;
+        uint16_t segmentCount = 0;
+        uint16_t room = 0; // of block, in words
+        bool compact = false;
     };
+    static_assert(sizeof(Entry) == 64);
     static size_t seenIndex(size_t key) { return (key >> 16) % kSeen; }
     static uint16_t tagOf(size_t key) { return uint16_t(key >> 48) | 1; } // 0 marks a free place
     std::vector<uint16_t> seen_; // made at the first line noted

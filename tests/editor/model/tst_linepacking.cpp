@@ -197,11 +197,23 @@ private slots:
     // A highlighting found apart from the line's object and stored straight into the table, as
     // the highlighter stores a line that has none, reads back as the same highlighting made on
     // the object and packed. A line whose highlighting packing cannot keep (symbols, a
-    // placeholder) takes it on its object, and a line with an object is never stored over.
+    // placeholder, segments with a gap) takes it on its object, and a line with an object is
+    // never stored over. Also over many chunks of the pool, and over the other highlightings
+    // the lines held packed before.
+    void storedHighlightingReadsAsPacked_data()
+    {
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<bool>("storedBefore");
+        QTest::newRow("few lines") << 90 << false;
+        QTest::newRow("many chunks") << 80000 << false;
+        QTest::newRow("over other highlightings") << 2000 << true;
+    }
     void storedHighlightingReadsAsPacked()
     {
+        QFETCH(int, lines);
+        QFETCH(bool, storedBefore);
         FakeLineSyntax syntax;
-        const std::u32string text = sampleText(90) + U"fn tail\u00e9() { /* left open \U0001F600";
+        const std::u32string text = sampleText(lines) + U"fn tail\u00e9() { /* left open \U0001F600";
         Document viaObjects(text);
         viaObjects.highlight(syntax, 0, viaObjects.table.Count() - 1);
         settle();
@@ -209,11 +221,28 @@ private slots:
 
         Document stored(text);
         TextSegments segments;
+        // Segments that leave a gap cannot be packed; refusing them leaves no trace in the pool.
+        TextSegments gap;
+        gap.append(0, 2, TextSegment::TypeText, FakeLineSyntax::WordColor, 0, false, false, false);
+        gap.append(3, 1, TextSegment::TypeText, FakeLineSyntax::CommentColor, 0, true, false, false);
+        if (storedBefore) {
+            // Each line first holds the highlighting of the line after it, all in other contexts.
+            std::shared_ptr<HighlightContext> open = syntax.comment;
+            for (int32_t i = 0; i + 1 < stored.table.Count(); ++i) {
+                const auto next = TextLine::highlightShort(syntax, *stored.buffer, stored.table.lineStart(i + 1),
+                                                           stored.table.lineLength(i + 1), open, segments);
+                open = next.context ? nullptr : syntax.comment;
+                if (!next.symbols)
+                    stored.table.storeHighlighting(i, segments, open, !next.blockStart, !next.blockEnd);
+            }
+            QVERIFY(stored.table.PackedBytes() > 0);
+        }
         std::shared_ptr<HighlightContext> open;
         int64_t objects = 0;
         for (int32_t i = 0; i < stored.table.Count(); ++i) {
             const int32_t length = stored.table.lineLength(i);
             QVERIFY(length > 0);
+            QVERIFY(!stored.table.storeHighlighting(i, gap, nullptr, true, true));
             auto result = TextLine::highlightShort(syntax, *stored.buffer, stored.table.lineStart(i), length, open,
                                                    segments);
             open = result.context;
@@ -225,6 +254,8 @@ private slots:
         }
         QCOMPARE(stored.table.ObjectsMade(), objects);
         QVERIFY2(objects <= 2 * (stored.table.Count() / 9 + 1), qPrintable(QString::number(objects)));
+        if (lines > 2000)
+            QVERIFY2(stored.table.PackedBytes() >= 3 * 65536 * 4, qPrintable(QString::number(stored.table.PackedBytes())));
         QCOMPARE(open, syntax.comment);
         QCOMPARE(statesOf(stored.table), want);
 
@@ -234,6 +265,61 @@ private slots:
         QCOMPARE(stateOf(*held), want[1]);
         settle();
         QCOMPARE(statesOf(stored.table), want);
+    }
+
+    // Lines of segments up to 255 characters in the first 256 styles take the narrow form, the
+    // others the wide one: each reads back as stored, made again from its packed state, and
+    // after being packed again from its object.
+    void narrowAndWideLinesReadBack()
+    {
+        std::u32string text;
+        std::vector<std::vector<std::array<int32_t, 2>>> shapes; // length and colour of each segment
+        for (int i = 0; i < 700; ++i) {
+            std::vector<std::array<int32_t, 2>> shape;
+            const int count = i % 5; // none, one, an odd and an even number
+            for (int k = 0; k < count; ++k) {
+                // Lengths about the byte's edge; colours new on every line, so that the styles
+                // pass 256 in the middle of the text.
+                const int32_t length = i % 7 == 3 && k == 1 ? 255 + i % 3 : 1 + (i + k) % 9;
+                shape.push_back({length, (i * 4 + k) * 0x010203 & 0xFFFFFF});
+            }
+            for (const auto &[length, colour] : shape)
+                text += std::u32string(size_t(length), U'a' + char32_t(i % 26));
+            text += U"\n";
+            shapes.push_back(shape);
+        }
+        Document d(text);
+        const int lines = int(shapes.size());
+        QCOMPARE(d.table.Count(), lines + 1); // and the empty line after the last line end
+        const auto segmentsOf = [&](int i) {
+            TextSegments segments;
+            int32_t offset = 0;
+            for (const auto &[length, colour] : shapes[size_t(i)]) {
+                segments.append(offset, length, TextSegment::TypeText, Color(colour), i % 2 ? Color(colour ^ 0xFF) : 0,
+                                i % 3 == 0, false, true);
+                offset += length;
+            }
+            return segments;
+        };
+        const auto describe = [](const TextSegments &w) {
+            QString s;
+            for (int32_t k = 0; k < w.size(); ++k)
+                s += QStringLiteral("%1+%2:%3/%4/%5/%6 ").arg(w.Offset(k)).arg(w.Length(k)).arg(w.TextColor(k), 0, 16)
+                         .arg(w.BackgroundColor(k), 0, 16).arg(int(w.Bold(k))).arg(int(w.Underline(k)));
+            return s;
+        };
+        for (int i = 0; i < lines; ++i)
+            QVERIFY(d.table.storeHighlighting(i, segmentsOf(i), nullptr, i % 4 == 0, false));
+        QCOMPARE(d.table.ObjectsMade(), 0);
+        for (int round = 0; round < 2; ++round) {
+            for (int i = 0; i < lines; ++i) {
+                const auto line = d.table.getLine(i);
+                QVERIFY2(describe(line->segments()) == describe(segmentsOf(i)), qPrintable(QString::number(i)));
+                QCOMPARE(line->isBlockStart, i % 4 == 0);
+            }
+            settle(); // packed again from the objects
+            QCOMPARE(d.table.ObjectCount(), 0);
+        }
     }
 
     void aHeldLineStaysTheSameObject()
@@ -344,6 +430,18 @@ private slots:
         QCOMPARE(d.table.Count(), 2);
         QVERIFY(!d.table.getLine(0)->Context);
         QCOMPARE(d.table.getLine(0)->segments().size(), 0);
+
+        // The new text is packed afresh: its lines read back as a table new to them has them,
+        // in the contexts the old text had numbered too.
+        const std::u32string next = U"x /* open\r\nstill\r\nclosed */ y\r\n" + sampleText(30);
+        d.buffer->setText(next);
+        d.table.setText(d.buffer->Length());
+        d.highlight(syntax, 0, d.table.Count() - 1);
+        settle();
+        QVERIFY(d.table.ObjectCount() < d.table.Count());
+        Document fresh(next);
+        fresh.highlight(syntax, 0, fresh.table.Count() - 1);
+        QCOMPARE(statesOf(d.table), statesOf(fresh.table));
     }
 
     // Highlighting everything again gives the old segments' room back: the pool is built anew
@@ -351,7 +449,7 @@ private slots:
     void highlightingAgainKeepsThePoolSmall()
     {
         FakeLineSyntax syntax;
-        Document d(sampleText(60000));
+        Document d(sampleText(120000));
         d.highlight(syntax, 0, d.table.Count() - 1);
         settle();
         const int64_t first = d.table.PackedBytes();
@@ -396,7 +494,7 @@ private slots:
     void poolMovedInSlicesAcrossEdits()
     {
         FakeLineSyntax syntax;
-        const std::u32string start = sampleText(60000);
+        const std::u32string start = sampleText(120000);
         Document packed(start);
         Document plain(start);
         std::vector<std::shared_ptr<TextLine>> holding;
