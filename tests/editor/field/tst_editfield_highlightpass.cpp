@@ -96,10 +96,19 @@ public:
     bool type(const QString &text, int key = Qt::Key_unknown)
     {
         const int handled = keysHandled;
-        QCoreApplication::postEvent(this, new QKeyEvent(QEvent::KeyPress, key, {}, text));
-        QCoreApplication::postEvent(this, new QKeyEvent(QEvent::KeyRelease, key, {}, text));
+        post(text, key);
         return spinUntil([&] { return keysHandled > handled; }, 10000);
     }
+    void post(const QString &text, int key)
+    {
+        QCoreApplication::postEvent(this, new QKeyEvent(QEvent::KeyPress, key, {}, text));
+        QCoreApplication::postEvent(this, new QKeyEvent(QEvent::KeyRelease, key, {}, text));
+    }
+    // A key posted the moment the highlighter reports this line: it comes after that slice,
+    // however fast the pass runs.
+    int keyAtLine = -1;
+    QString keyText;
+    int keyCode = Qt::Key_unknown;
 
     bool highLighterRunning()
     {
@@ -111,6 +120,10 @@ public:
     {
         if (msg && mHighlighterSends(*msg) && msg->Info(1).toInteger() == LineHighlighter::kLineHighlighted) {
             reached = int(msg->Info(2).toInteger());
+            if (reached == keyAtLine) {
+                keyAtLine = -1;
+                post(keyText, keyCode);
+            }
             if (reached == watched)
                 walkedFrom = std::min(walkedFrom, int(lines()->getLine(watched)->highlightedFrom()));
         }
@@ -307,14 +320,13 @@ private slots:
             field.setSelStart(column < 0 ? end : start + column);
         }
         QSignalSpy complete(&field, &CustomEditField::HighlightingComplete);
+        // The key comes while the pass is under way, some lines past the top.
+        field.keyText = key == Qt::Key_Return ? QStringLiteral("\r") : QStringLiteral("\x7f");
+        field.keyCode = key;
+        field.keyAtLine = 200;
         field.setSyntaxDefinition(cppDefinition());
         QVERIFY(field.SyntaxDefinition());
-        // The pass is under way, some lines past the top.
-        QVERIFY(spinUntil([&] { return field.reached >= 200 || complete.count() > 0; }, 20000));
-        QVERIFY2(complete.count() == 0, "the pass ended before the key could come");
-
-        const QString typed = key == Qt::Key_Return ? QStringLiteral("\r") : QStringLiteral("\x7f");
-        QVERIFY(field.type(typed, key));
+        QVERIFY(spinUntil([&] { return field.keysHandled > 0; }, 20000));
         QVERIFY2(complete.count() == 0, "the pass ended before the key was handled");
         QVERIFY(field.Text() != text);
 
