@@ -52,6 +52,9 @@ struct RegExCode {
     // when it made one: it starts no attempt at any other.
     std::array<uint8_t, 32> firstMap{};
     bool hasFirstMap = false;
+    // The same set a byte per code unit (255 for everything from it on): firstPossibleStart
+    // runs over every blank run of a line, and a byte reads faster than a bit.
+    std::array<uint8_t, 256> firstUnits{};
     // No search with it reads further back than this before where it starts.
     int64_t lookBack = 0;
     std::u32string source; // the pattern, kept for code with a callout before every item
@@ -89,6 +92,8 @@ std::shared_ptr<const RegExCode> compile(const std::u32string &pattern, uint32_t
     if (pcre2_pattern_info(out->code, PCRE2_INFO_FIRSTBITMAP, &map) == 0 && map) {
         std::copy_n(map, out->firstMap.size(), out->firstMap.begin());
         out->hasFirstMap = true;
+        for (size_t unit = 0; unit < out->firstUnits.size(); ++unit)
+            out->firstUnits[unit] = (map[unit / 8] >> (unit % 8)) & 1u;
     }
     // The engine tells the longest move back of one look-behind; nested ones add up, so each
     // opener that could be one counts that much (a "(*" verb too), and \b or a multi-line ^
@@ -1182,11 +1187,10 @@ int RegEx::firstPossibleStart(const std::shared_ptr<const std::u32string> &text,
         || start < 0)
         return -1;
     const char32_t *at = text->data() + offset;
-    for (int i = start; i < length; ++i) {
-        const uint32_t unit = std::min<uint32_t>(uint32_t(at[i]), 255);
-        if (c.firstMap[unit / 8] & (1u << (unit % 8)))
+    const uint8_t *units = c.firstUnits.data();
+    for (int i = start; i < length; ++i)
+        if (units[std::min<uint32_t>(uint32_t(at[i]), 255)])
             return i;
-    }
     return length;
 }
 
@@ -1238,12 +1242,15 @@ bool RegEx::passMatchAfter(const std::shared_ptr<const std::u32string> &text, in
     if (start < 0 || searchFrom < 0 || searchFrom > start || matchLength < 0
         || size_t(start) + size_t(matchLength) > part.size())
         return false;
-    if (installedBudget) {
+    if (RegExBudget *const innermost = installedBudget) {
         // What budgetedRun's first run charges for a match found at start, and how far it
         // shows the engine; a search it would not make that way is left to the caller.
-        int64_t available = INT64_MAX;
-        for (RegExBudget *b = installedBudget; b; b = RegExBudgetAccess::outer(*b))
-            available = std::min(available, RegExBudgetAccess::remaining(*b));
+        // The highlighting has one budget installed: its chain is not walked.
+        const bool alone = !RegExBudgetAccess::outer(*innermost);
+        int64_t available = RegExBudgetAccess::remaining(*innermost);
+        if (!alone)
+            for (RegExBudget *b = RegExBudgetAccess::outer(*innermost); b; b = RegExBudgetAccess::outer(*b))
+                available = std::min(available, RegExBudgetAccess::remaining(*b));
         const int64_t cost = (int64_t(start) - searchFrom + 1) * kStepLimit;
         if (available < kStepLimit || available - cost < 0)
             return false;
@@ -1257,9 +1264,14 @@ bool RegEx::passMatchAfter(const std::shared_ptr<const std::u32string> &text, in
                 return false;
         }
         const int64_t shown = int64_t(offset) + int64_t(windowed ? size_t(start) + kWindow : part.size());
-        for (RegExBudget *b = installedBudget; b; b = RegExBudgetAccess::outer(*b)) {
-            RegExBudgetAccess::remaining(*b) -= cost;
-            RegExBudgetAccess::reach(*b) = std::max(RegExBudgetAccess::reach(*b), shown);
+        if (alone) {
+            RegExBudgetAccess::remaining(*innermost) -= cost;
+            RegExBudgetAccess::reach(*innermost) = std::max(RegExBudgetAccess::reach(*innermost), shown);
+        } else {
+            for (RegExBudget *b = innermost; b; b = RegExBudgetAccess::outer(*b)) {
+                RegExBudgetAccess::remaining(*b) -= cost;
+                RegExBudgetAccess::reach(*b) = std::max(RegExBudgetAccess::reach(*b), shown);
+            }
         }
     }
     setSubject(given, part);
@@ -1307,6 +1319,38 @@ int RegEx::run(const RegExCode &c, std::u32string_view subject, std::size_t star
     const int64_t base = subject.data() >= text_->data() && subject.data() <= text_->data() + text_->size()
         ? int64_t(subject.data() - text_->data())
         : 0;
+    RegExBudget &innermost = *installedBudget;
+    if (!RegExBudgetAccess::outer(innermost)) [[likely]] {
+        // One budget (the highlighting's), and budgetedRun's first run is all it would make:
+        // made and charged here just as there, without the general bookkeeping. Anything else
+        // goes the whole way below, which makes that run once more (it charged nothing).
+        int64_t &remaining = RegExBudgetAccess::remaining(innermost);
+        const bool windowed = subject.size() - start > kWindow;
+        const RegExCode &quickCode = quick(c);
+        const RegExCode *first = &quickCode;
+        if (windowed) {
+            const std::shared_ptr<const RegExCode> &made = forms_[size_t(Form::Window)];
+            first = made && made->code ? made.get() : nullptr;
+        }
+        if (first && remaining >= kStepLimit) {
+            int64_t &lookBack = RegExBudgetAccess::lookBack(innermost);
+            lookBack = std::max({lookBack, c.lookBack, quickCode.lookBack, first->lookBack});
+            const size_t end = windowed ? start + kWindow : subject.size();
+            // The context rests at kStepLimit.
+            const int rc = engineRun(*first, subject.substr(0, end), start, options, data, environment.budgetContext());
+            if (rc > 0 || (rc == PCRE2_ERROR_NOMATCH && !windowed)) {
+                int64_t &reach = RegExBudgetAccess::reach(innermost);
+                reach = std::max(reach, base + int64_t(end));
+                const size_t reached = rc > 0 ? pcre2_get_startchar(data) : end;
+                remaining -= (int64_t(std::min(reached, end) - start) + 1) * kStepLimit;
+                if (remaining < 0)
+                    budgetSpent();
+                if (rc > 0 && environment.ovector()[0] >= startBefore)
+                    return PCRE2_ERROR_NOMATCH;
+                return rc;
+            }
+        }
+    }
     struct Payment {
         int64_t available = INT64_MAX;
         int64_t remaining = 0;
