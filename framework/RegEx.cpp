@@ -376,14 +376,19 @@ const RegExCode &RegEx::compileNow()
 
 inline void RegEx::setSubject(const std::shared_ptr<const std::u32string> &text, std::u32string_view part)
 {
-    if (text != text_ || part.data() != subject_.data() || part.size() != subject_.size()) {
-        // The remembered empty match only counts in the same text.
-        if (emptyMatchAt_ >= 0 && part != subject_)
-            emptyMatchAt_ = -1;
-        if (text_ != text) // another part of the same text keeps its reference as it is
-            text_ = text;
-        subject_ = part;
-    }
+    // Mostly the same part again (the searches of one line): the switch stays out of the way.
+    if (text != text_ || part.data() != subject_.data() || part.size() != subject_.size()) [[unlikely]]
+        switchSubject(text, part);
+}
+
+void RegEx::switchSubject(const std::shared_ptr<const std::u32string> &text, std::u32string_view part)
+{
+    // The remembered empty match only counts in the same text.
+    if (emptyMatchAt_ >= 0 && part != subject_)
+        emptyMatchAt_ = -1;
+    if (text_ != text) // another part of the same text keeps its reference as it is
+        text_ = text;
+    subject_ = part;
 }
 
 std::optional<RegExMatch> RegEx::Search(const std::u32string &text, int start)
@@ -1233,6 +1238,30 @@ bool RegEx::passMatchAtStart(const std::shared_ptr<const std::u32string> &text, 
     return passMatchAfter(text, offset, length, start, start, matchLength);
 }
 
+bool RegEx::chargeMadeMatch(int offset, std::size_t partSize, int searchFrom, int start, std::int64_t cost)
+{
+    int64_t available = INT64_MAX;
+    for (RegExBudget *b = installedBudget; b; b = RegExBudgetAccess::outer(*b))
+        available = std::min(available, RegExBudgetAccess::remaining(*b));
+    if (available < kStepLimit || available - cost < 0)
+        return false;
+    const bool windowed = partSize - size_t(searchFrom) > kWindow;
+    // A match past the start is left to the engine when the first run sees a window.
+    if (windowed && searchFrom != start)
+        return false;
+    if (windowed) {
+        const std::shared_ptr<const RegExCode> &made = forms_[size_t(Form::Window)];
+        if (!(made ? made->code != nullptr : makeForm(size_t(Form::Window)) != nullptr))
+            return false;
+    }
+    const int64_t shown = int64_t(offset) + int64_t(windowed ? size_t(start) + kWindow : partSize);
+    for (RegExBudget *b = installedBudget; b; b = RegExBudgetAccess::outer(*b)) {
+        RegExBudgetAccess::remaining(*b) -= cost;
+        RegExBudgetAccess::reach(*b) = std::max(RegExBudgetAccess::reach(*b), shown);
+    }
+    return true;
+}
+
 bool RegEx::passMatchAfter(const std::shared_ptr<const std::u32string> &text, int offset, int length, int searchFrom,
                            int start, int matchLength)
 {
@@ -1245,33 +1274,20 @@ bool RegEx::passMatchAfter(const std::shared_ptr<const std::u32string> &text, in
     if (RegExBudget *const innermost = installedBudget) {
         // What budgetedRun's first run charges for a match found at start, and how far it
         // shows the engine; a search it would not make that way is left to the caller.
-        // The highlighting has one budget installed: its chain is not walked.
-        const bool alone = !RegExBudgetAccess::outer(*innermost);
-        int64_t available = RegExBudgetAccess::remaining(*innermost);
-        if (!alone)
-            for (RegExBudget *b = RegExBudgetAccess::outer(*innermost); b; b = RegExBudgetAccess::outer(*b))
-                available = std::min(available, RegExBudgetAccess::remaining(*b));
         const int64_t cost = (int64_t(start) - searchFrom + 1) * kStepLimit;
-        if (available < kStepLimit || available - cost < 0)
-            return false;
         const bool windowed = part.size() - size_t(searchFrom) > kWindow;
-        // A match past the start is left to the engine when the first run sees a window.
-        if (windowed && searchFrom != start)
-            return false;
-        if (windowed) {
-            const std::shared_ptr<const RegExCode> &made = forms_[size_t(Form::Window)];
-            if (!(made ? made->code != nullptr : makeForm(size_t(Form::Window)) != nullptr))
+        if (windowed || RegExBudgetAccess::outer(*innermost)) [[unlikely]] {
+            if (!chargeMadeMatch(offset, part.size(), searchFrom, start, cost))
                 return false;
-        }
-        const int64_t shown = int64_t(offset) + int64_t(windowed ? size_t(start) + kWindow : part.size());
-        if (alone) {
-            RegExBudgetAccess::remaining(*innermost) -= cost;
-            RegExBudgetAccess::reach(*innermost) = std::max(RegExBudgetAccess::reach(*innermost), shown);
         } else {
-            for (RegExBudget *b = innermost; b; b = RegExBudgetAccess::outer(*b)) {
-                RegExBudgetAccess::remaining(*b) -= cost;
-                RegExBudgetAccess::reach(*b) = std::max(RegExBudgetAccess::reach(*b), shown);
-            }
+            // The highlighting's one budget, the rest of the text shown whole: kept short, as
+            // it comes for every blank run of a line.
+            int64_t &remaining = RegExBudgetAccess::remaining(*innermost);
+            if (remaining < kStepLimit || remaining - cost < 0)
+                return false;
+            remaining -= cost;
+            int64_t &reach = RegExBudgetAccess::reach(*innermost);
+            reach = std::max(reach, int64_t(offset) + int64_t(part.size()));
         }
     }
     setSubject(given, part);
