@@ -263,7 +263,7 @@ std::u32string RegExMatch::SubExpressionString(int i) const
     return text_->substr(size_t(base_ + offsetsOf(i)[0]), size_t(length));
 }
 
-int *RegExMatch::keep(int first, int count)
+inline int *RegExMatch::keep(int first, int count)
 {
     first_ = first;
     count_ = count;
@@ -322,7 +322,7 @@ void RegEx::setQuickForm(std::u32string form)
     quickRun_ = nullptr;
 }
 
-const RegExCode &RegEx::quick(const RegExCode &c)
+inline const RegExCode &RegEx::quick(const RegExCode &c)
 {
     // Asked for at every search: answered once for the code at hand (the compiled code, which
     // every change of it forgets the answer with).
