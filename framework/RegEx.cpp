@@ -52,6 +52,9 @@ struct RegExCode {
     // when it made one: it starts no attempt at any other.
     std::array<uint8_t, 32> firstMap{};
     bool hasFirstMap = false;
+    // The same set a byte per code unit (255 for everything from it on): firstPossibleStart
+    // runs over every blank run of a line, and a byte reads faster than a bit.
+    std::array<uint8_t, 256> firstUnits{};
     // No search with it reads further back than this before where it starts.
     int64_t lookBack = 0;
     std::u32string source; // the pattern, kept for code with a callout before every item
@@ -89,6 +92,8 @@ std::shared_ptr<const RegExCode> compile(const std::u32string &pattern, uint32_t
     if (pcre2_pattern_info(out->code, PCRE2_INFO_FIRSTBITMAP, &map) == 0 && map) {
         std::copy_n(map, out->firstMap.size(), out->firstMap.begin());
         out->hasFirstMap = true;
+        for (size_t unit = 0; unit < out->firstUnits.size(); ++unit)
+            out->firstUnits[unit] = (map[unit / 8] >> (unit % 8)) & 1u;
     }
     // The engine tells the longest move back of one look-behind; nested ones add up, so each
     // opener that could be one counts that much (a "(*" verb too), and \b or a multi-line ^
@@ -258,7 +263,7 @@ std::u32string RegExMatch::SubExpressionString(int i) const
     return text_->substr(size_t(base_ + offsetsOf(i)[0]), size_t(length));
 }
 
-int *RegExMatch::keep(int first, int count)
+inline int *RegExMatch::keep(int first, int count)
 {
     first_ = first;
     count_ = count;
@@ -317,7 +322,7 @@ void RegEx::setQuickForm(std::u32string form)
     quickRun_ = nullptr;
 }
 
-const RegExCode &RegEx::quick(const RegExCode &c)
+inline const RegExCode &RegEx::quick(const RegExCode &c)
 {
     // Asked for at every search: answered once for the code at hand (the compiled code, which
     // every change of it forgets the answer with).
@@ -371,14 +376,19 @@ const RegExCode &RegEx::compileNow()
 
 inline void RegEx::setSubject(const std::shared_ptr<const std::u32string> &text, std::u32string_view part)
 {
-    if (text != text_ || part.data() != subject_.data() || part.size() != subject_.size()) {
-        // The remembered empty match only counts in the same text.
-        if (emptyMatchAt_ >= 0 && part != subject_)
-            emptyMatchAt_ = -1;
-        if (text_ != text) // another part of the same text keeps its reference as it is
-            text_ = text;
-        subject_ = part;
-    }
+    // Mostly the same part again (the searches of one line): the switch stays out of the way.
+    if (text != text_ || part.data() != subject_.data() || part.size() != subject_.size()) [[unlikely]]
+        switchSubject(text, part);
+}
+
+void RegEx::switchSubject(const std::shared_ptr<const std::u32string> &text, std::u32string_view part)
+{
+    // The remembered empty match only counts in the same text.
+    if (emptyMatchAt_ >= 0 && part != subject_)
+        emptyMatchAt_ = -1;
+    if (text_ != text) // another part of the same text keeps its reference as it is
+        text_ = text;
+    subject_ = part;
 }
 
 std::optional<RegExMatch> RegEx::Search(const std::u32string &text, int start)
@@ -1182,11 +1192,10 @@ int RegEx::firstPossibleStart(const std::shared_ptr<const std::u32string> &text,
         || start < 0)
         return -1;
     const char32_t *at = text->data() + offset;
-    for (int i = start; i < length; ++i) {
-        const uint32_t unit = std::min<uint32_t>(uint32_t(at[i]), 255);
-        if (c.firstMap[unit / 8] & (1u << (unit % 8)))
+    const uint8_t *units = c.firstUnits.data();
+    for (int i = start; i < length; ++i)
+        if (units[std::min<uint32_t>(uint32_t(at[i]), 255)])
             return i;
-    }
     return length;
 }
 
@@ -1229,6 +1238,30 @@ bool RegEx::passMatchAtStart(const std::shared_ptr<const std::u32string> &text, 
     return passMatchAfter(text, offset, length, start, start, matchLength);
 }
 
+bool RegEx::chargeMadeMatch(int offset, std::size_t partSize, int searchFrom, int start, std::int64_t cost)
+{
+    int64_t available = INT64_MAX;
+    for (RegExBudget *b = installedBudget; b; b = RegExBudgetAccess::outer(*b))
+        available = std::min(available, RegExBudgetAccess::remaining(*b));
+    if (available < kStepLimit || available - cost < 0)
+        return false;
+    const bool windowed = partSize - size_t(searchFrom) > kWindow;
+    // A match past the start is left to the engine when the first run sees a window.
+    if (windowed && searchFrom != start)
+        return false;
+    if (windowed) {
+        const std::shared_ptr<const RegExCode> &made = forms_[size_t(Form::Window)];
+        if (!(made ? made->code != nullptr : makeForm(size_t(Form::Window)) != nullptr))
+            return false;
+    }
+    const int64_t shown = int64_t(offset) + int64_t(windowed ? size_t(start) + kWindow : partSize);
+    for (RegExBudget *b = installedBudget; b; b = RegExBudgetAccess::outer(*b)) {
+        RegExBudgetAccess::remaining(*b) -= cost;
+        RegExBudgetAccess::reach(*b) = std::max(RegExBudgetAccess::reach(*b), shown);
+    }
+    return true;
+}
+
 bool RegEx::passMatchAfter(const std::shared_ptr<const std::u32string> &text, int offset, int length, int searchFrom,
                            int start, int matchLength)
 {
@@ -1238,28 +1271,23 @@ bool RegEx::passMatchAfter(const std::shared_ptr<const std::u32string> &text, in
     if (start < 0 || searchFrom < 0 || searchFrom > start || matchLength < 0
         || size_t(start) + size_t(matchLength) > part.size())
         return false;
-    if (installedBudget) {
+    if (RegExBudget *const innermost = installedBudget) {
         // What budgetedRun's first run charges for a match found at start, and how far it
         // shows the engine; a search it would not make that way is left to the caller.
-        int64_t available = INT64_MAX;
-        for (RegExBudget *b = installedBudget; b; b = RegExBudgetAccess::outer(*b))
-            available = std::min(available, RegExBudgetAccess::remaining(*b));
         const int64_t cost = (int64_t(start) - searchFrom + 1) * kStepLimit;
-        if (available < kStepLimit || available - cost < 0)
-            return false;
         const bool windowed = part.size() - size_t(searchFrom) > kWindow;
-        // A match past the start is left to the engine when the first run sees a window.
-        if (windowed && searchFrom != start)
-            return false;
-        if (windowed) {
-            const std::shared_ptr<const RegExCode> &made = forms_[size_t(Form::Window)];
-            if (!(made ? made->code != nullptr : makeForm(size_t(Form::Window)) != nullptr))
+        if (windowed || RegExBudgetAccess::outer(*innermost)) [[unlikely]] {
+            if (!chargeMadeMatch(offset, part.size(), searchFrom, start, cost))
                 return false;
-        }
-        const int64_t shown = int64_t(offset) + int64_t(windowed ? size_t(start) + kWindow : part.size());
-        for (RegExBudget *b = installedBudget; b; b = RegExBudgetAccess::outer(*b)) {
-            RegExBudgetAccess::remaining(*b) -= cost;
-            RegExBudgetAccess::reach(*b) = std::max(RegExBudgetAccess::reach(*b), shown);
+        } else {
+            // The highlighting's one budget, the rest of the text shown whole: kept short, as
+            // it comes for every blank run of a line.
+            int64_t &remaining = RegExBudgetAccess::remaining(*innermost);
+            if (remaining < kStepLimit || remaining - cost < 0)
+                return false;
+            remaining -= cost;
+            int64_t &reach = RegExBudgetAccess::reach(*innermost);
+            reach = std::max(reach, int64_t(offset) + int64_t(part.size()));
         }
     }
     setSubject(given, part);
@@ -1307,6 +1335,38 @@ int RegEx::run(const RegExCode &c, std::u32string_view subject, std::size_t star
     const int64_t base = subject.data() >= text_->data() && subject.data() <= text_->data() + text_->size()
         ? int64_t(subject.data() - text_->data())
         : 0;
+    RegExBudget &innermost = *installedBudget;
+    if (!RegExBudgetAccess::outer(innermost)) [[likely]] {
+        // One budget (the highlighting's), and budgetedRun's first run is all it would make:
+        // made and charged here just as there, without the general bookkeeping. Anything else
+        // goes the whole way below, which makes that run once more (it charged nothing).
+        int64_t &remaining = RegExBudgetAccess::remaining(innermost);
+        const bool windowed = subject.size() - start > kWindow;
+        const RegExCode &quickCode = quick(c);
+        const RegExCode *first = &quickCode;
+        if (windowed) {
+            const std::shared_ptr<const RegExCode> &made = forms_[size_t(Form::Window)];
+            first = made && made->code ? made.get() : nullptr;
+        }
+        if (first && remaining >= kStepLimit) {
+            int64_t &lookBack = RegExBudgetAccess::lookBack(innermost);
+            lookBack = std::max({lookBack, c.lookBack, quickCode.lookBack, first->lookBack});
+            const size_t end = windowed ? start + kWindow : subject.size();
+            // The context rests at kStepLimit.
+            const int rc = engineRun(*first, subject.substr(0, end), start, options, data, environment.budgetContext());
+            if (rc > 0 || (rc == PCRE2_ERROR_NOMATCH && !windowed)) {
+                int64_t &reach = RegExBudgetAccess::reach(innermost);
+                reach = std::max(reach, base + int64_t(end));
+                const size_t reached = rc > 0 ? pcre2_get_startchar(data) : end;
+                remaining -= (int64_t(std::min(reached, end) - start) + 1) * kStepLimit;
+                if (remaining < 0)
+                    budgetSpent();
+                if (rc > 0 && environment.ovector()[0] >= startBefore)
+                    return PCRE2_ERROR_NOMATCH;
+                return rc;
+            }
+        }
+    }
     struct Payment {
         int64_t available = INT64_MAX;
         int64_t remaining = 0;

@@ -380,6 +380,11 @@ private:
     const RegExCode *makeForm(std::size_t form); // null when it does not compile
     // Switches to the part of text (kept shared) that later searches continue in.
     void setSubject(const std::shared_ptr<const std::u32string> &text, std::u32string_view part);
+    [[gnu::noinline]] void switchSubject(const std::shared_ptr<const std::u32string> &text, std::u32string_view part);
+    // Pays cost under every installed budget for a match made without the engine, as
+    // budgetedRun's first run would: false, paying nothing, where that run would not answer.
+    [[gnu::noinline]] bool chargeMadeMatch(int offset, std::size_t partSize, int searchFrom, int start,
+                                           std::int64_t cost);
 
 };
 

@@ -4,6 +4,10 @@
 
 #include <QtTest>
 
+#include <functional>
+#include <memory>
+#include <optional>
+
 namespace {
 
 std::u32string u32(const QString &s) { return s.toStdU32String(); }
@@ -382,6 +386,7 @@ private slots:
         re.setSearchPattern(u32(pattern));
         QCOMPARE(allMatches(re, u32(text), 0), expected);
         std::int64_t left[2];
+        std::int64_t reach = 0;
         for (std::int64_t &l : left) {
             fw::RegExBudget budget(10'000'000);
             fw::RegEx fresh;
@@ -389,9 +394,107 @@ private slots:
             QCOMPARE(allMatches(fresh, u32(text), 0), expected);
             QCOMPARE(fresh.matches(u32(text)), !expected.isEmpty());
             l = budget.remaining();
+            reach = budget.reach();
             QVERIFY(l < 10'000'000);
         }
         QCOMPARE(left[0], left[1]); // counted, not timed
+        // Budgets inside each other each pay just what one alone pays, and see as far.
+        fw::RegExBudget outer(20'000'000);
+        {
+            fw::RegExBudget inner(10'000'000);
+            fw::RegEx fresh;
+            fresh.setSearchPattern(u32(pattern));
+            QCOMPARE(allMatches(fresh, u32(text), 0), expected);
+            QCOMPARE(fresh.matches(u32(text)), !expected.isEmpty());
+            QCOMPARE(inner.remaining(), left[0]);
+            QCOMPARE(inner.reach(), reach);
+        }
+        QCOMPARE(outer.remaining(), 10'000'000 + left[0]);
+        QCOMPARE(outer.reach(), reach);
+    }
+
+    // A match the caller made without the engine leaves the budgets, the search start and the
+    // searches after it just as the search that finds it; where that search would need more
+    // than its first run, nothing is made and nothing paid.
+    void madeMatchPaysAsTheSearch_data()
+    {
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("offset");
+        QTest::addColumn<int>("searchFrom");
+        QTest::addColumn<int>("start");
+        QTest::addColumn<int>("matchLength");
+        QTest::addColumn<bool>("nested");
+        QTest::addColumn<bool>("made");
+        const QString pattern = QStringLiteral("[ \t]+|[a-z]\\w*");
+        const QString longRest = QStringLiteral("x;  ab") + QString(600, QLatin1Char('c'));
+        for (const bool nested : {false, true}) {
+            const char *budgets = nested ? " (nested budgets)" : "";
+            QTest::addRow("at the start%s", budgets) << pattern << "ab  cd;" << 0 << 2 << 2 << 2 << nested << true;
+            QTest::addRow("after positions that fail%s", budgets) << pattern << ";;;  cd" << 0 << 0 << 3 << 2 << nested << true;
+            QTest::addRow("in a part of the text%s", budgets) << pattern << "zz;; cd;zz" << 2 << 1 << 2 << 1 << nested << true;
+            QTest::addRow("empty match%s", budgets) << "a*" << "bab" << 0 << 0 << 0 << 0 << nested << true;
+            QTest::addRow("long rest, at the start%s", budgets) << pattern << longRest << 0 << 2 << 2 << 2 << nested << true;
+            QTest::addRow("long rest, after positions that fail%s", budgets) << pattern << longRest << 0 << 1 << 2 << 2 << nested << false;
+        }
+    }
+    void madeMatchPaysAsTheSearch()
+    {
+        QFETCH(QString, pattern);
+        QFETCH(QString, text);
+        QFETCH(int, offset);
+        QFETCH(int, searchFrom);
+        QFETCH(int, start);
+        QFETCH(int, matchLength);
+        QFETCH(bool, nested);
+        QFETCH(bool, made);
+        const auto shared = std::make_shared<const std::u32string>(u32(text));
+        const int length = int(shared->size()) - 2 * offset;
+        // What the budgets had left and how far they saw after f.
+        const auto under = [&](const std::function<void()> &f) {
+            std::optional<fw::RegExBudget> outer;
+            if (nested)
+                outer.emplace(2'000'000);
+            QStringList out;
+            {
+                fw::RegExBudget inner(1'000'000);
+                f();
+                out << QString::number(inner.remaining()) << QString::number(inner.reach());
+            }
+            if (outer)
+                out << QString::number(outer->remaining()) << QString::number(outer->reach());
+            return out;
+        };
+        const auto describe = [](const std::optional<fw::RegExMatch> &m) {
+            return m ? QStringLiteral("%1+%2").arg(m->SubExpressionStart(0)).arg(m->SubExpressionLength(0))
+                     : QStringLiteral("none");
+        };
+        fw::RegEx searched;
+        searched.setSearchPattern(u32(pattern));
+        std::optional<fw::RegExMatch> found;
+        const QStringList bySearch = under([&] { found = searched.Search(shared, offset, length, searchFrom); });
+        QCOMPARE(describe(found), QStringLiteral("%1+%2").arg(start).arg(matchLength));
+
+        fw::RegEx maker;
+        maker.setSearchPattern(u32(pattern));
+        bool passed = false;
+        const QStringList byMaking = under([&] { passed = maker.passMatchAfter(shared, offset, length, searchFrom, start, matchLength); });
+        QCOMPARE(passed, made);
+        if (!made) {
+            const QStringList untouched = nested ? QStringList{"1000000", "0", "2000000", "0"} : QStringList{"1000000", "0"};
+            QCOMPARE(byMaking, untouched);
+            return;
+        }
+        QCOMPARE(byMaking, bySearch);
+        QCOMPARE(maker.SearchStartPosition, searched.SearchStartPosition);
+        // The searches after it go on alike (an empty match is not found twice).
+        for (int i = 0; i < 3; ++i) {
+            std::optional<fw::RegExMatch> next, nextMade;
+            const QStringList searchedOn = under([&] { next = searched.Search(); });
+            const QStringList madeOn = under([&] { nextMade = maker.Search(); });
+            QCOMPARE(describe(nextMade), describe(next));
+            QCOMPARE(madeOn, searchedOn);
+        }
     }
 
     // A search asked about some positions only answers as the whole search does for them:
