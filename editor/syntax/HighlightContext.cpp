@@ -166,16 +166,41 @@ int HighlightContext::coverWhitespaceRun(const HighlightContext &whitespace, fw:
                                          const std::shared_ptr<const std::u32string> &text, int offset, int length,
                                          int start, int textOffset, Segments &segments)
 {
-    if (!text)
+    if (!text || start < 0)
         return start;
-    for (int matched = whitespaceLength(*text, offset, length, start);
-         matched > 0 && whitespace.coversWhole(matched) && scanner.passMatchAtStart(text, offset, length, start, matched);
-         matched = whitespaceLength(*text, offset, length, start)) {
-        whitespace.appendPiece(segments, textOffset + start,
-                               std::u32string_view(*text).substr(size_t(offset + start), size_t(matched)));
+    // Nothing is covered inside the run, so what the context would cover whole stays as it is.
+    const bool wholeSingle = whitespace.coversWhole(1);
+    const bool wholePair = whitespace.coversWhole(2);
+    const char32_t *part = text->data() + offset;
+    // Each character is classified once: its match length and the kind appendPiece gives it.
+    while (start < length) {
+        const char32_t c = part[start];
+        int matched = 1;
+        int type = TextSegment::TypeLineEnd;
+        if (c == U' ')
+            type = TextSegment::TypeSpace;
+        else if (c == U'\t')
+            type = TextSegment::TypeTab;
+        else if (c == U'\r')
+            matched = start + 1 < length && part[start + 1] == U'\n' ? 2 : 1;
+        else if (c != U'\n')
+            break;
+        if (!(matched == 1 ? wholeSingle : wholePair)
+            || !scanner.passMatchAtStart(text, offset, length, start, matched))
+            break;
+        segments.append(textOffset + start, matched, type, whitespace.HighlightColor, whitespace.mBackgroundcolor,
+                        false, false, false);
         start += matched;
     }
     return start;
+}
+
+bool HighlightContext::coverAsWhole(Segments &segments, int at, std::u32string_view piece) const
+{
+    if (!coversWhole(int(piece.size())))
+        return false;
+    appendPiece(segments, at, piece);
+    return true;
 }
 
 void HighlightContext::fixSubExpressionCount(const std::u32string &expression)
@@ -490,8 +515,10 @@ bool HighlightContext::cover(const std::shared_ptr<const std::u32string> &text, 
                     next.matchStart = start;
                     next.matchLength = length;
                 }
-                nested.cover(text, coveredStart, matchLength, at, start, length, scanner_, segments,
-                             walk); // a nested context never stays open
+                // A piece it covers whole (a blank, mostly) needs no cover of its own.
+                if (walk || !nested.coverAsWhole(segments, at + start, covered.substr(size_t(start), size_t(length))))
+                    nested.cover(text, coveredStart, matchLength, at, start, length, scanner_, segments,
+                                 walk); // a nested context never stays open
             }
             // After an empty match the engine moves on by itself, so the loop ends.
             last = scanner_.SearchStartPosition;
@@ -553,6 +580,16 @@ bool HighlightContext::cover(const std::shared_ptr<const std::u32string> &text, 
         for (;; from = scanner_.SearchStartPosition) {
             if (walk)
                 walk->beforeSearch(segments);
+            if (whitespaceRuns) {
+                // A run of blanks from here: the same matches, covered the same way.
+                const int past = coverWhitespaceRun(*subContexts_[0], scanner_, text, coveredStart, matchLength, from,
+                                                    at, segments);
+                if (past != from) {
+                    found = true;
+                    last = past;
+                    continue;
+                }
+            }
             if (whitespaceFirst) {
                 int start = from;
                 int matched = passWhitespace(scanner_, text, coveredStart, matchLength, from);

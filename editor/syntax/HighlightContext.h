@@ -258,6 +258,9 @@ public:
         return !isPlaceholder && (EndRegEx.empty() || blankStart())
             && (searchPattern_.empty() || (!leadsWithWhitespace_ && !nestedEmptyMatch_ && length < nestedMissesBelow_));
     }
+    // Covers piece, at line position at, as highlight without a walk would when coversWhole
+    // holds for its length (one segment of its kind); false, having done nothing, otherwise.
+    bool coverAsWhole(Segments &segments, int at, std::u32string_view piece) const;
     // After a match of the whitespace alternative that ended at start, the white space that
     // follows it: each character (CR LF as one) is the match the next search would make
     // (whitespaceMatch), covered by whitespace, at textOffset + its position; the run stops

@@ -344,6 +344,9 @@ HighlightDefinition::highlightLine(const std::shared_ptr<const std::u32string> &
         if (context.isPlaceholder) {
             if (match) // never handed in as an open context, but a caller might
                 HighlightContext::appendPlaceholder(context, *match, 0, segments);
+        } else if (!walk && context.coverAsWhole(segments, start, std::u32string_view(*text).substr(size_t(start),
+                                                                                                  size_t(length)))) {
+            // a piece it covers whole (a blank, mostly): no cover of its own
         } else if (context.highlight(text, 0, start, length, scanner_, segments, walk)) {
             result = covering;
         }
@@ -426,6 +429,15 @@ HighlightDefinition::highlightLine(const std::shared_ptr<const std::u32string> &
     for (;;) {
         if (walk)
             walk->beforeSearch(segments);
+        if (whitespaceRuns) {
+            // A run of blanks from here: the same matches, covered the same way.
+            const int past = HighlightContext::coverWhitespaceRun(*subContexts_[0], scanner_, text, 0,
+                                                                  int(text->size()), from, 0, segments);
+            if (past != from) {
+                from = last = past;
+                continue;
+            }
+        }
         if (whitespaceFirst && !walk) {
             const int matched = HighlightContext::passWhitespace(scanner_, text, 0, int(text->size()), from);
             if (matched) {
