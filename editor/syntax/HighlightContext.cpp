@@ -580,28 +580,28 @@ bool HighlightContext::cover(const std::shared_ptr<const std::u32string> &text, 
         for (;; from = scanner_.SearchStartPosition) {
             if (walk)
                 walk->beforeSearch(segments);
-            if (whitespaceRuns) {
-                // A run of blanks from here: the same matches, covered the same way.
-                const int past = coverWhitespaceRun(*subContexts_[0], scanner_, text, coveredStart, matchLength, from,
-                                                    at, segments);
-                if (past != from) {
-                    found = true;
-                    last = past;
-                    continue;
-                }
-            }
             if (whitespaceFirst) {
                 int start = from;
-                int matched = passWhitespace(scanner_, text, coveredStart, matchLength, from);
+                int matched = 0;
+                // Only a blank here can be matched here; runs of them are covered at once.
+                if (blankAt(*text, coveredStart, matchLength, from)) {
+                    if (whitespaceRuns) {
+                        const int past = coverWhitespaceRun(*subContexts_[0], scanner_, text, coveredStart,
+                                                            matchLength, from, at, segments);
+                        if (past != from) {
+                            found = true;
+                            last = past;
+                            continue;
+                        }
+                    }
+                    matched = passWhitespace(scanner_, text, coveredStart, matchLength, from);
+                }
                 if (!matched && !walk)
                     matched = passWhitespaceAhead(scanner_, text, coveredStart, matchLength, from, start);
                 if (matched) {
                     found = true;
                     coverNestedAt(start, matched, nullptr, 0, from, true);
-                    if (whitespaceRuns)
-                        last = coverWhitespaceRun(*subContexts_[0], scanner_, text, coveredStart, matchLength,
-                                                  scanner_.SearchStartPosition, at, segments);
-                    continue;
+                    continue; // the blanks after it, from the top
                 }
             }
             // A whole text shorter than any nested match (learnt below): the search would find
@@ -634,10 +634,7 @@ bool HighlightContext::cover(const std::shared_ptr<const std::u32string> &text, 
                 break; // a miscounted group or a match outside the text: the rest becomes one segment
             found = true;
             coverNested(*match, k, from, true);
-            // The white space after it goes by without a search for each character.
-            if (whitespaceRuns)
-                last = coverWhitespaceRun(*subContexts_[0], scanner_, text, coveredStart, matchLength,
-                                          scanner_.SearchStartPosition, at, segments);
+            // The white space after it goes by without a search for each character (at the top).
         }
         // Nothing nested inside: the covered text is one piece, and white space keeps its kind
         // (a whitespace context that was given the placeholder context lands here).

@@ -258,6 +258,15 @@ public:
         return !isPlaceholder && (EndRegEx.empty() || blankStart())
             && (searchPattern_.empty() || (!leadsWithWhitespace_ && !nestedEmptyMatch_ && length < nestedMissesBelow_));
     }
+    // Whether text[offset + start] is a character the whitespace alternative matches alone, with
+    // start inside the part of length characters: anything else is no match of it there.
+    static bool blankAt(const std::u32string &text, int offset, int length, int start)
+    {
+        if (start < 0 || start >= length)
+            return false;
+        const char32_t c = text[size_t(offset + start)];
+        return c == U' ' || c == U'\t' || c == U'\n' || c == U'\r';
+    }
     // Covers piece, at line position at, as highlight without a walk would when coversWhole
     // holds for its length (one segment of its kind); false, having done nothing, otherwise.
     bool coverAsWhole(Segments &segments, int at, std::u32string_view piece) const;

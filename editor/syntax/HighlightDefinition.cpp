@@ -429,24 +429,21 @@ HighlightDefinition::highlightLine(const std::shared_ptr<const std::u32string> &
     for (;;) {
         if (walk)
             walk->beforeSearch(segments);
-        if (whitespaceRuns) {
-            // A run of blanks from here: the same matches, covered the same way.
-            const int past = HighlightContext::coverWhitespaceRun(*subContexts_[0], scanner_, text, 0,
-                                                                  int(text->size()), from, 0, segments);
-            if (past != from) {
-                from = last = past;
-                continue;
+        // Only a blank here can be matched here; runs of them are covered at once.
+        if (whitespaceFirst && !walk && HighlightContext::blankAt(*text, 0, int(text->size()), from)) {
+            if (whitespaceRuns) {
+                const int past = HighlightContext::coverWhitespaceRun(*subContexts_[0], scanner_, text, 0,
+                                                                      int(text->size()), from, 0, segments);
+                if (past != from) {
+                    from = last = past;
+                    continue;
+                }
             }
-        }
-        if (whitespaceFirst && !walk) {
             const int matched = HighlightContext::passWhitespace(scanner_, text, 0, int(text->size()), from);
             if (matched) {
                 coverAt(subContexts_[0], from, matched, nullptr, true);
                 from = scanner_.SearchStartPosition;
-                if (whitespaceRuns)
-                    from = last = HighlightContext::coverWhitespaceRun(*subContexts_[0], scanner_, text, 0,
-                                                                       int(text->size()), from, 0, segments);
-                continue;
+                continue; // the blanks after it, from the top
             }
         }
         // Restarted in the same text object: the engine keeps its empty-match state and
@@ -475,10 +472,7 @@ HighlightDefinition::highlightLine(const std::shared_ptr<const std::u32string> &
                 throw HighlightContext::Joined();
             walk->maybeKeep(from, segments, result);
         }
-        // The white space after it goes by without a search for each character.
-        if (whitespaceRuns)
-            from = last = HighlightContext::coverWhitespaceRun(*subContexts_[0], scanner_, text, 0, int(text->size()),
-                                                               from, 0, segments);
+        // The white space after it goes by without a search for each character (at the top).
     }
 
     if (int(text->size()) - last > 0)
