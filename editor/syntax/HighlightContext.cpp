@@ -596,17 +596,8 @@ bool HighlightContext::cover(const std::shared_ptr<const std::u32string> &text, 
                     }
                     matched = passWhitespace(scanner_, text, coveredStart, matchLength, from);
                 }
-                if (!matched && !walk) {
-                    // A whole text with no blank, too short for the search below (which is then
-                    // not made): nothing ahead can be passed either. The scanner ran that
-                    // search on a text before, so it has nothing left to compile.
-                    if (from == 0 && matchLength < nestedMissesBelow_ && !nestedEmptyMatch_
-                        && std::none_of(covered.begin(), covered.end(), [](char32_t c) {
-                               return c == U' ' || c == U'\t' || c == U'\n' || c == U'\r';
-                           }))
-                        break;
+                if (!matched && !walk)
                     matched = passWhitespaceAhead(scanner_, text, coveredStart, matchLength, from, start);
-                }
                 if (matched) {
                     found = true;
                     coverNestedAt(start, matched, nullptr, 0, from, true);
