@@ -195,14 +195,6 @@ int HighlightContext::coverWhitespaceRun(const HighlightContext &whitespace, fw:
     return start;
 }
 
-bool HighlightContext::coverAsWhole(Segments &segments, int at, std::u32string_view piece) const
-{
-    if (!coversWhole(int(piece.size())))
-        return false;
-    appendPiece(segments, at, piece);
-    return true;
-}
-
 void HighlightContext::fixSubExpressionCount(const std::u32string &expression)
 {
     subExpressionCount_ += countCaptureGroups(expression);
@@ -286,12 +278,6 @@ void HighlightContext::ListKeywords(std::vector<std::u32string> &list) const
     list.insert(list.end(), keywords_.begin(), keywords_.end());
     for (const auto &nested : subContexts_)
         nested->ListKeywords(list);
-}
-
-void HighlightContext::appendTextSegment(Segments &segments, int offset, int length) const
-{
-    segments.append(offset, length, TextSegment::TypeText, HighlightColor, mBackgroundcolor, Bold, Italic,
-                    Underline);
 }
 
 void HighlightContext::appendPlaceholder(const HighlightContext &placeholderContext,
@@ -427,14 +413,6 @@ bool HighlightContext::Walk::join(int64_t from, const Segments &segments, const 
     resume->spent = before->spent + paid;
     resume->lookBack = std::max(before->lookBack, budget->lookBack());
     return true;
-}
-
-bool HighlightContext::highlight(const std::shared_ptr<const std::u32string> &text,
-                                 int textOffset, int matchStart, int matchLength,
-                                 fw::RegEx &scanner, Segments &segments, Walk *walk)
-{
-    return cover(text, 0, int(text->size()), textOffset, matchStart, matchLength,
-                 scanner, segments, walk);
 }
 
 bool HighlightContext::cover(const std::shared_ptr<const std::u32string> &text, int partStart,
@@ -652,26 +630,6 @@ bool HighlightContext::cover(const std::shared_ptr<const std::u32string> &text, 
         walk->levels.pop_back();
     }
     return open;
-}
-
-void HighlightContext::appendPiece(Segments &segments, int at, std::u32string_view piece) const
-{
-    const int matchLength = int(piece.size());
-    if (matchLength == 0)
-        return;
-    int type = TextSegment::TypeText;
-    const char32_t first = piece[0];
-    if (matchLength == 1 && first == U' ')
-        type = TextSegment::TypeSpace;
-    else if (matchLength == 1 && first == U'\t')
-        type = TextSegment::TypeTab;
-    else if ((matchLength == 1 && (first == U'\n' || first == U'\r'))
-             || (matchLength == 2 && first == U'\r' && piece[1] == U'\n'))
-        type = TextSegment::TypeLineEnd;
-    if (type == TextSegment::TypeText)
-        appendTextSegment(segments, at, matchLength);
-    else
-        segments.append(at, matchLength, type, HighlightColor, mBackgroundcolor, false, false, false);
 }
 
 void HighlightContext::LoadFromXmlNode(const fw::XmlNode &node, int depth)
