@@ -166,13 +166,30 @@ int HighlightContext::coverWhitespaceRun(const HighlightContext &whitespace, fw:
                                          const std::shared_ptr<const std::u32string> &text, int offset, int length,
                                          int start, int textOffset, Segments &segments)
 {
-    if (!text)
+    if (!text || start < 0)
         return start;
-    for (int matched = whitespaceLength(*text, offset, length, start);
-         matched > 0 && whitespace.coversWhole(matched) && scanner.passMatchAtStart(text, offset, length, start, matched);
-         matched = whitespaceLength(*text, offset, length, start)) {
-        whitespace.appendPiece(segments, textOffset + start,
-                               std::u32string_view(*text).substr(size_t(offset + start), size_t(matched)));
+    // Nothing is covered inside the run, so what the context would cover whole stays as it is.
+    const bool wholeSingle = whitespace.coversWhole(1);
+    const bool wholePair = whitespace.coversWhole(2);
+    const char32_t *part = text->data() + offset;
+    // Each character is classified once: its match length and the kind appendPiece gives it.
+    while (start < length) {
+        const char32_t c = part[start];
+        int matched = 1;
+        int type = TextSegment::TypeLineEnd;
+        if (c == U' ')
+            type = TextSegment::TypeSpace;
+        else if (c == U'\t')
+            type = TextSegment::TypeTab;
+        else if (c == U'\r')
+            matched = start + 1 < length && part[start + 1] == U'\n' ? 2 : 1;
+        else if (c != U'\n')
+            break;
+        if (!(matched == 1 ? wholeSingle : wholePair)
+            || !scanner.passMatchAtStart(text, offset, length, start, matched))
+            break;
+        segments.append(textOffset + start, matched, type, whitespace.HighlightColor, whitespace.mBackgroundcolor,
+                        false, false, false);
         start += matched;
     }
     return start;
@@ -261,12 +278,6 @@ void HighlightContext::ListKeywords(std::vector<std::u32string> &list) const
     list.insert(list.end(), keywords_.begin(), keywords_.end());
     for (const auto &nested : subContexts_)
         nested->ListKeywords(list);
-}
-
-void HighlightContext::appendTextSegment(Segments &segments, int offset, int length) const
-{
-    segments.append(offset, length, TextSegment::TypeText, HighlightColor, mBackgroundcolor, Bold, Italic,
-                    Underline);
 }
 
 void HighlightContext::appendPlaceholder(const HighlightContext &placeholderContext,
@@ -404,14 +415,6 @@ bool HighlightContext::Walk::join(int64_t from, const Segments &segments, const 
     return true;
 }
 
-bool HighlightContext::highlight(const std::shared_ptr<const std::u32string> &text,
-                                 int textOffset, int matchStart, int matchLength,
-                                 fw::RegEx &scanner, Segments &segments, Walk *walk)
-{
-    return cover(text, 0, int(text->size()), textOffset, matchStart, matchLength,
-                 scanner, segments, walk);
-}
-
 bool HighlightContext::cover(const std::shared_ptr<const std::u32string> &text, int partStart,
                              int partLength, int textOffset, int matchStart, int matchLength,
                              fw::RegEx &scanner, Segments &segments, Walk *walk)
@@ -490,8 +493,10 @@ bool HighlightContext::cover(const std::shared_ptr<const std::u32string> &text, 
                     next.matchStart = start;
                     next.matchLength = length;
                 }
-                nested.cover(text, coveredStart, matchLength, at, start, length, scanner_, segments,
-                             walk); // a nested context never stays open
+                // A piece it covers whole (a blank, mostly) needs no cover of its own.
+                if (walk || !nested.coverAsWhole(segments, at + start, covered.substr(size_t(start), size_t(length))))
+                    nested.cover(text, coveredStart, matchLength, at, start, length, scanner_, segments,
+                                 walk); // a nested context never stays open
             }
             // After an empty match the engine moves on by itself, so the loop ends.
             last = scanner_.SearchStartPosition;
@@ -555,16 +560,26 @@ bool HighlightContext::cover(const std::shared_ptr<const std::u32string> &text, 
                 walk->beforeSearch(segments);
             if (whitespaceFirst) {
                 int start = from;
-                int matched = passWhitespace(scanner_, text, coveredStart, matchLength, from);
+                int matched = 0;
+                // Only a blank here can be matched here; runs of them are covered at once.
+                if (blankAt(*text, coveredStart, matchLength, from)) {
+                    if (whitespaceRuns) {
+                        const int past = coverWhitespaceRun(*subContexts_[0], scanner_, text, coveredStart,
+                                                            matchLength, from, at, segments);
+                        if (past != from) {
+                            found = true;
+                            last = past;
+                            continue;
+                        }
+                    }
+                    matched = passWhitespace(scanner_, text, coveredStart, matchLength, from);
+                }
                 if (!matched && !walk)
                     matched = passWhitespaceAhead(scanner_, text, coveredStart, matchLength, from, start);
                 if (matched) {
                     found = true;
                     coverNestedAt(start, matched, nullptr, 0, from, true);
-                    if (whitespaceRuns)
-                        last = coverWhitespaceRun(*subContexts_[0], scanner_, text, coveredStart, matchLength,
-                                                  scanner_.SearchStartPosition, at, segments);
-                    continue;
+                    continue; // the blanks after it, from the top
                 }
             }
             // A whole text shorter than any nested match (learnt below): the search would find
@@ -597,10 +612,7 @@ bool HighlightContext::cover(const std::shared_ptr<const std::u32string> &text, 
                 break; // a miscounted group or a match outside the text: the rest becomes one segment
             found = true;
             coverNested(*match, k, from, true);
-            // The white space after it goes by without a search for each character.
-            if (whitespaceRuns)
-                last = coverWhitespaceRun(*subContexts_[0], scanner_, text, coveredStart, matchLength,
-                                          scanner_.SearchStartPosition, at, segments);
+            // The white space after it goes by without a search for each character (at the top).
         }
         // Nothing nested inside: the covered text is one piece, and white space keeps its kind
         // (a whitespace context that was given the placeholder context lands here).
@@ -618,26 +630,6 @@ bool HighlightContext::cover(const std::shared_ptr<const std::u32string> &text, 
         walk->levels.pop_back();
     }
     return open;
-}
-
-void HighlightContext::appendPiece(Segments &segments, int at, std::u32string_view piece) const
-{
-    const int matchLength = int(piece.size());
-    if (matchLength == 0)
-        return;
-    int type = TextSegment::TypeText;
-    const char32_t first = piece[0];
-    if (matchLength == 1 && first == U' ')
-        type = TextSegment::TypeSpace;
-    else if (matchLength == 1 && first == U'\t')
-        type = TextSegment::TypeTab;
-    else if ((matchLength == 1 && (first == U'\n' || first == U'\r'))
-             || (matchLength == 2 && first == U'\r' && piece[1] == U'\n'))
-        type = TextSegment::TypeLineEnd;
-    if (type == TextSegment::TypeText)
-        appendTextSegment(segments, at, matchLength);
-    else
-        segments.append(at, matchLength, type, HighlightColor, mBackgroundcolor, false, false, false);
 }
 
 void HighlightContext::LoadFromXmlNode(const fw::XmlNode &node, int depth)

@@ -184,7 +184,10 @@ public:
     // is taken up at walk->start.
     bool highlight(const std::shared_ptr<const std::u32string> &text, int textOffset,
                    int matchStart, int matchLength, fw::RegEx &scanner, Segments &segments,
-                   Walk *walk = nullptr);
+                   Walk *walk = nullptr)
+    {
+        return cover(text, 0, int(text->size()), textOffset, matchStart, matchLength, scanner, segments, walk);
+    }
 
     // File form (see SyntaxFile.h for the values). Fills this context, just constructed, from
     // a highlightContext element: attributes name, highlightColor, backgroundColor (only when
@@ -258,6 +261,24 @@ public:
         return !isPlaceholder && (EndRegEx.empty() || blankStart())
             && (searchPattern_.empty() || (!leadsWithWhitespace_ && !nestedEmptyMatch_ && length < nestedMissesBelow_));
     }
+    // Whether text[offset + start] is a character the whitespace alternative matches alone, with
+    // start inside the part of length characters: anything else is no match of it there.
+    static bool blankAt(const std::u32string &text, int offset, int length, int start)
+    {
+        if (start < 0 || start >= length)
+            return false;
+        const char32_t c = text[size_t(offset + start)];
+        return c == U' ' || c == U'\t' || c == U'\n' || c == U'\r';
+    }
+    // Covers piece, at line position at, as highlight without a walk would when coversWhole
+    // holds for its length (one segment of its kind); false, having done nothing, otherwise.
+    bool coverAsWhole(Segments &segments, int at, std::u32string_view piece) const
+    {
+        if (!coversWhole(int(piece.size())))
+            return false;
+        appendPiece(segments, at, piece);
+        return true;
+    }
     // After a match of the whitespace alternative that ended at start, the white space that
     // follows it: each character (CR LF as one) is the match the next search would make
     // (whitespaceMatch), covered by whitespace, at textOffset + its position; the run stops
@@ -277,10 +298,33 @@ private:
                Segments &segments, Walk *walk);
     std::u32string subContextRegEx() const;
     void fixSubExpressionCount(const std::u32string &expression);
-    void appendTextSegment(Segments &segments, int offset, int length) const;
+    // Inline, as the segment appends: every match of every line ends in one of these.
+    void appendTextSegment(Segments &segments, int offset, int length) const
+    {
+        segments.append(offset, length, TextSegment::TypeText, HighlightColor, mBackgroundcolor, Bold, Italic,
+                        Underline);
+    }
     // One segment for a piece at line position at: a space, tab or line end of its own kind
     // (this context's colours, no style), anything else text; nothing for an empty piece.
-    void appendPiece(Segments &segments, int at, std::u32string_view piece) const;
+    void appendPiece(Segments &segments, int at, std::u32string_view piece) const
+    {
+        const int matchLength = int(piece.size());
+        if (matchLength == 0)
+            return;
+        int type = TextSegment::TypeText;
+        const char32_t first = piece[0];
+        if (matchLength == 1 && first == U' ')
+            type = TextSegment::TypeSpace;
+        else if (matchLength == 1 && first == U'\t')
+            type = TextSegment::TypeTab;
+        else if ((matchLength == 1 && (first == U'\n' || first == U'\r'))
+                 || (matchLength == 2 && first == U'\r' && piece[1] == U'\n'))
+            type = TextSegment::TypeLineEnd;
+        if (type == TextSegment::TypeText)
+            appendTextSegment(segments, at, matchLength);
+        else
+            segments.append(at, matchLength, type, HighlightColor, mBackgroundcolor, false, false, false);
+    }
 
     Color mBackgroundcolor = 0;
     bool mHasbackgroundcolor = false;

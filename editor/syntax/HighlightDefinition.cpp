@@ -226,7 +226,11 @@ HighlightDefinition::highlightWithBudget(const std::shared_ptr<const std::u32str
                                          std::shared_ptr<HighlightContext> open, LineResume *resume, int32_t at,
                                          int32_t every)
 {
-    const std::shared_ptr<const std::u32string> shared = text ? text : std::make_shared<const std::u32string>();
+    // The caller's text itself, not a copy of its pointer; a missing one is a new empty text.
+    std::shared_ptr<const std::u32string> made;
+    if (!text)
+        made = std::make_shared<const std::u32string>();
+    const std::shared_ptr<const std::u32string> &shared = text ? text : made;
     if (resume && at >= 0 && size_t(at) < resume->points.size()) {
         // The point is copied: the walk adds points after it as it goes.
         const LineResumePoint start = resume->points[size_t(at)];
@@ -256,13 +260,18 @@ HighlightDefinition::walkLine(const std::shared_ptr<const std::u32string> &share
     // Every search of the line is paid from one budget; the line never yields meanwhile. Taken
     // up, it pays for what a walk from the start spent before the point as it goes.
     fw::RegExBudget budget(allowance);
-    HighlightContext::Walk walk;
-    walk.budget = &budget;
-    walk.allowance = allowance;
-    walk.resume = resume;
-    walk.every = std::max(every, 1);
-    walk.start = start;
-    walk.lastPoint = start ? start->from : 0;
+    // The walk's bookkeeping only where points are kept or taken up: most lines need none.
+    std::optional<HighlightContext::Walk> kept;
+    HighlightContext::Walk *walk = nullptr;
+    if (resume || start) {
+        walk = &kept.emplace();
+        walk->budget = &budget;
+        walk->allowance = allowance;
+        walk->resume = resume;
+        walk->every = std::max(every, 1);
+        walk->start = start;
+        walk->lastPoint = start ? start->from : 0;
+    }
     // The searches before the point looked as far as it says.
     if (start)
         budget.setReach(start->reach);
@@ -273,7 +282,7 @@ HighlightDefinition::walkLine(const std::shared_ptr<const std::u32string> &share
         const std::int64_t oldSize = before ? std::int64_t(shared->size()) - before->shift : -1;
         if (before && before->spent >= 0 && oldSize >= 0
             && lineBudget(size_t(oldSize)) - before->spent >= fw::RegExBudget::steadyAbove())
-            walk.before = before;
+            walk->before = before;
     }
     // What the searches before a point it was taken up at looked back, as far as known.
     const std::int64_t lookedBack = start && resume ? resume->lookBack : 0;
@@ -285,22 +294,22 @@ HighlightDefinition::walkLine(const std::shared_ptr<const std::u32string> &share
         for (LineResumePoint &q : resume->points) {
             if (q.from > start->from)
                 break;
-            for (size_t j = 0; j < walk.remade.size() && j < q.levels.size() && j < start->levels.size(); ++j) {
+            for (size_t j = 0; j < walk->remade.size() && j < q.levels.size() && j < start->levels.size(); ++j) {
                 LineResumeLevel &l = q.levels[j];
                 const LineResumeLevel &s = start->levels[j];
                 if (l.segments != s.segments || l.context != s.context || l.matchStart != s.matchStart)
                     break;
-                l.coveredEnd = walk.remade[j].first;
-                l.endless = walk.remade[j].second;
+                l.coveredEnd = walk->remade[j].first;
+                l.endless = walk->remade[j].second;
             }
         }
     };
     try {
         std::shared_ptr<HighlightContext> end =
-            highlightLine(shared, segments, std::move(open), resume || start ? &walk : nullptr);
+            highlightLine(shared, segments, std::move(open), walk);
         coversRemade();
         if (resume && resume->joinedAt < 0) {
-            resume->spent = walk.spent();
+            resume->spent = walk->spent();
             resume->lookBack = std::max(lookedBack, budget.lookBack());
         }
         return end;
@@ -317,8 +326,8 @@ HighlightDefinition::walkLine(const std::shared_ptr<const std::u32string> &share
     }
     // A search made again while taking up ran out: the walk from the start had the segments
     // made before it.
-    if (walk.remaking >= 0)
-        segments.truncate(walk.next.segments, walk.next.placeholders);
+    if (walk && walk->remaking >= 0)
+        segments.truncate(walk->next.segments, walk->next.placeholders);
     // What was done stays: the segments cover the line from its start without gaps.
     const int done = segments.size() > first ? segments.EndOffset(segments.size() - 1) : 0;
     appendPlainSplit(segments, *shared, done);
@@ -344,6 +353,9 @@ HighlightDefinition::highlightLine(const std::shared_ptr<const std::u32string> &
         if (context.isPlaceholder) {
             if (match) // never handed in as an open context, but a caller might
                 HighlightContext::appendPlaceholder(context, *match, 0, segments);
+        } else if (!walk && context.coverAsWhole(segments, start, std::u32string_view(*text).substr(size_t(start),
+                                                                                                  size_t(length)))) {
+            // a piece it covers whole (a blank, mostly): no cover of its own
         } else if (context.highlight(text, 0, start, length, scanner_, segments, walk)) {
             result = covering;
         }
@@ -426,15 +438,21 @@ HighlightDefinition::highlightLine(const std::shared_ptr<const std::u32string> &
     for (;;) {
         if (walk)
             walk->beforeSearch(segments);
-        if (whitespaceFirst && !walk) {
+        // Only a blank here can be matched here; runs of them are covered at once.
+        if (whitespaceFirst && !walk && HighlightContext::blankAt(*text, 0, int(text->size()), from)) {
+            if (whitespaceRuns) {
+                const int past = HighlightContext::coverWhitespaceRun(*subContexts_[0], scanner_, text, 0,
+                                                                      int(text->size()), from, 0, segments);
+                if (past != from) {
+                    from = last = past;
+                    continue;
+                }
+            }
             const int matched = HighlightContext::passWhitespace(scanner_, text, 0, int(text->size()), from);
             if (matched) {
                 coverAt(subContexts_[0], from, matched, nullptr, true);
                 from = scanner_.SearchStartPosition;
-                if (whitespaceRuns)
-                    from = last = HighlightContext::coverWhitespaceRun(*subContexts_[0], scanner_, text, 0,
-                                                                       int(text->size()), from, 0, segments);
-                continue;
+                continue; // the blanks after it, from the top
             }
         }
         // Restarted in the same text object: the engine keeps its empty-match state and
@@ -463,10 +481,7 @@ HighlightDefinition::highlightLine(const std::shared_ptr<const std::u32string> &
                 throw HighlightContext::Joined();
             walk->maybeKeep(from, segments, result);
         }
-        // The white space after it goes by without a search for each character.
-        if (whitespaceRuns)
-            from = last = HighlightContext::coverWhitespaceRun(*subContexts_[0], scanner_, text, 0, int(text->size()),
-                                                               from, 0, segments);
+        // The white space after it goes by without a search for each character (at the top).
     }
 
     if (int(text->size()) - last > 0)
@@ -845,7 +860,11 @@ std::shared_ptr<fw::Dictionary> HighlightDefinition::scanSymbols(const std::shar
     // scan that keeps points searches all the same: it keeps how far its searches read.
     if (!before && !after && !symbolWords_.mayMatch(text ? std::u32string_view(*text).substr(0, size_t(n)) : U""))
         return nullptr;
-    const std::shared_ptr<const std::u32string> shared = text ? text : std::make_shared<const std::u32string>();
+    // The caller's text itself, not a copy of its pointer; a missing one is a new empty text.
+    std::shared_ptr<const std::u32string> made;
+    if (!text)
+        made = std::make_shared<const std::u32string>();
+    const std::shared_ptr<const std::u32string> &shared = text ? text : made;
     const std::u32string_view part = std::u32string_view(*shared).substr(0, size_t(n));
     // A scanner of the pool, given back however the scan ends. Before it goes back it lets go
     // of the line's text, so the next scan starts afresh in whatever text it gets.
