@@ -37,12 +37,6 @@ TextLine *LineList::existing(int32_t i) const
     return run->objects.empty() ? nullptr : run->objects[k].get();
 }
 
-std::shared_ptr<TextLine> LineList::heldObject(int32_t i) const
-{
-    const auto [run, k] = locate(i);
-    return run->objects.empty() ? nullptr : run->objects[k];
-}
-
 LineList::Marks LineList::peek(int32_t i) const
 {
     const auto [run, k] = locate(i);
@@ -53,19 +47,6 @@ LineList::Marks LineList::peek(int32_t i) const
         return {};
     const Slot &slot = run->states[k];
     return {true, false, (slot.flags & kBlockStart) != 0, (slot.flags & kBlockEnd) != 0};
-}
-
-const std::shared_ptr<HighlightContext> &LineList::contextOf(int32_t i) const
-{
-    static const std::shared_ptr<HighlightContext> none;
-    const auto [run, k] = locate(i);
-    if (!run->objects.empty())
-        if (const TextLine *line = run->objects[k].get())
-            return line->Context;
-    if (run->states.empty())
-        return none;
-    const Slot &slot = run->states[k];
-    return slot.context ? contexts[slot.context - 1] : none;
 }
 
 // ---- Packing ---------------------------------------------------------------------------------
@@ -476,19 +457,6 @@ int32_t LineList::objectCount() const
         for (const auto &line : run->objects)
             n += line ? 1 : 0;
     return n;
-}
-
-int32_t LineList::startOf(int32_t i) const
-{
-    const int32_t r = runOf(i);
-    const auto ru = static_cast<std::size_t>(r);
-    return runs[ru]->offsets[static_cast<std::size_t>(i - firsts[ru])] + shifts[ru];
-}
-
-int32_t LineList::lengthOf(int32_t i) const
-{
-    const auto [run, k] = locate(i);
-    return run->lengths[k];
 }
 
 int32_t LineList::delimiterOf(int32_t i) const

@@ -328,3 +328,35 @@ private:
     mutable int32_t mostMoved = 0;
     mutable int64_t made = 0;
 };
+
+// Inline: a highlighting pass reads these several times for every line.
+inline std::shared_ptr<TextLine> LineList::heldObject(int32_t i) const
+{
+    const auto [run, k] = locate(i);
+    return run->objects.empty() ? nullptr : run->objects[k];
+}
+
+inline const std::shared_ptr<HighlightContext> &LineList::contextOf(int32_t i) const
+{
+    static const std::shared_ptr<HighlightContext> none;
+    const auto [run, k] = locate(i);
+    if (!run->objects.empty())
+        if (const TextLine *line = run->objects[k].get())
+            return line->Context;
+    if (run->states.empty())
+        return none;
+    const Slot &slot = run->states[k];
+    return slot.context ? contexts[slot.context - 1] : none;
+}
+
+inline int32_t LineList::startOf(int32_t i) const
+{
+    const auto r = static_cast<std::size_t>(runOf(i));
+    return runs[r]->offsets[static_cast<std::size_t>(i - firsts[r])] + shifts[r];
+}
+
+inline int32_t LineList::lengthOf(int32_t i) const
+{
+    const auto [run, k] = locate(i);
+    return run->lengths[k];
+}

@@ -389,7 +389,7 @@ std::shared_ptr<HighlightContext> TextLine::Highlight(LineSyntax *definition, co
 
 TextLine::Highlighting TextLine::highlightShort(LineSyntax &definition, const GapBuffer &buffer, int32_t start,
                                                 int32_t length, const std::shared_ptr<HighlightContext> &openContext,
-                                                TextSegments &segments)
+                                                TextSegments &segments, Hold *hold)
 {
     Highlighting result;
     ShortLineMemo *memo = size_t(length) <= ShortLineMemo::kLongest && definition.memoizesShortLines()
@@ -417,6 +417,9 @@ TextLine::Highlighting TextLine::highlightShort(LineSyntax &definition, const Ga
             looked = true;
         }
     }
+
+    if (hold)
+        hold->take();
 
     // One text, the line and the CR, handed over shared, so the definition searches it without
     // copies; the marker questions and the symbol scan get the line's part of it. The texts of

@@ -110,8 +110,17 @@ public:
         bool blockEnd = false;
         std::shared_ptr<fw::Dictionary> symbols;
     };
+    // A caller that hands over a definition it does not hold itself takes hold of it here,
+    // before the first yield: a line given again by the memo never yields and never needs it.
+    struct Hold {
+        virtual void take() = 0;
+
+    protected:
+        ~Hold() = default;
+    };
     static Highlighting highlightShort(LineSyntax &definition, const GapBuffer &buffer, int32_t start, int32_t length,
-                                       const std::shared_ptr<HighlightContext> &openContext, TextSegments &segments);
+                                       const std::shared_ptr<HighlightContext> &openContext, TextSegments &segments,
+                                       Hold *hold = nullptr);
     // Takes what highlightShort gave for this line's text now as its highlighting, the segments
     // taken over from segments (left empty), as Highlight leaves it.
     void takeHighlighting(Highlighting result, TextSegments &segments);

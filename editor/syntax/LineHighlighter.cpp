@@ -310,15 +310,22 @@ std::shared_ptr<HighlightContext> LineHighlighter::highlightIndex(LineManager &l
         std::vector<int32_t *> &walked;
         ~Unregister() { walked.pop_back(); }
     } unregister{walked_};
-    const std::shared_ptr<HighlightDefinition> def = definition;
+    // Held only once the highlighting may yield: a line the memo gives is done before.
+    HighlightDefinition *const def = definition.get();
     const int32_t length = lines.lineLength(index);
     if (!line && def && length > 0 && length < TextLine::kResumeFrom) {
         // The definition fills a list kept for the purpose, which grows once to the longest line.
         static thread_local TextSegments scratch;
         std::optional<TextLine::Highlighting> result;
+        struct HoldDefinition final : TextLine::Hold {
+            const std::shared_ptr<HighlightDefinition> &from;
+            std::shared_ptr<HighlightDefinition> held;
+            explicit HoldDefinition(const std::shared_ptr<HighlightDefinition> &f) : from(f) {}
+            void take() override { held = from; }
+        } hold{definition};
         const uint64_t switches = fw::suspensionCount();
         try {
-            result = TextLine::highlightShort(*def, *buffer, lines.lineStart(index), length, open, scratch);
+            result = TextLine::highlightShort(*def, *buffer, lines.lineStart(index), length, open, scratch, &hold);
         } catch (const fw::RegExException &) {
             // The line's own highlighting meets the failure again and reports it.
         }
@@ -333,14 +340,15 @@ std::shared_ptr<HighlightContext> LineHighlighter::highlightIndex(LineManager &l
         if (result) {
             // Changed marks need no fold refreshed here: a line without an object is shown
             // and unfolded, so no fold holds it.
-            std::shared_ptr<HighlightContext> end = result->context;
-            if (!result->symbols && lines.storeHighlighting(index, scratch, end, result->blockStart, result->blockEnd)) {
+            if (!result->symbols
+                && lines.storeHighlighting(index, scratch, result->context, result->blockStart, result->blockEnd)) {
                 scratch.clear();
-            } else {
-                // Symbols (or what else the packed form cannot hold) need the object.
-                line = lines.getLine(index);
-                line->takeHighlighting(std::move(*result), scratch);
+                return std::move(result->context);
             }
+            // Symbols (or what else the packed form cannot hold) need the object.
+            std::shared_ptr<HighlightContext> end = result->context;
+            line = lines.getLine(index);
+            line->takeHighlighting(std::move(*result), scratch);
             return end;
         }
     }
